@@ -1,0 +1,49 @@
+# The two commands of a fresh Debian 12 machine: `make test` and `make run`. Everything else they need is installed
+# by scripts/install-deps, which runs again whenever it or the interface's lock file changed.
+PRESET ?= dev
+BUILD := build/$(PRESET)
+STAMP := build/.deps-stamp
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build web test test-cpp test-web run bench clean
+
+all: build
+
+$(STAMP): scripts/install-deps $(wildcard web/package-lock.json)
+	@scripts/install-deps
+	@mkdir -p build && touch $(STAMP)
+
+deps: $(STAMP)
+
+web: $(STAMP)
+	@if [ -f web/package.json ]; then cd web && npm run --silent build; fi
+
+$(BUILD)/build.ninja: $(STAMP) CMakeLists.txt CMakePresets.json
+	@cmake --preset $(PRESET) >/dev/null
+
+build: $(STAMP) web $(BUILD)/build.ninja
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test-cpp: build
+	@ctest --preset $(PRESET) -j $(JOBS)
+
+test-web: $(STAMP)
+	@if [ -f web/package.json ]; then cd web && npm test --silent; fi
+
+# C++ tests first, then the interface's, so the output ends with both summaries.
+test: build
+	@status=0; \
+	ctest --preset $(PRESET) -j $(JOBS) || status=1; \
+	if [ -f web/package.json ]; then (cd web && npm test --silent) || status=1; fi; \
+	exit $$status
+
+run: build
+	@if [ -x $(BUILD)/app/quv-desktop ]; then exec $(BUILD)/app/quv-desktop; \
+	else echo "make run: the desktop program is not built yet"; fi
+
+bench: $(STAMP)
+	@cmake --preset release >/dev/null && cmake --build build/release -j $(JOBS)
+	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+clean:
+	rm -rf build
