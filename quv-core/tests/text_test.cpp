@@ -2,41 +2,141 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace quv {
 namespace {
 
-TEST(Utf16Len, CountsSurrogatePairsAsTwo) {
-  struct Case {
-    std::string_view text;
+const std::string kEmoji = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+TEST(Utf16Len, CountsUnitsNotBytesOrCharacters) {
+  const struct {
+    std::string text;
     size_t units;
-  };
-  const Case cases[] = {
+  } cases[] = {
       {"", 0},
       {"abc", 3},
-      {"\xC3\xA9", 1},              // é: two bytes, one unit
-      {"\xE2\x80\x94", 1},          // em dash: three bytes, one unit
-      {"\xF0\x9F\x98\x80", 2},      // emoji above U+FFFF
-      {"a\xF0\x9F\x98\x80z", 4},
-      {"\xFF", 1},                  // a stray byte counts as one replacement character
+      {kEmoji, 2},
+      {"\xC3\xA9", 1},                  // é: two bytes, one unit
+      {"\xE2\x80\x94", 1},              // em dash: three bytes, one unit
+      {"\xEF\xBF\xBF", 1},              // U+FFFF is the last one-unit character
+      {"\xF0\x90\x80\x80", 2},          // U+10000 is the first two-unit character
+      {"a" + kEmoji + "b", 4},
+      {"\xFF", 1},                      // ill-formed bytes count as U+FFFD
+      {"\xF0\x9F\x98", 1},              // a truncated four-byte sequence is one U+FFFD
+      {"\xED\xA0\x80", 3},              // an encoded surrogate: three separate ill-formed bytes
   };
   for (const auto& c : cases) EXPECT_EQ(utf16_len(c.text), c.units) << c.text;
 }
 
-TEST(ToLowerFull, MapsBeyondAscii) {
-  EXPECT_EQ(to_lower_full("Chrome.EXE"), "chrome.exe");
-  EXPECT_EQ(to_lower_full("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");  // ÉTÉ
-  // İ lower-cases to i followed by a combining dot: the full mapping, which grows the text.
-  EXPECT_EQ(to_lower_full("\xC4\xB0"), "i\xCC\x87");
-  EXPECT_EQ(to_lower_full("\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x9F\xCE\xA3"), "\xCF\x83\xCE\xBF\xCF\x86\xCE\xBF\xCF\x82");
+TEST(ClipUtf16, KeepsWholeCharactersWithinTheLimit) {
+  const std::string bmp199(199, 'a');
+  // A supplementary character that would straddle the limit is dropped whole.
+  EXPECT_EQ(clip_utf16(bmp199 + kEmoji, 200), bmp199);
+  EXPECT_EQ(clip_utf16(bmp199 + "b" + kEmoji, 200), bmp199 + "b");
+  EXPECT_EQ(clip_utf16(std::string(300, 'x'), 200), std::string(200, 'x'));
+  EXPECT_EQ(clip_utf16(std::string(198, 'a') + kEmoji + "z", 200), std::string(198, 'a') + kEmoji);
+  EXPECT_EQ(clip_utf16("short", 200), "short");
+  EXPECT_EQ(clip_utf16(kEmoji, 1), "");
+  EXPECT_EQ(clip_utf16("abc", 0), "");
+  // Multi-byte BMP characters are never cut inside their bytes.
+  std::string accents;
+  for (int i = 0; i < 10; ++i) accents += "\xC3\xA9";
+  EXPECT_EQ(clip_utf16(accents, 3), "\xC3\xA9\xC3\xA9\xC3\xA9");
+  // Ill-formed input comes back well-formed.
+  EXPECT_EQ(clip_utf16("a\xFF" "b", 2), "a" + kReplacement);
 }
 
-TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {
-  EXPECT_EQ(trim_white_space("  a b \t\n"), "a b");
-  // No-break space, ideographic space and line separator are White_Space; a zero-width space is not.
-  EXPECT_EQ(trim_white_space("\xC2\xA0\xE3\x80\x80x\xE2\x80\xA8"), "x");
-  EXPECT_EQ(trim_white_space("\xE2\x80\x8Bx"), "\xE2\x80\x8Bx");
-  EXPECT_EQ(trim_white_space(" \t "), "");
-  EXPECT_EQ(trim_white_space(""), "");
+TEST(Utf8Decoding, ReplacesEachMaximalIllFormedSubpartOnce) {
+  const struct {
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {"plain", "plain"},
+      {"\x80", kReplacement},                                      // lone continuation byte
+      {"\xC0\xAF", kReplacement + kReplacement},                   // overlong lead is never valid
+      {"\xE0\x80\x80", kReplacement + kReplacement + kReplacement},  // overlong three-byte form
+      {"\xE2\x82", kReplacement},                                  // truncated, one replacement
+      {"\xE2\x82" "A", kReplacement + "A"},                        // the stray byte is not swallowed
+      {"\xF4\x90\x80\x80", kReplacement + kReplacement + kReplacement + kReplacement},  // above U+10FFFF
+      {"\xF0\x9F\x98" "\xF0\x9F\x98\x80", kReplacement + kEmoji},
+      {kReplacement, kReplacement},                                // a real U+FFFD stays
+      {std::string("a\0b", 3), std::string("a\0b", 3)},             // NUL is a character
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(to_valid_utf8(c.input), c.expected) << c.input;
+    EXPECT_EQ(is_valid_utf8(c.input), c.input == c.expected) << c.input;
+  }
+}
+
+TEST(Utf16Conversion, PairsSurrogatesAndReplacesUnpairedOnes) {
+  EXPECT_EQ(utf16_to_utf8(u"a\u00e9\u20ac"), "a\xC3\xA9\xE2\x82\xAC");
+  EXPECT_EQ(utf16_to_utf8(u"\U0001F600"), kEmoji);
+  const char16_t high = 0xD83D;
+  const char16_t low = 0xDE00;
+  EXPECT_EQ(utf16_to_utf8(std::u16string{high}), kReplacement);
+  EXPECT_EQ(utf16_to_utf8(std::u16string{low, high}), kReplacement + kReplacement);
+  EXPECT_EQ(utf16_to_utf8(std::u16string{high, u'x'}), kReplacement + "x");
+  EXPECT_EQ(utf16_to_utf8(std::u16string{high, high, low}), kReplacement + kEmoji);
+
+  EXPECT_EQ(utf8_to_utf16(kEmoji), (std::u16string{high, low}));
+  EXPECT_EQ(utf16_to_utf8(utf8_to_utf16("x" + kEmoji + "\xC3\xA9")), "x" + kEmoji + "\xC3\xA9");
+  EXPECT_EQ(utf8_to_utf16("\xFF"), u"\uFFFD");
+}
+
+TEST(ToLowerFull, UsesFullRootLocaleCaseMapping) {
+  const struct {
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {"Chrome.EXE", "chrome.exe"},
+      {"\xC4\xB0", "i\xCC\x87"},                // İ gives i + combining dot above, not a dotless i
+      {"I", "i"},                               // root locale, not Turkish
+      {"\xE1\xBA\x9E", "\xC3\x9F"},             // capital sharp s
+      {"\xC3\x89" "COLE", "\xC3\xA9" "cole"},   // ÉCOLE
+      {"\xCE\xA3\xCE\x91\xCE\xA3", "\xCF\x83\xCE\xB1\xCF\x82"},  // ΣΑΣ: final sigma by context
+      {"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x9F\xCE\xA3", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xBF\xCF\x82"},  // ΣΟΦΟΣ
+      {"\xD0\x9C\xD0\x98\xD0\xA0", "\xD0\xBC\xD0\xB8\xD1\x80"},  // МИР
+      {kEmoji + "A", kEmoji + "a"},
+      {"A\xFF" "B", "a" + kReplacement + "b"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(to_lower_full(c.input), c.expected) << c.input;
+}
+
+TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
+  const struct {
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {"  Chrome.EXE \t\r\n", "Chrome.EXE"},
+      {"\xC2\xA0" "a b" "\xE3\x80\x80", "a b"},           // no-break space and ideographic space
+      {"\xE2\x80\xA8x\xC2\x85", "x"},                     // line separator, next line
+      {"\xE2\x80\x8B" "x", "\xE2\x80\x8B" "x"},           // zero width space is not White_Space
+      {"\x1C" "x", "\x1C" "x"},                           // nor is the file separator
+      {" \t ", ""},
+      {"", ""},
+      {" a\xFF ", "a\xFF"},                             // ill-formed bytes are kept, not trimmed
+      {"\xFF ", "\xFF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.input), c.expected) << c.input;
+  EXPECT_TRUE(is_white_space(U'\u3000'));
+  EXPECT_FALSE(is_white_space(U'\uFEFF'));
+  EXPECT_FALSE(is_white_space(0x110000));
+}
+
+TEST(NextCodePoint, WalksCharactersAndAppendRoundTrips) {
+  const std::string text = "a\xC3\xA9" + kEmoji;
+  size_t pos = 0;
+  EXPECT_EQ(next_code_point(text, pos), U'a');
+  EXPECT_EQ(next_code_point(text, pos), U'\u00e9');
+  EXPECT_EQ(next_code_point(text, pos), U'\U0001F600');
+  EXPECT_EQ(pos, text.size());
+
+  std::string out;
+  for (char32_t c : {U'a', U'\u00e9', U'\U0001F600', char32_t{0xD800}, char32_t{0x110000}}) append_utf8(out, c);
+  EXPECT_EQ(out, "a\xC3\xA9" + kEmoji + kReplacement + kReplacement);
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 // Unicode helpers over UTF-8 texts. Lengths that the service limits are counted in UTF-16 code units.
+// Ill-formed UTF-8 never fails: each maximal ill-formed subsequence reads as one U+FFFD (the Unicode "maximal
+// subpart" practice, as ICU and the WHATWG decoder do), so every new text is well-formed UTF-8 and a count treats
+// such a byte run as one BMP character.
 #pragma once
 
 #include <cstddef>
@@ -7,17 +10,37 @@
 
 namespace quv {
 
-// UTF-16 code units of a UTF-8 text: one per character up to U+FFFF, two above. A malformed byte counts as one
-// replacement character.
+inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
+
+// Decodes the character at `pos` and moves `pos` past it; U+FFFD for an ill-formed sequence. `pos` < text.size().
+char32_t next_code_point(std::string_view text, size_t& pos);
+
+// Appends a code point as UTF-8; surrogates and values above U+10FFFF are written as U+FFFD.
+void append_utf8(std::string& out, char32_t code_point);
+
+// The text with every ill-formed sequence replaced by U+FFFD; a valid text comes back unchanged.
+std::string to_valid_utf8(std::string_view text);
+bool is_valid_utf8(std::string_view text);
+
+// Number of UTF-16 code units: one per character up to U+FFFF, two above.
 size_t utf16_len(std::string_view text);
 
-// Full Unicode lower-case mapping (so one character may become several); malformed bytes become U+FFFD.
+// Longest prefix of whole characters whose UTF-16 length is at most `max_units`; a supplementary character that
+// would straddle the limit is dropped whole, so the result may be one unit short of the limit.
+std::string clip_utf16(std::string_view text, size_t max_units);
+
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string utf16_to_utf8(std::u16string_view text);
+std::u16string utf8_to_utf16(std::string_view text);
+
+// Full Unicode lower-casing in the root locale ("İ" gives "i̇", "ẞ" gives "ß"), independent of the process locale.
 std::string to_lower_full(std::string_view text);
 
-// Whether a code point has the Unicode White_Space property.
+// Whether the character has the Unicode White_Space property.
 bool is_white_space(char32_t code_point);
 
-// The text without leading and trailing White_Space characters; a view into the argument.
+// The text without leading and trailing White_Space characters; a view into the argument. Ill-formed bytes are
+// not White_Space, so they stay (and stop the trimming) as they are.
 std::string_view trim_white_space(std::string_view text);
 
 }  // namespace quv
