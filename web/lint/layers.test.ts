@@ -1,0 +1,30 @@
+import path from "node:path";
+import { RuleTester } from "eslint";
+import { describe, it } from "vitest";
+import { layerRule } from "./layers.js";
+
+RuleTester.describe = describe;
+RuleTester.it = it;
+
+const srcRoot = "/project/src";
+const at = (file: string) => path.join(srcRoot, file);
+const tester = new RuleTester({ languageOptions: { ecmaVersion: 2024, sourceType: "module" } });
+
+tester.run("layers", layerRule(srcRoot), {
+  valid: [
+    { filename: at("core/store.ts"), code: 'import { x } from "../client/api.ts";' },
+    { filename: at("screens/home/page.tsx"), code: 'import { x } from "@/kit/button.tsx";' },
+    { filename: at("screens/home/page.tsx"), code: 'import { x } from "./part.tsx";' },
+    { filename: at("kit/button.tsx"), code: 'import { x } from "./button.test.tsx";' },
+    { filename: at("kit/button.test.tsx"), code: 'import { x } from "../testing/fake-host.ts";' },
+    { filename: at("lib/words.ts"), code: 'import { z } from "zod";' },
+  ],
+  invalid: [
+    { filename: at("client/api.ts"), code: 'import { x } from "../core/store.ts";', errors: 1 },
+    { filename: at("lib/words.ts"), code: 'import { x } from "@/screens/home/page.tsx";', errors: 1 },
+    { filename: at("kit/button.tsx"), code: 'export { x } from "../shell/routes.tsx";', errors: 1 },
+    { filename: at("core/store.ts"), code: 'const m = import("../services/live.ts");', errors: 1 },
+    { filename: at("screens/home/page.tsx"), code: 'import { x } from "../settings/page.tsx";', errors: 1 },
+    { filename: at("host/boot/boot.tsx"), code: 'import { x } from "../../testing/fake-host.ts";', errors: 1 },
+  ],
+});
