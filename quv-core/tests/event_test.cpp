@@ -130,6 +130,26 @@ TEST(IsUuidText, AcceptsOnlyHyphenatedUuidsOfKnownVersionAndVariant) {
   for (const auto& c : cases) EXPECT_EQ(is_uuid_text(c.text), c.expected) << c.text;
 }
 
+TEST(ClipUtf16To200, NormalisesFirstThenKeepsWholeCharacters) {
+  const struct {
+    const char* name;
+    std::string raw;
+    std::string expected;
+  } cases[] = {
+      {"199 characters and a straddling emoji", repeat("a", 199) + kEmoji, repeat("a", 199)},
+      {"300 characters", repeat("b", 300), repeat("b", 200)},
+      {"203 characters ending in .exe", repeat("C", 199) + ".EXE", repeat("c", 199)},
+      {"short name", "  Code.exe ", "code"},
+      {"100 emoji", repeat(kEmoji, 101), repeat(kEmoji, 100)},
+      {"leading www.", "www.Example", "example"},
+  };
+  for (const auto& c : cases) {
+    const std::string clipped = clip_utf16_200(c.raw);
+    EXPECT_EQ(clipped, c.expected) << c.name;
+    EXPECT_NE(validate_event(window_event(window(clipped))), InvalidEvent::AppTooLong) << c.name;
+  }
+}
+
 TEST(EventKindNames, FollowTheKindOrder) {
   EXPECT_EQ(event_kind_name(DesktopWindowData{}), "desktop_window");
   EXPECT_EQ(event_kind_name(DesktopAfkData{}), "desktop_afk");
