@@ -1,0 +1,131 @@
+// Strict JSON over nlohmann/json. Reading refuses repeated keys, bounds the nesting depth before any value is built,
+// and keeps integers exact; typed field readers turn a wrong shape into one error value naming the key. Writing is
+// compact, with one fixed escaping, and objects come out either in the caller's field order (Writer) or in
+// ascending byte order of their keys (a Value). Nothing here throws.
+#pragma once
+
+#include "quv-core/expected/expected.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quv::json {
+
+// A parsed or built JSON value. Its objects keep their keys in ascending byte order.
+using Value = nlohmann::json;
+
+enum class ErrorKind {
+  Syntax,       // not JSON text, or text after the value
+  TooDeep,      // arrays and objects nested deeper than the reader allows
+  RepeatedKey,  // a key given twice in one object
+  MissingKey,
+  UnknownKey,   // a key outside the record's field list
+  UnknownName,  // a string outside the accepted names
+  WrongType,    // includes a number with a fraction or exponent where an integer is expected
+  OutOfRange,   // an integer outside the accepted range
+};
+
+// One reading error; `message` names the key or value concerned and never quotes the input's values.
+struct Error {
+  ErrorKind kind;
+  std::string message;
+  bool operator==(const Error&) const = default;
+};
+
+template <class T>
+using Result = quv::Expected<T, Error>;
+
+inline constexpr size_t kDefaultMaxDepth = 128;
+
+struct ParseOptions {
+  // Deepest nesting of arrays and objects accepted: "[]" is depth 1, a scalar depth 0.
+  size_t max_depth = kDefaultMaxDepth;
+};
+
+// One JSON value, white space around it allowed, nothing else after it. Strings must be well-formed UTF-8.
+Result<Value> parse(std::string_view text, const ParseOptions& options = {});
+
+// --- Typed reading of an object's members. `object` must be a JSON object, else WrongType. ---
+
+// The member's value; MissingKey when absent.
+Result<const Value*> member(const Value& object, std::string_view key);
+// The member's value, or nullptr when absent.
+const Value* find_member(const Value& object, std::string_view key);
+
+Result<std::string> get_string(const Value& object, std::string_view key);
+// Nothing when the member is absent or null.
+Result<std::optional<std::string>> get_optional_string(const Value& object, std::string_view key);
+Result<bool> get_bool(const Value& object, std::string_view key);
+// Integers only: 1.0 and 1e2 are WrongType; a value outside the type's range is OutOfRange.
+Result<int64_t> get_i64(const Value& object, std::string_view key);
+Result<uint64_t> get_u64(const Value& object, std::string_view key);
+Result<int64_t> get_integer_in(const Value& object, std::string_view key, int64_t min, int64_t max);
+// Nothing when the member is absent or null.
+Result<std::optional<int64_t>> get_optional_i64(const Value& object, std::string_view key);
+Result<std::vector<std::string>> get_string_array(const Value& object, std::string_view key);
+// Position of the member's string in `names`; UnknownName (listing the names) when it is none of them.
+Result<size_t> get_name(const Value& object, std::string_view key, std::span<const std::string_view> names);
+// UnknownKey (listing `fields`) for the first member whose key is not in `fields`.
+quv::Expected<void, Error> check_keys(const Value& object, std::span<const std::string_view> fields);
+quv::Expected<void, Error> check_keys(const Value& object, std::initializer_list<std::string_view> fields);
+
+// The same rules for a value that is not an object member; `what` names it in the message.
+Result<int64_t> as_i64(const Value& value, std::string_view what);
+Result<uint64_t> as_u64(const Value& value, std::string_view what);
+Result<std::string> as_string(const Value& value, std::string_view what);
+// WrongType unless `value` is an object.
+quv::Expected<void, Error> expect_object(const Value& value, std::string_view what);
+
+// --- Writing ---
+
+// Appends `text` as a JSON string: \" \\ \b \t \n \f \r, \u00xx (lower-case hex) for the other controls below
+// 0x20, every other character as its UTF-8 bytes ("/" and 0x7F unescaped); ill-formed UTF-8 becomes U+FFFD.
+void append_string(std::string& out, std::string_view text);
+
+// Compact text of a value, objects in ascending byte order of their keys; a non-finite number is written as null.
+std::string to_text(const Value& value);
+void append_value(std::string& out, const Value& value);
+
+// Writes compact JSON into a buffer in the order of the calls, so objects keep the caller's field order. Commas
+// are placed for the caller; inside an object call key() before each value. The buffer is appended to, never
+// cleared.
+class Writer {
+ public:
+  explicit Writer(std::string& out) : out_(out) {}
+
+  Writer& begin_object();
+  Writer& end_object();
+  Writer& begin_array();
+  Writer& end_array();
+  Writer& key(std::string_view name);
+
+  Writer& string(std::string_view text);
+  Writer& optional_string(const std::optional<std::string>& text);  // null when absent
+  Writer& integer(int64_t number);
+  Writer& unsigned_integer(uint64_t number);
+  Writer& optional_integer(std::optional<int64_t> number);  // null when absent
+  Writer& boolean(bool flag);
+  Writer& null();
+  Writer& value(const Value& value);      // objects inside in ascending key order
+  Writer& raw(std::string_view json_text);  // text the caller already wrote as one JSON value
+
+  std::string& out() { return out_; }
+
+ private:
+  void before_value();
+
+  std::string& out_;
+  // One entry per open array or object: whether it holds no member yet.
+  std::vector<bool> empty_;
+  bool after_key_ = false;
+};
+
+}  // namespace quv::json

@@ -1,0 +1,249 @@
+#include "quv-core/json/json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <limits>
+#include <string>
+
+namespace quv::json {
+namespace {
+
+Value parsed(std::string_view text) {
+  auto value = parse(text);
+  EXPECT_TRUE(value.has_value()) << text << ": " << (value ? "" : value.error().message);
+  return value ? std::move(*value) : Value();
+}
+
+TEST(JsonParse, AcceptsOneValueWithSurroundingWhiteSpace) {
+  EXPECT_EQ(parsed(" {\"a\":[1,true,null,\"x\"]} \n"), Value::parse(R"({"a":[1,true,null,"x"]})"));
+  EXPECT_EQ(parsed("\"\\u00e9\\ud83d\\ude00\""), "\xC3\xA9\xF0\x9F\x98\x80");
+  EXPECT_EQ(parsed("0"), 0);
+}
+
+TEST(JsonParse, RefusesMalformedTextWithSyntaxError) {
+  const char* cases[] = {
+      "",
+      "   ",
+      "{\"a\":1} x",           // text after the value
+      "{\"a\":1}{}",
+      "[1,]",
+      "{'a':1}",
+      "01",
+      "NaN",
+      "// note\n1",            // no comments
+      "\"tab\there\"",         // raw control character in a string
+      "\"\xFF\"",              // ill-formed UTF-8 in a string
+      "\"\xED\xA0\x80\"",      // an encoded surrogate
+      "[1",
+  };
+  for (const char* text : cases) {
+    const auto value = parse(text);
+    ASSERT_FALSE(value.has_value()) << text;
+    EXPECT_EQ(value.error().kind, ErrorKind::Syntax) << text;
+  }
+}
+
+TEST(JsonParse, SyntaxErrorsDoNotRepeatTheInput) {
+  const auto value = parse(R"({"access_token":"secret-token-value)");
+  ASSERT_FALSE(value.has_value());
+  EXPECT_EQ(value.error().message.find("secret"), std::string::npos) << value.error().message;
+  EXPECT_FALSE(value.error().message.empty());
+}
+
+TEST(JsonParse, RefusesRepeatedKeysAtAnyLevel) {
+  const char* cases[] = {
+      R"({"a":1,"a":1})",
+      R"({"a":1,"b":2,"a":null})",
+      R"([{"x":{"k":1,"k":2}}])",
+      R"({"\u0061":1,"a":2})",  // the same key once escaped
+  };
+  for (const char* text : cases) {
+    const auto value = parse(text);
+    ASSERT_FALSE(value.has_value()) << text;
+    EXPECT_EQ(value.error().kind, ErrorKind::RepeatedKey) << text;
+  }
+  // The same key in two different objects is no repetition.
+  EXPECT_TRUE(parse(R"([{"a":1},{"a":2}])").has_value());
+  EXPECT_TRUE(parse(R"({"a":{"a":1}})").has_value());
+}
+
+TEST(JsonParse, BoundsNestingDepth) {
+  const auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(parse(nested(kDefaultMaxDepth)).has_value());
+  const auto too_deep = parse(nested(kDefaultMaxDepth + 1));
+  ASSERT_FALSE(too_deep.has_value());
+  EXPECT_EQ(too_deep.error().kind, ErrorKind::TooDeep);
+
+  // Objects count like arrays, and the bound is configurable.
+  EXPECT_TRUE(parse(R"({"a":{"b":[]}})", ParseOptions{.max_depth = 3}).has_value());
+  EXPECT_EQ(parse(R"({"a":{"b":[[]]}})", ParseOptions{.max_depth = 3}).error().kind, ErrorKind::TooDeep);
+  EXPECT_TRUE(parse("7", ParseOptions{.max_depth = 0}).has_value());
+  EXPECT_EQ(parse("[]", ParseOptions{.max_depth = 0}).error().kind, ErrorKind::TooDeep);
+}
+
+TEST(JsonParse, RefusesAMillionOpenBracketsWithoutExhaustingTheStack) {
+  for (const char open : {'[', '{'}) {
+    std::string text(1'000'000, open);
+    if (open == '{') {
+      // {"a":{"a":{... never closed
+      text.clear();
+      for (int i = 0; i < 1'000'000; ++i) text += "{\"a\":";
+    }
+    const auto value = parse(text);
+    ASSERT_FALSE(value.has_value());
+    EXPECT_EQ(value.error().kind, ErrorKind::TooDeep);
+  }
+}
+
+TEST(JsonParse, KeepsIntegersExactAndApartFromFractions) {
+  const Value value = parsed(
+      R"({"max":18446744073709551615,"min":-9223372036854775808,"one":1.0,"exp":1e2,"neg":-0,"big":18446744073709551616})");
+  EXPECT_EQ(get_u64(value, "max").value(), std::numeric_limits<uint64_t>::max());
+  EXPECT_EQ(get_i64(value, "min").value(), std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(get_i64(value, "neg").value(), 0);
+  for (const char* key : {"one", "exp", "big"}) {
+    const auto number = get_i64(value, key);
+    ASSERT_FALSE(number.has_value()) << key;
+    EXPECT_EQ(number.error().kind, ErrorKind::WrongType) << key;
+  }
+  // An unsigned value beyond the signed range, and a negative one read as unsigned.
+  EXPECT_EQ(get_i64(value, "max").error().kind, ErrorKind::OutOfRange);
+  EXPECT_EQ(get_u64(value, "min").error().kind, ErrorKind::OutOfRange);
+  EXPECT_EQ(get_i64(parsed(R"({"n":9223372036854775807})"), "n").value(), std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(get_i64(parsed(R"({"n":9223372036854775808})"), "n").error().kind, ErrorKind::OutOfRange);
+}
+
+TEST(JsonFields, ReadTypedMembersWithErrorsNamingTheKey) {
+  const Value object = parsed(
+      R"({"app":"code","flag":true,"monitor":300,"zero":0,"words":["a","b"],"mixed":["a",1],"none":null,"num":"7"})");
+  EXPECT_EQ(get_string(object, "app").value(), "code");
+  EXPECT_EQ(get_bool(object, "flag").value(), true);
+  EXPECT_EQ(get_string_array(object, "words").value(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(get_integer_in(object, "zero", 0, 255).value(), 0);
+  EXPECT_EQ(get_optional_string(object, "none").value(), std::nullopt);
+  EXPECT_EQ(get_optional_string(object, "absent").value(), std::nullopt);
+  EXPECT_EQ(get_optional_string(object, "app").value(), "code");
+  EXPECT_EQ(get_optional_i64(object, "none").value(), std::nullopt);
+  EXPECT_EQ(get_optional_i64(object, "zero").value(), 0);
+
+  const auto expect_error = [](const auto& result, ErrorKind kind, std::string_view key) {
+    ASSERT_FALSE(result.has_value()) << key;
+    EXPECT_EQ(result.error().kind, kind) << result.error().message;
+    EXPECT_NE(result.error().message.find(std::string("\"") + std::string(key) + "\""), std::string::npos)
+        << result.error().message;
+  };
+  expect_error(get_string(object, "absent"), ErrorKind::MissingKey, "absent");
+  expect_error(get_string(object, "flag"), ErrorKind::WrongType, "flag");
+  expect_error(get_bool(object, "app"), ErrorKind::WrongType, "app");
+  expect_error(get_i64(object, "num"), ErrorKind::WrongType, "num");  // digits in a string are not a number
+  expect_error(get_integer_in(object, "monitor", 0, 255), ErrorKind::OutOfRange, "monitor");
+  expect_error(get_integer_in(parsed(R"({"m":-1})"), "m", 0, 255), ErrorKind::OutOfRange, "m");
+  expect_error(get_integer_in(parsed(R"({"m":1.0})"), "m", 0, 255), ErrorKind::WrongType, "m");
+  expect_error(get_string_array(object, "mixed"), ErrorKind::WrongType, "mixed");
+  expect_error(get_string_array(object, "app"), ErrorKind::WrongType, "app");
+  expect_error(get_optional_string(object, "flag"), ErrorKind::WrongType, "flag");
+  expect_error(get_optional_i64(object, "app"), ErrorKind::WrongType, "app");
+
+  // A value that is not an object at all.
+  EXPECT_EQ(get_string(parsed("[1]"), "app").error().kind, ErrorKind::WrongType);
+  EXPECT_EQ(get_optional_string(parsed("\"x\""), "app").error().kind, ErrorKind::WrongType);
+}
+
+TEST(JsonFields, NamesAndKeysAreCheckedAgainstTheirLists) {
+  constexpr std::array<std::string_view, 4> statuses = {"afk", "active", "locked", "asleep"};
+  EXPECT_EQ(get_name(parsed(R"({"status":"locked"})"), "status", statuses).value(), 2u);
+  const auto unknown = get_name(parsed(R"({"status":"AFK"})"), "status", statuses);
+  ASSERT_FALSE(unknown.has_value());
+  EXPECT_EQ(unknown.error().kind, ErrorKind::UnknownName);
+  EXPECT_NE(unknown.error().message.find("afk, active, locked, asleep"), std::string::npos);
+
+  EXPECT_TRUE(check_keys(parsed(R"({"status":"afk"})"), {"status"}).has_value());
+  EXPECT_TRUE(check_keys(parsed("{}"), {"status"}).has_value());
+  const auto extra = check_keys(parsed(R"({"status":"afk","note":"x"})"), {"status"});
+  ASSERT_FALSE(extra.has_value());
+  EXPECT_EQ(extra.error().kind, ErrorKind::UnknownKey);
+  EXPECT_NE(extra.error().message.find("\"note\""), std::string::npos);
+  EXPECT_NE(extra.error().message.find("status"), std::string::npos);
+  EXPECT_EQ(check_keys(parsed("[]"), {"status"}).error().kind, ErrorKind::WrongType);
+}
+
+TEST(JsonWrite, EscapesExactlyTheControlCharactersQuoteAndBackslash) {
+  const struct {
+    std::string text;
+    std::string json;
+  } cases[] = {
+      {"plain", R"("plain")"},
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
+      {std::string("\0\x01\x1f\x0b", 4), R"("\u0000\u0001\u001f\u000b")"},
+      {"/ \x7F", "\"/ \x7F\""},                                          // solidus and DEL as they are
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""},  // UTF-8 unescaped
+      {"\xE2\x80\xA8", "\"\xE2\x80\xA8\""},                              // line separator too
+      {"a\xFF" "b", "\"a\xEF\xBF\xBD" "b\""},                            // ill-formed bytes mended
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    append_string(out, c.text);
+    EXPECT_EQ(out, c.json) << c.text;
+    if (c.text.find('\xFF') == std::string::npos) {
+      EXPECT_EQ(parsed(out), c.text);  // and it reads back
+    }
+  }
+}
+
+TEST(JsonWrite, ValuesComeOutCompactWithKeysInAscendingByteOrder) {
+  Value value = Value::object();
+  value["monitor"] = 1;
+  value["title_keywords"] = Value::array();
+  value["app"] = "zoom";
+  value["domain"] = nullptr;
+  value["\xC3\xA9"] = false;  // a key above ASCII sorts after every ASCII key
+  value["Z"] = -5;
+  EXPECT_EQ(to_text(value),
+            R"({"Z":-5,"app":"zoom","domain":null,"monitor":1,"title_keywords":[],)"
+            "\"\xC3\xA9\":false}");
+
+  const Value numbers = {std::numeric_limits<uint64_t>::max(), std::numeric_limits<int64_t>::min(), 1.0, 0.5,
+                         std::numeric_limits<double>::infinity()};
+  EXPECT_EQ(to_text(numbers), "[18446744073709551615,-9223372036854775808,1.0,0.5,null]");
+  EXPECT_EQ(to_text(Value()), "null");
+  EXPECT_EQ(to_text(parsed(R"( { "b" : [ 1 , { } ] , "a" : "" } )")), R"({"a":"","b":[1,{}]})");
+}
+
+TEST(JsonWrite, DeeplyBuiltValuesAreWrittenWithoutRecursion) {
+  Value value = Value::array();
+  Value* inner = &value;
+  for (int i = 0; i < 100'000; ++i) {
+    inner->push_back(Value::array());
+    inner = &inner->back();
+  }
+  const std::string text = to_text(value);
+  EXPECT_EQ(text, std::string(100'001, '[') + std::string(100'001, ']'));
+}
+
+TEST(JsonWriter, KeepsTheCallersFieldOrderAndPlacesCommas) {
+  std::string out = "prefix:";
+  Writer writer(out);
+  writer.begin_object()
+      .key("id").string("x")
+      .key("duration_ms").integer(-60000)
+      .key("source").string("desktop_window")
+      .key("data").begin_object()
+          .key("app").string("a\"\t\xC3\xA9")
+          .key("title_keywords").begin_array().end_array()
+          .key("domain").optional_string(std::nullopt)
+          .key("monitor").unsigned_integer(1)
+      .end_object()
+      .key("list").begin_array().boolean(true).null().optional_integer(3).value(Value{{"b", 1}, {"a", 2}})
+          .raw(R"({"z":0})").begin_object().end_object().end_array()
+      .end_object();
+  EXPECT_EQ(out,
+            "prefix:{\"id\":\"x\",\"duration_ms\":-60000,\"source\":\"desktop_window\",\"data\":{\"app\":\"a\\\"\\t"
+            "\xC3\xA9\",\"title_keywords\":[],\"domain\":null,\"monitor\":1},\"list\":[true,null,3,{\"a\":2,\"b\":1},"
+            "{\"z\":0},{}]}");
+  EXPECT_TRUE(parse(out.substr(7)).has_value());
+}
+
+}  // namespace
+}  // namespace quv::json
