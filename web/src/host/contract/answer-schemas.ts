@@ -1,0 +1,35 @@
+// The answer schema of each command, by the name the fixtures give it.
+import { z } from "zod";
+import * as s from "./schemas.ts";
+
+export const answerSchemas: Record<string, z.ZodType> = {
+  SessionStatus: s.sessionStatusSchema,
+  ProxyResponse: s.proxyResponseSchema,
+  AppInfo: s.appInfoSchema,
+  TrackerStatusAnswer: s.trackerStatusAnswerSchema,
+  TrackerStatus: s.trackerStatusSchema,
+  PrivacyLists: s.privacyListsSchema,
+  VoicePermission: s.voicePermissionSchema,
+  VoiceStarted: s.voiceStartedSchema,
+  VoiceStopAnswer: s.voiceStopAnswerSchema,
+  bytes: s.bytesSchema,
+  Shortcut: s.shortcutSchema,
+  "Capture?": s.captureSchema.nullable(),
+  "NoteLink?": s.noteLinkSchema.nullable(),
+  WifiAccess: s.wifiAccessSchema,
+  null: s.nullSchema,
+};
+
+/** The payload schema of each event the page listens to ("live://message" is checked by the live feed). */
+export const eventSchemas: Record<string, z.ZodType> = {
+  "session://changed": s.sessionStatusSchema,
+  "live://state": s.liveStateSchema,
+  navigate: s.navigatePayloadSchema,
+  "sign-in://refused": s.ipcErrorSchema,
+  "tracker://status": s.trackerStatusSchema,
+  "voice://stopped": s.voiceStoppedSchema,
+  "quick-log://open": z.unknown(),
+  "wifi://changed": s.wifiAccessSchema,
+  "countdown://answer": s.countdownAnswerSchema,
+  "countdown://shown": s.countdownShownSchema,
+};

@@ -1,0 +1,274 @@
+// A stand-in for the desktop shell: installs the same bridge object the shell injects, records every call, answers
+// from scripts (the contract's example answers by default), emits events, feeds channels and keeps key-value stores,
+// so every window kind boots in tests and in the browser without the native program.
+import type { BridgeChannel, BridgeEvent, InvokeArgs, ListenOptions, QuvBridge } from "../host/bridge/bridge.ts";
+import commandFixtures from "../host/contract/fixtures/commands.json";
+
+export interface RecordedCall {
+  cmd: string;
+  /** The arguments as the native side receives them: JSON, channels as {__channel__: id}. */
+  args: unknown;
+}
+
+/** Answers one call: return (or resolve) the answer, throw (or reject) the failure value as the native side sends it. */
+export type Script = (args: unknown, call: RecordedCall) => unknown;
+
+interface Listener {
+  id: number;
+  event: string;
+  target: string;
+  handler: (event: BridgeEvent) => void;
+}
+
+type CommandFixture = { answers: unknown[]; failures: unknown[] };
+const fixtures = commandFixtures as unknown as Record<string, CommandFixture>;
+
+export const labelOfKind: Record<string, string> = {
+  main: "main",
+  quick_log: "quick-log",
+  tray: "tray",
+  meeting: "meeting",
+  capture: "capture",
+};
+
+export function kindOfLabel(label: string): string {
+  return Object.entries(labelOfKind).find(([, value]) => value === label)?.[0] ?? label;
+}
+
+function decodeBase64(text: string): ArrayBuffer {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let index = 0; index < binary.length; index += 1) bytes[index] = binary.charCodeAt(index);
+  return bytes.buffer;
+}
+
+/** A fixture value as the bridge delivers it: {"$bytes": base64} becomes an ArrayBuffer. */
+export function fromFixture(value: unknown): unknown {
+  if (value && typeof value === "object" && "$bytes" in value) return decodeBase64(String((value as { $bytes: string }).$bytes));
+  return structuredClone(value);
+}
+
+export function exampleAnswer(cmd: string): unknown {
+  const fixture = fixtures[cmd];
+  if (!fixture || fixture.answers.length === 0) return undefined;
+  return fromFixture(fixture.answers[0]);
+}
+
+export interface FakeHostOptions {
+  label?: string;
+  /** Fields that replace those of the example app_info answer. */
+  appInfo?: Record<string, unknown>;
+  visible?: boolean;
+  /** Existing store files: file name → object. */
+  stores?: Record<string, Record<string, unknown>>;
+}
+
+export class FakeHost {
+  readonly label: string;
+  readonly calls: RecordedCall[] = [];
+  readonly stores = new Map<string, Map<string, unknown>>();
+  readonly channels = new Map<number, BridgeChannel>();
+  visible: boolean;
+  theme: "light" | "dark" | null = null;
+  size: { width: number; height: number } | null = null;
+  private readonly scripts = new Map<string, Script>();
+  private listeners: Listener[] = [];
+  private nextId = 1;
+  private heldListens: (() => void)[] | null = null;
+  readonly bridge: QuvBridge;
+
+  constructor(options: FakeHostOptions = {}) {
+    this.label = options.label ?? "main";
+    this.visible = options.visible ?? true;
+    for (const [path, entries] of Object.entries(options.stores ?? {})) {
+      this.stores.set(path, new Map(Object.entries(entries)));
+    }
+    const appInfo = { ...(exampleAnswer("app_info") as object), window: kindOfLabel(this.label), ...options.appInfo };
+    this.answer("app_info", appInfo);
+    const host = this;
+    this.bridge = Object.freeze({
+      shell: true as const,
+      label: this.label,
+      invoke: (cmd: string, args?: InvokeArgs) => host.invoke(cmd, args),
+      listen: (event: string, handler: (event: BridgeEvent) => void, listenOptions?: ListenOptions) =>
+        host.listen(event, handler, listenOptions),
+      emit: async (event: string, payload?: unknown) => host.emit(event, payload),
+      emitTo: async (label: string, event: string, payload?: unknown) => host.emitTo(label, event, payload),
+      channel: <T>(onmessage: (message: T) => void) => host.channel(onmessage as (message: unknown) => void),
+    });
+  }
+
+  /** Installs the bridge as the page's global, as the shell does before any page script runs. */
+  install(target: object = globalThis): this {
+    Object.defineProperty(target, "__QUV__", { value: this.bridge, configurable: true, enumerable: false, writable: false });
+    return this;
+  }
+
+  static uninstall(target: object = globalThis): void {
+    delete (target as { __QUV__?: unknown }).__QUV__;
+  }
+
+  /** Scripts a command. */
+  on(cmd: string, script: Script): this {
+    this.scripts.set(cmd, script);
+    return this;
+  }
+
+  /** Answers a command with a fixed value each time. */
+  answer(cmd: string, value: unknown): this {
+    return this.on(cmd, () => fromFixture(value));
+  }
+
+  /** Fails a command with a value (an IpcError object or a code text) each time. */
+  fail(cmd: string, failure: unknown): this {
+    return this.on(cmd, () => {
+      throw structuredClone(failure);
+    });
+  }
+
+  callsOf(cmd: string): RecordedCall[] {
+    return this.calls.filter((call) => call.cmd === cmd);
+  }
+
+  /** Sends an event to every window. */
+  emit(event: string, payload: unknown = null): void {
+    this.dispatch(event, payload, null);
+  }
+
+  /** Sends an event to one window label. */
+  emitTo(label: string, event: string, payload: unknown = null): void {
+    this.dispatch(event, payload, label);
+  }
+
+  listenerCount(event: string): number {
+    return this.listeners.filter((listener) => listener.event === event).length;
+  }
+
+  /** Sends a value on a channel the page created. */
+  sendOnChannel(id: number, message: unknown): void {
+    this.channels.get(id)?.onmessage(structuredClone(message));
+  }
+
+  /** Holds listen registrations until release, to test what happens before a registration is in place. */
+  holdListens(): void {
+    this.heldListens ??= [];
+  }
+
+  releaseListens(): void {
+    const held = this.heldListens ?? [];
+    this.heldListens = null;
+    for (const release of held) release();
+  }
+
+  private dispatch(event: string, payload: unknown, label: string | null): void {
+    for (const listener of [...this.listeners]) {
+      if (listener.event !== event) continue;
+      const wanted = label === null || (listener.target === "any" ? label === this.label : label === listener.target);
+      if (wanted) listener.handler({ event, payload: structuredClone(payload), id: listener.id });
+    }
+  }
+
+  private channel(onmessage: (message: unknown) => void): BridgeChannel {
+    const id = this.nextId++;
+    const channel: BridgeChannel = { id, onmessage, toJSON: () => ({ __channel__: id }) };
+    this.channels.set(id, channel);
+    return channel;
+  }
+
+  private async listen(
+    event: string,
+    handler: (event: BridgeEvent) => void,
+    options?: ListenOptions,
+  ): Promise<() => Promise<void>> {
+    await this.invoke("plugin:event|listen", { event, target: options?.target ?? "any" });
+    if (this.heldListens) await new Promise<void>((resolve) => this.heldListens?.push(resolve));
+    const listener: Listener = { id: this.nextId++, event, target: options?.target ?? "any", handler };
+    this.listeners.push(listener);
+    return async () => {
+      this.listeners = this.listeners.filter((entry) => entry !== listener);
+    };
+  }
+
+  private async invoke(cmd: string, args?: InvokeArgs): Promise<unknown> {
+    const wire = args instanceof ArrayBuffer || args instanceof Uint8Array ? args : JSON.parse(JSON.stringify(args ?? {}));
+    const call: RecordedCall = { cmd, args: wire };
+    this.calls.push(call);
+    await Promise.resolve();
+    const script = this.scripts.get(cmd);
+    if (script) return script(wire, call);
+    if (cmd.startsWith("plugin:")) return this.plugin(cmd, wire as Record<string, unknown>);
+    if (cmd in fixtures) return exampleAnswer(cmd) ?? null;
+    throw `Command ${cmd} not found`;
+  }
+
+  private store(rid: unknown): Map<string, unknown> {
+    const path = [...this.stores.keys()][Number(rid) - 1];
+    const store = path === undefined ? undefined : this.stores.get(path);
+    if (!store) throw "store not found";
+    return store;
+  }
+
+  private storePath(rid: unknown): string {
+    return [...this.stores.keys()][Number(rid) - 1] ?? "";
+  }
+
+  private plugin(cmd: string, args: Record<string, unknown>): unknown {
+    switch (cmd) {
+      case "plugin:event|listen":
+      case "plugin:event|unlisten":
+      case "plugin:webview|print":
+      case "plugin:positioner|move_window_constrained":
+      case "plugin:autostart|enable":
+      case "plugin:autostart|disable":
+        return null;
+      case "plugin:autostart|is_enabled":
+        return false;
+      case "plugin:window|hide":
+        this.visible = false;
+        return null;
+      case "plugin:window|is_visible":
+        return this.visible;
+      case "plugin:window|set_size": {
+        const value = args.value as { width: number; height: number };
+        this.size = { width: value.width, height: value.height };
+        return null;
+      }
+      case "plugin:window|set_theme": {
+        const value = args.value;
+        if (value !== null && value !== "light" && value !== "dark") {
+          throw `invalid args \`value\` for command \`set_theme\`: unknown theme ${String(value)}`;
+        }
+        this.theme = value;
+        return null;
+      }
+      case "plugin:process|exit":
+        return new Promise(() => {});
+      case "plugin:store|load": {
+        const path = String(args.path);
+        if (path.includes("/") || path.includes("\\")) throw "invalid store path";
+        if (!this.stores.has(path)) this.stores.set(path, new Map());
+        return [...this.stores.keys()].indexOf(path) + 1;
+      }
+      case "plugin:store|get": {
+        const store = this.store(args.rid);
+        const key = String(args.key);
+        return store.has(key) ? [store.get(key), true] : [null, false];
+      }
+      case "plugin:store|set": {
+        this.store(args.rid).set(String(args.key), args.value);
+        this.emit("store://change", { rid: args.rid, path: this.storePath(args.rid), key: args.key, value: args.value, exists: true });
+        return null;
+      }
+      case "plugin:store|delete": {
+        const existed = this.store(args.rid).delete(String(args.key));
+        this.emit("store://change", { rid: args.rid, path: this.storePath(args.rid), key: args.key, value: null, exists: false });
+        return existed;
+      }
+      case "plugin:store|save":
+        this.store(args.rid);
+        return null;
+      default:
+        throw `Command ${cmd} not found`;
+    }
+  }
+}
