@@ -85,16 +85,15 @@ export class FakeHost {
     }
     const appInfo = { ...(exampleAnswer("app_info") as object), window: kindOfLabel(this.label), ...options.appInfo };
     this.answer("app_info", appInfo);
-    const host = this;
     this.bridge = Object.freeze({
       shell: true as const,
       label: this.label,
-      invoke: (cmd: string, args?: InvokeArgs) => host.invoke(cmd, args),
+      invoke: (cmd: string, args?: InvokeArgs) => this.invoke(cmd, args),
       listen: (event: string, handler: (event: BridgeEvent) => void, listenOptions?: ListenOptions) =>
-        host.listen(event, handler, listenOptions),
-      emit: async (event: string, payload?: unknown) => host.emit(event, payload),
-      emitTo: async (label: string, event: string, payload?: unknown) => host.emitTo(label, event, payload),
-      channel: <T>(onmessage: (message: T) => void) => host.channel(onmessage as (message: unknown) => void),
+        this.listen(event, handler, listenOptions),
+      emit: async (event: string, payload?: unknown) => this.emit(event, payload),
+      emitTo: async (label: string, event: string, payload?: unknown) => this.emitTo(label, event, payload),
+      channel: <T>(onmessage: (message: T) => void) => this.channel(onmessage as (message: unknown) => void),
     });
   }
 
