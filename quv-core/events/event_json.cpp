@@ -1,0 +1,144 @@
+#include "quv-core/events/event_json.hpp"
+
+#include <array>
+
+#include "quv-core/time/time.hpp"
+
+namespace quv {
+namespace {
+
+void write_data(json::Writer& writer, const EventData& data) {
+  struct Visitor {
+    json::Writer& w;
+    void operator()(const DesktopWindowData& d) const {
+      w.key("app").string(d.app).key("title_keywords").begin_array();
+      for (const auto& keyword : d.title_keywords) w.string(keyword);
+      w.end_array().key("domain").optional_string(d.domain).key("monitor").integer(d.monitor);
+    }
+    void operator()(const DesktopAfkData& d) const { w.key("status").string(afk_status_name(d.status)); }
+    void operator()(const DesktopCallData& d) const {
+      w.key("app").string(d.app).key("mic").boolean(d.mic).key("camera").boolean(d.camera);
+    }
+    void operator()(const PlaceEventData& d) const {
+      w.key("place_id").optional_string(d.place_id).key("via").string(place_via_name(d.via));
+    }
+  };
+  writer.begin_object();
+  std::visit(Visitor{writer}, data);
+  writer.end_object();
+}
+
+json::Value optional_text(const std::optional<std::string>& text) { return text ? json::Value(*text) : nullptr; }
+
+json::Result<DesktopWindowData> read_window(const json::Value& data) {
+  if (auto keys = json::check_keys(data, {"app", "title_keywords", "domain", "monitor"}); !keys) {
+    return unexpected(keys.error());
+  }
+  auto app = json::get_string(data, "app");
+  if (!app) return unexpected(app.error());
+  auto keywords = json::get_string_array(data, "title_keywords");
+  if (!keywords) return unexpected(keywords.error());
+  auto domain = json::get_optional_string(data, "domain");
+  if (!domain) return unexpected(domain.error());
+  auto monitor = json::get_integer_in(data, "monitor", 0, 255);
+  if (!monitor) return unexpected(monitor.error());
+  return DesktopWindowData{std::move(*app), std::move(*keywords), std::move(*domain),
+                           static_cast<uint8_t>(*monitor)};
+}
+
+json::Result<DesktopAfkData> read_afk(const json::Value& data) {
+  if (auto keys = json::check_keys(data, {"status"}); !keys) return unexpected(keys.error());
+  auto status = json::get_name(data, "status", kAfkStatusNames);
+  if (!status) return unexpected(status.error());
+  return DesktopAfkData{static_cast<AfkStatus>(*status)};
+}
+
+json::Result<DesktopCallData> read_call(const json::Value& data) {
+  if (auto keys = json::check_keys(data, {"app", "mic", "camera"}); !keys) return unexpected(keys.error());
+  auto app = json::get_string(data, "app");
+  if (!app) return unexpected(app.error());
+  auto mic = json::get_bool(data, "mic");
+  if (!mic) return unexpected(mic.error());
+  auto camera = json::get_bool(data, "camera");
+  if (!camera) return unexpected(camera.error());
+  return DesktopCallData{std::move(*app), *mic, *camera};
+}
+
+json::Result<PlaceEventData> read_place(const json::Value& data) {
+  if (auto keys = json::check_keys(data, {"place_id", "via"}); !keys) return unexpected(keys.error());
+  auto place_id = json::get_optional_string(data, "place_id");
+  if (!place_id) return unexpected(place_id.error());
+  auto via = json::get_name(data, "via", kPlaceViaNames);
+  if (!via) return unexpected(via.error());
+  return PlaceEventData{std::move(*place_id), static_cast<PlaceVia>(*via)};
+}
+
+template <class Record>
+json::Result<EventData> widen(json::Result<Record> record) {
+  if (!record) return unexpected(std::move(record).error());
+  return EventData{std::move(*record)};
+}
+
+}  // namespace
+
+void write_event_json(std::string& out, std::string_view id, std::string_view started_at, int64_t duration_ms,
+                      const EventData& data) {
+  json::Writer writer(out);
+  writer.begin_object()
+      .key("id").string(id)
+      .key("started_at").string(started_at)
+      .key("duration_ms").integer(duration_ms)
+      .key("source").string(event_kind_name(data))
+      .key("data");
+  write_data(writer, data);
+  writer.end_object();
+}
+
+std::string event_upload_json(const EventItem& event) {
+  std::string out;
+  write_event_json(out, event.id, format_rfc3339_ms(event.started_at_ms), event.duration_ms, event.data);
+  return out;
+}
+
+json::Value event_data_value(const EventData& data) {
+  struct Visitor {
+    json::Value operator()(const DesktopWindowData& d) const {
+      return json::Value{{"app", d.app},
+                         {"title_keywords", json::Value(d.title_keywords)},
+                         {"domain", optional_text(d.domain)},
+                         {"monitor", d.monitor}};
+    }
+    json::Value operator()(const DesktopAfkData& d) const {
+      return json::Value{{"status", std::string(afk_status_name(d.status))}};
+    }
+    json::Value operator()(const DesktopCallData& d) const {
+      return json::Value{{"app", d.app}, {"mic", d.mic}, {"camera", d.camera}};
+    }
+    json::Value operator()(const PlaceEventData& d) const {
+      return json::Value{{"place_id", optional_text(d.place_id)}, {"via", std::string(place_via_name(d.via))}};
+    }
+  };
+  return std::visit(Visitor{}, data);
+}
+
+StoredEventData write_event_data_text(const EventData& data) {
+  return StoredEventData{event_kind_name(data), json::to_text(event_data_value(data))};
+}
+
+json::Result<EventData> read_event_data(const json::Value& value) {
+  if (auto object = json::expect_object(value, "event"); !object) return unexpected(object.error());
+  auto kind = json::get_name(value, "source", kEventKindNames);
+  if (!kind) return unexpected(kind.error());
+  auto data = json::member(value, "data");
+  if (!data) return unexpected(data.error());
+  const json::Value& record = **data;
+  if (auto object = json::expect_object(record, "data"); !object) return unexpected(object.error());
+  switch (*kind) {
+    case 0: return widen(read_window(record));
+    case 1: return widen(read_afk(record));
+    case 2: return widen(read_call(record));
+    default: return widen(read_place(record));
+  }
+}
+
+}  // namespace quv
