@@ -1,0 +1,50 @@
+// Reading and writing an upload-sized batch: 500 window events, as the upload round sends them.
+#include "quv-core/json/json.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+std::string batch_text() {
+  std::string out;
+  quv::json::Writer writer(out);
+  writer.begin_object().key("events").begin_array();
+  for (int i = 0; i < 500; ++i) {
+    writer.begin_object()
+        .key("id").string("0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b")
+        .key("started_at").string("2024-05-01T08:00:00.000Z")
+        .key("duration_ms").integer(60'000 + i)
+        .key("source").string("desktop_window")
+        .key("data").begin_object()
+            .key("app").string("code")
+            .key("title_keywords").begin_array().string("budget").string("planning").end_array()
+            .key("domain").string("example.co.uk")
+            .key("monitor").integer(1)
+        .end_object()
+        .end_object();
+  }
+  writer.end_array().end_object();
+  return out;
+}
+
+void ParseBatch(benchmark::State& state) {
+  const std::string text = batch_text();
+  for (auto _ : state) benchmark::DoNotOptimize(quv::json::parse(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(ParseBatch);
+
+void WriteBatch(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(batch_text());
+}
+BENCHMARK(WriteBatch);
+
+void WriteValue(benchmark::State& state) {
+  const auto value = *quv::json::parse(batch_text());
+  for (auto _ : state) benchmark::DoNotOptimize(quv::json::to_text(value));
+}
+BENCHMARK(WriteValue);
+
+}  // namespace
