@@ -1,6 +1,6 @@
 #include "quv-core/os/sources.hpp"
 
-#include <nlohmann/json.hpp>
+#include "quv-core/json/json.hpp"
 
 namespace quv {
 
@@ -53,11 +53,14 @@ WifiStatus wifi_status_of(const WifiReading& reading) {
 }
 
 std::string write_wifi_access_json(const WifiStatus& status) {
-  nlohmann::ordered_json object;
-  object["name"] = status.name ? nlohmann::ordered_json(*status.name) : nlohmann::ordered_json(nullptr);
-  object["access"] = wifi_access_name(status.access);
-  object["os"] = status.os;
-  return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  std::string out;
+  json::Writer writer(out);
+  writer.begin_object();
+  writer.key("name").optional_string(status.name);
+  writer.key("access").string(wifi_access_name(status.access));
+  writer.key("os").string(status.os);
+  writer.end_object();
+  return out;
 }
 
 }  // namespace quv

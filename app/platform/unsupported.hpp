@@ -1,0 +1,52 @@
+// The running program's sources until this platform has real ones: every reading answers NotImplemented, and
+// the OS session watcher reports that it could not start.
+#pragma once
+
+#include "app/platform/os_session.hpp"
+#include "quv-core/os/sources.hpp"
+
+namespace quv::app {
+
+class UnsupportedWindowSource : public WindowSource {
+ public:
+  PlatformResult<std::optional<WindowSample>> foreground_sample() override {
+    return unexpected(PlatformError::not_implemented());
+  }
+};
+
+class UnsupportedSessionSource : public SessionSource {
+ public:
+  PlatformResult<uint64_t> idle_ms() override { return unexpected(PlatformError::not_implemented()); }
+  PlatformResult<SessionState> session_state() override { return unexpected(PlatformError::not_implemented()); }
+  std::optional<SleepInterval> take_sleep_interval() override { return std::nullopt; }
+};
+
+class UnsupportedMediaSource : public MediaSource {
+ public:
+  PlatformResult<MediaUse> media_in_use() override { return unexpected(PlatformError::not_implemented()); }
+};
+
+class UnsupportedWifiSource : public WifiSource {
+ public:
+  PlatformResult<WifiReading> current_wifi_ssid() override { return unexpected(PlatformError::not_implemented()); }
+};
+
+class UnsupportedSessionNotifications : public SessionNotifications {
+ public:
+  bool initially_locked() override { return false; }
+  void run(const std::function<void(bool)>& started, const std::function<void(OsSessionMessage)>&) override {
+    started(false);
+  }
+};
+
+// The four sources in the tracker's order: window, session, media, Wi-Fi.
+inline TrackerSources make_platform_sources() {
+  TrackerSources sources;
+  sources.window = std::make_unique<UnsupportedWindowSource>();
+  sources.session = std::make_unique<UnsupportedSessionSource>();
+  sources.media = std::make_unique<UnsupportedMediaSource>();
+  sources.wifi = std::make_unique<UnsupportedWifiSource>();
+  return sources;
+}
+
+}  // namespace quv::app
