@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 
 namespace quv {
 namespace {
@@ -74,12 +73,22 @@ std::string format_rfc3339_ms(int64_t instant_ms) {
     days -= 1;
   }
   const CivilDate date = civil_from_days(days);
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ",
-                static_cast<long long>(date.year), date.month, date.day,
-                static_cast<long long>(ms_of_day / 3'600'000), static_cast<long long>(ms_of_day / 60'000 % 60),
-                static_cast<long long>(ms_of_day / 1000 % 60), static_cast<long long>(ms_of_day % 1000));
-  return std::string(buffer, 24);
+  // The clamp keeps every field within its width, so fixed-width digits are always exact.
+  std::string text = "0000-00-00T00:00:00.000Z";
+  const auto put = [&text](size_t position, size_t width, int64_t value) {
+    for (size_t i = position + width; i > position; --i) {
+      text[i - 1] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+  };
+  put(0, 4, date.year);
+  put(5, 2, date.month);
+  put(8, 2, date.day);
+  put(11, 2, ms_of_day / 3'600'000);
+  put(14, 2, ms_of_day / 60'000 % 60);
+  put(17, 2, ms_of_day / 1000 % 60);
+  put(20, 3, ms_of_day % 1000);
+  return text;
 }
 
 std::optional<int64_t> parse_rfc3339_ms(std::string_view text) {
