@@ -1,6 +1,7 @@
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import js from "@eslint/js";
+import globals from "globals";
 import tseslint from "typescript-eslint";
 import { layerRule } from "./lint/layers.js";
 
@@ -17,6 +18,10 @@ export default tseslint.config(
       "quv/layers": "error",
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
     },
+  },
+  {
+    files: ["tools/**", "lint/**", "browser/**", "*.config.{js,ts}"],
+    languageOptions: { globals: globals.node },
   },
   {
     // The service client runs in Node without React or the DOM of a window.

@@ -1,17 +1,131 @@
 // @vitest-environment jsdom
-import { afterEach, expect, test } from "vitest";
 import { act } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { FakeHost } from "../../testing/fake-host.ts";
 import { boot } from "./boot.tsx";
+import { outsideNotice } from "./outside.ts";
 
-afterEach(() => {
-  document.body.innerHTML = "";
+const settle = () => act(async () => {
+  for (let round = 0; round < 5; round += 1) await new Promise((resolve) => setTimeout(resolve, 0));
 });
 
-test("boot renders into #root and refuses a page without one", async () => {
+class StubResizeObserver {
+  constructor(private readonly callback: () => void) {}
+  observe() {}
+  disconnect() {}
+  trigger() {
+    this.callback();
+  }
+}
+
+beforeEach(() => {
   document.body.innerHTML = '<div id="root"></div>';
-  await act(async () => boot(document));
-  expect(document.querySelector("[data-placeholder]")?.textContent).toBe("main window");
-
-  document.body.innerHTML = "";
-  expect(() => boot(document)).toThrow(/#root/);
+  delete document.documentElement.dataset.window;
+  delete document.documentElement.dataset.os;
+  vi.stubGlobal("ResizeObserver", StubResizeObserver);
 });
+afterEach(() => {
+  FakeHost.uninstall();
+  vi.unstubAllGlobals();
+});
+
+async function bootWith(host: FakeHost) {
+  host.install();
+  await act(async () => boot(document));
+  await settle();
+  return host;
+}
+
+const app = () => document.querySelector<HTMLElement>('[data-placeholder="app"]');
+
+describe("the boot", () => {
+  it("refuses a page without a root element", async () => {
+    document.body.innerHTML = "";
+    await expect(boot(document)).rejects.toThrow("index.html has no #root element");
+  });
+
+  it("shows the notice outside the desktop and calls nothing", async () => {
+    await boot(document);
+    const notice = document.querySelector(".host-outside");
+    expect(notice?.querySelector("h1")?.textContent).toBe(outsideNotice.heading);
+    expect(notice?.querySelector("p")?.textContent).toBe(outsideNotice.text);
+    expect(document.documentElement.dataset.window).toBeUndefined();
+  });
+
+  it("stops with the error and an empty page when app_info fails", async () => {
+    const host = new FakeHost().fail("app_info", "Command app_info not found").install();
+    await expect(boot(document)).rejects.toMatchObject({ name: "DesktopError" });
+    expect(document.getElementById("root")?.childElementCount).toBe(0);
+    expect(host.calls.map((call) => call.cmd)).toEqual(["app_info"]);
+  });
+
+  it("builds the main window at /today and follows navigation and sign-in reports", async () => {
+    const host = await bootWith(new FakeHost({ label: "main" }));
+    expect(document.documentElement.dataset.window).toBe("main");
+    expect(document.documentElement.dataset.os).toBe("windows");
+    expect(app()?.dataset.path).toBe("/today");
+    expect(host.theme).toBeNull();
+    expect(host.callsOf("plugin:window|set_theme")).toHaveLength(1);
+
+    await act(async () => host.emitTo("main", "navigate", { path: "/settings/devices" }));
+    expect(app()?.dataset.path).toBe("/settings/devices");
+
+    // the same identity changes nothing; another device is adopted and the window goes home
+    await act(async () => host.emit("session://changed", exampleSignedIn));
+    expect(app()?.dataset.path).toBe("/settings/devices");
+    await act(async () => host.emit("session://changed", { ...exampleSignedIn, device_id: "another-device" }));
+    expect(app()?.dataset.path).toBe("/");
+  });
+
+  it("shows a refused browser sign-in in the main window", async () => {
+    const host = await bootWith(new FakeHost({ label: "main" }));
+    const overlay = () => document.querySelector<HTMLElement>('[data-placeholder="browser-sign-in"]');
+    expect(overlay()).toBeNull();
+    await act(async () => host.emitTo("main", "sign-in://refused", { kind: "http", message: "Expired.", status: 401, code: "invalid_token" }));
+    expect(overlay()?.dataset.state).toBe("refused");
+  });
+
+  it.each([
+    { label: "quick-log", width: 608, anchor: [] as string[] },
+    { label: "tray", width: 388, anchor: ["plugin:positioner|move_window_constrained"] },
+  ])("mounts the $label window when visible, fits it, and unmounts it on blur", async ({ label, width, anchor }) => {
+    const host = await bootWith(new FakeHost({ label, visible: true }));
+    expect(app()).not.toBeNull();
+    expect(host.size).toEqual({ width, height: 120 });
+    const sizing = host.calls.map((call) => call.cmd).filter((cmd) => cmd === "plugin:window|set_size" || cmd.startsWith("plugin:positioner"));
+    expect(sizing).toEqual(["plugin:window|set_size", ...anchor]);
+
+    await act(async () => host.emitTo(label, "window://blur"));
+    expect(app()).toBeNull();
+    await act(async () => host.emitTo(label, "navigate", { path: "/tray" }));
+    expect(app()).not.toBeNull();
+  });
+
+  it("keeps a hidden small window empty until it is opened, and remounts it on every opening", async () => {
+    const host = await bootWith(new FakeHost({ label: "quick-log", visible: false }));
+    expect(app()).toBeNull();
+    await act(async () => host.emitTo("quick-log", "quick-log://open"));
+    const first = app();
+    expect(first?.dataset.path).toBe("/quick-log");
+    await act(async () => host.emitTo("quick-log", "quick-log://open"));
+    expect(app()).not.toBe(first);
+    expect(app()?.dataset.path).toBe("/quick-log");
+  });
+
+  it("mounts the capture window at once, places it, and keeps it on blur", async () => {
+    const host = await bootWith(new FakeHost({ label: "capture", visible: false }));
+    expect(app()?.dataset.path).toBe("/capture");
+    expect(host.callsOf("capture_place").length).toBeGreaterThan(0);
+    await act(async () => host.emitTo("capture", "window://blur"));
+    expect(app()).not.toBeNull();
+  });
+
+  it("mounts the meeting companion in the meeting window", async () => {
+    await bootWith(new FakeHost({ label: "meeting" }));
+    expect(document.documentElement.dataset.window).toBe("meeting");
+    expect(document.querySelector<HTMLElement>('[data-placeholder="meeting"]')?.dataset.baseUrl).toBe("https://api.quv.example");
+    expect(app()).toBeNull();
+  });
+});
+
+const exampleSignedIn = { state: "signed_in", user_id: "0190f3a4-5b6c-7d8e-9f01-23456789abcd", device_id: "0190f3a4-5b6c-7d8e-af01-23456789abce" };

@@ -1,16 +1,69 @@
-import { StrictMode } from "react";
+// The page's boot, once per page: every window loads the same page and builds what its window kind shows.
+import { StrictMode, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
+import { createMemoryHistory } from "@tanstack/react-router";
+import { inDesktopShell } from "../bridge/bridge.ts";
+import { call, listenTyped } from "../contract/call.ts";
+import { commands, events } from "../contract/names.ts";
+import { appInfoSchema, sessionStatusSchema, shortcutSchema } from "../contract/schemas.ts";
+import { createDesktopAdapter } from "../adapter/adapter.ts";
+import { SessionHolder } from "../adapter/session.ts";
+import { createTrackingAdapter } from "../adapter/tracking.ts";
+import { isSmallWindow } from "../adapter/windows.ts";
+import { createBrowserSignIn } from "./browser-sign-in.ts";
+import { applyLook } from "./look.ts";
+import { MainRoot } from "./main-root.tsx";
+import { showOutsideNotice } from "./outside.ts";
+import { MeetingHost, createAppCore, startMeetingCapture } from "./placeholders.tsx";
+import { SmallWindowRoot } from "./small-window-root.tsx";
 
-export function Placeholder({ name }: { name: string }) {
-  return <div data-placeholder={name}>{name}</div>;
+function mount(container: HTMLElement, content: ReactNode): void {
+  createRoot(container).render(<StrictMode>{content}</StrictMode>);
 }
 
-export function boot(document: Document): void {
+export async function boot(document: Document): Promise<void> {
   const container = document.getElementById("root");
-  if (!container) throw new Error("the page has no #root element");
-  createRoot(container).render(
-    <StrictMode>
-      <Placeholder name="main window" />
-    </StrictMode>,
-  );
+  if (!container) throw new Error("index.html has no #root element");
+  if (!inDesktopShell()) {
+    showOutsideNotice(container);
+    return;
+  }
+
+  const info = await call(commands.host.appInfo, {}, appInfoSchema);
+  const root = document.documentElement;
+  root.dataset.window = info.window;
+  root.dataset.os = info.os;
+
+  const sessions = new SessionHolder();
+  const tracking = createTrackingAdapter();
+  const shortcut = await call(commands.tracker.quickLogShortcutGet, {}, shortcutSchema).catch(() => null);
+
+  if (info.window === "main") {
+    const history = createMemoryHistory({ initialEntries: ["/today"] });
+    const flow = createBrowserSignIn();
+    const adapter = createDesktopAdapter({
+      info,
+      shortcut,
+      sessions,
+      tracking,
+      navigate: (path) => history.push(path),
+      browserSignIn: flow,
+    });
+    const core = createAppCore(adapter);
+    await applyLook(core);
+    mount(container, <MainRoot core={core} history={history} flow={flow} sessions={sessions} />);
+    return;
+  }
+
+  const adapter = createDesktopAdapter({ info, shortcut, sessions, tracking });
+  const core = createAppCore(adapter);
+  await applyLook(core);
+  listenTyped(events.host.sessionChanged, sessionStatusSchema, (status) => sessions.follow(status, Date.now()));
+
+  if (info.window === "meeting") {
+    const controller = await startMeetingCapture(info.base_url);
+    mount(container, <MeetingHost controller={controller} />);
+  } else if (isSmallWindow(info.window)) {
+    mount(container, <SmallWindowRoot kind={info.window} core={core} container={container} />);
+  }
 }

@@ -1,0 +1,79 @@
+// The five errors every failure of the service client reaches its caller as.
+
+export class ApiError extends Error {
+  override readonly name = "ApiError";
+  readonly status: number;
+  readonly code: string;
+  readonly retryAfterMs: number | null;
+  block: unknown = null;
+  planItem: unknown = null;
+  moment: unknown = null;
+  deletedBy: string | null = null;
+
+  constructor(status: number, code: string, message: string, retryAfterMs: number | null) {
+    super(message);
+    this.status = status;
+    this.code = code;
+    this.retryAfterMs = retryAfterMs;
+  }
+}
+
+export type NetworkFailure = "timeout" | "failed";
+
+export class NetworkError extends Error {
+  override readonly name = "NetworkError";
+  readonly reason: NetworkFailure;
+
+  constructor(reason: NetworkFailure) {
+    super(reason === "timeout" ? "The server didn't answer in time." : "The request didn't reach the server.");
+    this.reason = reason;
+  }
+}
+
+export class ResponseValidationError extends Error {
+  override readonly name = "ResponseValidationError";
+  readonly status: number;
+  readonly paths: string[];
+
+  constructor(status: number, paths: string[]) {
+    super(`The server's answer doesn't match the expected shape (${status}).`);
+    this.status = status;
+    this.paths = paths;
+  }
+}
+
+export class RequestValidationError extends Error {
+  override readonly name = "RequestValidationError";
+  readonly paths: string[];
+
+  constructor(paths: string[]) {
+    super("The request doesn't match the server's schema.");
+    this.paths = paths;
+  }
+}
+
+export type SignedOutReason =
+  | "no_session"
+  | "refresh_rejected"
+  | "refresh_lost"
+  | "unauthorized"
+  | "signed_out"
+  | "device_revoked"
+  | "account_deleted";
+
+export class SignedOutError extends Error {
+  override readonly name = "SignedOutError";
+  readonly reason: SignedOutReason;
+
+  constructor(reason: SignedOutReason) {
+    super("Signed out. Sign in again.");
+    this.reason = reason;
+  }
+}
+
+/** Whether trying the same request again later may succeed: the network, rate limits and the service's own faults. */
+export function isRetryableError(error: unknown): boolean {
+  if (error instanceof NetworkError) return true;
+  if (error instanceof ApiError) return error.status === 429 || error.status >= 500;
+  return false;
+}

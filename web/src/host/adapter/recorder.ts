@@ -1,0 +1,138 @@
+// The voice recorder on the desktop: the native side owns the microphone; the page starts, stops and takes clips.
+import { bridge, type BridgeChannel } from "../bridge/bridge.ts";
+import { call, callPlain, listenTyped } from "../contract/call.ts";
+import { DesktopError } from "../contract/errors.ts";
+import { commands, events } from "../contract/names.ts";
+import {
+  bytesSchema,
+  voicePermissionSchema,
+  voiceStartedSchema,
+  voiceStopAnswerSchema,
+  voiceStoppedSchema,
+  type VoiceClip,
+  type VoicePermission,
+} from "../contract/schemas.ts";
+
+export class NothingHeardError extends Error {
+  override readonly name = "NothingHeardError";
+  constructor() {
+    super("The recording holds no audio.");
+  }
+}
+
+export type AutoStopReason = "silence" | "max_duration";
+
+export interface RecorderStart {
+  onLevel: (level: number) => void;
+  onAutoStop: (reason: AutoStopReason) => void;
+}
+
+export interface Recording {
+  audio: { kind: "blob"; blob: Blob; mime: "audio/wav" };
+  startedAt: number;
+  durationMs: number;
+}
+
+export interface VoiceRecorder {
+  permission(): Promise<VoicePermission>;
+  start(options: RecorderStart): Promise<void>;
+  stop(): Promise<Recording>;
+  cancel(): Promise<void>;
+  /** Whether a recording is starting or listening. */
+  readonly active: boolean;
+}
+
+/** A level in decibels as the meter shows it: -60 dB and below is silence, -10 dB and above is full. */
+export function levelFromDecibels(db: unknown): number {
+  if (typeof db !== "number" || Number.isNaN(db)) return 0;
+  return Math.min(1, Math.max(0, (db + 60) / 50));
+}
+
+const verdictOfFailure: Record<string, "denied" | "unavailable"> = {
+  microphone_denied: "denied",
+  no_microphone: "unavailable",
+  recorder_unavailable: "unavailable",
+};
+
+export function createVoiceRecorder(): VoiceRecorder {
+  let verdict: "denied" | "unavailable" | null = null;
+  let autoClip: VoiceClip | null = null;
+  let autoStopped = false;
+  let channel: BridgeChannel | null = null;
+  let stopListening: (() => void) | null = null;
+  let active = false;
+
+  const dropSubscriptions = () => {
+    if (channel) channel.onmessage = () => {};
+    channel = null;
+    stopListening?.();
+    stopListening = null;
+  };
+
+  return {
+    get active() {
+      return active;
+    },
+
+    async permission() {
+      let answer: VoicePermission;
+      try {
+        answer = await call(commands.tracker.voicePermission, {}, voicePermissionSchema);
+      } catch {
+        answer = "prompt";
+      }
+      // A start that just failed knows better than a permission probe that cannot see the device.
+      if (verdict && (answer === "granted" || answer === "prompt")) answer = verdict;
+      verdict = null;
+      return answer;
+    },
+
+    async start({ onLevel, onAutoStop }) {
+      autoClip = null;
+      autoStopped = false;
+      dropSubscriptions();
+      active = true;
+      channel = bridge().channel<number>((db) => onLevel(levelFromDecibels(db)));
+      stopListening = listenTyped(events.tracker.voiceStopped, voiceStoppedSchema, (stopped) => {
+        autoClip = stopped.clip ?? null;
+        autoStopped = true;
+        active = false;
+        onAutoStop(stopped.reason === "max_duration" ? "max_duration" : "silence");
+      });
+      try {
+        await call(commands.tracker.voiceStart, { onLevel: channel }, voiceStartedSchema);
+      } catch (error) {
+        dropSubscriptions();
+        active = false;
+        if (error instanceof DesktopError) verdict = verdictOfFailure[error.message] ?? verdict;
+        throw error;
+      }
+    },
+
+    async stop() {
+      dropSubscriptions();
+      active = false;
+      let clip = autoClip;
+      const ended = autoStopped;
+      autoClip = null;
+      autoStopped = false;
+      // A recording the native side already ended without a clip heard nothing; asking it to stop would only fail.
+      if (!ended) clip = (await call(commands.tracker.voiceStop, {}, voiceStopAnswerSchema)).clip ?? null;
+      if (!clip) throw new NothingHeardError();
+      const bytes = await call(commands.tracker.voiceTake, { id: clip.id }, bytesSchema);
+      return {
+        audio: { kind: "blob", blob: new Blob([bytes], { type: "audio/wav" }), mime: "audio/wav" },
+        startedAt: Date.parse(clip.recorded_at),
+        durationMs: clip.duration_ms,
+      };
+    },
+
+    async cancel() {
+      dropSubscriptions();
+      active = false;
+      autoClip = null;
+      autoStopped = false;
+      await callPlain(commands.tracker.voiceCancel, {});
+    },
+  };
+}

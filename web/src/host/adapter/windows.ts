@@ -1,0 +1,93 @@
+// Window operations of the page and the sizing of the small windows (quick log, tray popup, capture card), whose
+// native windows are fitted around their content.
+import { pluginCommand } from "../bridge/bridge.ts";
+import { callPlain } from "../contract/call.ts";
+import { commands } from "../contract/names.ts";
+import type { WindowKind } from "../contract/schemas.ts";
+
+export type SmallWindowKind = "quick_log" | "tray" | "capture";
+
+export const smallWindowWidth: Record<SmallWindowKind, number> = { quick_log: 608, tray: 388, capture: 388 };
+export const smallWindowHeightRange = { min: 120, max: 640 } as const;
+
+/** Positions of the framework's positioner, sent as numbers. */
+export const positionerPosition = {
+  TopLeft: 0,
+  TopRight: 1,
+  BottomLeft: 2,
+  BottomRight: 3,
+  TopCenter: 4,
+  BottomCenter: 5,
+  LeftCenter: 6,
+  RightCenter: 7,
+  Center: 8,
+  TrayLeft: 9,
+  TrayBottomLeft: 10,
+  TrayRight: 11,
+  TrayBottomRight: 12,
+  TrayCenter: 13,
+  TrayBottomCenter: 14,
+} as const;
+
+/** The fast motion duration, the time the closing animation of a small window takes. */
+export const closingMs = 140;
+
+export function isSmallWindow(kind: WindowKind): kind is SmallWindowKind {
+  return kind === "quick_log" || kind === "tray" || kind === "capture";
+}
+
+/** The window height for content of this height: rounded up, then clamped. */
+export function smallWindowHeight(contentHeight: number): number {
+  const { min, max } = smallWindowHeightRange;
+  return Math.min(max, Math.max(min, Math.ceil(contentHeight)));
+}
+
+/** Sizes a small window for its content, then re-anchors the tray popup or the capture card. */
+export async function fitSmallWindow(kind: SmallWindowKind, height: number, os: string): Promise<void> {
+  await callPlain(pluginCommand.windowSetSize, { value: { width: smallWindowWidth[kind], height } });
+  if (kind === "tray") {
+    const position = os === "macos" ? positionerPosition.TrayBottomCenter : positionerPosition.TrayCenter;
+    await callPlain(pluginCommand.positionerMove, { position });
+  } else if (kind === "capture") {
+    await callPlain(commands.capture.place, {});
+  }
+}
+
+export function prefersReducedMotion(root: HTMLElement = document.documentElement): boolean {
+  if (root.dataset.motion === "reduce") return true;
+  return typeof matchMedia === "function" && matchMedia("(prefers-reduced-motion: reduce)").matches;
+}
+
+export interface WindowOperations {
+  closeSelf(): Promise<void>;
+  openMain(path: string): Promise<void>;
+}
+
+export function mainWindowOperations(navigate: (path: string) => void): WindowOperations {
+  return {
+    closeSelf: () => callPlain(pluginCommand.windowHide, {}),
+    openMain: async (path) => navigate(path),
+  };
+}
+
+export function smallWindowOperations(
+  wait: (ms: number) => Promise<void> = (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+): WindowOperations {
+  const closeSelf = async () => {
+    const root = document.documentElement;
+    root.dataset.closing = "true";
+    try {
+      if (!prefersReducedMotion(root)) await wait(closingMs);
+      await callPlain(pluginCommand.windowHide, {});
+    } finally {
+      delete root.dataset.closing;
+    }
+  };
+  return {
+    closeSelf,
+    openMain: async (path) => {
+      await callPlain(commands.host.windowShow, { window: "main", path });
+      await closeSelf();
+    },
+  };
+}

@@ -1,0 +1,60 @@
+// The root of the quick-log, tray and capture windows: one screen, thrown away and mounted fresh each time the
+// window is opened again, and a native window fitted to its content.
+import { useEffect, useRef, useState } from "react";
+import { frameworkEvent, pluginCommand } from "../bridge/bridge.ts";
+import { call, listenTyped } from "../contract/call.ts";
+import { events } from "../contract/names.ts";
+import { navigatePayloadSchema } from "../contract/schemas.ts";
+import { z } from "zod";
+import { fitSmallWindow, smallWindowHeight, type SmallWindowKind } from "../adapter/windows.ts";
+import { QuvApp, startPaths, type AppCore } from "./placeholders.tsx";
+
+export function SmallWindowRoot({ kind, core, container }: { kind: SmallWindowKind; core: AppCore; container: HTMLElement }) {
+  const counter = useRef(kind === "capture" ? 1 : 0);
+  const [mountKey, setMountKey] = useState<number | null>(kind === "capture" ? 1 : null);
+
+  useEffect(() => {
+    const remount = () => setMountKey(++counter.current);
+    const stops = [listenTyped(events.host.navigate, navigatePayloadSchema, remount)];
+    if (kind === "quick_log") stops.push(listenTyped(events.tracker.quickLogOpen, z.unknown(), remount));
+    if (kind !== "capture") {
+      let cancelled = false;
+      call(pluginCommand.windowIsVisible, {}, z.boolean()).then(
+        (visible) => {
+          if (visible && !cancelled) setMountKey((key) => key ?? ++counter.current);
+        },
+        () => {},
+      );
+      stops.push(() => {
+        cancelled = true;
+      });
+      stops.push(
+        listenTyped(frameworkEvent.windowBlur, z.unknown(), () => {
+          setMountKey(null);
+          const recorder = core.adapter.recorder;
+          if (recorder.active) void recorder.cancel().catch(() => {});
+        }),
+      );
+    }
+    return () => stops.forEach((stop) => stop());
+  }, [kind, core]);
+
+  const mounted = mountKey !== null;
+  useEffect(() => {
+    if (!mounted) return;
+    let lastHeight: number | null = null;
+    const fit = () => {
+      const height = smallWindowHeight(container.getBoundingClientRect().height);
+      if (height === lastHeight) return;
+      lastHeight = height;
+      void fitSmallWindow(kind, height, core.adapter.desktop.info.os).catch(() => {});
+    };
+    const observer = new ResizeObserver(fit);
+    observer.observe(container);
+    fit();
+    return () => observer.disconnect();
+  }, [mounted, kind, core, container]);
+
+  if (mountKey === null) return null;
+  return <QuvApp key={mountKey} core={core} startPath={startPaths[kind]} />;
+}
