@@ -37,4 +37,8 @@ bool is_browser(std::string_view name);
 // The lower-cased title cut at every character that is neither alphabetic nor numeric; no empty words.
 std::vector<std::string> title_words(std::string_view text);
 
+// The web host a browser title or an address text names: the first token written as an http(s) address with a
+// valid host, else the last bare host name; a lower-case ASCII host under a listed public suffix, sub-domains kept.
+std::optional<std::string> domain_from_address(std::string_view text);
+
 }  // namespace quv
