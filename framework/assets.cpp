@@ -1,0 +1,79 @@
+#include "framework/assets.hpp"
+
+#include <algorithm>
+
+#include <brotli/decode.h>
+
+namespace quv::fw {
+
+const AssetEntry* AssetTable::find(std::string_view key) const {
+  auto it = std::lower_bound(entries.begin(), entries.end(), key,
+                             [](const AssetEntry& entry, std::string_view k) { return entry.key < k; });
+  if (it == entries.end() || it->key != key) return nullptr;
+  return &*it;
+}
+
+std::optional<std::vector<uint8_t>> AssetTable::get(std::string_view key) const {
+  const AssetEntry* entry = find(key);
+  if (!entry) return std::nullopt;
+  return brotli_decompress({entry->data, entry->size});
+}
+
+std::vector<std::string> AssetTable::inline_script_hashes(std::string_view key) const {
+  std::vector<std::string> out;
+  for (const InlineScriptHashes& item : inline_hashes) {
+    if (item.key == key) out.assign(item.hashes.begin(), item.hashes.end());
+  }
+  return out;
+}
+
+std::optional<std::vector<uint8_t>> brotli_decompress(std::span<const unsigned char> stream) {
+  BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
+  if (!state) return std::nullopt;
+  std::vector<uint8_t> out;
+  size_t available_in = stream.size();
+  const uint8_t* next_in = stream.data();
+  uint8_t buffer[65536];
+  BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
+  while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
+    size_t available_out = sizeof buffer;
+    uint8_t* next_out = buffer;
+    result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out, &next_out, nullptr);
+    out.insert(out.end(), buffer, next_out);
+  }
+  BrotliDecoderDestroyInstance(state);
+  // Trailing bytes after a finished stream count as damage, as does a stream that needs more input.
+  if (result != BROTLI_DECODER_RESULT_SUCCESS || available_in != 0) return std::nullopt;
+  return out;
+}
+
+namespace {
+
+bool ends_with(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+std::string content_type_for(std::string_view key, std::span<const uint8_t> bytes) {
+  if (ends_with(key, ".html")) return "text/html";
+  if (ends_with(key, ".js") || ends_with(key, ".mjs")) return "text/javascript";
+  if (ends_with(key, ".css")) return "text/css";
+  bool woff2_magic = bytes.size() >= 4 && bytes[0] == 'w' && bytes[1] == 'O' && bytes[2] == 'F' && bytes[3] == '2';
+  if (ends_with(key, ".woff2") || woff2_magic) return "application/font-woff";
+  return "application/octet-stream";
+}
+
+std::optional<std::string> resolve_asset_key(const AssetTable& table, std::string_view path) {
+  std::string base(path);
+  if (base.empty() || base.front() != '/') base.insert(base.begin(), '/');
+  // "/settings/" and "/settings" both try "/settings/index.html".
+  std::string trimmed = base.size() > 1 && base.back() == '/' ? base.substr(0, base.size() - 1) : base;
+  const std::string candidates[] = {base, trimmed + ".html", trimmed + "/index.html", "/index.html"};
+  for (const std::string& candidate : candidates) {
+    if (table.find(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quv::fw

@@ -1,0 +1,73 @@
+// The embedded interface: a table of Brotli streams compiled into the program, and how requests are answered.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quv::fw {
+
+struct AssetEntry {
+  std::string_view key;  // the absolute path the page requests: "/index.html", "/assets/..."
+  const unsigned char* data;
+  std::size_t size;
+};
+
+// Hashes of the inline scripts of one HTML asset.
+struct InlineScriptHashes {
+  std::string_view key;
+  std::span<const std::string_view> hashes;
+};
+
+struct AssetTable {
+  std::span<const AssetEntry> entries;             // sorted by key
+  std::span<const std::string_view> script_hashes;  // "'sha256-...'" of every script asset, sorted
+  std::span<const InlineScriptHashes> inline_hashes;
+
+  const AssetEntry* find(std::string_view key) const;
+  // Decompresses the asset on every call; nothing is cached. Nothing when absent or when the stream is damaged.
+  std::optional<std::vector<uint8_t>> get(std::string_view key) const;
+  std::vector<std::string> inline_script_hashes(std::string_view key) const;
+};
+
+// Decompresses one whole Brotli stream; nothing when it is damaged or truncated.
+std::optional<std::vector<uint8_t>> brotli_decompress(std::span<const unsigned char> stream);
+
+std::string content_type_for(std::string_view key, std::span<const uint8_t> bytes);
+
+struct AssetResponse {
+  std::string key;  // the asset that answered
+  std::string content_type;
+  std::vector<uint8_t> body;
+  std::string content_security_policy;  // empty except for HTML
+};
+
+// Answers a request path: the path itself, path + ".html", path + "/index.html", then "/index.html".
+// `policy_for_html` is given the answering key and returns the policy header for it.
+template <class PolicyFor>
+std::optional<AssetResponse> serve_asset(const AssetTable& table, std::string_view path, PolicyFor&& policy_for_html);
+
+std::optional<std::string> resolve_asset_key(const AssetTable& table, std::string_view path);
+
+}  // namespace quv::fw
+
+namespace quv::fw {
+
+template <class PolicyFor>
+std::optional<AssetResponse> serve_asset(const AssetTable& table, std::string_view path, PolicyFor&& policy_for_html) {
+  auto key = resolve_asset_key(table, path);
+  if (!key) return std::nullopt;
+  auto body = table.get(*key);
+  if (!body) return std::nullopt;
+  AssetResponse response;
+  response.content_type = content_type_for(*key, *body);
+  if (response.content_type == "text/html") response.content_security_policy = policy_for_html(*key);
+  response.key = std::move(*key);
+  response.body = std::move(*body);
+  return response;
+}
+
+}  // namespace quv::fw

@@ -1,0 +1,87 @@
+// The operations every backend provides (gtk/ and headless/ implement them file for file), and what a backend
+// tells the core about its windows. Everything here runs on the main thread except Backend::post.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/assets.hpp"
+#include "framework/config.hpp"
+#include "framework/types.hpp"
+
+namespace quv::fw {
+
+// Where a message from a page came from, as the webview reports it.
+struct MessageSource {
+  bool main_frame = false;
+  std::string origin;  // scheme://host[:port] of the sending frame's document
+};
+
+// The core's side of a window: the backend calls these on the main thread.
+class WindowHost {
+ public:
+  virtual ~WindowHost() = default;
+  // The user (or the system) asks to close the window; the core decides and destroys it when nothing prevents it.
+  virtual void on_close_requested(const std::string& label) = 0;
+  virtual void on_focus_changed(const std::string& label, bool focused) = 0;
+  // A new document starts in the window: the previous page's calls, channels and listeners end with it.
+  virtual void on_page_loading(const std::string& label) = 0;
+  virtual void on_page_message(const std::string& label, const MessageSource& source, std::string_view text) = 0;
+  // A navigation of the top-level frame, or a request for a new window (refused always).
+  virtual bool allow_navigation(const std::string& label, std::string_view url) = 0;
+  // The asset scheme: answers a request path of the page.
+  virtual std::optional<AssetResponse> serve_asset(std::string_view path) = 0;
+  // The script installed at document start into top-level frames of our own origin.
+  virtual std::string bridge_script(const std::string& label) = 0;
+};
+
+// A native window with its webview.
+class NativeWindow {
+ public:
+  virtual ~NativeWindow() = default;
+  virtual Result<> show() = 0;
+  virtual Result<> hide() = 0;
+  virtual Result<> unminimize() = 0;
+  virtual Result<> set_focus() = 0;
+  virtual Result<bool> is_visible() = 0;
+  virtual Result<bool> is_focused() = 0;
+  virtual Result<bool> is_minimized() = 0;
+  virtual Result<> set_size(LogicalSize size) = 0;
+  virtual Result<PhysicalSize> inner_size() = 0;
+  virtual Result<PhysicalSize> outer_size() = 0;
+  virtual Result<> set_position(PhysicalPosition position) = 0;
+  virtual Result<PhysicalPosition> outer_position() = 0;
+  virtual Result<double> scale_factor() = 0;
+  virtual Result<> set_theme(std::optional<Theme> theme) = 0;
+  virtual Result<Theme> theme() = 0;
+  virtual Result<std::string> title() = 0;
+  virtual Result<> print() = 0;
+  // Loads a URL of our asset origin (a path such as "index.html" or "/settings").
+  virtual Result<> navigate(std::string_view url) = 0;
+  // Hands one message of the bridge's wire form to the page.
+  virtual void deliver(const Json& message) = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Runs the event loop on the calling thread (the main thread) until quit(); `ready` runs once, first.
+  virtual void run(std::function<void()> ready) = 0;
+  // Queues work for the main thread; callable from any thread, before and during run().
+  virtual void post(std::function<void()> task) = 0;
+  virtual void quit() = 0;
+  virtual Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config, WindowHost& host) = 0;
+  virtual std::vector<Monitor> monitors() = 0;
+  virtual std::optional<Monitor> primary_monitor() = 0;
+  virtual Result<PhysicalPosition> cursor_position() = 0;
+};
+
+// The origin every page of ours is served from.
+inline constexpr std::string_view kAssetScheme = "quv";
+inline constexpr std::string_view kAssetOrigin = "quv://localhost";
+
+}  // namespace quv::fw

@@ -1,0 +1,399 @@
+#include "framework/core.hpp"
+
+#include <cstdio>
+#include <iostream>
+#include <random>
+
+#include <openssl/evp.h>
+
+#include "framework/bridge_js.hpp"
+
+namespace quv::fw::detail {
+
+StateRegistry& states_of(Core& core) { return core.states_; }
+
+namespace {
+
+std::string js_string(std::string_view text) { return Json(std::string(text)).dump(); }
+
+}  // namespace
+
+Core::Core(std::shared_ptr<Backend> backend, Context context)
+    : backend_(std::move(backend)), context_(std::move(context)), main_thread_(std::this_thread::get_id()) {}
+
+Core::~Core() = default;
+
+// ---- windows --------------------------------------------------------------------------------------------------
+
+Result<Window> Core::create_window(const WindowConfig& config) {
+  if (config.label.empty()) return fail("a window needs a label");
+  if (has_window(config.label)) return fail("a window with label `" + config.label + "` already exists");
+  auto record = std::make_unique<WindowRecord>();
+  record->label = config.label;
+  WindowRecord* raw = record.get();
+  {
+    // The record exists before the native window so that the first page's messages find it.
+    std::lock_guard lock(windows_mutex_);
+    windows_.emplace(config.label, std::move(record));
+  }
+  auto native = backend_->create_window(config, *this);
+  if (!native) {
+    std::lock_guard lock(windows_mutex_);
+    windows_.erase(config.label);
+    return quv::unexpected(native.error());
+  }
+  raw->native = std::move(*native);
+  return Window(weak_from_this(), config.label);
+}
+
+std::vector<std::string> Core::window_labels() const {
+  std::lock_guard lock(windows_mutex_);
+  std::vector<std::string> labels;
+  for (const auto& [label, record] : windows_) labels.push_back(label);
+  return labels;
+}
+
+bool Core::has_window(std::string_view label) const {
+  std::lock_guard lock(windows_mutex_);
+  return windows_.find(label) != windows_.end();
+}
+
+std::optional<uint64_t> Core::page_of(std::string_view label) const {
+  std::lock_guard lock(windows_mutex_);
+  auto found = windows_.find(label);
+  if (found == windows_.end()) return std::nullopt;
+  return found->second->page;
+}
+
+void Core::close_window(const std::string& label) {
+  std::unique_ptr<WindowRecord> record;
+  {
+    std::lock_guard lock(windows_mutex_);
+    auto found = windows_.find(label);
+    if (found == windows_.end()) return;
+    record = std::move(found->second);
+    windows_.erase(found);
+  }
+  {
+    std::lock_guard lock(listeners_mutex_);
+    std::erase_if(page_listeners_, [&](const auto& item) { return item.second.label == label; });
+  }
+  record.reset();  // destroys the native window and its webview
+  Window window(weak_from_this(), label);
+  WindowEvent event{WindowEventKind::Destroyed};
+  for (auto& plugin : plugins_) plugin->on_window_event(window, event);
+  for (auto& handler : window_event_handlers_) handler(window, event);
+}
+
+void Core::on_close_requested(const std::string& label) {
+  Window window(weak_from_this(), label);
+  WindowEvent event{WindowEventKind::CloseRequested};
+  for (auto& plugin : plugins_) plugin->on_window_event(window, event);
+  for (auto& handler : window_event_handlers_) handler(window, event);
+  if (event.prevented) return;
+  // Destroying a window inside its own close signal is not safe for every toolkit: do it on the next turn.
+  auto self = weak_from_this();
+  post([self, label] {
+    if (auto core = self.lock()) core->close_window(label);
+  });
+}
+
+void Core::on_focus_changed(const std::string& label, bool focused) {
+  Window window(weak_from_this(), label);
+  WindowEvent event{WindowEventKind::Focused, focused};
+  for (auto& plugin : plugins_) plugin->on_window_event(window, event);
+  for (auto& handler : window_event_handlers_) handler(window, event);
+  emit(label, focused ? "window://focus" : "window://blur", nullptr);
+}
+
+void Core::on_page_loading(const std::string& label) {
+  {
+    std::lock_guard lock(windows_mutex_);
+    auto found = windows_.find(label);
+    if (found == windows_.end()) return;
+    ++found->second->page;
+  }
+  std::lock_guard lock(listeners_mutex_);
+  std::erase_if(page_listeners_, [&](const auto& item) { return item.second.label == label; });
+}
+
+bool Core::allow_navigation(const std::string& label, std::string_view url) {
+  // Only documents of our own origin; everything else goes through the open_external command.
+  std::string prefix = std::string(kAssetOrigin) + "/";
+  if (url.substr(0, prefix.size()) != prefix) return false;
+  Window window(weak_from_this(), label);
+  for (auto& plugin : plugins_) {
+    if (!plugin->on_navigation(window, url)) return false;
+  }
+  return true;
+}
+
+std::optional<AssetResponse> Core::serve_asset(std::string_view path) {
+  if (!context_.assets) return std::nullopt;
+  const AssetTable& table = *context_.assets;
+  return fw::serve_asset(table, path, [&](const std::string& key) {
+    std::vector<std::string> hashes(table.script_hashes.begin(), table.script_hashes.end());
+    for (std::string& hash : table.inline_script_hashes(key)) hashes.push_back(std::move(hash));
+    return render_csp(context_.config.csp, hashes);
+  });
+}
+
+std::string Core::bridge_script(const std::string& label) {
+  std::string script(kBridgeScript);
+  auto replace = [&](std::string_view name, const std::string& value) {
+    for (size_t at = script.find(name); at != std::string::npos; at = script.find(name, at + value.size())) {
+      script.replace(at, name.size(), value);
+    }
+  };
+  replace("__QUV_LABEL__", js_string(label));
+  replace("__QUV_KEY__", js_string(invoke_key_));
+  return script;
+}
+
+// ---- commands -------------------------------------------------------------------------------------------------
+
+void Core::on_page_message(const std::string& label, const MessageSource& source, std::string_view text) {
+  // Commands come only from a top-level frame of our own origin; anything else is dropped without an answer.
+  if (!source.main_frame || source.origin != kAssetOrigin) return;
+  uint64_t page = 0;
+  {
+    std::lock_guard lock(windows_mutex_);
+    auto found = windows_.find(label);
+    if (found == windows_.end()) return;
+    page = found->second->page;
+  }
+  Json message = Json::parse(text, nullptr, false);
+  if (message.is_discarded() || !message.is_object()) return;
+  auto key = message.find("key");
+  if (key == message.end() || !key->is_string() || key->get<std::string>() != invoke_key_) return;
+  dispatch(label, page, message);
+}
+
+void Core::dispatch(const std::string& label, uint64_t page, const Json& message) {
+  auto id = message.find("id");
+  auto cmd = message.find("cmd");
+  if (id == message.end() || !id->is_number_unsigned() || cmd == message.end() || !cmd->is_string()) return;
+
+  auto state = std::make_shared<ResolverState>();
+  state->core = weak_from_this();
+  state->label = label;
+  state->page = page;
+  state->id = id->get<uint64_t>();
+  state->command = cmd->get<std::string>();
+
+  Payload payload = Json::object();
+  if (auto bytes = message.find("bytes"); bytes != message.end()) {
+    auto decoded = bytes->is_string() ? base64_decode(bytes->get<std::string>()) : std::nullopt;
+    if (!decoded) {
+      Resolver(state).reject("invalid bytes payload");
+      return;
+    }
+    payload = std::move(*decoded);
+  } else if (auto args = message.find("args"); args != message.end() && !args->is_null()) {
+    payload = *args;
+  }
+
+  Invoke call{state->command, std::move(payload), Window(weak_from_this(), label), AppHandle(shared_from_this()),
+              Resolver(state), page};
+  const std::string& command = call.command;
+
+  if (command.rfind("plugin:", 0) == 0) {
+    if (!context_.permissions.allowed(command, label, true)) {
+      call.reject(not_allowed_text(command));
+      return;
+    }
+    auto bar = command.find('|');
+    std::string plugin_name = command.substr(7, bar == std::string::npos ? std::string::npos : bar - 7);
+    std::string plugin_command = bar == std::string::npos ? std::string() : command.substr(bar + 1);
+    Plugin* plugin = find_plugin(plugin_name);
+    if (!plugin || !plugin->on_invoke(plugin_command, call)) {
+      if (!call.resolver.answered()) call.reject(command_not_found_text(command));
+    }
+    return;
+  }
+  bool handled = invoke_handler_ && invoke_handler_(call);
+  if (!handled && !call.resolver.answered()) call.reject(command_not_found_text(command));
+}
+
+Plugin* Core::find_plugin(std::string_view name) const {
+  for (const auto& plugin : builtins_) {
+    if (plugin->name() == name) return plugin.get();
+  }
+  for (const auto& plugin : plugins_) {
+    if (plugin->name() == name) return plugin.get();
+  }
+  return nullptr;
+}
+
+void Core::deliver(const std::string& label, uint64_t page, Json message) {
+  auto send = [this, label, page, message = std::move(message)] {
+    WindowRecord* record = nullptr;
+    {
+      std::lock_guard lock(windows_mutex_);
+      auto found = windows_.find(label);
+      if (found != windows_.end()) record = found->second.get();
+    }
+    // An answer for a document that is gone is dropped: the new page never made that call.
+    if (record && record->native && record->page == page) record->native->deliver(message);
+  };
+  if (on_main_thread()) {
+    send();
+  } else {
+    post(std::move(send));
+  }
+}
+
+// ---- events ---------------------------------------------------------------------------------------------------
+
+void Core::emit(std::optional<std::string> target, std::string event, Json payload) {
+  Event item{std::move(event), std::move(payload), std::move(target)};
+  if (on_main_thread()) {
+    deliver_event(item);
+  } else {
+    auto self = weak_from_this();
+    post([self, item = std::move(item)] {
+      if (auto core = self.lock()) core->deliver_event(item);
+    });
+  }
+}
+
+void Core::deliver_event(const Event& event) {
+  std::vector<std::function<void(const Event&)>> natives;
+  std::map<std::pair<std::string, uint64_t>, std::vector<ListenerId>> pages;
+  {
+    std::lock_guard lock(listeners_mutex_);
+    for (const auto& [id, listener] : native_listeners_) {
+      if (listener.event == event.name) natives.push_back(listener.handler);
+    }
+    for (const auto& [id, listener] : page_listeners_) {
+      if (listener.event != event.name) continue;
+      bool hears = !event.target.has_value() ||
+                   (listener.target.has_value() ? *listener.target == *event.target : listener.label == *event.target);
+      if (hears) pages[{listener.label, listener.page}].push_back(id);
+    }
+  }
+  for (auto& handler : natives) handler(event);
+  for (auto& [page, ids] : pages) {
+    deliver(page.first, page.second, Json{{"t", "ev"}, {"event", event.name}, {"payload", event.payload}, {"ids", ids}});
+  }
+}
+
+ListenerId Core::listen_native(std::string event, std::function<void(const Event&)> handler) {
+  ListenerId id = next_listener_++;
+  std::lock_guard lock(listeners_mutex_);
+  native_listeners_.emplace(id, NativeListener{std::move(event), std::move(handler)});
+  return id;
+}
+
+void Core::unlisten_native(ListenerId id) {
+  std::lock_guard lock(listeners_mutex_);
+  native_listeners_.erase(id);
+}
+
+ListenerId Core::listen_page(PageListener listener) {
+  ListenerId id = next_listener_++;
+  std::lock_guard lock(listeners_mutex_);
+  page_listeners_.emplace(id, std::move(listener));
+  return id;
+}
+
+bool Core::unlisten_page(const std::string& label, ListenerId id) {
+  std::lock_guard lock(listeners_mutex_);
+  auto found = page_listeners_.find(id);
+  if (found == page_listeners_.end() || found->second.label != label) return false;
+  page_listeners_.erase(found);
+  return true;
+}
+
+// ---- run and exit ---------------------------------------------------------------------------------------------
+
+void Core::request_exit(int code) {
+  auto self = weak_from_this();
+  post([self, code] {
+    auto core = self.lock();
+    if (!core || core->exit_requested_.exchange(true)) return;
+    core->exit_code_ = code;
+    if (core->run_callback_) core->run_callback_(AppHandle(core), RunEvent{RunEventKind::ExitRequested, code});
+    core->backend_->quit();
+  });
+}
+
+int Core::run(RunCallback callback) {
+  main_thread_ = std::this_thread::get_id();
+  run_callback_ = std::move(callback);
+  backend_->run([this] {
+    for (const WindowConfig& config : context_.config.windows) {
+      if (!config.create) continue;
+      if (auto created = create_window(config); !created) {
+        std::cerr << setup_failed_text(created.error().message) << std::endl;
+        exit_requested_ = true;
+        exit_code_ = 101;
+        backend_->quit();
+        return;
+      }
+    }
+    if (setup_) {
+      if (auto done = setup_(AppHandle(shared_from_this())); !done) {
+        std::cerr << setup_failed_text(done.error().message) << std::endl;
+        exit_requested_ = true;
+        exit_code_ = 101;
+        backend_->quit();
+        return;
+      }
+    }
+    if (run_callback_) run_callback_(AppHandle(shared_from_this()), RunEvent{RunEventKind::Ready, 0});
+  });
+  exit_requested_ = true;
+  if (run_callback_ && exit_code_ != 101) run_callback_(AppHandle(shared_from_this()), RunEvent{RunEventKind::Exit, exit_code_});
+  std::map<std::string, std::unique_ptr<WindowRecord>, std::less<>> closing;
+  {
+    std::lock_guard lock(windows_mutex_);
+    closing.swap(windows_);
+  }
+  closing.clear();
+  return exit_code_;
+}
+
+Monitor Core::monitor_for(const Rect& rect) const {
+  PhysicalPosition centre{rect.position.x + rect.size.width / 2, rect.position.y + rect.size.height / 2};
+  for (const Monitor& monitor : backend_->monitors()) {
+    if (monitor.area.contains(centre)) return monitor;
+  }
+  if (auto primary = backend_->primary_monitor()) return *primary;
+  return Monitor{};
+}
+
+// ---- answers --------------------------------------------------------------------------------------------------
+
+Json answer_ok(uint64_t id, Json value) { return Json{{"t", "ok"}, {"id", id}, {"v", std::move(value)}}; }
+Json answer_bytes(uint64_t id, const Bytes& body) { return Json{{"t", "bin"}, {"id", id}, {"b", base64_encode(body)}}; }
+Json answer_error(uint64_t id, Json value) { return Json{{"t", "err"}, {"id", id}, {"v", std::move(value)}}; }
+
+std::string base64_encode(const Bytes& bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+  int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
+  out.resize(written < 0 ? 0 : static_cast<size_t>(written));
+  return out;
+}
+
+std::optional<Bytes> base64_decode(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  Bytes out(text.size() / 4 * 3);
+  int written = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  if (written < 0) return std::nullopt;
+  // EVP_DecodeBlock counts the padding as zero bytes.
+  size_t padding = 0;
+  if (!text.empty() && text.back() == '=') ++padding;
+  if (text.size() > 1 && text[text.size() - 2] == '=') ++padding;
+  out.resize(static_cast<size_t>(written) - padding);
+  return out;
+}
+
+ResolverState::~ResolverState() {
+  if (answered.exchange(true)) return;
+  if (auto owner = core.lock()) {
+    owner->deliver(label, page, answer_error(id, "Command " + command + " ended without an answer"));
+  }
+}
+
+}  // namespace quv::fw::detail

@@ -1,0 +1,54 @@
+// The headless backend: no display. Windows, monitors and the cursor are models that tests inspect and drive;
+// a window's page is a scriptable stand-in that sends bridge messages and records what the native side sent it.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "framework/backend.hpp"
+#include "framework/headless/window.hpp"
+
+namespace quv::fw::headless {
+
+class HeadlessBackend : public Backend, public std::enable_shared_from_this<HeadlessBackend> {
+ public:
+  HeadlessBackend();
+
+  void run(std::function<void()> ready) override;
+  void post(std::function<void()> task) override;
+  void quit() override;
+  Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config, WindowHost& host) override;
+  std::vector<Monitor> monitors() override;
+  std::optional<Monitor> primary_monitor() override;
+  Result<PhysicalPosition> cursor_position() override;
+
+  // Driving the model (any thread).
+  void set_monitors(std::vector<Monitor> monitors);
+  void set_cursor(std::optional<PhysicalPosition> position);
+  // The window with this label, while it exists. The pointer stays valid until the window is destroyed.
+  std::shared_ptr<HeadlessWindow> window(std::string_view label);
+  // Runs `work` on the main thread and waits for it.
+  void sync(std::function<void()> work);
+  bool running() const;
+
+  // Used by the windows.
+  void focus(HeadlessWindow* window);
+  void unfocus(HeadlessWindow* window);
+  void forget(HeadlessWindow* window);
+  Monitor monitor_at(PhysicalPosition point);
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+  bool quit_ = false;
+  bool running_ = false;
+  std::vector<Monitor> monitors_;
+  std::optional<PhysicalPosition> cursor_;
+  std::map<std::string, std::weak_ptr<HeadlessWindow>, std::less<>> windows_;
+  HeadlessWindow* focused_ = nullptr;
+};
+
+}  // namespace quv::fw::headless

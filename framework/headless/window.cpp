@@ -1,0 +1,323 @@
+#include "framework/headless/window.hpp"
+
+#include <future>
+
+#include "framework/core.hpp"
+#include "framework/headless/backend.hpp"
+
+namespace quv::fw::headless {
+
+namespace {
+
+std::string full_url(std::string_view url) {
+  if (url.find("://") != std::string_view::npos) return std::string(url);
+  std::string path(url);
+  if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
+  return std::string(kAssetOrigin) + path;
+}
+
+// The invoke key as the page learns it: from the script injected into it.
+std::string key_from_bridge(const std::string& script) {
+  auto at = script.find("var key = ");
+  if (at == std::string::npos) return {};
+  auto end = script.find(';', at);
+  Json value = Json::parse(script.substr(at + 10, end - at - 10), nullptr, false);
+  return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+}  // namespace
+
+HeadlessWindow::HeadlessWindow(std::weak_ptr<HeadlessBackend> backend, WindowConfig config, WindowHost& host,
+                               PhysicalPosition position, double scale)
+    : backend_(std::move(backend)), config_(std::move(config)), host_(host), position_(position), scale_(scale) {
+  size_ = {static_cast<int32_t>(config_.width * scale_), static_cast<int32_t>(config_.height * scale_)};
+  invoke_key_ = key_from_bridge(host_.bridge_script(config_.label));
+}
+
+HeadlessWindow::~HeadlessWindow() = default;
+
+Result<> HeadlessWindow::take_failure(const std::string& operation) {
+  std::lock_guard lock(mutex_);
+  auto found = failures_.find(operation);
+  if (found == failures_.end()) return {};
+  std::string error = std::move(found->second);
+  failures_.erase(found);
+  return fail(std::move(error));
+}
+
+void HeadlessWindow::fail_next(std::string operation, std::string error) {
+  std::lock_guard lock(mutex_);
+  failures_[std::move(operation)] = std::move(error);
+}
+
+Result<> HeadlessWindow::show() {
+  if (auto failed = take_failure("show"); !failed) return failed;
+  bool take_focus;
+  {
+    std::lock_guard lock(mutex_);
+    visible_ = true;
+    take_focus = config_.focus;
+  }
+  if (take_focus) {
+    if (auto backend = backend_.lock()) backend->focus(this);
+  }
+  return {};
+}
+
+Result<> HeadlessWindow::hide() {
+  if (auto failed = take_failure("hide"); !failed) return failed;
+  {
+    std::lock_guard lock(mutex_);
+    visible_ = false;
+  }
+  if (auto backend = backend_.lock()) backend->unfocus(this);
+  return {};
+}
+
+Result<> HeadlessWindow::unminimize() {
+  if (auto failed = take_failure("unminimize"); !failed) return failed;
+  std::lock_guard lock(mutex_);
+  minimized_ = false;
+  return {};
+}
+
+Result<> HeadlessWindow::set_focus() {
+  if (auto failed = take_failure("set_focus"); !failed) return failed;
+  {
+    std::lock_guard lock(mutex_);
+    if (!visible_) return {};  // a hidden window cannot take the focus; the system ignores the request
+  }
+  if (auto backend = backend_.lock()) backend->focus(this);
+  return {};
+}
+
+Result<bool> HeadlessWindow::is_visible() {
+  std::lock_guard lock(mutex_);
+  return visible_;
+}
+
+Result<bool> HeadlessWindow::is_focused() {
+  std::lock_guard lock(mutex_);
+  return focused_;
+}
+
+Result<bool> HeadlessWindow::is_minimized() {
+  std::lock_guard lock(mutex_);
+  return minimized_;
+}
+
+Result<> HeadlessWindow::set_size(LogicalSize size) {
+  if (auto failed = take_failure("set_size"); !failed) return failed;
+  std::lock_guard lock(mutex_);
+  double width = size.width, height = size.height;
+  if (config_.min_width && width < *config_.min_width) width = *config_.min_width;
+  if (config_.min_height && height < *config_.min_height) height = *config_.min_height;
+  size_ = {static_cast<int32_t>(width * scale_), static_cast<int32_t>(height * scale_)};
+  return {};
+}
+
+Result<PhysicalSize> HeadlessWindow::inner_size() {
+  std::lock_guard lock(mutex_);
+  return size_;
+}
+
+Result<PhysicalSize> HeadlessWindow::outer_size() {
+  std::lock_guard lock(mutex_);
+  return size_;  // the model has no frame
+}
+
+Result<> HeadlessWindow::set_position(PhysicalPosition position) {
+  if (auto failed = take_failure("set_position"); !failed) return failed;
+  std::lock_guard lock(mutex_);
+  position_ = position;
+  return {};
+}
+
+Result<PhysicalPosition> HeadlessWindow::outer_position() {
+  std::lock_guard lock(mutex_);
+  return position_;
+}
+
+Result<double> HeadlessWindow::scale_factor() {
+  std::lock_guard lock(mutex_);
+  return scale_;
+}
+
+Result<> HeadlessWindow::set_theme(std::optional<Theme> theme) {
+  if (auto failed = take_failure("set_theme"); !failed) return failed;
+  std::lock_guard lock(mutex_);
+  theme_ = theme;
+  return {};
+}
+
+Result<Theme> HeadlessWindow::theme() {
+  std::lock_guard lock(mutex_);
+  return theme_.value_or(Theme::Light);
+}
+
+Result<std::string> HeadlessWindow::title() {
+  std::lock_guard lock(mutex_);
+  return config_.title;
+}
+
+Result<> HeadlessWindow::print() {
+  if (auto failed = take_failure("print"); !failed) return failed;
+  std::lock_guard lock(mutex_);
+  ++prints_;
+  return {};
+}
+
+Result<> HeadlessWindow::navigate(std::string_view url) {
+  std::string target = full_url(url);
+  if (!host_.allow_navigation(config_.label, target)) return fail("navigation refused: " + target);
+  host_.on_page_loading(config_.label);
+  std::lock_guard lock(mutex_);
+  url_ = target;
+  return {};
+}
+
+void HeadlessWindow::deliver(const Json& message) {
+  {
+    std::lock_guard lock(mutex_);
+    inbox_.push_back(message);
+  }
+  delivered_.notify_all();
+}
+
+bool HeadlessWindow::visible() const {
+  std::lock_guard lock(mutex_);
+  return visible_;
+}
+bool HeadlessWindow::minimized() const {
+  std::lock_guard lock(mutex_);
+  return minimized_;
+}
+bool HeadlessWindow::focused() const {
+  std::lock_guard lock(mutex_);
+  return focused_;
+}
+std::optional<Theme> HeadlessWindow::theme_override() const {
+  std::lock_guard lock(mutex_);
+  return theme_;
+}
+int HeadlessWindow::print_count() const {
+  std::lock_guard lock(mutex_);
+  return prints_;
+}
+std::string HeadlessWindow::url() const {
+  std::lock_guard lock(mutex_);
+  return url_;
+}
+void HeadlessWindow::set_minimized(bool minimized) {
+  std::lock_guard lock(mutex_);
+  minimized_ = minimized;
+}
+void HeadlessWindow::set_focused_flag(bool focused) {
+  std::lock_guard lock(mutex_);
+  focused_ = focused;
+}
+
+void HeadlessWindow::destroyed() {
+  {
+    std::lock_guard lock(mutex_);
+    alive_ = false;
+    visible_ = false;
+    focused_ = false;
+  }
+  if (auto backend = backend_.lock()) backend->forget(this);
+  delivered_.notify_all();
+}
+
+bool HeadlessWindow::alive() const {
+  std::lock_guard lock(mutex_);
+  return alive_;
+}
+
+void HeadlessWindow::page_post(Json message, MessageSource source) {
+  auto backend = backend_.lock();
+  if (!backend) return;
+  auto self = shared_from_this();
+  backend->post([self, message = std::move(message), source = std::move(source)] {
+    if (self->alive()) self->host_.on_page_message(self->config_.label, source, message.dump());
+  });
+}
+
+std::optional<Json> HeadlessWindow::call(std::string command, Json args, std::chrono::milliseconds timeout) {
+  uint64_t id;
+  {
+    std::lock_guard lock(mutex_);
+    id = next_call_++;
+  }
+  Json message{{"key", invoke_key_}, {"id", id}, {"cmd", std::move(command)}};
+  if (args.is_binary()) {
+    // A raw-bytes payload travels as base64, as the bridge sends it.
+    const auto& bytes = args.get_binary();
+    message["bytes"] = detail::base64_encode(Bytes(bytes.begin(), bytes.end()));
+  } else {
+    message["args"] = std::move(args);
+  }
+  page_post(std::move(message));
+  return wait_for(
+      [id](const Json& answer) {
+        return answer.contains("id") && answer["id"] == id && answer.value("t", "") != "ch";
+      },
+      timeout);
+}
+
+std::vector<Json> HeadlessWindow::inbox() const {
+  std::lock_guard lock(mutex_);
+  return inbox_;
+}
+
+std::optional<Json> HeadlessWindow::wait_for(std::function<bool(const Json&)> match, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  size_t seen = 0;
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    for (; seen < inbox_.size(); ++seen) {
+      if (match(inbox_[seen])) return inbox_[seen];
+    }
+    if (delivered_.wait_until(lock, deadline) == std::cv_status::timeout) {
+      for (; seen < inbox_.size(); ++seen) {
+        if (match(inbox_[seen])) return inbox_[seen];
+      }
+      return std::nullopt;
+    }
+  }
+}
+
+void HeadlessWindow::user_close() {
+  auto backend = backend_.lock();
+  if (!backend) return;
+  auto self = shared_from_this();
+  backend->sync([self] {
+    if (self->alive()) self->host_.on_close_requested(self->config_.label);
+  });
+}
+
+void HeadlessWindow::user_focus(bool focused) {
+  auto backend = backend_.lock();
+  if (!backend) return;
+  auto self = shared_from_this();
+  backend->sync([self, backend, focused] {
+    if (!self->alive()) return;
+    if (focused) {
+      backend->focus(self.get());
+    } else {
+      backend->unfocus(self.get());
+    }
+  });
+}
+
+void HeadlessWindow::reload() {
+  auto backend = backend_.lock();
+  if (!backend) return;
+  auto self = shared_from_this();
+  backend->sync([self] {
+    if (self->alive()) self->host_.on_page_loading(self->config_.label);
+  });
+}
+
+std::optional<AssetResponse> HeadlessWindow::fetch(std::string path) { return host_.serve_asset(path); }
+
+}  // namespace quv::fw::headless

@@ -1,0 +1,39 @@
+// Test page of the framework's tests: runs the scenario the native test names in the URL's hash and reports each
+// result back through the command "report".
+const bridge = window.__QUV__;
+
+function describe(value) {
+  if (value instanceof ArrayBuffer) return { kind: "bytes", bytes: Array.from(new Uint8Array(value)) };
+  if (value instanceof Error) return { kind: "error", message: value.message };
+  return { kind: typeof value, value };
+}
+
+async function settle(promise) {
+  try {
+    return { ok: true, ...describe(await promise) };
+  } catch (error) {
+    return { ok: false, ...describe(error) };
+  }
+}
+
+async function main() {
+  if (!bridge) {
+    document.title = "no-bridge";
+    return;
+  }
+  const report = (name, result) => bridge.invoke("report", { name, result });
+  await report("ready", { label: bridge.label, shell: bridge.shell, path: location.pathname });
+  await report("value", await settle(bridge.invoke("echo", { value: { n: 1, text: "é" } })));
+  await report("ipc-error", await settle(bridge.invoke("fail_object")));
+  await report("string-error", await settle(bridge.invoke("fail_text")));
+  await report("bytes", await settle(bridge.invoke("bytes")));
+  await report("not-found", await settle(bridge.invoke("no_such_command")));
+  await report("fetch", await settle(fetch(bridge.fetchTarget || "http://127.0.0.1:9/").then(() => "fetched")));
+  const heard = [];
+  await bridge.listen("test://to-label", (e) => { heard.push(["label", e.payload]); report("event", heard); });
+  await bridge.listen("test://to-all", (e) => { heard.push(["all", e.payload]); report("event", heard); });
+  const levels = bridge.channel((value) => report("channel", value));
+  await report("listening", await settle(bridge.invoke("start_events", { levels })));
+}
+
+main().catch((error) => document.title = "failed: " + error);
