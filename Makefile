@@ -4,6 +4,9 @@ PRESET ?= dev
 BUILD := build/$(PRESET)
 STAMP := build/.deps-stamp
 JOBS ?= $(shell nproc)
+# Paths relative to the checkout, so a fresh clone elsewhere still hits the compiler cache; plain logs.
+export CCACHE_BASEDIR := $(CURDIR)
+export NO_COLOR := 1
 
 .PHONY: all deps build web test test-cpp test-web run bench clean
 
