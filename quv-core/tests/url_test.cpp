@@ -60,6 +60,9 @@ const UrlCase kUrlCases[] = {
     {"http://xn--55qx5d.cn/"}, {"http://a.xn--55qx5d/"}, {"http://xn--n3h.xn--n3h/"}, {"http://xn--a.xn--n3h/"},
     {"http://\u0080/"}, {"http://\u2028/"}, {"http://ü.ab--c/"}, {"http://ü-.de/"}, {"http://-ü.de/"},
     {"http://ü..de/"}, {"http://ü.aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/"},
+    {"http://\uFF05\uFF14\uFF11.com/"}, {"http://%ef%bc%85%ef%bc%94%ef%bc%91.com/"}, {"http://a\0b/"sv},
+    {"http://\uFF10\uFF38\uFF43\uFF10\uFF0E\uFF10\uFF12\uFF15\uFF10\uFF0E\uFF10\uFF11/"}, {"http://ÄÖ.de/"},
+    {"http://a\u3000b/"}, {"http://a\uFEFFb/"}, {"http://\u00DF\u200C.de/"}, {"http://xn--zca\u200C.de/"},
     // IPv4 number forms and failures
     {"http://127.0.0.1/"}, {"http://0x7f.1/"}, {"http://2130706433/"}, {"http://0177.0.0.1/"},
     {"http://0x7F000001/"}, {"http://127.1/"}, {"http://127.0.1/"}, {"http://1.2.3.4./"}, {"http://1.2.3.4.5/"},
@@ -87,6 +90,8 @@ const UrlCase kUrlCases[] = {
     {"quv:/..//p"}, {"quv:////p"}, {"quv://h//p"}, {"mailto:Joe@Example.COM"}, {"about:blank"},
     {"javascript:alert(1)"}, {"data:text/plain,a b\"<>`{}"}, {"quv:\x01\x7Fü"}, {"blob:https://a.com:8/p"},
     {"blob:quv://a/p"}, {"blob:x"},
+    {"quv://!\"$&'()*+,-.;=_`{}~/"}, {"quv://h?ü ' \"#ü"}, {"http://a:1:2/"}, {"http://a:1@b/"},
+    {"http://[::1]@h/"}, {"http://h:80@x:81/"}, {"quv://a:1:2/"}, {"quv://[::1]:/"},
     // dot segments and path encoding
     {"http://a/b/c/../d"}, {"http://a/b/./c"}, {"http://a/b/c/.."}, {"http://a/b/c/."}, {"http://a/%2e%2E/b"},
     {"http://a/b/.%2e/c"}, {"http://a/b/%2E./c"}, {"http://a/../../x"}, {"http://a/b/..%2f"}, {"http://a/b/..."},
@@ -124,6 +129,9 @@ const UrlCase kUrlCases[] = {
     {"//h/x", "file:///C:/a/b"}, {"C|/y", "file:///C:/a/b"}, {"/C|/y", "file:///C:/a/b"}, {"?q", "file:///C:/a/b"},
     {"#f", "file:///C:/a/b"}, {"file:d", "file:///C:/a/b"}, {"", "file:///C:/a/b?q#f"}, {"/c", "file://host/a/b"},
     {"c", "file://host/a/b"}, {"//", "file://host/a/b"}, {"\\\\x", "file://host/a/b"}, {"x", "file:///"},
+    {"file:///C%3A/x"}, {"file:///C|"}, {"file://localhost/C:"}, {"file:///C:/a/%2e%2e/%2E"}, {"file:/C|\\x"},
+    {"file://h/x?q", "file:///C:/a"}, {"\\\\", "file:///C:/a"}, {"C|", "file://host/dir/f"},
+    {"C|#f", "file://host/dir/f"}, {"C|\\x", "file://host/dir/f"}, {"/C:", "file://host/D:/f"},
     {"D:", "file:///C:/a"}, {"/D:", "file:///C:/a"}, {"file:..", "http://h/a"},
 };
 
@@ -145,6 +153,7 @@ const SetterCase kSetterCases[] = {
     {"https://a/p#x", "hash", ""}, {"https://a/p#x", "hash", "y z`"}, {"https://a/p", "hash", "#y#z"},
     {"quv:b  #x", "hash", ""}, {"quv:b  ?q#x", "hash", ""},
     {"https://a/x", "pathname", "/a b/../c?d#e"}, {"https://a/x", "pathname", ""}, {"https://a/x", "pathname", "a\\b"},
+    {"quv://h/x", "pathname", "%2e%2E/a?b#c"}, {"file:///x", "pathname", "C|/y"}, {"https://a/x", "pathname", "\t"},
     {"mailto:x", "pathname", "y"}, {"quv://h", "pathname", "p"}, {"quv://h/x", "pathname", ""},
     {"quv:/x", "pathname", "//y"}, {"quv:/x", "pathname", ""}, {"file:///C:/x", "pathname", "/../D|"},
     {"https://a:1/x", "host", "b:2"}, {"https://a:1/x", "host", "b"}, {"https://a:1/x", "host", "b:"},
@@ -153,6 +162,7 @@ const SetterCase kSetterCases[] = {
     {"https://a/x", "host", "b:99999"}, {"quv://a/", "host", "B c"}, {"quv://a/", "host", "B"},
     {"quv://u@a/", "host", ""}, {"quv://a/", "host", ""}, {"file:///x", "host", "h"},
     {"file://h/x", "host", "localhost"}, {"file://h/x", "host", ""}, {"mailto:x", "host", "h"},
+    {"file://h/x", "hostname", "localhost"}, {"file://h/x", "hostname", "a b"}, {"https://a/", "hostname", "b/c"},
     {"https://a:1/", "hostname", "b:2"}, {"https://a:1/", "hostname", "b"}, {"quv://a/", "hostname", ""},
     {"https://a/", "hostname", "0x7f.1"}, {"https://a/", "hostname", "[::1"},
     {"https://a/", "port", "8080"}, {"https://a:1/", "port", "443"}, {"https://a:1/", "port", "99999"},
@@ -367,6 +377,47 @@ TEST(UrlHost, BidiRuleAppliesToEveryLabel) {
       ASSERT_TRUE(url.ok()) << c.host;
       EXPECT_EQ(url->hostname(), c.ascii);
     }
+  }
+}
+
+// Where Node 20 departs from the standard, the standard holds.
+TEST(UrlParse, StandardWhereNodeDeparts) {
+  const struct {
+    const char* input;
+    const char* base;
+    const char* href;  // nullptr: failure
+  } parses[] = {
+      {"..", "quv:/a", "quv:/"},  // ".." leaves one empty segment
+      {"..?q", "quv:/a", "quv:/?q"},
+      {"a#b", "mailto:x", nullptr},  // only a lone fragment resolves against an opaque path
+      {"#b", "mailto:x", "mailto:x#b"},
+      {"ws://xn--zca}-/", nullptr, nullptr},  // a punycode label that decodes to ASCII only
+  };
+  for (const auto& c : parses) {
+    const ParseResult url = c.base ? parse(c.input, std::string_view(c.base)) : parse(c.input);
+    if (c.href == nullptr) {
+      EXPECT_FALSE(url.ok()) << c.input;
+    } else {
+      ASSERT_TRUE(url.ok()) << c.input;
+      EXPECT_EQ(url->href(), c.href) << c.input;
+    }
+  }
+
+  const struct {
+    const char* href;
+    const char* name;
+    const char* value;
+    const char* after;
+  } setters[] = {
+      {"https://a:1/", "port", "x8", "https://a:1/"},  // a port not starting with a digit is refused
+      {"quv://u@h:5/", "host", "C:x", "quv://u@C:5/"},  // the host is kept, the bad port refused
+      {"quv://u@h:5/", "host", ":x", "quv://u@h:5/"},
+      {"quv:/p", "host", "", "quv:///p"},  // a path-only URL gains the empty host
+  };
+  for (const auto& c : setters) {
+    Url url = parse(c.href).value();
+    apply_setter(url, c.name, c.value);
+    EXPECT_EQ(url.href(), c.after) << c.href << " " << c.name << " = " << c.value;
   }
 }
 
