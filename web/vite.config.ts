@@ -1,21 +1,59 @@
 import { fileURLToPath } from "node:url";
-import { defineConfig } from "vitest/config";
+import { defineConfig, type Plugin } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import { tokenStylesheet } from "./src/host/styles/tokens.ts";
 
 const src = fileURLToPath(new URL("./src", import.meta.url));
+const fonts = fileURLToPath(new URL("./node_modules/@fontsource-variable/", import.meta.url));
+
+/** Serves the token layer of the stylesheet, generated from the token tables. */
+function designTokens(): Plugin {
+  const id = "virtual:quv-tokens.css";
+  const resolved = `\0${id}`;
+  return {
+    name: "quv-design-tokens",
+    resolveId: (source) => (source === id ? resolved : undefined),
+    load: (loaded) => (loaded === resolved ? tokenStylesheet() : undefined),
+  };
+}
 
 export default defineConfig({
-  plugins: [react(), tailwindcss()],
-  resolve: { alias: { "@": src } },
-  // The desktop serves the page from its own asset scheme: relative URLs keep it independent of the origin.
-  base: "./",
+  plugins: [designTokens(), react(), tailwindcss()],
+  resolve: {
+    alias: [
+      { find: /^@fonts\//, replacement: fonts },
+      { find: /^@\//, replacement: `${src}/` },
+    ],
+  },
+  // Absolute asset paths: the desktop answers every in-app route (/settings/devices) with the same page.
+  base: "/",
   build: { outDir: "dist", emptyOutDir: true, sourcemap: false },
   test: {
-    include: ["src/**/*.test.{ts,tsx}", "lint/**/*.test.ts"],
-    environment: "node",
     globals: false,
     restoreMocks: true,
-    setupFiles: ["src/testing/setup.ts"],
+    projects: [
+      {
+        extends: true,
+        test: {
+          name: "unit",
+          include: ["src/**/*.test.{ts,tsx}", "lint/**/*.test.ts"],
+          environment: "node",
+          setupFiles: ["src/testing/setup.ts"],
+        },
+      },
+      {
+        // The built page in Debian's Chromium, driven by Playwright, with the fake host as the desktop.
+        extends: true,
+        test: {
+          name: "browser",
+          include: ["browser/**/*.test.ts"],
+          environment: "node",
+          globalSetup: ["browser/setup.ts"],
+          testTimeout: 30_000,
+          hookTimeout: 60_000,
+        },
+      },
+    ],
   },
 });

@@ -1,0 +1,94 @@
+// Serves the built page on the loopback address as the desktop's asset scheme does (every route answers the page)
+// and drives Debian's Chromium against it.
+import { readFile } from "node:fs/promises";
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import path from "node:path";
+import { chromium, type Browser, type Page } from "playwright-core";
+
+const contentTypes: Record<string, string> = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".woff2": "font/woff2",
+  ".svg": "image/svg+xml",
+};
+
+export async function servePage(root: string): Promise<{ url: string; close: () => Promise<void> }> {
+  const server: Server = createServer(async (request, response) => {
+    const pathname = decodeURIComponent(new URL(request.url ?? "/", "http://localhost").pathname);
+    const asset = path.join(root, path.normalize(pathname));
+    const inside = asset.startsWith(root + path.sep) && path.extname(asset) !== "";
+    try {
+      const file = inside ? asset : path.join(root, "index.html");
+      const body = await readFile(file);
+      response.writeHead(200, { "content-type": contentTypes[path.extname(file)] ?? "application/octet-stream" });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address() as AddressInfo;
+  return {
+    url: `http://127.0.0.1:${port}`,
+    close: () => new Promise<void>((resolve) => server.close(() => resolve())),
+  };
+}
+
+export function launchChromium(): Promise<Browser> {
+  // launch() gives every run a fresh, temporary profile directory.
+  return chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+}
+
+export interface Scenario {
+  label?: string;
+  visible?: boolean;
+  appInfo?: Record<string, unknown>;
+  answers?: Record<string, unknown>;
+  failures?: Record<string, unknown>;
+}
+
+const scenarioKey = "quv-fake-scenario";
+
+/**
+ * One page for a whole test file: a new page costs a renderer process, a navigation does not. The fake host is
+ * installed before the page's scripts on every navigation, with the scenario the test left in session storage.
+ */
+export async function preparePage(browser: Browser, origin: string, fakeHostScript: string): Promise<Page> {
+  const page = await (await browser.newContext()).newPage();
+  await page.addInitScript((key) => {
+    const raw = sessionStorage.getItem(key);
+    (window as unknown as { __QUV_FAKE_SCENARIO__: unknown }).__QUV_FAKE_SCENARIO__ = raw ? JSON.parse(raw) : null;
+  }, scenarioKey);
+  await page.addInitScript({ path: fakeHostScript });
+  await page.goto(`${origin}/`);
+  return page;
+}
+
+export interface Visit {
+  /** null: an ordinary browser, no desktop bridge. */
+  scenario: Scenario | null;
+  path?: string;
+  colorScheme?: "light" | "dark";
+  reducedMotion?: "reduce" | "no-preference";
+}
+
+export async function visit(page: Page, origin: string, { scenario, path = "/", colorScheme = "light", reducedMotion = "no-preference" }: Visit): Promise<void> {
+  await page.emulateMedia({ colorScheme, reducedMotion });
+  await page.evaluate(([key, value]) => sessionStorage.setItem(key, value), [scenarioKey, JSON.stringify(scenario)] as const);
+  await page.goto(origin + path);
+}

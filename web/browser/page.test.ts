@@ -1,0 +1,151 @@
+// The built page in Chromium: outside the desktop, each window kind booting on the fake host, and the look.
+import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import { launchChromium, preparePage, servePage, visit, type Visit } from "./harness.ts";
+
+let browser: Browser;
+let server: { url: string; close: () => Promise<void> };
+let shared: Page;
+
+beforeAll(async () => {
+  [browser, server] = await Promise.all([launchChromium(), servePage(inject("pageDir"))]);
+  shared = await preparePage(browser, server.url, inject("fakeHostScript"));
+});
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+type Media = Pick<Visit, "colorScheme" | "reducedMotion">;
+const open = async (scenario: Visit["scenario"], media: Media = {}, path = "/") => {
+  await visit(shared, server.url, { scenario, path, ...media });
+  return shared;
+};
+
+type HostView = { calls: { cmd: string; args: unknown }[]; size: { width: number; height: number } | null };
+const hostState = (page: Page) =>
+  page.evaluate(() => {
+    const host = (window as unknown as { __QUV_FAKE__: HostView }).__QUV_FAKE__;
+    return { calls: host.calls.map(({ cmd, args }) => ({ cmd, args })), size: host.size };
+  });
+const emitTo = (page: Page, label: string, event: string, payload: unknown = null) =>
+  page.evaluate(
+    ([label, event, payload]) =>
+      (window as unknown as { __QUV_FAKE__: { emitTo(l: unknown, e: unknown, p: unknown): void } }).__QUV_FAKE__.emitTo(label, event, payload),
+    [label, event, payload] as const,
+  );
+const rootMark = (page: Page, name: string) => page.evaluate((name) => document.documentElement.dataset[name] ?? null, name);
+
+describe("outside the desktop", () => {
+  it("shows the notice on any route and installs no bridge", async () => {
+    const page = await open(null, undefined, "/settings/devices");
+    await page.waitForSelector(".host-outside");
+    expect(await page.textContent(".host-outside h1")).toBe("QUV runs inside the desktop app");
+    expect(await page.textContent(".host-outside p")).toBe(
+      "This page is the desktop app's window. Open QUV from the Start menu or the Applications folder.",
+    );
+    expect(await page.evaluate(() => "__QUV__" in window)).toBe(false);
+    const box = await page.locator(".host-outside").boundingBox();
+    expect(box!.width).toBeLessThanOrEqual(32 * 16);
+  });
+});
+
+describe("each window kind boots on the fake host", () => {
+  it("main: the app at /today, following navigate", async () => {
+    const page = await open({ label: "main" });
+    await page.waitForSelector('[data-placeholder="app"][data-path="/today"]');
+    expect(await rootMark(page, "window")).toBe("main");
+    expect(await rootMark(page, "os")).toBe("windows");
+    await emitTo(page, "main", "navigate", { path: "/settings/devices" });
+    await page.waitForSelector('[data-placeholder="app"][data-path="/settings/devices"]');
+  });
+
+  it.each([
+    { label: "quick-log", kind: "quick_log", path: "/quick-log", width: 608, anchor: null },
+    { label: "tray", kind: "tray", path: "/tray", width: 388, anchor: "plugin:positioner|move_window_constrained" },
+    { label: "capture", kind: "capture", path: "/capture", width: 388, anchor: "capture_place" },
+  ])("$label: the screen at $path, the window fitted to it", async ({ label, kind, path, width, anchor }) => {
+    const page = await open({ label, visible: true });
+    await page.waitForSelector(`[data-placeholder="app"][data-path="${path}"]`);
+    expect(await rootMark(page, "window")).toBe(kind);
+    await page.waitForFunction(() => (window as unknown as { __QUV_FAKE__: HostView }).__QUV_FAKE__.size !== null);
+    const { size, calls } = await hostState(page);
+    expect(size!.width).toBe(width);
+    expect(size!.height).toBeGreaterThanOrEqual(120);
+    expect(size!.height).toBeLessThanOrEqual(640);
+    if (anchor) expect(calls.map((call) => call.cmd)).toContain(anchor);
+    const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+    expect(background).toBe("rgba(0, 0, 0, 0)");
+  });
+
+  it("meeting: the meeting companion in the corner", async () => {
+    const page = await open({ label: "meeting" });
+    await page.waitForSelector('[data-placeholder="meeting"]');
+    expect(await rootMark(page, "window")).toBe("meeting");
+  });
+});
+
+describe("the look", () => {
+  // One boot for all cases: the media features and the root's marks change live.
+  beforeAll(async () => {
+    await open({ label: "main" });
+    await shared.waitForSelector('[data-placeholder="app"]');
+  });
+
+  const look = async (media: Required<Media>, marks: { theme?: string; motion?: string }) => {
+    await shared.emulateMedia(media);
+    return shared.evaluate((marks) => {
+      const root = document.documentElement;
+      for (const name of ["theme", "motion"] as const) {
+        const value = marks[name];
+        if (value) root.dataset[name] = value;
+        else delete root.dataset[name];
+      }
+      const toast = document.createElement("div");
+      toast.className = "host-status";
+      document.body.append(toast);
+      const rootStyle = getComputedStyle(root);
+      const result = {
+        body: getComputedStyle(document.body).backgroundColor,
+        scheme: rootStyle.colorScheme,
+        fast: rootStyle.getPropertyValue("--quv-duration-fast").trim(),
+        press: rootStyle.getPropertyValue("--quv-scale-press").trim(),
+        animation: getComputedStyle(toast).animationName,
+      };
+      toast.remove();
+      return result;
+    }, marks);
+  };
+
+  const light = { body: "rgb(244, 241, 234)", scheme: "light" };
+  const dark = { body: "rgb(18, 17, 16)", scheme: "dark" };
+  const moving = { fast: ".14s", press: ".98", animation: "quv-toast-enter" };
+  const still = { fast: "0s", press: "1", animation: "none" };
+
+  it.each([
+    { case: "light system", media: { colorScheme: "light", reducedMotion: "no-preference" }, marks: {}, expected: { ...light, ...moving } },
+    { case: "dark system", media: { colorScheme: "dark", reducedMotion: "no-preference" }, marks: {}, expected: { ...dark, ...moving } },
+    { case: "dark system, light theme", media: { colorScheme: "dark", reducedMotion: "no-preference" }, marks: { theme: "light" }, expected: { ...light, ...moving } },
+    { case: "light system, dark theme", media: { colorScheme: "light", reducedMotion: "no-preference" }, marks: { theme: "dark" }, expected: { ...dark, ...moving } },
+    { case: "reduced motion by the system", media: { colorScheme: "light", reducedMotion: "reduce" }, marks: {}, expected: { ...light, ...still } },
+    { case: "reduced motion by data-motion", media: { colorScheme: "dark", reducedMotion: "no-preference" }, marks: { motion: "reduce" }, expected: { ...dark, ...still } },
+  ] as const)("$case", async ({ media, marks, expected }) => {
+    expect(await look(media, marks)).toEqual(expected);
+  });
+
+  it("draws Devanagari in Noto Sans Devanagari beside the Latin display face", async () => {
+    const result = await shared.evaluate(async () => {
+      const title = document.createElement("p");
+      title.className = "quv-title";
+      title.textContent = "Aaj ka din: आज का दिन";
+      document.body.append(title);
+      await document.fonts.load(getComputedStyle(title).font, title.textContent ?? "");
+      const faces: FontFace[] = [];
+      document.fonts.forEach((face) => faces.push(face));
+      const loaded = faces.filter((face) => face.status === "loaded").map((face) => face.family.replaceAll('"', ""));
+      return { family: getComputedStyle(title).fontFamily, loaded };
+    });
+    expect(result.family.startsWith('Newsreader, "Noto Sans Devanagari"')).toBe(true);
+    expect(result.loaded).toEqual(expect.arrayContaining(["Newsreader", "Noto Sans Devanagari"]));
+  });
+});
