@@ -4,7 +4,8 @@
 #include <iostream>
 #include <random>
 
-#include <openssl/evp.h>
+#include "quv-core/encoding/base64.hpp"
+#include "quv-core/json/json.hpp"
 
 #include "framework/bridge_js.hpp"
 
@@ -162,8 +163,9 @@ void Core::on_page_message(const std::string& label, const MessageSource& source
     if (found == windows_.end()) return;
     page = found->second->page;
   }
-  Json message = Json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) return;
+  auto parsed = quv::json::parse(text);
+  if (!parsed || !parsed->is_object()) return;
+  const Json& message = *parsed;
   auto key = message.find("key");
   if (key == message.end() || !key->is_string() || key->get<std::string>() != invoke_key_) return;
   dispatch(label, page, message);
@@ -370,23 +372,13 @@ Json answer_bytes(uint64_t id, const Bytes& body) { return Json{{"t", "bin"}, {"
 Json answer_error(uint64_t id, Json value) { return Json{{"t", "err"}, {"id", id}, {"v", std::move(value)}}; }
 
 std::string base64_encode(const Bytes& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
-  out.resize(written < 0 ? 0 : static_cast<size_t>(written));
-  return out;
+  return quv::base64_encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::optional<Bytes> base64_decode(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  Bytes out(text.size() / 4 * 3);
-  int written = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-  if (written < 0) return std::nullopt;
-  // EVP_DecodeBlock counts the padding as zero bytes.
-  size_t padding = 0;
-  if (!text.empty() && text.back() == '=') ++padding;
-  if (text.size() > 1 && text[text.size() - 2] == '=') ++padding;
-  out.resize(static_cast<size_t>(written) - padding);
-  return out;
+  auto decoded = quv::base64_decode(text);
+  if (!decoded) return std::nullopt;
+  return Bytes(decoded->begin(), decoded->end());
 }
 
 ResolverState::~ResolverState() {

@@ -132,6 +132,7 @@ Result<T> Core::with_window(const std::string& label, bool wait, std::function<R
   if (on_main_thread()) return run();
   if constexpr (std::is_void_v<T>) {
     if (!wait) {
+      if (!has_window(label)) return fail("window not found: " + label);
       post([run = std::move(run)] { (void)run(); });
       return {};
     }

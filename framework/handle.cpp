@@ -16,7 +16,7 @@ std::shared_ptr<Core> lock(const std::weak_ptr<Core>& core) { return core.lock()
 #define QUV_WINDOW_CALL(T, wait, body)                                                              \
   auto core = lock(core_);                                                                           \
   if (!core) return fail("the application has ended");                                              \
-  return core->with_window<T>(label_, wait, [&, label = label_](WindowRecord& record) -> Result<T> { \
+  return core->with_window<T>(label_, wait, [=, label = label_](WindowRecord& record) -> Result<T> { \
     (void)label;                                                                                     \
     body                                                                                             \
   })

@@ -3,6 +3,7 @@
 #include <future>
 
 #include "framework/core.hpp"
+#include "quv-core/json/json.hpp"
 #include "framework/headless/backend.hpp"
 
 namespace quv::fw::headless {
@@ -21,8 +22,8 @@ std::string key_from_bridge(const std::string& script) {
   auto at = script.find("var key = ");
   if (at == std::string::npos) return {};
   auto end = script.find(';', at);
-  Json value = Json::parse(script.substr(at + 10, end - at - 10), nullptr, false);
-  return value.is_string() ? value.get<std::string>() : std::string();
+  auto value = quv::json::parse(script.substr(at + 10, end - at - 10));
+  return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
 }  // namespace
@@ -242,7 +243,7 @@ void HeadlessWindow::page_post(Json message, MessageSource source) {
   });
 }
 
-std::optional<Json> HeadlessWindow::call(std::string command, Json args, std::chrono::milliseconds timeout) {
+uint64_t HeadlessWindow::invoke_async(std::string command, Json args, MessageSource source) {
   uint64_t id;
   {
     std::lock_guard lock(mutex_);
@@ -256,7 +257,12 @@ std::optional<Json> HeadlessWindow::call(std::string command, Json args, std::ch
   } else {
     message["args"] = std::move(args);
   }
-  page_post(std::move(message));
+  page_post(std::move(message), std::move(source));
+  return id;
+}
+
+std::optional<Json> HeadlessWindow::call(std::string command, Json args, std::chrono::milliseconds timeout) {
+  uint64_t id = invoke_async(std::move(command), std::move(args));
   return wait_for(
       [id](const Json& answer) {
         return answer.contains("id") && answer["id"] == id && answer.value("t", "") != "ch";

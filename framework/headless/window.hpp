@@ -61,6 +61,9 @@ class HeadlessWindow : public NativeWindow, public std::enable_shared_from_this<
   // Invokes a command as the page's bridge would and waits for its answer message ({"t":"ok"|"err"|"bin", ...}).
   // Nothing within the timeout: none.
   std::optional<Json> call(std::string command, Json args = Json::object(), std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // Sends a call without waiting; answers its id. `args` may be Json::binary for a raw-bytes payload.
+  uint64_t invoke_async(std::string command, Json args = Json::object(),
+                        MessageSource source = {true, std::string(kAssetOrigin)});
   // Everything the native side sent to the page so far, and a wait for a message matching `match`.
   std::vector<Json> inbox() const;
   std::optional<Json> wait_for(std::function<bool(const Json&)> match, std::chrono::milliseconds timeout = std::chrono::seconds(5));
