@@ -264,7 +264,7 @@ void expect_parsing_like_node(const nlohmann::json& expected) {
     const std::string label = nlohmann::json(std::string(c.input)).dump() + (c.base ? " against "s + c.base : ""s);
     const ParseResult parsed = c.base ? parse(c.input, std::string_view(c.base)) : parse(c.input);
     if (expected[i].contains("failure")) {
-      EXPECT_FALSE(parsed.ok()) << label << " should fail but gave " << (parsed ? parsed->href() : "");
+      EXPECT_FALSE(parsed.has_value()) << label << " should fail but gave " << (parsed ? parsed->href() : "");
       continue;
     }
     if (!parsed) {
@@ -275,7 +275,7 @@ void expect_parsing_like_node(const nlohmann::json& expected) {
     expect_fields(*parsed, expected[i], label);
     // A serialised URL reads back as itself.
     const ParseResult again = parse(parsed->href());
-    ASSERT_TRUE(again.ok()) << label;
+    ASSERT_TRUE(again.has_value()) << label;
     EXPECT_EQ(again->href(), parsed->href()) << label;
   }
 }
@@ -287,7 +287,7 @@ void expect_setters_like_node(const nlohmann::json& expected) {
     const std::string label =
         std::string(c.href) + " with " + c.name + " = " + nlohmann::json(std::string(c.value)).dump();
     ParseResult parsed = parse(c.href);
-    ASSERT_TRUE(parsed.ok()) << label;
+    ASSERT_TRUE(parsed.has_value()) << label;
     Url url = std::move(parsed).value();
     apply_setter(url, c.name, c.value);
     expect_fields(url, expected[i], label);
@@ -345,14 +345,17 @@ TEST(UrlHost, KindOfEachHostForm) {
   };
   for (const auto& c : cases) {
     const ParseResult url = parse(c.input);
-    ASSERT_TRUE(url.ok()) << c.input;
+    ASSERT_TRUE(url.has_value()) << c.input;
     EXPECT_EQ(url->host_kind(), c.kind) << c.input;
     EXPECT_EQ(url->hostname(), c.hostname) << c.input;
     EXPECT_EQ(url->has_host(), c.kind != HostKind::kNone) << c.input;
   }
   const auto parsed = parse_host("xn--BCHER-kva.DE");
-  ASSERT_TRUE((std::holds_alternative<std::pair<HostKind, std::string>>(parsed)));
-  EXPECT_EQ(std::get<0>(parsed), std::pair(HostKind::kDomain, std::string("xn--bcher-kva.de")));
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(parsed->kind, HostKind::kDomain);
+  EXPECT_EQ(parsed->serialized, "xn--bcher-kva.de");
+  EXPECT_EQ(parse_host("Auth", false)->serialized, "Auth");
+  EXPECT_EQ(parse_host("[::1", false).error(), ParseError::kInvalidIpv6);
 }
 
 // The bidi rule holds for every label of a domain that has a right-to-left label. Node 20 lets these through;
@@ -372,9 +375,9 @@ TEST(UrlHost, BidiRuleAppliesToEveryLabel) {
   for (const auto& c : cases) {
     const ParseResult url = parse("https://"s + c.host + "/");
     if (c.ascii == nullptr) {
-      EXPECT_FALSE(url.ok()) << c.host;
+      EXPECT_FALSE(url.has_value()) << c.host;
     } else {
-      ASSERT_TRUE(url.ok()) << c.host;
+      ASSERT_TRUE(url.has_value()) << c.host;
       EXPECT_EQ(url->hostname(), c.ascii);
     }
   }
@@ -396,9 +399,9 @@ TEST(UrlParse, StandardWhereNodeDeparts) {
   for (const auto& c : parses) {
     const ParseResult url = c.base ? parse(c.input, std::string_view(c.base)) : parse(c.input);
     if (c.href == nullptr) {
-      EXPECT_FALSE(url.ok()) << c.input;
+      EXPECT_FALSE(url.has_value()) << c.input;
     } else {
-      ASSERT_TRUE(url.ok()) << c.input;
+      ASSERT_TRUE(url.has_value()) << c.input;
       EXPECT_EQ(url->href(), c.href) << c.input;
     }
   }
@@ -434,7 +437,7 @@ TEST(UrlParse, NamesTheReasonOfAFailure) {
   };
   for (const auto& c : cases) {
     const ParseResult url = parse(c.input);
-    ASSERT_FALSE(url.ok()) << c.input;
+    ASSERT_FALSE(url.has_value()) << c.input;
     EXPECT_EQ(url.error(), c.error) << c.input;
     EXPECT_FALSE(error_text(url.error()).empty());
   }
@@ -443,16 +446,16 @@ TEST(UrlParse, NamesTheReasonOfAFailure) {
 // Bytes that are not UTF-8 read as U+FFFD wherever they stand, so they can never smuggle a delimiter.
 TEST(UrlParse, InvalidUtf8ReadsAsReplacementCharacter) {
   const ParseResult path = parse("http://a/\xFF\xC3?\xE0\x80#\xED\xA0\x80");
-  ASSERT_TRUE(path.ok());
+  ASSERT_TRUE(path.has_value());
   EXPECT_EQ(path->href(), "http://a/%EF%BF%BD%EF%BF%BD?%EF%BF%BD%EF%BF%BD#%EF%BF%BD%EF%BF%BD%EF%BF%BD");
-  EXPECT_FALSE(parse("http://a\xFF/").ok());
-  EXPECT_FALSE(parse("http://a%FF/").ok());
+  EXPECT_FALSE(parse("http://a\xFF/").has_value());
+  EXPECT_FALSE(parse("http://a%FF/").has_value());
   EXPECT_EQ(parse_form("a%FF=%C3"), (FormPairs{{"a\uFFFD", "\uFFFD"}}));
 }
 
 TEST(UrlOrigin, PortsAndOrigins) {
   const ParseResult service = parse("https://api.quv.example/");
-  ASSERT_TRUE(service.ok());
+  ASSERT_TRUE(service.has_value());
   EXPECT_EQ(service->effective_port(), 443);
   EXPECT_EQ(parse("quv://auth/verify")->effective_port(), std::nullopt);
   EXPECT_EQ(parse("ws://h:8080/")->effective_port(), 8080);
@@ -474,7 +477,7 @@ TEST(UrlOrigin, PortsAndOrigins) {
 // form-encoded pair as the whole query.
 TEST(UrlBuild, LiveSocketAddress) {
   ParseResult joined = parse("/v1/live", "https://api.quv.example:8443/api/?x#y");
-  ASSERT_TRUE(joined.ok());
+  ASSERT_TRUE(joined.has_value());
   Url url = std::move(joined).value();
   EXPECT_TRUE(url.set_protocol("wss"));
   url.set_query("token=" + form_encode("a+b/c=d e*-._~"));
@@ -503,7 +506,7 @@ TEST(UrlSearchParams, EditsKeepOrder) {
   EXPECT_EQ(params.to_string(), "c=&d=%26%3D");
 
   ParseResult link = parse("quv://auth/verify?token=abc&state=y#f");
-  ASSERT_TRUE(link.ok());
+  ASSERT_TRUE(link.has_value());
   Url url = std::move(link).value();
   SearchParams query = search_params(url);
   query.remove("state");

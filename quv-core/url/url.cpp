@@ -2,485 +2,18 @@
 // from 0x80 up falls in every percent-encode set, so encoding byte by byte equals encoding code point by code point.
 #include "quv-core/url/url.hpp"
 
-#include <unicode/uidna.h>
-#include <unicode/utypes.h>
-
 #include <algorithm>
-#include <array>
+
+#include "quv-core/text/text.hpp"
+#include "quv-core/url/detail.hpp"
 
 namespace quv::url {
+
+using namespace detail;
 
 namespace {
 
 constexpr int kEof = -1;
-
-bool is_ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_ascii_hex(int c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool is_ascii_alphanumeric(int c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-int hex_value(int c) {
-  if (is_ascii_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
-
-// --- UTF-8 ---
-
-// Length of the well-formed sequence at `i`, or 0 with `bad` set to the length of its maximal ill-formed subpart.
-size_t utf8_sequence(std::string_view s, size_t i, size_t& bad) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) return 1;
-  size_t need;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 2;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 3;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    bad = 1;
-    return 0;
-  }
-  for (size_t k = 1; k <= need; ++k) {
-    if (i + k >= s.size() || byte(i + k) < low || byte(i + k) > high) {
-      bad = k;
-      return 0;
-    }
-    low = 0x80;
-    high = 0xBF;
-  }
-  return need + 1;
-}
-
-// Each maximal ill-formed subpart becomes one U+FFFD, as the WHATWG UTF-8 decoder does.
-std::string utf8_sanitize(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    size_t bad = 0;
-    const size_t n = utf8_sequence(s, i, bad);
-    if (n > 0) {
-      out.append(s.substr(i, n));
-      i += n;
-    } else {
-      out.append("\xEF\xBF\xBD");
-      i += bad;
-    }
-  }
-  return out;
-}
-
-char32_t utf8_decode_at(std::string_view s, size_t i, size_t n) {
-  const auto b = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k])); };
-  switch (n) {
-    case 1: return b(0);
-    case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-  }
-}
-
-// UTF-16 code units of valid UTF-8 text.
-std::u16string utf16_units(std::string_view s) {
-  std::u16string out;
-  size_t i = 0;
-  while (i < s.size()) {
-    size_t bad = 0;
-    size_t n = utf8_sequence(s, i, bad);
-    char32_t cp = 0xFFFD;
-    if (n > 0) {
-      cp = utf8_decode_at(s, i, n);
-    } else {
-      n = bad;
-    }
-    i += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
-  return out;
-}
-
-// --- percent-encoding ---
-
-enum class EncodeSet { kC0Control, kFragment, kQuery, kSpecialQuery, kPath, kUserinfo, kForm };
-
-bool in_encode_set(unsigned char c, EncodeSet set) {
-  if (c < 0x20 || c > 0x7E) return true;
-  switch (set) {
-    case EncodeSet::kC0Control:
-      return false;
-    case EncodeSet::kFragment:
-      return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
-    case EncodeSet::kQuery:
-      return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
-    case EncodeSet::kSpecialQuery:
-      return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>' || c == '\'';
-    case EncodeSet::kPath:
-      return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>' || c == '?' || c == '`' || c == '{' ||
-             c == '}';
-    case EncodeSet::kUserinfo:
-      return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>' || c == '?' || c == '`' || c == '{' ||
-             c == '}' || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || (c >= '[' && c <= '^') ||
-             c == '|';
-    case EncodeSet::kForm:
-      return !(is_ascii_alphanumeric(c) || c == '*' || c == '-' || c == '.' || c == '_');
-  }
-  return true;
-}
-
-void percent_encode_byte(std::string& out, unsigned char c) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  out.push_back('%');
-  out.push_back(kHex[c >> 4]);
-  out.push_back(kHex[c & 0xF]);
-}
-
-void append_encoded(std::string& out, std::string_view text, EncodeSet set) {
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (in_encode_set(c, set)) {
-      percent_encode_byte(out, c);
-    } else {
-      out.push_back(ch);
-    }
-  }
-}
-
-std::string encoded(std::string_view text, EncodeSet set) {
-  std::string out;
-  append_encoded(out, text, set);
-  return out;
-}
-
-// --- hosts ---
-
-bool is_forbidden_host_code_point(unsigned char c) {
-  switch (c) {
-    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<': case '>':
-    case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool is_forbidden_domain_code_point(unsigned char c) {
-  return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
-}
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (true) {
-    const size_t at = text.find(separator, start);
-    if (at == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-}
-
-// The IPv4 number parser; values are capped just above 2^32 since anything larger fails anyway.
-std::optional<uint64_t> parse_ipv4_number(std::string_view part) {
-  if (part.empty()) return std::nullopt;
-  int radix = 10;
-  if (part.size() >= 2 && part[0] == '0' && (part[1] == 'x' || part[1] == 'X')) {
-    part.remove_prefix(2);
-    radix = 16;
-  } else if (part.size() >= 2 && part[0] == '0') {
-    part.remove_prefix(1);
-    radix = 8;
-  }
-  uint64_t value = 0;
-  for (const char ch : part) {
-    const int c = static_cast<unsigned char>(ch);
-    int digit;
-    if (radix == 16 && is_ascii_hex(c)) {
-      digit = hex_value(c);
-    } else if (radix != 16 && is_ascii_digit(c) && c - '0' < radix) {
-      digit = c - '0';
-    } else {
-      return std::nullopt;
-    }
-    value = std::min<uint64_t>(value * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit), 1ULL << 40);
-  }
-  return value;
-}
-
-bool ends_in_a_number(std::string_view text) {
-  std::vector<std::string_view> parts = split(text, '.');
-  if (parts.back().empty()) {
-    if (parts.size() == 1) return false;
-    parts.pop_back();
-  }
-  const std::string_view last = parts.back();
-  if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return is_ascii_digit(c); })) {
-    return true;
-  }
-  return parse_ipv4_number(last).has_value();
-}
-
-std::optional<uint32_t> parse_ipv4(std::string_view text) {
-  std::vector<std::string_view> parts = split(text, '.');
-  if (parts.back().empty() && parts.size() > 1) parts.pop_back();
-  if (parts.size() > 4) return std::nullopt;
-  std::vector<uint64_t> numbers;
-  for (const std::string_view part : parts) {
-    const auto number = parse_ipv4_number(part);
-    if (!number) return std::nullopt;
-    numbers.push_back(*number);
-  }
-  for (size_t i = 0; i + 1 < numbers.size(); ++i) {
-    if (numbers[i] > 255) return std::nullopt;
-  }
-  if (numbers.back() >= (1ULL << (8 * (5 - numbers.size())))) return std::nullopt;
-  uint64_t address = numbers.back();
-  for (size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
-  return static_cast<uint32_t>(address);
-}
-
-std::string serialize_ipv4(uint32_t address) {
-  std::string out;
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    out += std::to_string((address >> shift) & 0xFF);
-    if (shift > 0) out.push_back('.');
-  }
-  return out;
-}
-
-std::optional<std::array<uint16_t, 8>> parse_ipv6(std::string_view input) {
-  std::array<uint16_t, 8> address{};
-  size_t piece_index = 0;
-  std::optional<size_t> compress;
-  size_t pointer = 0;
-  const auto at = [&](size_t p) -> int { return p < input.size() ? static_cast<unsigned char>(input[p]) : kEof; };
-
-  if (at(pointer) == ':') {
-    if (at(pointer + 1) != ':') return std::nullopt;
-    pointer += 2;
-    ++piece_index;
-    compress = piece_index;
-  }
-  while (at(pointer) != kEof) {
-    if (piece_index == 8) return std::nullopt;
-    if (at(pointer) == ':') {
-      if (compress) return std::nullopt;
-      ++pointer;
-      ++piece_index;
-      compress = piece_index;
-      continue;
-    }
-    unsigned value = 0;
-    size_t length = 0;
-    while (length < 4 && is_ascii_hex(at(pointer))) {
-      value = value * 16 + static_cast<unsigned>(hex_value(at(pointer)));
-      ++pointer;
-      ++length;
-    }
-    if (at(pointer) == '.') {
-      if (length == 0) return std::nullopt;
-      pointer -= length;
-      if (piece_index > 6) return std::nullopt;
-      int numbers_seen = 0;
-      while (at(pointer) != kEof) {
-        std::optional<unsigned> ipv4_piece;
-        if (numbers_seen > 0) {
-          if (at(pointer) == '.' && numbers_seen < 4) {
-            ++pointer;
-          } else {
-            return std::nullopt;
-          }
-        }
-        if (!is_ascii_digit(at(pointer))) return std::nullopt;
-        while (is_ascii_digit(at(pointer))) {
-          const unsigned number = static_cast<unsigned>(at(pointer) - '0');
-          if (!ipv4_piece) {
-            ipv4_piece = number;
-          } else if (*ipv4_piece == 0) {
-            return std::nullopt;
-          } else {
-            ipv4_piece = *ipv4_piece * 10 + number;
-          }
-          if (*ipv4_piece > 255) return std::nullopt;
-          ++pointer;
-        }
-        address[piece_index] = static_cast<uint16_t>(address[piece_index] * 0x100 + *ipv4_piece);
-        ++numbers_seen;
-        if (numbers_seen == 2 || numbers_seen == 4) ++piece_index;
-      }
-      if (numbers_seen != 4) return std::nullopt;
-      break;
-    }
-    if (at(pointer) == ':') {
-      ++pointer;
-      if (at(pointer) == kEof) return std::nullopt;
-    } else if (at(pointer) != kEof) {
-      return std::nullopt;
-    }
-    address[piece_index] = static_cast<uint16_t>(value);
-    ++piece_index;
-  }
-  if (compress) {
-    size_t swaps = piece_index - *compress;
-    piece_index = 7;
-    while (piece_index != 0 && swaps > 0) {
-      std::swap(address[piece_index], address[*compress + swaps - 1]);
-      --piece_index;
-      --swaps;
-    }
-  } else if (piece_index != 8) {
-    return std::nullopt;
-  }
-  return address;
-}
-
-std::string serialize_ipv6(const std::array<uint16_t, 8>& address) {
-  // The first longest run of two or more zero pieces is written as "::".
-  size_t best_start = 8, best_length = 1;
-  for (size_t i = 0; i < 8;) {
-    if (address[i] != 0) {
-      ++i;
-      continue;
-    }
-    size_t j = i;
-    while (j < 8 && address[j] == 0) ++j;
-    if (j - i > best_length) {
-      best_start = i;
-      best_length = j - i;
-    }
-    i = j;
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "[";
-  bool ignore0 = false;
-  for (size_t i = 0; i < 8; ++i) {
-    if (ignore0 && address[i] == 0) continue;
-    ignore0 = false;
-    if (i == best_start) {
-      out += (i == 0) ? "::" : ":";
-      ignore0 = true;
-      continue;
-    }
-    const uint16_t piece = address[i];
-    bool started = false;
-    for (int shift = 12; shift >= 0; shift -= 4) {
-      const int digit = (piece >> shift) & 0xF;
-      if (digit != 0 || started || shift == 0) {
-        out.push_back(kHex[digit]);
-        started = true;
-      }
-    }
-    if (i != 7) out.push_back(':');
-  }
-  out.push_back(']');
-  return out;
-}
-
-// UTS #46 processing with the standard's flags: CheckBidi, CheckJoiners, nontransitional, and neither STD3 rules
-// nor DNS length checks (so their errors, and the hyphen checks, are not failures here).
-const UIDNA* uts46() {
-  static const UIDNA* const instance = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    UIDNA* idna = uidna_openUTS46(
-        UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
-        &status);
-    return U_SUCCESS(status) ? idna : nullptr;
-  }();
-  return instance;
-}
-
-constexpr uint32_t kIgnoredIdnaErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
-                                        UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
-                                        UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
-
-std::optional<std::string> domain_to_ascii(const std::string& domain) {
-  // Plain ASCII without punycode labels needs nothing but lower-casing.
-  bool plain = std::none_of(domain.begin(), domain.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  if (plain) {
-    for (const std::string_view label : split(domain, '.')) {
-      if (label.size() >= 4 && ascii_iequals(label.substr(0, 4), "xn--")) plain = false;
-    }
-  }
-  if (plain) {
-    std::string out = domain;
-    std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
-    return out;
-  }
-  const UIDNA* idna = uts46();
-  if (idna == nullptr || domain.size() > static_cast<size_t>(INT32_MAX / 4)) return std::nullopt;
-  std::string out(domain.size() * 4 + 16, '\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    UErrorCode status = U_ZERO_ERROR;
-    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    const int32_t length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
-                                                  out.data(), static_cast<int32_t>(out.size()), &info, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      out.assign(static_cast<size_t>(length) + 1, '\0');
-      continue;
-    }
-    if (U_FAILURE(status) || (info.errors & ~kIgnoredIdnaErrors) != 0) return std::nullopt;
-    out.resize(static_cast<size_t>(length));
-    return out;
-  }
-  return std::nullopt;
-}
-
-using HostResult = std::variant<std::pair<HostKind, std::string>, ParseError>;
-
-HostResult parse_opaque_host(std::string_view input) {
-  for (const char c : input) {
-    if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) return ParseError::kInvalidHost;
-  }
-  if (input.empty()) return std::pair{HostKind::kEmpty, std::string()};
-  return std::pair{HostKind::kOpaque, encoded(input, EncodeSet::kC0Control)};
-}
-
-HostResult host_parse(std::string_view input, bool is_opaque) {
-  if (!input.empty() && input.front() == '[') {
-    if (input.back() != ']' || input.size() < 2) return ParseError::kInvalidIpv6;
-    const auto address = parse_ipv6(input.substr(1, input.size() - 2));
-    if (!address) return ParseError::kInvalidIpv6;
-    return std::pair{HostKind::kIpv6, serialize_ipv6(*address)};
-  }
-  if (is_opaque) return parse_opaque_host(input);
-  const std::string domain = utf8_sanitize(percent_decode(input));
-  const auto ascii = domain_to_ascii(domain);
-  if (!ascii || ascii->empty()) return ParseError::kInvalidHost;
-  for (const char c : *ascii) {
-    if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) return ParseError::kInvalidHost;
-  }
-  if (ends_in_a_number(*ascii)) {
-    const auto address = parse_ipv4(*ascii);
-    if (!address) return ParseError::kInvalidIpv4;
-    return std::pair{HostKind::kIpv4, serialize_ipv4(*address)};
-  }
-  return std::pair{HostKind::kDomain, *ascii};
-}
-
-// --- schemes and paths ---
 
 bool is_special_scheme(std::string_view scheme) {
   return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
@@ -518,12 +51,10 @@ std::string preprocess(std::string_view input, bool trim) {
   for (const char c : input) {
     if (c != '\t' && c != '\n' && c != '\r') out.push_back(c);
   }
-  return utf8_sanitize(out);
+  return to_valid_utf8(out);
 }
 
 }  // namespace
-
-// --- the basic URL parser ---
 
 enum class State {
   kSchemeStart,
@@ -602,9 +133,9 @@ class Parser {
     if (!path.empty()) path.pop_back();
   }
 
-  void set_host(std::pair<HostKind, std::string> host) {
-    url_.host_kind_ = host.first;
-    url_.host_ = std::move(host.second);
+  void set_host(Host host) {
+    url_.host_kind_ = host.kind;
+    url_.host_ = std::move(host.serialized);
   }
   void set_empty_host() {
     url_.host_kind_ = HostKind::kEmpty;
@@ -832,8 +363,8 @@ class Parser {
       if (buffer_.empty()) return fail(ParseError::kMissingHost);
       if (override_ == State::kHostname) return Step::kStop;
       auto parsed = host_parse(buffer_, !special());
-      if (const auto* error = std::get_if<ParseError>(&parsed)) return fail(*error);
-      set_host(std::get<0>(std::move(parsed)));
+      if (!parsed) return fail(parsed.error());
+      set_host(std::move(parsed).value());
       buffer_.clear();
       state_ = State::kPort;
     } else if (ch == kEof || ch == '/' || ch == '?' || ch == '#' || (special() && ch == '\\')) {
@@ -841,8 +372,8 @@ class Parser {
       if (special() && buffer_.empty()) return fail(ParseError::kMissingHost);
       if (override_ && buffer_.empty() && (includes_credentials() || url_.port_)) return Step::kStop;
       auto parsed = host_parse(buffer_, !special());
-      if (const auto* error = std::get_if<ParseError>(&parsed)) return fail(*error);
-      set_host(std::get<0>(std::move(parsed)));
+      if (!parsed) return fail(parsed.error());
+      set_host(std::move(parsed).value());
       buffer_.clear();
       state_ = State::kPathStart;
       if (override_) return Step::kReturn;
@@ -950,9 +481,9 @@ class Parser {
         state_ = State::kPathStart;
       } else {
         auto parsed = host_parse(buffer_, false);
-        if (const auto* error = std::get_if<ParseError>(&parsed)) return fail(*error);
-        auto host = std::get<0>(std::move(parsed));
-        if (host.second == "localhost") {
+        if (!parsed) return fail(parsed.error());
+        Host host = std::move(parsed).value();
+        if (host.serialized == "localhost") {
           set_empty_host();
         } else {
           set_host(std::move(host));
@@ -1096,19 +627,16 @@ std::string_view error_text(ParseError error) {
   return "invalid url";
 }
 
-ParseResult::ParseResult(Url url) : value_(std::move(url)) {}
-ParseResult::ParseResult(ParseError error) : value_(error) {}
-
 ParseResult parse(std::string_view input, const Url* base) {
   Url url;
   Parser parser(preprocess(input, true), base, url, std::nullopt);
-  if (parser.run() == Parser::Outcome::kFailure) return parser.error();
+  if (parser.run() == Parser::Outcome::kFailure) return unexpected(parser.error());
   return url;
 }
 
 ParseResult parse(std::string_view input, std::string_view base) {
   const ParseResult parsed_base = parse(base);
-  if (!parsed_base) return parsed_base.error();
+  if (!parsed_base) return unexpected(parsed_base.error());
   return parse(input, &parsed_base.value());
 }
 
@@ -1117,10 +645,6 @@ std::optional<uint16_t> default_port(std::string_view scheme) {
   if (scheme == "https" || scheme == "wss") return 443;
   if (scheme == "ftp") return 21;
   return std::nullopt;
-}
-
-std::variant<std::pair<HostKind, std::string>, ParseError> parse_host(std::string_view text, bool special) {
-  return host_parse(utf8_sanitize(text), !special);
 }
 
 // --- Url ---
@@ -1216,17 +740,19 @@ bool Url::set_href(std::string_view text) {
   return true;
 }
 
-bool Url::set_protocol(std::string_view text) { return run_setter(*this, std::string(text) + ":", State::kSchemeStart); }
+bool Url::set_protocol(std::string_view text) {
+  return run_setter(*this, std::string(text) + ":", State::kSchemeStart);
+}
 
 bool Url::set_username(std::string_view text) {
   if (cannot_have_credentials_or_port()) return false;
-  username_ = encoded(utf8_sanitize(text), EncodeSet::kUserinfo);
+  username_ = encoded(to_valid_utf8(text), EncodeSet::kUserinfo);
   return true;
 }
 
 bool Url::set_password(std::string_view text) {
   if (cannot_have_credentials_or_port()) return false;
-  password_ = encoded(utf8_sanitize(text), EncodeSet::kUserinfo);
+  password_ = encoded(to_valid_utf8(text), EncodeSet::kUserinfo);
   return true;
 }
 
@@ -1280,136 +806,6 @@ bool Url::set_hash(std::string_view text) {
 void Url::set_query(std::optional<std::string> query) {
   query_ = std::move(query);
   if (!query_) strip_trailing_spaces_from_opaque_path(*this, opaque_path_text_, opaque_path_);
-}
-
-// --- application/x-www-form-urlencoded ---
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && is_ascii_hex(static_cast<unsigned char>(text[i + 1])) &&
-        is_ascii_hex(static_cast<unsigned char>(text[i + 2]))) {
-      out.push_back(static_cast<char>(hex_value(static_cast<unsigned char>(text[i + 1])) * 16 +
-                                      hex_value(static_cast<unsigned char>(text[i + 2]))));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-namespace {
-
-std::string form_decode(std::string_view text) {
-  std::string plus_as_space(text);
-  std::replace(plus_as_space.begin(), plus_as_space.end(), '+', ' ');
-  return utf8_sanitize(percent_decode(plus_as_space));
-}
-
-}  // namespace
-
-FormPairs parse_form(std::string_view text) {
-  FormPairs pairs;
-  for (const std::string_view piece : split(text, '&')) {
-    if (piece.empty()) continue;
-    const size_t equals = piece.find('=');
-    if (equals == std::string_view::npos) {
-      pairs.emplace_back(form_decode(piece), std::string());
-    } else {
-      pairs.emplace_back(form_decode(piece.substr(0, equals)), form_decode(piece.substr(equals + 1)));
-    }
-  }
-  return pairs;
-}
-
-std::string form_encode(std::string_view text) {
-  std::string out;
-  for (const char ch : utf8_sanitize(text)) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == ' ') {
-      out.push_back('+');
-    } else if (in_encode_set(c, EncodeSet::kForm)) {
-      percent_encode_byte(out, c);
-    } else {
-      out.push_back(ch);
-    }
-  }
-  return out;
-}
-
-std::string serialize_form(const FormPairs& pairs) {
-  std::string out;
-  for (const auto& [name, value] : pairs) {
-    if (!out.empty()) out.push_back('&');
-    out += form_encode(name);
-    out.push_back('=');
-    out += form_encode(value);
-  }
-  return out;
-}
-
-SearchParams::SearchParams(std::string_view query) {
-  if (!query.empty() && query.front() == '?') query.remove_prefix(1);
-  pairs_ = parse_form(query);
-}
-
-void SearchParams::append(std::string_view name, std::string_view value) {
-  pairs_.emplace_back(utf8_sanitize(name), utf8_sanitize(value));
-}
-
-void SearchParams::remove(std::string_view name, std::optional<std::string_view> value) {
-  std::erase_if(pairs_, [&](const auto& pair) { return pair.first == name && (!value || pair.second == *value); });
-}
-
-std::optional<std::string> SearchParams::get(std::string_view name) const {
-  for (const auto& [n, v] : pairs_) {
-    if (n == name) return v;
-  }
-  return std::nullopt;
-}
-
-std::vector<std::string> SearchParams::get_all(std::string_view name) const {
-  std::vector<std::string> values;
-  for (const auto& [n, v] : pairs_) {
-    if (n == name) values.push_back(v);
-  }
-  return values;
-}
-
-bool SearchParams::has(std::string_view name, std::optional<std::string_view> value) const {
-  return std::any_of(pairs_.begin(), pairs_.end(),
-                     [&](const auto& pair) { return pair.first == name && (!value || pair.second == *value); });
-}
-
-void SearchParams::set(std::string_view name, std::string_view value) {
-  const auto first = std::find_if(pairs_.begin(), pairs_.end(), [&](const auto& pair) { return pair.first == name; });
-  if (first == pairs_.end()) {
-    append(name, value);
-    return;
-  }
-  first->second = utf8_sanitize(value);
-  pairs_.erase(std::remove_if(first + 1, pairs_.end(), [&](const auto& pair) { return pair.first == name; }),
-               pairs_.end());
-}
-
-void SearchParams::sort() {
-  std::vector<std::pair<std::u16string, size_t>> keys;
-  keys.reserve(pairs_.size());
-  for (size_t i = 0; i < pairs_.size(); ++i) keys.emplace_back(utf16_units(pairs_[i].first), i);
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  FormPairs sorted;
-  sorted.reserve(pairs_.size());
-  for (const auto& key : keys) sorted.push_back(std::move(pairs_[key.second]));
-  pairs_ = std::move(sorted);
-}
-
-SearchParams search_params(const Url& url) { return SearchParams(url.query().value_or(std::string())); }
-
-void set_search_params(Url& url, const SearchParams& params) {
-  std::string text = params.to_string();
-  url.set_query(text.empty() ? std::nullopt : std::optional<std::string>(std::move(text)));
 }
 
 }  // namespace quv::url

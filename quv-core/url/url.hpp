@@ -10,8 +10,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
+
+#include "quv-core/expected/expected.hpp"
 
 namespace quv::url {
 
@@ -127,26 +128,8 @@ class Url {
   std::optional<std::string> fragment_;
 };
 
-// The result of `parse`: a URL or the reason there is none.
-class ParseResult {
- public:
-  // Implicit, so that a parser returns a URL or an error as it is.
-  ParseResult(Url url);
-  ParseResult(ParseError error);
-
-  bool ok() const { return std::holds_alternative<Url>(value_); }
-  explicit operator bool() const { return ok(); }
-  // Only when ok().
-  const Url& value() const& { return std::get<Url>(value_); }
-  Url&& value() && { return std::get<Url>(std::move(value_)); }
-  const Url& operator*() const& { return value(); }
-  const Url* operator->() const { return &value(); }
-  // Only when !ok().
-  ParseError error() const { return std::get<ParseError>(value_); }
-
- private:
-  std::variant<Url, ParseError> value_;
-};
+// A URL, or the reason there is none.
+using ParseResult = Expected<Url, ParseError>;
 
 // Parses `input` as the standard's URL parser does, resolving it against `base` when one is given.
 ParseResult parse(std::string_view input, const Url* base = nullptr);
@@ -156,9 +139,14 @@ ParseResult parse(std::string_view input, std::string_view base);
 // The port a special scheme uses when none is named; nothing for others.
 std::optional<uint16_t> default_port(std::string_view scheme);
 
-// The host parser on its own: the serialised host of `text` for a special scheme (`special` true) or an opaque host.
-// Domains come back lower-cased in their ASCII form.
-std::variant<std::pair<HostKind, std::string>, ParseError> parse_host(std::string_view text, bool special = true);
+struct Host {
+  HostKind kind = HostKind::kNone;
+  std::string serialized;  // as `hostname` gives it
+};
+
+// The host parser on its own: the host of `text` for a special scheme (`special` true) or an opaque host. Domains
+// come back lower-cased in their ASCII form.
+Expected<Host, ParseError> parse_host(std::string_view text, bool special = true);
 
 // --- application/x-www-form-urlencoded ---
 
