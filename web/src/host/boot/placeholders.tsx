@@ -3,6 +3,7 @@
 // (data-placeholder) so that nothing mistakes it for the real screen.
 import { useSyncExternalStore } from "react";
 import type { RouterHistory } from "@tanstack/react-router";
+import { createApiClient, type ApiClient } from "../../client/api-client.ts";
 import type { Session } from "../../client/session.ts";
 import type { PlatformAdapter } from "../adapter/types.ts";
 import type { WindowKind } from "../contract/schemas.ts";
@@ -12,6 +13,7 @@ export type ThemeName = "system" | "light" | "dark" | (string & {});
 
 export interface AppCore {
   adapter: PlatformAdapter;
+  api: ApiClient;
   session: Session;
   preferences: {
     /** Settles when the saved preferences have been read. */
@@ -21,16 +23,19 @@ export interface AppCore {
   };
 }
 
-/** Placeholder of the app core: the platform session and the preferences, nothing else yet. */
+/** Placeholder of the app core: the service client with the platform session, and the preferences. */
 export function createAppCore(adapter: PlatformAdapter): AppCore {
-  const session = adapter.session.factory.create({
-    transport: null,
-    clock: { now: () => Date.now() },
-    timers: { setTimeout: (callback, ms) => setTimeout(callback, ms), clearTimeout: (handle) => clearTimeout(handle as number) },
+  const api = createApiClient({
+    baseUrl: adapter.baseUrl,
+    fetch: adapter.fetch,
+    session: adapter.session.factory,
+    appVersion: adapter.device.app_version,
   });
+  const session = api.session;
   void session.load().catch(() => {});
   return {
     adapter,
+    api,
     session,
     preferences: {
       loaded: Promise.resolve(),
