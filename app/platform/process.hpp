@@ -14,6 +14,7 @@ struct ProcessRow {
   uint32_t id = 0;
   uint32_t parent_id = 0;
   std::string name;  // executable file name
+  bool operator==(const ProcessRow&) const = default;
 };
 
 class ProcessInfo {

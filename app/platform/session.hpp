@@ -19,15 +19,15 @@ class IdleReader {
 // The tracker's session source: idle time from the system, lock and sleep from the OS session watcher's state.
 class WatchedSessionSource : public SessionSource {
  public:
-  WatchedSessionSource(IdleReader& idle, std::shared_ptr<SessionWatchState> state)
-      : idle_(idle), state_(std::move(state)) {}
+  WatchedSessionSource(std::shared_ptr<IdleReader> idle, std::shared_ptr<SessionWatchState> state)
+      : idle_(std::move(idle)), state_(std::move(state)) {}
 
-  PlatformResult<uint64_t> idle_ms() override { return idle_.idle_ms(); }
+  PlatformResult<uint64_t> idle_ms() override { return idle_->idle_ms(); }
   PlatformResult<SessionState> session_state() override { return state_->session_state(); }
   std::optional<SleepInterval> take_sleep_interval() override { return state_->take_sleep_interval(); }
 
  private:
-  IdleReader& idle_;
+  std::shared_ptr<IdleReader> idle_;
   std::shared_ptr<SessionWatchState> state_;
 };
 

@@ -1,8 +1,9 @@
-// The running program's sources until this platform has real ones: every reading answers NotImplemented, and
-// the OS session watcher reports that it could not start.
+// Stand-ins for what this platform cannot read yet: every reading answers NotImplemented, and the OS session
+// watcher reports that it could not start.
 #pragma once
 
 #include "app/platform/os_session.hpp"
+#include "app/platform/session.hpp"
 #include "quv-core/os/sources.hpp"
 
 namespace quv::app {
@@ -19,6 +20,11 @@ class UnsupportedSessionSource : public SessionSource {
   PlatformResult<uint64_t> idle_ms() override { return unexpected(PlatformError::not_implemented()); }
   PlatformResult<SessionState> session_state() override { return unexpected(PlatformError::not_implemented()); }
   std::optional<SleepInterval> take_sleep_interval() override { return std::nullopt; }
+};
+
+class UnsupportedIdleReader : public IdleReader {
+ public:
+  PlatformResult<uint64_t> idle_ms() override { return unexpected(PlatformError::not_implemented()); }
 };
 
 class UnsupportedMediaSource : public MediaSource {
@@ -39,8 +45,8 @@ class UnsupportedSessionNotifications : public SessionNotifications {
   }
 };
 
-// The four sources in the tracker's order: window, session, media, Wi-Fi.
-inline TrackerSources make_platform_sources() {
+// The four sources in the tracker's order (window, session, media, Wi-Fi), none of them able to read anything.
+inline TrackerSources make_unsupported_sources() {
   TrackerSources sources;
   sources.window = std::make_unique<UnsupportedWindowSource>();
   sources.session = std::make_unique<UnsupportedSessionSource>();

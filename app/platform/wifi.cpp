@@ -3,7 +3,7 @@
 namespace quv::app {
 
 PlatformResult<WifiReading> NetworkWifiSource::current_wifi_ssid() {
-  return read_wifi(network_.internet_connection_profile(), [this] { return network_.connection_profiles(); });
+  return read_wifi(network_->internet_connection_profile(), [this] { return network_->connection_profiles(); });
 }
 
 Expected<WifiStatus, std::string> wifi_status_command(WifiSource& source) {

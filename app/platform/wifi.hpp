@@ -1,6 +1,7 @@
 // The connected Wi-Fi network's name, for the tracker's places and the commands "wifi_status" and "wifi_allow".
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,11 +24,11 @@ class NetworkInformation {
 // The tracker's Wi-Fi source; every failure of the system is folded into the reading.
 class NetworkWifiSource : public WifiSource {
  public:
-  explicit NetworkWifiSource(NetworkInformation& network) : network_(network) {}
+  explicit NetworkWifiSource(std::shared_ptr<NetworkInformation> network) : network_(std::move(network)) {}
   PlatformResult<WifiReading> current_wifi_ssid() override;
 
  private:
-  NetworkInformation& network_;
+  std::shared_ptr<NetworkInformation> network_;
 };
 
 inline constexpr std::string_view kWifiUnavailable = "wifi_unavailable";

@@ -6,6 +6,7 @@
 #include "app/platform/fake/fake_process.hpp"
 #include "app/platform/fake/fake_sources.hpp"
 #include "app/platform/media.hpp"
+#include "app/platform/platform.hpp"
 #include "app/platform/unsupported.hpp"
 #include "app/platform/wifi.hpp"
 #include "quv-core/log/log.hpp"
@@ -108,8 +109,9 @@ TEST(DeviceMediaSource, WorksWithWhateverPartOpened) {
 }
 
 TEST(NetworkWifiSource, ReadsTheSystemsProfiles) {
-  FakeNetworkInformation network;
-  NetworkWifiSource source(network);
+  auto shared = std::make_shared<FakeNetworkInformation>();
+  FakeNetworkInformation& network = *shared;
+  NetworkWifiSource source(shared);
   network.connect_wifi(u"Home");
   EXPECT_EQ(*source.current_wifi_ssid(), (WifiReading{"Home", WifiAccess::Granted}));
   EXPECT_EQ(network.list_reads, 0);  // the internet profile answered
@@ -124,8 +126,8 @@ TEST(NetworkWifiSource, ReadsTheSystemsProfiles) {
 }
 
 TEST(WifiCommands, AnswerOneReadingAsAStatusOrTheUnavailableCode) {
-  FakeNetworkInformation network;
-  network.connect_wired();
+  auto network = std::make_shared<FakeNetworkInformation>();
+  network->connect_wired();
   NetworkWifiSource source(network);
   for (auto* command : {&wifi_status_command, &wifi_allow_command}) {
     auto status = command(source);
@@ -144,7 +146,7 @@ TEST(WifiCommands, AnswerOneReadingAsAStatusOrTheUnavailableCode) {
 }
 
 TEST(UnsupportedSources, AnswerNotImplemented) {
-  TrackerSources sources = make_platform_sources();
+  TrackerSources sources = make_unsupported_sources();
   const std::string text = "not implemented on this platform yet";
   EXPECT_EQ(sources.window->foreground_sample().error().message(), text);
   EXPECT_EQ(sources.session->idle_ms().error().message(), text);
@@ -159,6 +161,24 @@ TEST(UnsupportedSources, AnswerNotImplemented) {
   EXPECT_TRUE(capture.contains(log::Level::Warn, kSessionLogTarget,
                                "session watcher unavailable: lock and sleep come from idle only"));
   EXPECT_EQ(state->session_state(), SessionState::Active);
+}
+
+}  // namespace
+}  // namespace quv::app
+
+namespace quv::app {
+namespace {
+
+TEST(PlatformSources, SessionStateComesFromTheWatcherAndTheRestAnswerNotImplemented) {
+  auto watch = std::make_shared<SessionWatchState>(false);
+  TrackerSources sources = platform_tracker_sources(watch);
+  EXPECT_EQ(sources.window->foreground_sample().error(), PlatformError::not_implemented());
+  EXPECT_EQ(sources.media->media_in_use().error(), PlatformError::not_implemented());
+  EXPECT_EQ(sources.session->idle_ms().error(), PlatformError::not_implemented());
+  watch->handle(OsSessionMessage::Lock, 1);
+  EXPECT_EQ(*sources.session->session_state(), SessionState::Locked);
+  // The Wi-Fi source never fails: without NetworkManager the reading says so.
+  EXPECT_TRUE(sources.wifi->current_wifi_ssid().has_value());
 }
 
 }  // namespace

@@ -44,8 +44,7 @@ struct Watched {
 TEST(OsSessionWatcher, LockAndUnlockReachTheSessionSourceWithARefreshEach) {
   log::Capture capture;
   Watched watched;
-  FakeIdleReader idle;
-  WatchedSessionSource source(idle, watched.state);
+  WatchedSessionSource source(std::make_shared<FakeIdleReader>(), watched.state);
   EXPECT_EQ(*source.session_state(), SessionState::Active);
 
   watched.notifications->inject(OsSessionMessage::Lock);
@@ -59,8 +58,7 @@ TEST(OsSessionWatcher, LockAndUnlockReachTheSessionSourceWithARefreshEach) {
 
 TEST(OsSessionWatcher, PairsResumesWithTheLastSuspendAndKeepsTheLatestInterval) {
   Watched watched;
-  FakeIdleReader idle;
-  WatchedSessionSource source(idle, watched.state);
+  WatchedSessionSource source(std::make_shared<FakeIdleReader>(), watched.state);
 
   watched.clock_ms = 1'000;
   watched.notifications->inject(OsSessionMessage::Suspend);
@@ -125,11 +123,11 @@ TEST(OsSessionWatcher, WithoutLockReportsSuspendAndResumeStillArrive) {
 }
 
 TEST(WatchedSessionSource, IdleTimeAndItsFailureComeFromTheReader) {
-  FakeIdleReader idle;
+  auto idle = std::make_shared<FakeIdleReader>();
   WatchedSessionSource source(idle, std::make_shared<SessionWatchState>(false));
-  idle.result = uint64_t{42'000};
+  idle->result = uint64_t{42'000};
   EXPECT_EQ(*source.idle_ms(), 42'000u);
-  idle.result = unexpected(PlatformError::unavailable("GetLastInputInfo"));
+  idle->result = unexpected(PlatformError::unavailable("GetLastInputInfo"));
   ASSERT_FALSE(source.idle_ms().has_value());
   EXPECT_EQ((SourceError{SourceKind::Idle, source.idle_ms().error()}.message()),
             "idle: unavailable: GetLastInputInfo");

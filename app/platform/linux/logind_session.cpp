@@ -1,0 +1,190 @@
+#include "app/platform/linux/logind_session.hpp"
+
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+
+namespace quv::app::linux_platform {
+
+namespace {
+
+constexpr const char* kLogin = "org.freedesktop.login1";
+constexpr const char* kManagerPath = "/org/freedesktop/login1";
+constexpr const char* kManager = "org.freedesktop.login1.Manager";
+constexpr const char* kSession = "org.freedesktop.login1.Session";
+constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+constexpr int kCallTimeoutMs = 5'000;
+
+struct ObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+using Connection = std::unique_ptr<GDBusConnection, ObjectUnref>;
+
+struct VariantUnref {
+  void operator()(GVariant* variant) const { g_variant_unref(variant); }
+};
+using Variant = std::unique_ptr<GVariant, VariantUnref>;
+
+Connection connect(const std::string& address) {
+  GError* error = nullptr;
+  GDBusConnection* connection = nullptr;
+  if (address.empty()) {
+    connection = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
+  } else {
+    connection = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+  }
+  if (error != nullptr) g_error_free(error);
+  return Connection(connection);
+}
+
+Variant call(GDBusConnection* connection, const char* path, const char* interface, const char* method,
+             GVariant* parameters, const char* reply_type) {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(connection, kLogin, path, interface, method, parameters,
+                                                G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
+                                                nullptr, &error);
+  if (error != nullptr) g_error_free(error);
+  return Variant(reply);
+}
+
+// The object path of this process's login session.
+std::optional<std::string> session_path(GDBusConnection* connection) {
+  Variant reply = call(connection, kManagerPath, kManager, "GetSessionByPID",
+                       g_variant_new("(u)", static_cast<guint32>(::getpid())), "(o)");
+  if (!reply) reply = call(connection, kManagerPath, kManager, "GetSession", g_variant_new("(s)", "auto"), "(o)");
+  if (!reply) return std::nullopt;
+  const char* path = nullptr;
+  g_variant_get(reply.get(), "(&o)", &path);
+  return std::string(path);
+}
+
+std::optional<bool> locked_hint(GDBusConnection* connection, const std::string& path) {
+  Variant reply = call(connection, path.c_str(), kProperties, "Get", g_variant_new("(ss)", kSession, "LockedHint"),
+                       "(v)");
+  if (!reply) return std::nullopt;
+  GVariant* inner = nullptr;
+  g_variant_get(reply.get(), "(v)", &inner);
+  Variant value(inner);
+  if (!g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN)) return std::nullopt;
+  return g_variant_get_boolean(value.get()) != 0;
+}
+
+struct Handlers {
+  const std::function<void(OsSessionMessage)>* deliver;
+};
+
+void on_prepare_for_sleep(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                          GVariant* parameters, gpointer data) {
+  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
+  gboolean starting = FALSE;
+  g_variant_get(parameters, "(b)", &starting);
+  (*static_cast<Handlers*>(data)->deliver)(starting ? OsSessionMessage::Suspend : OsSessionMessage::ResumeSuspend);
+}
+
+void on_session_properties(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                           GVariant* parameters, gpointer data) {
+  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return;
+  const char* interface = nullptr;
+  GVariant* changed_raw = nullptr;
+  GVariant* invalidated_raw = nullptr;
+  g_variant_get(parameters, "(&s@a{sv}@as)", &interface, &changed_raw, &invalidated_raw);
+  Variant changed(changed_raw);
+  Variant invalidated(invalidated_raw);
+  if (g_strcmp0(interface, kSession) != 0) return;
+  gboolean locked = FALSE;
+  if (g_variant_lookup(changed.get(), "LockedHint", "b", &locked)) {
+    (*static_cast<Handlers*>(data)->deliver)(locked ? OsSessionMessage::Lock : OsSessionMessage::Unlock);
+  }
+}
+
+}  // namespace
+
+bool LogindSessionNotifications::initially_locked() {
+  Connection connection = connect(bus_address_);
+  if (!connection) return false;
+  auto path = session_path(connection.get());
+  if (!path) return false;
+  return locked_hint(connection.get(), *path).value_or(false);
+}
+
+void LogindSessionNotifications::run(const std::function<void(bool)>& started,
+                                     const std::function<void(OsSessionMessage)>& deliver) {
+  {
+    std::lock_guard lock(mutex_);
+    running_ = true;
+  }
+  auto finish = [this] {
+    std::lock_guard lock(mutex_);
+    loop_ = nullptr;
+    running_ = false;
+    finished_.notify_all();
+  };
+  // Signals are dispatched to the context that is the thread's default when they are subscribed.
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  Connection connection = connect(bus_address_);
+  if (!connection) {
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    finish();
+    started(false);
+    return;
+  }
+  Handlers handlers{&deliver};
+  guint sleep_subscription = g_dbus_connection_signal_subscribe(
+      connection.get(), kLogin, kManager, "PrepareForSleep", kManagerPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      &on_prepare_for_sleep, &handlers, nullptr);
+  guint lock_subscription = 0;
+  if (auto path = session_path(connection.get())) {
+    lock_subscription = g_dbus_connection_signal_subscribe(
+        connection.get(), kLogin, kProperties, "PropertiesChanged", path->c_str(), kSession,
+        G_DBUS_SIGNAL_FLAGS_NONE, &on_session_properties, &handlers, nullptr);
+  }
+
+  // A round trip through the bus: once it answers, the bus has taken the subscriptions' match rules, so no report
+  // sent after `started` can slip past.
+  GError* ping_error = nullptr;
+  GVariant* pong = g_dbus_connection_call_sync(connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                               "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr,
+                                               G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &ping_error);
+  if (pong != nullptr) g_variant_unref(pong);
+  if (ping_error != nullptr) g_error_free(ping_error);
+
+  GMainLoop* loop = g_main_loop_new(context, FALSE);
+  bool run_loop = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!stopping_) {
+      loop_ = loop;
+      run_loop = true;
+    }
+  }
+  started(lock_subscription != 0);
+  if (run_loop) g_main_loop_run(loop);
+
+  g_dbus_connection_signal_unsubscribe(connection.get(), sleep_subscription);
+  if (lock_subscription != 0) g_dbus_connection_signal_unsubscribe(connection.get(), lock_subscription);
+  connection.reset();
+  // Let the unsubscriptions' notifications run before the context goes.
+  while (g_main_context_iteration(context, FALSE)) {
+  }
+  g_main_loop_unref(loop);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  finish();
+}
+
+void LogindSessionNotifications::stop() {
+  std::unique_lock lock(mutex_);
+  stopping_ = true;
+  if (loop_ != nullptr) g_main_loop_quit(static_cast<GMainLoop*>(loop_));
+  finished_.wait(lock, [&] { return !running_; });
+}
+
+}  // namespace quv::app::linux_platform

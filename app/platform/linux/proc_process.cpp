@@ -1,0 +1,68 @@
+#include "app/platform/linux/proc_process.hpp"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+
+namespace quv::app::linux_platform {
+
+namespace {
+
+std::optional<uint32_t> parse_id(std::string_view text) {
+  uint32_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<ProcessRow> parse_proc_stat(uint32_t process_id, std::string_view line) {
+  size_t open = line.find('(');
+  size_t close = line.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+  std::string_view rest = line.substr(close + 1);
+  // " <state> <ppid> ..."
+  size_t state = rest.find_first_not_of(' ');
+  if (state == std::string_view::npos) return std::nullopt;
+  size_t parent_begin = rest.find_first_not_of(' ', rest.find(' ', state));
+  if (parent_begin == std::string_view::npos) return std::nullopt;
+  size_t parent_end = rest.find(' ', parent_begin);
+  auto parent = parse_id(rest.substr(parent_begin, parent_end == std::string_view::npos ? std::string_view::npos
+                                                                                       : parent_end - parent_begin));
+  if (!parent) return std::nullopt;
+  return ProcessRow{process_id, *parent, std::string(line.substr(open + 1, close - open - 1))};
+}
+
+std::optional<std::string> ProcProcessInfo::image_path(uint32_t process_id) {
+  std::error_code error;
+  auto target = std::filesystem::read_symlink(proc_ / std::to_string(process_id) / "exe", error);
+  if (error || target.empty()) return std::nullopt;
+  std::string path = target.string();
+  // The kernel marks an image replaced on disk since the start.
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+  return path;
+}
+
+std::optional<std::vector<ProcessRow>> ProcProcessInfo::process_rows() {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(proc_, error);
+  if (error) return std::nullopt;
+  std::vector<ProcessRow> rows;
+  for (const auto& entry : entries) {
+    auto id = parse_id(entry.path().filename().string());
+    if (!id) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+    if (auto row = parse_proc_stat(*id, line)) rows.push_back(std::move(*row));
+    if (rows.size() >= kMaxProcessRows) break;
+  }
+  return rows;
+}
+
+uint32_t ProcProcessInfo::own_process_id() { return static_cast<uint32_t>(::getpid()); }
+
+}  // namespace quv::app::linux_platform

@@ -1,0 +1,22 @@
+// What the running program observes the desktop with on this platform. Lock, unlock, suspend and resume come from
+// systemd-logind and the Wi-Fi network from NetworkManager; the foreground window, the idle time and the
+// microphone and camera answer NotImplemented until this platform reads them.
+#pragma once
+
+#include <memory>
+
+#include "app/platform/os_session.hpp"
+#include "quv-core/os/sources.hpp"
+
+namespace quv::app {
+
+// For OsSessionWatcher::process().start().
+std::shared_ptr<SessionNotifications> platform_session_notifications();
+
+// A Wi-Fi source of its own, for the commands "wifi_status" and "wifi_allow" (readings may run on several threads).
+std::unique_ptr<WifiSource> platform_wifi_source();
+
+// The tracker's four sources; `watch` is the state the OS session watcher keeps.
+TrackerSources platform_tracker_sources(std::shared_ptr<SessionWatchState> watch);
+
+}  // namespace quv::app

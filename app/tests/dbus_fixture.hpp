@@ -1,0 +1,95 @@
+// A private message bus for tests, started with dbus-daemon and stopped with the fixture, and a helper that runs
+// GLib services on a thread of their own.
+#pragma once
+
+#include <gio/gio.h>
+#include <signal.h>
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace quv::app::testing {
+
+class PrivateBus {
+ public:
+  PrivateBus() {
+    FILE* out = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
+    if (out == nullptr) return;
+    char line[1024];
+    if (std::fgets(line, sizeof line, out) != nullptr) address_ = trim(line);
+    if (std::fgets(line, sizeof line, out) != nullptr) pid_ = std::stoi(trim(line));
+    ::pclose(out);
+  }
+  ~PrivateBus() {
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+  }
+  bool ok() const { return !address_.empty() && pid_ > 0; }
+  const std::string& address() const { return address_; }
+
+ private:
+  static std::string trim(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+  }
+  std::string address_;
+  pid_t pid_ = 0;
+};
+
+// Runs a GLib main loop on its own thread; `setup` runs there first with the loop's context as the default.
+class LoopThread {
+ public:
+  explicit LoopThread(std::function<void()> setup) {
+    thread_ = std::thread([this, setup = std::move(setup)] {
+      GMainContext* context = g_main_context_new();
+      g_main_context_push_thread_default(context);
+      setup();
+      {
+        std::lock_guard lock(mutex_);
+        loop_ = g_main_loop_new(context, FALSE);
+        ready_.notify_all();
+      }
+      g_main_loop_run(loop_);
+      g_main_loop_unref(loop_);
+      g_main_context_pop_thread_default(context);
+      g_main_context_unref(context);
+    });
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [&] { return loop_ != nullptr; });
+  }
+  ~LoopThread() {
+    g_main_loop_quit(loop_);
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  GMainLoop* loop_ = nullptr;
+  std::thread thread_;
+};
+
+inline GDBusConnection* connect_to(const std::string& address) {
+  return g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
+}
+
+inline bool request_name(GDBusConnection* connection, const char* name) {
+  GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", name, 0u),
+                                                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  if (reply == nullptr) return false;
+  guint32 result = 0;
+  g_variant_get(reply, "(u)", &result);
+  g_variant_unref(reply);
+  return result == 1;  // primary owner
+}
+
+}  // namespace quv::app::testing

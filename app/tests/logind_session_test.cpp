@@ -1,0 +1,184 @@
+// The logind reader against a stand-in login manager on a private bus.
+#include "app/platform/linux/logind_session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+
+#include "app/tests/dbus_fixture.hpp"
+
+namespace quv::app::linux_platform {
+namespace {
+
+using testing::LoopThread;
+using testing::PrivateBus;
+
+constexpr const char* kIntrospection = R"(
+<node>
+  <interface name="org.freedesktop.login1.Manager">
+    <method name="GetSessionByPID"><arg type="u" direction="in"/><arg type="o" direction="out"/></method>
+    <method name="GetSession"><arg type="s" direction="in"/><arg type="o" direction="out"/></method>
+    <signal name="PrepareForSleep"><arg type="b"/></signal>
+  </interface>
+  <interface name="org.freedesktop.login1.Session">
+    <property name="LockedHint" type="b" access="read"/>
+  </interface>
+</node>)";
+
+constexpr const char* kSessionPath = "/org/freedesktop/login1/session/_31";
+
+// Answers the manager's session look-ups (unless told not to) and the session's LockedHint.
+class FakeLogind {
+ public:
+  FakeLogind(const std::string& address, bool locked, bool knows_session)
+      : locked_(locked), knows_session_(knows_session) {
+    loop_ = std::make_unique<LoopThread>([this, address] {
+      connection_ = testing::connect_to(address);
+      if (connection_ == nullptr) return;
+      GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+      static const GDBusInterfaceVTable vtable = {&FakeLogind::on_call, &FakeLogind::on_get, nullptr, {}};
+      g_dbus_connection_register_object(connection_, "/org/freedesktop/login1", node->interfaces[0], &vtable, this,
+                                        nullptr, nullptr);
+      g_dbus_connection_register_object(connection_, kSessionPath, node->interfaces[1], &vtable, this, nullptr,
+                                        nullptr);
+      g_dbus_node_info_unref(node);
+      owned_ = testing::request_name(connection_, "org.freedesktop.login1");
+    });
+  }
+  ~FakeLogind() {
+    loop_.reset();
+    if (connection_ != nullptr) g_object_unref(connection_);
+  }
+  bool ok() const { return connection_ != nullptr && owned_; }
+
+  void set_locked(bool locked) {
+    locked_ = locked;
+    GVariantBuilder changed;
+    g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&changed, "{sv}", "LockedHint", g_variant_new_boolean(locked));
+    g_dbus_connection_emit_signal(connection_, nullptr, kSessionPath, "org.freedesktop.DBus.Properties",
+                                  "PropertiesChanged",
+                                  g_variant_new("(sa{sv}as)", "org.freedesktop.login1.Session", &changed, nullptr),
+                                  nullptr);
+    g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+  }
+  void prepare_for_sleep(bool starting) {
+    g_dbus_connection_emit_signal(connection_, nullptr, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                                  "PrepareForSleep", g_variant_new("(b)", starting), nullptr);
+    g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+  }
+
+ private:
+  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+                      GDBusMethodInvocation* invocation, gpointer data) {
+    auto* self = static_cast<FakeLogind*>(data);
+    if (!self->knows_session_) {
+      g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.login1.NoSessionForPID", "none");
+      return;
+    }
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", kSessionPath));
+  }
+  static GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
+                          gpointer data) {
+    return g_variant_new_boolean(static_cast<FakeLogind*>(data)->locked_.load());
+  }
+
+  std::atomic<bool> locked_;
+  bool knows_session_;
+  GDBusConnection* connection_ = nullptr;
+  bool owned_ = false;
+  std::unique_ptr<LoopThread> loop_;
+};
+
+// Runs the reader's loop on a thread and collects what it delivers.
+class Reader {
+ public:
+  explicit Reader(const std::string& address) : notifications_(address) {
+    thread_ = std::thread([this] {
+      notifications_.run(
+          [this](bool registered) {
+            std::lock_guard lock(mutex_);
+            started_ = registered;
+            changed_.notify_all();
+          },
+          [this](OsSessionMessage message) {
+            std::lock_guard lock(mutex_);
+            messages_.push_back(message);
+            changed_.notify_all();
+          });
+    });
+  }
+  ~Reader() {
+    notifications_.stop();
+    thread_.join();
+  }
+
+  std::optional<bool> started() {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return started_.has_value(); });
+    return started_;
+  }
+  std::optional<OsSessionMessage> next() {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, std::chrono::seconds(10), [&] { return !messages_.empty(); })) return std::nullopt;
+    OsSessionMessage message = messages_.front();
+    messages_.pop_front();
+    return message;
+  }
+  LogindSessionNotifications& notifications() { return notifications_; }
+
+ private:
+  LogindSessionNotifications notifications_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<bool> started_;
+  std::deque<OsSessionMessage> messages_;
+  std::thread thread_;
+};
+
+TEST(LogindSessionNotifications, TurnsLockedHintAndPrepareForSleepIntoReports) {
+  PrivateBus bus;
+  ASSERT_TRUE(bus.ok());
+  FakeLogind logind(bus.address(), /*locked=*/true, /*knows_session=*/true);
+  ASSERT_TRUE(logind.ok());
+
+  EXPECT_TRUE(LogindSessionNotifications(bus.address()).initially_locked());
+  Reader reader(bus.address());
+  ASSERT_EQ(reader.started(), true);
+
+  logind.set_locked(false);
+  EXPECT_EQ(reader.next(), OsSessionMessage::Unlock);
+  logind.set_locked(true);
+  EXPECT_EQ(reader.next(), OsSessionMessage::Lock);
+  logind.prepare_for_sleep(true);
+  EXPECT_EQ(reader.next(), OsSessionMessage::Suspend);
+  logind.prepare_for_sleep(false);
+  EXPECT_EQ(reader.next(), OsSessionMessage::ResumeSuspend);
+}
+
+TEST(LogindSessionNotifications, WithoutASessionOnlySuspendAndResumeArrive) {
+  PrivateBus bus;
+  ASSERT_TRUE(bus.ok());
+  FakeLogind logind(bus.address(), /*locked=*/true, /*knows_session=*/false);
+  ASSERT_TRUE(logind.ok());
+
+  EXPECT_FALSE(LogindSessionNotifications(bus.address()).initially_locked());
+  Reader reader(bus.address());
+  ASSERT_EQ(reader.started(), false);
+  logind.set_locked(false);  // not subscribed: nothing arrives for it
+  logind.prepare_for_sleep(true);
+  EXPECT_EQ(reader.next(), OsSessionMessage::Suspend);
+}
+
+TEST(LogindSessionNotifications, NoBusMeansNoWatcher) {
+  LogindSessionNotifications notifications("unix:path=/nonexistent/quv-test-bus");
+  EXPECT_FALSE(notifications.initially_locked());
+  std::optional<bool> started;
+  notifications.run([&](bool ok) { started = ok; }, [](OsSessionMessage) {});
+  EXPECT_EQ(started, false);
+}
+
+}  // namespace
+}  // namespace quv::app::linux_platform
