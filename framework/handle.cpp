@@ -138,6 +138,8 @@ void AppHandle::unlisten(ListenerId id) const { core_->unlisten_native(id); }
 
 void AppHandle::exit(int code) const { core_->request_exit(code); }
 
+Plugin* AppHandle::find_plugin(std::string_view name) const { return core_->find_plugin(name); }
+
 const Context& AppHandle::context() const { return core_->context_; }
 const Config& AppHandle::config() const { return core_->context_.config; }
 std::vector<Monitor> AppHandle::monitors() const {

@@ -23,6 +23,7 @@ StateRegistry& states_of(Core& core);
 }  // namespace detail
 
 class AppHandle;
+class Plugin;
 
 class Window {
  public:
@@ -123,9 +124,16 @@ class AppHandle {
   std::string executable_path() const;
   const std::vector<std::string>& args() const;
 
+  // A registered plugin by name and type (nullptr when absent or of another type).
+  template <class P>
+  P* plugin(std::string_view name) const {
+    return dynamic_cast<P*>(find_plugin(name));
+  }
+
   std::shared_ptr<detail::Core> core() const { return core_; }
 
  private:
+  Plugin* find_plugin(std::string_view name) const;
   std::shared_ptr<detail::Core> core_;
 };
 
