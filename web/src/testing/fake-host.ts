@@ -179,12 +179,16 @@ export class FakeHost {
     handler: (event: BridgeEvent) => void,
     options?: ListenOptions,
   ): Promise<() => Promise<void>> {
-    await this.invoke("plugin:event|listen", { event, target: options?.target ?? "any" });
+    const eventId = Number(await this.invoke("plugin:event|listen", { event, target: options?.target ?? "any" }));
     if (this.heldListens) await new Promise<void>((resolve) => this.heldListens?.push(resolve));
-    const listener: Listener = { id: this.nextId++, event, target: options?.target ?? "any", handler };
+    const listener: Listener = { id: eventId, event, target: options?.target ?? "any", handler };
     this.listeners.push(listener);
+    let done = false;
     return async () => {
+      if (done) return;
+      done = true;
       this.listeners = this.listeners.filter((entry) => entry !== listener);
+      await this.invoke("plugin:event|unlisten", { event, eventId });
     };
   }
 
@@ -214,6 +218,7 @@ export class FakeHost {
   private plugin(cmd: string, args: Record<string, unknown>): unknown {
     switch (cmd) {
       case "plugin:event|listen":
+        return this.nextId++;
       case "plugin:event|unlisten":
       case "plugin:webview|print":
       case "plugin:positioner|move_window_constrained":

@@ -4,6 +4,8 @@ import commandFixtures from "./fixtures/commands.json";
 import eventFixtures from "./fixtures/events.json";
 import refused from "./fixtures/refused.json";
 import errorFixtures from "./fixtures/errors.json";
+import frameworkFixtures from "./fixtures/framework.json";
+import { pluginCommand } from "../bridge/bridge.ts";
 import { answerSchemas, eventSchemas } from "./answer-schemas.ts";
 import { call, callPlain, listenTyped } from "./call.ts";
 import { DesktopError, toDesktopError } from "./errors.ts";
@@ -181,5 +183,21 @@ describe("typed listens", () => {
     host.emitTo("tray", "navigate", { path: "/b" });
     host.emit("navigate", { path: "/c" });
     expect(handler.mock.calls.map(([payload]) => payload.path)).toEqual(["/a", "/c"]);
+  });
+});
+
+describe("the framework commands the page uses", () => {
+  it("are all in the fixtures, and the fake host answers each example", async () => {
+    const framework = frameworkFixtures as {
+      commands: Record<string, { labels: string[]; args: Record<string, unknown>[]; answers: unknown[] }>;
+    };
+    const named = new Set([...Object.values(pluginCommand), "plugin:event|listen", "plugin:event|unlisten"]);
+    expect(new Set(Object.keys(framework.commands))).toEqual(named);
+    const failures: unknown[] = [];
+    for (const [cmd, fixture] of Object.entries(framework.commands)) {
+      if (cmd === "plugin:process|exit") continue; // the program exits instead of answering
+      for (const args of fixture.args) await host.bridge.invoke(cmd, args).catch((failure: unknown) => failures.push([cmd, failure]));
+    }
+    expect(failures).toEqual([]);
   });
 });
