@@ -1,0 +1,194 @@
+#include "app/config/context.hpp"
+
+#include <string>
+#include <vector>
+
+#include "quv-core/version.hpp"
+
+namespace quv::generated {
+const quv::fw::AssetTable& quv_assets();
+}
+
+namespace quv::app::config {
+
+namespace {
+
+fw::WindowConfig main_window() {
+  fw::WindowConfig window;
+  window.label = "main";
+  window.url = "index.html";
+  window.title = "QUV";
+  window.width = 1100;
+  window.height = 720;
+  window.min_width = 800;
+  window.min_height = 560;
+  window.create = true;
+  window.visible = true;
+  window.focus = true;
+  window.decorations = true;
+  window.shadow = true;
+  window.transparent = false;
+  window.always_on_top = false;
+  window.visible_on_all_workspaces = false;
+  window.skip_taskbar = false;
+  window.resizable = true;
+  window.maximizable = true;
+  window.minimizable = true;
+  window.closable = true;
+  window.drag_drop_enabled = true;
+  window.no_redirection_bitmap = false;
+  window.accept_first_mouse = false;
+  return window;
+}
+
+fw::WindowConfig tray_window() {
+  fw::WindowConfig window;
+  window.label = "tray";
+  window.url = "index.html";
+  window.title = "QUV";
+  window.width = 388;
+  window.height = 480;
+  window.create = false;
+  window.visible = false;
+  window.focus = false;
+  window.decorations = false;
+  window.shadow = false;
+  window.transparent = true;
+  window.always_on_top = true;
+  window.visible_on_all_workspaces = true;
+  window.skip_taskbar = true;
+  window.resizable = false;
+  window.maximizable = false;
+  window.minimizable = false;
+  window.closable = true;
+  window.drag_drop_enabled = false;
+  window.no_redirection_bitmap = true;
+  window.accept_first_mouse = true;
+  return window;
+}
+
+// "https://api.quv.example/base" → "api.quv.example".
+std::string service_host() {
+  std::string url = kServiceUrl;
+  auto start = url.find("://");
+  start = start == std::string::npos ? 0 : start + 3;
+  auto end = url.find_first_of("/?#", start);
+  return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+const std::vector<std::string> kAllWindows = {"capture", "main", "meeting", "quick-log", "tray"};
+
+// The commands of the framework's default sets, by group.
+const std::vector<std::pair<std::string, std::vector<std::string>>> kCoreDefaults = {
+    {"app",
+     {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "supports_multiple_windows",
+      "version", "framework_version"}},
+    {"event", {"emit", "emit_to", "listen", "unlisten"}},
+    {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
+    {"menu",
+     {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new", "popup", "prepend",
+      "remove", "remove_at", "set_accelerator", "set_as_app_menu", "set_as_help_menu_for_nsapp", "set_as_window_menu",
+      "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon", "set_text", "text"}},
+    {"path", {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory"}},
+    {"resources", {"close"}},
+    {"tray",
+     {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_icon_with_as_template", "set_menu",
+      "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
+    {"webview", {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
+    {"window",
+     {"activity_name", "available_monitors", "current_monitor", "cursor_position", "get_all_windows", "inner_position",
+      "inner_size", "internal_toggle_maximize", "is_always_on_top", "is_closable", "is_decorated", "is_enabled",
+      "is_focused", "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable", "is_minimized", "is_resizable",
+      "is_visible", "monitor_from_point", "outer_position", "outer_size", "primary_monitor", "scale_factor",
+      "scene_identifier", "theme", "title"}},
+};
+
+void grant(fw::PermissionTable& table, const std::vector<std::string>& commands, const std::vector<std::string>& windows) {
+  for (const std::string& command : commands) table.allow(command, fw::Grant{windows, {}, true});
+}
+
+}  // namespace
+
+fw::ContentSecurityPolicy content_security_policy() {
+  return fw::ContentSecurityPolicy{{{"default-src", "'self' customprotocol: asset:"},
+                                    {"connect-src", "ipc: http://ipc.localhost"},
+                                    {"img-src", "'self' asset: http://asset.localhost blob: data:"},
+                                    {"style-src", "'self' 'unsafe-inline'"}}};
+}
+
+fw::ContentSecurityPolicy development_security_policy() {
+  fw::ContentSecurityPolicy policy = content_security_policy();
+  policy.directives[1].second = "ipc: http://ipc.localhost http://localhost:5173 ws://localhost:5173";
+  return policy;
+}
+
+fw::PermissionTable permission_table() {
+  fw::PermissionTable table;
+  std::vector<std::string> core;
+  for (const auto& [group, commands] : kCoreDefaults) {
+    for (const std::string& command : commands) core.push_back("plugin:" + group + "|" + command);
+  }
+  // Two grants per core key, as the resolved tables record them.
+  grant(table, core, {"main", "quick-log"});
+  grant(table, core, kAllWindows);
+  grant(table,
+        {"plugin:autostart|disable", "plugin:autostart|enable", "plugin:autostart|is_enabled", "plugin:webview|print"},
+        {"main"});
+  grant(table,
+        {"plugin:os|arch", "plugin:os|exe_extension", "plugin:os|family", "plugin:os|locale", "plugin:os|os_type",
+         "plugin:os|platform", "plugin:os|version"},
+        {"main", "quick-log"});
+  grant(table,
+        {"plugin:positioner|move_window_constrained", "plugin:process|exit", "plugin:window|hide",
+         "plugin:window|set_size"},
+        {"capture", "quick-log", "tray"});
+  grant(table,
+        {"plugin:store|clear", "plugin:store|delete", "plugin:store|entries", "plugin:store|get",
+         "plugin:store|get_store", "plugin:store|has", "plugin:store|keys", "plugin:store|length", "plugin:store|load",
+         "plugin:store|reload", "plugin:store|reset", "plugin:store|save", "plugin:store|set", "plugin:store|values",
+         "plugin:window|set_theme"},
+        kAllWindows);
+  return table;
+}
+
+fw::Config app_config() {
+  fw::Config config;
+  config.identifier = kIdentifier;
+  config.product_name = kProductName;
+  config.version = kVersion;
+  config.dev_url = "http://localhost:5173/";
+  config.frontend_dist = "../dist";
+  config.windows = {main_window(), tray_window()};
+  config.csp = content_security_policy();
+  config.dev_csp = development_security_policy();
+  config.plugins = fw::Json{
+      {"deep-link", {{"desktop", {{"schemes", {"quv"}}}}}},
+      {"updater",
+       {{"endpoints", {"https://" + service_host() + "/desktop/update/{{target}}/{{arch}}/{{current_version}}"}},
+        // The build's minisign public key; empty in builds that carry none, and then no update is accepted.
+        {"pubkey", ""},
+        {"windows", {{"installMode", "passive"}}}}},
+  };
+  config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                         "icons/icon.ico"};
+  return config;
+}
+
+fw::PackageInfo package_info() {
+  return fw::PackageInfo{kProductName, kVersion, "QUV for Windows and Mac (QUV desktop framework 1).", "quv-desktop"};
+}
+
+const fw::AssetTable& embedded_assets() { return quv::generated::quv_assets(); }
+
+fw::Context make_context(const fw::AssetTable& assets) {
+  fw::Context context;
+  context.config = app_config();
+  context.package = package_info();
+  // The program's window icon comes from the desktop entry's theme icon on Linux; no resource is loaded here.
+  context.default_icon = std::nullopt;
+  context.assets = &assets;
+  context.permissions = permission_table();
+  return context;
+}
+
+}  // namespace quv::app::config

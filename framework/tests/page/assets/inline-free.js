@@ -1,0 +1,1 @@
+export const inlineFree = 1;
