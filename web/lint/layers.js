@@ -34,6 +34,8 @@ export function layerRule(srcRoot) {
         const report = (toName) =>
           context.report({ node, messageId: "direction", data: { from: from.top || "src", to: toName } });
         if (to.top === "testing" && !isTestFile(file)) return report("testing");
+        // The service client stands alone: it runs in Node and in every build of the interface.
+        if (from.top === "client" && to.top !== "client" && !isTestFile(file)) return report(to.top || "src");
         const fromIndex = layerOrder.indexOf(from.top);
         const toIndex = layerOrder.indexOf(to.top);
         if (fromIndex >= 0 && toIndex > fromIndex) return report(to.top);

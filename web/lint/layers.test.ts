@@ -18,6 +18,7 @@ tester.run("layers", layerRule(srcRoot), {
     { filename: at("kit/button.tsx"), code: 'import { x } from "./button.test.tsx";' },
     { filename: at("kit/button.test.tsx"), code: 'import { x } from "../testing/fake-host.ts";' },
     { filename: at("lib/words.ts"), code: 'import { z } from "zod";' },
+    { filename: at("host/adapter/session.ts"), code: 'import { x } from "../../client/errors.ts";' },
   ],
   invalid: [
     { filename: at("client/api.ts"), code: 'import { x } from "../core/store.ts";', errors: 1 },
@@ -26,5 +27,6 @@ tester.run("layers", layerRule(srcRoot), {
     { filename: at("core/store.ts"), code: 'const m = import("../services/live.ts");', errors: 1 },
     { filename: at("screens/home/page.tsx"), code: 'import { x } from "../settings/page.tsx";', errors: 1 },
     { filename: at("host/boot/boot.tsx"), code: 'import { x } from "../../testing/fake-host.ts";', errors: 1 },
+    { filename: at("client/api-client.ts"), code: 'import { x } from "../host/contract/call.ts";', errors: 1 },
   ],
 });

@@ -3,6 +3,7 @@
 // so every window kind boots in tests and in the browser without the native program.
 import type { BridgeChannel, BridgeEvent, InvokeArgs, ListenOptions, QuvBridge } from "../host/bridge/bridge.ts";
 import commandFixtures from "../host/contract/fixtures/commands.json";
+import meetingFixtures from "../host/contract/fixtures/meeting.json";
 
 export interface RecordedCall {
   cmd: string;
@@ -21,7 +22,10 @@ interface Listener {
 }
 
 type CommandFixture = { answers: unknown[]; failures: unknown[] };
-const fixtures = commandFixtures as unknown as Record<string, CommandFixture>;
+const fixtures = {
+  ...(commandFixtures as unknown as Record<string, CommandFixture>),
+  ...(meetingFixtures.commands as unknown as Record<string, CommandFixture>),
+};
 
 export const labelOfKind: Record<string, string> = {
   main: "main",
