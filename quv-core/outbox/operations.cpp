@@ -1,0 +1,283 @@
+#include "quv-core/outbox/operations.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "quv-core/events/event_id.hpp"
+#include "quv-core/events/event_json.hpp"
+#include "quv-core/log/log.hpp"
+#include "quv-core/text/text.hpp"
+
+namespace quv {
+namespace {
+
+constexpr log::Logger kUploadLog{"quv_desktop_lib::upload"};
+
+constexpr std::string_view kInsertEvent =
+    "INSERT INTO outbox_events (id, source, started_at_ms, duration_ms, data, created_at_ms)\n"
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (id) DO NOTHING";
+constexpr std::string_view kPendingBatch =
+    "SELECT seq, id, source, started_at_ms, duration_ms, data FROM outbox_events\n"
+    "WHERE uploaded_at_ms IS NULL ORDER BY seq LIMIT ?1";
+constexpr std::string_view kMarkUploaded =
+    "UPDATE outbox_events SET uploaded_at_ms = ?1, server_seq = ?2\n"
+    "WHERE seq = ?3 AND uploaded_at_ms IS NULL";
+constexpr std::string_view kDeleteRejected = "DELETE FROM outbox_events WHERE seq = ?1";
+constexpr std::string_view kDeletePendingRow = "DELETE FROM outbox_events WHERE seq = ?1 AND uploaded_at_ms IS NULL";
+constexpr std::string_view kPruneUploaded =
+    "DELETE FROM outbox_events WHERE uploaded_at_ms IS NOT NULL AND uploaded_at_ms < ?1";
+constexpr std::string_view kDeletePending = "DELETE FROM outbox_events WHERE uploaded_at_ms IS NULL";
+constexpr std::string_view kDeleteAll = "DELETE FROM outbox_events";
+constexpr std::string_view kSetOwner =
+    "INSERT INTO outbox_meta (key, value) VALUES (?1, ?2)\n"
+    "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+// The WHERE clause does not change the count; it lets the partial index of pending rows serve the query.
+constexpr std::string_view kPendingCount =
+    "SELECT COALESCE(SUM(uploaded_at_ms IS NULL), 0) FROM outbox_events WHERE uploaded_at_ms IS NULL";
+
+OutboxError sqlite_failure(sqlite::Error error) { return OutboxError{std::move(error)}; }
+
+template <class T>
+using Outcome = Expected<T, OutboxError>;
+
+// Byte-for-byte: an owner that differs only in letter case is another account.
+Outcome<void> check_owner(sqlite::Database& connection, std::string_view user) {
+  auto owner = outbox_owner(connection);
+  if (!owner) return unexpected(std::move(owner).error());
+  if (!*owner || **owner != user) return unexpected(OutboxError{NotOwner{}});
+  return {};
+}
+
+Outcome<int64_t> run(sqlite::Database& connection, std::string_view sql, sqlite::Params params = {}) {
+  auto changed = connection.execute(sql, params);
+  if (!changed) return unexpected(sqlite_failure(changed.error()));
+  return *changed;
+}
+
+struct RowRead {
+  std::optional<PendingRow> row;
+  std::optional<RemovedRow> removed;
+};
+
+Outcome<RowRead> read_pending_row(const sqlite::Statement& statement) {
+  auto seq = statement.column_int64(0);
+  if (!seq) return unexpected(sqlite_failure(seq.error()));
+  auto id = statement.column_text(1);
+  auto source = statement.column_text(2);
+  auto started = statement.column_int64(3);
+  auto duration = statement.column_int64(4);
+  auto data_text = statement.column_text(5);
+  std::string reason;
+  if (!id) {
+    reason = "id: " + id.error().text();
+  } else if (!source) {
+    reason = "source: " + source.error().text();
+  } else if (!started) {
+    reason = "started_at_ms: " + started.error().text();
+  } else if (!duration) {
+    reason = "duration_ms: " + duration.error().text();
+  } else if (!data_text) {
+    reason = "data: " + data_text.error().text();
+  } else {
+    auto data = decode_event_row(*source, *data_text);
+    if (data) {
+      return RowRead{PendingRow{*seq, EventItem{std::move(*id), *started, *duration, std::move(*data)}}, {}};
+    }
+    reason = outbox_error_text(data.error());
+  }
+  return RowRead{{}, RemovedRow{*seq, id ? *id : std::string(), std::move(reason)}};
+}
+
+// The removal is best effort: a row that stays is met and removed again by the next read.
+void remove_undecodable(sqlite::Database& connection, const std::vector<RemovedRow>& removed) {
+  for (const auto& row : removed) {
+    const std::string name = row.id.empty() ? "at seq " + std::to_string(row.seq) : row.id;
+    auto deleted = connection.execute(kDeletePendingRow, {row.seq});
+    if (deleted) {
+      kUploadLog.warn("pending event {} no longer reads and was removed from the outbox ({})", name, row.reason);
+    } else {
+      kUploadLog.warn("pending event {} no longer reads and could not be removed ({})", name,
+                      deleted.error().text());
+    }
+  }
+}
+
+}  // namespace
+
+Expected<EventData, OutboxError> decode_event_row(std::string_view source, std::string_view data) {
+  auto parsed = json::parse(data);
+  if (!parsed) return unexpected(OutboxError{std::move(parsed).error()});
+  json::Value row = json::Value::object();
+  row["source"] = std::string(source);
+  row["data"] = std::move(*parsed);
+  auto event = read_event_data(row);
+  if (!event) return unexpected(OutboxError{std::move(event).error()});
+  return std::move(*event);
+}
+
+Expected<std::vector<std::string>, OutboxError> outbox_insert(OutboxDb& db, std::string_view user,
+                                                              std::span<const NewEvent> events) {
+  for (const auto& event : events) {
+    if (auto reason = validate_event(event)) return unexpected(OutboxError{*reason});
+  }
+  const int64_t now = db.clock->now_ms();
+  std::vector<std::string> ids;
+  ids.reserve(events.size());
+  for (size_t i = 0; i < events.size(); ++i) ids.push_back(new_event_id(db.id_clock, now, db.random));
+
+  auto transaction = db.connection.begin(sqlite::TransactionKind::Immediate);
+  if (!transaction) return unexpected(sqlite_failure(transaction.error()));
+  if (auto owned = check_owner(db.connection, user); !owned) return unexpected(std::move(owned).error());
+  auto statement = db.connection.prepare(kInsertEvent);
+  if (!statement) return unexpected(sqlite_failure(statement.error()));
+  for (size_t i = 0; i < events.size(); ++i) {
+    const NewEvent& event = events[i];
+    const StoredEventData stored = write_event_data_text(event.data);
+    if (auto reset = statement->reset(); !reset) return unexpected(sqlite_failure(reset.error()));
+    if (auto bound = statement->bind_all({ids[i], stored.source, event.started_at_ms, event.duration_ms, stored.data,
+                                          now});
+        !bound) {
+      return unexpected(sqlite_failure(bound.error()));
+    }
+    // An id already present inserts nothing; the id stays in the answer.
+    if (auto done = statement->execute(); !done) return unexpected(sqlite_failure(done.error()));
+  }
+  if (auto committed = transaction->commit(); !committed) return unexpected(sqlite_failure(committed.error()));
+  return ids;
+}
+
+Expected<PendingBatchRead, OutboxError> outbox_pending_batch(OutboxDb& db, std::string_view user, size_t limit,
+                                                             const PendingRowVisitor& take) {
+  const auto row_limit = static_cast<int64_t>(std::clamp<size_t>(limit, 1, kMaxPendingBatch));
+  PendingBatchRead read;
+  {
+    auto transaction = db.connection.begin(sqlite::TransactionKind::Deferred);
+    if (!transaction) return unexpected(sqlite_failure(transaction.error()));
+    if (auto owned = check_owner(db.connection, user); !owned) return unexpected(std::move(owned).error());
+    auto statement = db.connection.prepare(kPendingBatch);
+    if (!statement) return unexpected(sqlite_failure(statement.error()));
+    if (auto bound = statement->bind(1, row_limit); !bound) return unexpected(sqlite_failure(bound.error()));
+    for (;;) {
+      auto has_row = statement->step();
+      if (!has_row) return unexpected(sqlite_failure(has_row.error()));
+      if (!*has_row) break;
+      auto row = read_pending_row(*statement);
+      if (!row) return unexpected(std::move(row).error());
+      if (row->removed) {
+        read.removed.push_back(std::move(*row->removed));
+        continue;
+      }
+      if (!take(std::move(*row->row))) break;
+      ++read.taken;
+    }
+    statement = sqlite::Statement();  // a running statement would keep the read transaction from ending
+    // The read changed nothing; its end is still part of the read.
+    if (auto ended = transaction->rollback(); !ended) return unexpected(sqlite_failure(ended.error()));
+  }
+  if (!read.removed.empty()) remove_undecodable(db.connection, read.removed);
+  return read;
+}
+
+Expected<std::vector<PendingRow>, OutboxError> outbox_pending_batch(OutboxDb& db, std::string_view user,
+                                                                    size_t limit) {
+  std::vector<PendingRow> rows;
+  auto read = outbox_pending_batch(db, user, limit, [&rows](PendingRow&& row) {
+    rows.push_back(std::move(row));
+    return true;
+  });
+  if (!read) return unexpected(std::move(read).error());
+  return rows;
+}
+
+Expected<MarkOutcome, OutboxError> outbox_mark_uploaded(OutboxDb& db, std::span<const SentRow> rows,
+                                                        std::span<const EventItemResult> results,
+                                                        int64_t uploaded_at_ms) {
+  std::unordered_map<std::string, int64_t> seq_by_id;
+  seq_by_id.reserve(rows.size());
+  for (const auto& row : rows) seq_by_id[to_lower_full(row.id)] = row.seq;
+
+  auto transaction = db.connection.begin(sqlite::TransactionKind::Deferred);
+  if (!transaction) return unexpected(sqlite_failure(transaction.error()));
+  auto mark = db.connection.prepare(kMarkUploaded);
+  if (!mark) return unexpected(sqlite_failure(mark.error()));
+  auto remove = db.connection.prepare(kDeleteRejected);
+  if (!remove) return unexpected(sqlite_failure(remove.error()));
+
+  MarkOutcome outcome;
+  std::unordered_set<int64_t> handled;
+  for (const auto& result : results) {
+    if (!result.id) continue;
+    const auto found = seq_by_id.find(to_lower_full(*result.id));
+    if (found == seq_by_id.end()) continue;
+    const int64_t seq = found->second;
+    if (!handled.insert(seq).second) continue;
+    sqlite::Statement& statement = result.status == EventResultStatus::Rejected ? *remove : *mark;
+    if (auto reset = statement.reset(); !reset) return unexpected(sqlite_failure(reset.error()));
+    auto bound = result.status == EventResultStatus::Rejected
+                     ? statement.bind_all({seq})
+                     : statement.bind_all({uploaded_at_ms, result.seq, seq});
+    if (!bound) return unexpected(sqlite_failure(bound.error()));
+    if (auto done = statement.execute(); !done) return unexpected(sqlite_failure(done.error()));
+    ++(result.status == EventResultStatus::Rejected ? outcome.rejected : outcome.marked);
+  }
+  if (auto committed = transaction->commit(); !committed) return unexpected(sqlite_failure(committed.error()));
+  return outcome;
+}
+
+Expected<MarkOutcome, OutboxError> outbox_mark_uploaded(OutboxDb& db, std::span<const PendingRow> rows,
+                                                        std::span<const EventItemResult> results,
+                                                        int64_t uploaded_at_ms) {
+  std::vector<SentRow> sent;
+  sent.reserve(rows.size());
+  for (const auto& row : rows) sent.push_back(SentRow{row.seq, row.item.id});
+  return outbox_mark_uploaded(db, std::span<const SentRow>(sent), results, uploaded_at_ms);
+}
+
+Expected<int64_t, OutboxError> outbox_drop_pending(OutboxDb& db, std::string_view user, int64_t seq) {
+  auto transaction = db.connection.begin(sqlite::TransactionKind::Immediate);
+  if (!transaction) return unexpected(sqlite_failure(transaction.error()));
+  if (auto owned = check_owner(db.connection, user); !owned) return unexpected(std::move(owned).error());
+  auto deleted = run(db.connection, kDeletePendingRow, {seq});
+  if (!deleted) return deleted;
+  if (auto committed = transaction->commit(); !committed) return unexpected(sqlite_failure(committed.error()));
+  return deleted;
+}
+
+Expected<int64_t, OutboxError> outbox_prune_uploaded(OutboxDb& db, int64_t cutoff_ms) {
+  return run(db.connection, kPruneUploaded, {cutoff_ms});
+}
+
+int64_t outbox_prune_cutoff(int64_t now_ms) { return std::max<int64_t>(now_ms, 0) - kUploadedRetentionMs; }
+
+Expected<ClaimOutcome, OutboxError> outbox_claim(OutboxDb& db, std::string_view user) {
+  auto transaction = db.connection.begin(sqlite::TransactionKind::Immediate);
+  if (!transaction) return unexpected(sqlite_failure(transaction.error()));
+  auto owner = outbox_owner(db.connection);
+  if (!owner) return unexpected(std::move(owner).error());
+  if (*owner && **owner == user) {
+    if (auto ended = transaction->rollback(); !ended) return unexpected(sqlite_failure(ended.error()));
+    return ClaimOutcome{};
+  }
+  auto pending = run(db.connection, kDeletePending);
+  if (!pending) return unexpected(std::move(pending).error());
+  // Only uploaded rows are left after the first delete.
+  auto uploaded = run(db.connection, kDeleteAll);
+  if (!uploaded) return unexpected(std::move(uploaded).error());
+  if (auto set = run(db.connection, kSetOwner, {"owner", user}); !set) return unexpected(std::move(set).error());
+  if (auto committed = transaction->commit(); !committed) return unexpected(sqlite_failure(committed.error()));
+  return ClaimOutcome{true, *pending, *uploaded};
+}
+
+Expected<int64_t, OutboxError> outbox_pending_count(OutboxDb& db) {
+  auto statement = db.connection.prepare(kPendingCount);
+  if (!statement) return unexpected(sqlite_failure(statement.error()));
+  auto row = statement->step();
+  if (!row) return unexpected(sqlite_failure(row.error()));
+  if (!*row) return int64_t{0};
+  auto count = statement->column_int64(0);
+  if (!count) return unexpected(sqlite_failure(count.error()));
+  return *count;
+}
+
+}  // namespace quv

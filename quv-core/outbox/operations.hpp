@@ -1,0 +1,115 @@
+// Every operation on the event outbox. Each runs on the `OutboxDb` while its caller holds the outbox lock, takes
+// no lock itself, and ends its transaction before it returns. Values are always bound as parameters.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quv-core/events/event.hpp"
+#include "quv-core/outbox/outbox.hpp"
+
+namespace quv {
+
+inline constexpr size_t kMaxPendingBatch = 500;
+inline constexpr int64_t kUploadedRetentionMs = 86'400'000;
+
+// Stores the events for `user`, who must own the outbox, and returns their new ids in list order. All or nothing:
+// the first invalid event refuses the whole list before anything is stored or named.
+Expected<std::vector<std::string>, OutboxError> outbox_insert(OutboxDb& db, std::string_view user,
+                                                              std::span<const NewEvent> events);
+
+struct PendingRow {
+  int64_t seq = 0;
+  EventItem item;
+  bool operator==(const PendingRow&) const = default;
+};
+
+// A pending row that no longer decodes. It can never be uploaded, so the batch read removes it (with a warning
+// naming its id) instead of letting it stall every later upload.
+struct RemovedRow {
+  int64_t seq = 0;
+  std::string id;
+  std::string reason;
+};
+
+struct PendingBatchRead {
+  size_t taken = 0;
+  std::vector<RemovedRow> removed;
+};
+
+// Offered each decoded row in increasing `seq`; answers whether it takes the row. The first refusal ends the read
+// before that row, so a caller can stop at a size limit.
+using PendingRowVisitor = std::function<bool(PendingRow&& row)>;
+
+// Reads up to `limit` pending rows of `user`'s outbox (the limit is clamped to 1..500) in one read transaction.
+// NotOwner when the outbox has no owner or another one.
+Expected<PendingBatchRead, OutboxError> outbox_pending_batch(OutboxDb& db, std::string_view user, size_t limit,
+                                                             const PendingRowVisitor& take);
+// The same, taking every row.
+Expected<std::vector<PendingRow>, OutboxError> outbox_pending_batch(OutboxDb& db, std::string_view user,
+                                                                    size_t limit);
+
+// What the service answered for one event of a batch.
+enum class EventResultStatus { Created, Duplicate, Rejected };
+enum class RejectReason { Invalid, IdConflict, InFuture, TooOld, Unknown };
+
+struct EventItemResult {
+  EventResultStatus status = EventResultStatus::Created;
+  std::optional<std::string> id;  // a rejected result may come without one
+  std::string seq;                // the service's sequence text, for created and duplicate
+  RejectReason error = RejectReason::Unknown;
+};
+
+// The rows of a sent batch, known by id and `seq`.
+struct SentRow {
+  int64_t seq = 0;
+  std::string id;
+};
+
+struct MarkOutcome {
+  int64_t marked = 0;    // created and duplicate results applied, also to rows already marked
+  int64_t rejected = 0;  // rows deleted for rejected results
+  bool operator==(const MarkOutcome&) const = default;
+};
+
+// Applies the service's results in one transaction: matched to rows by id without regard to letter case, only the
+// first result per row counts; results without a matching row are skipped.
+Expected<MarkOutcome, OutboxError> outbox_mark_uploaded(OutboxDb& db, std::span<const SentRow> rows,
+                                                        std::span<const EventItemResult> results,
+                                                        int64_t uploaded_at_ms);
+Expected<MarkOutcome, OutboxError> outbox_mark_uploaded(OutboxDb& db, std::span<const PendingRow> rows,
+                                                        std::span<const EventItemResult> results,
+                                                        int64_t uploaded_at_ms);
+
+// Deletes the one pending row that was sent alone and refused as too large, addressed by its `seq`, after checking
+// again that `user` owns the outbox: between the read and the answer the outbox may have been claimed by another
+// account or have gained other rows. Returns the rows deleted, 0 or 1.
+Expected<int64_t, OutboxError> outbox_drop_pending(OutboxDb& db, std::string_view user, int64_t seq);
+
+// Deletes uploaded rows whose upload time is below `cutoff_ms`; pending rows are never pruned.
+Expected<int64_t, OutboxError> outbox_prune_uploaded(OutboxDb& db, int64_t cutoff_ms);
+// The cutoff of a prune at `now_ms`: a day earlier, with a clock before 1970 counted as 0.
+int64_t outbox_prune_cutoff(int64_t now_ms);
+
+struct ClaimOutcome {
+  bool changed = false;  // false: the outbox already belonged to the account, nothing was touched
+  int64_t pending_deleted = 0;
+  int64_t uploaded_deleted = 0;
+  bool operator==(const ClaimOutcome&) const = default;
+};
+
+// Makes `user` the owner. Another owner's rows (or, before the first claim, any rows) are deleted first, so one
+// account's events never reach another account.
+Expected<ClaimOutcome, OutboxError> outbox_claim(OutboxDb& db, std::string_view user);
+
+Expected<int64_t, OutboxError> outbox_pending_count(OutboxDb& db);
+
+// Rebuilds a stored row's data from its source and data columns; Json when either does not read.
+Expected<EventData, OutboxError> decode_event_row(std::string_view source, std::string_view data);
+
+}  // namespace quv

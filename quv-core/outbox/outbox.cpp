@@ -1,0 +1,138 @@
+#include "quv-core/outbox/outbox.hpp"
+
+#include <fmt/format.h>
+
+#include "quv-core/time/time.hpp"
+
+namespace quv {
+
+const std::array<std::string_view, 2> kOutboxMigrations = {
+    R"sql(
+CREATE TABLE outbox_events (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  id TEXT NOT NULL UNIQUE,
+  source TEXT NOT NULL,
+  started_at_ms INTEGER NOT NULL,
+  duration_ms INTEGER NOT NULL,
+  data TEXT NOT NULL,
+  created_at_ms INTEGER NOT NULL,
+  uploaded_at_ms INTEGER,
+  server_seq TEXT
+) STRICT;
+CREATE INDEX outbox_events_pending ON outbox_events (seq) WHERE uploaded_at_ms IS NULL;
+)sql",
+    R"sql(
+CREATE TABLE outbox_meta (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+) STRICT;
+)sql",
+};
+
+std::string outbox_error_text(const OutboxError& error) {
+  struct Visitor {
+    std::string operator()(const sqlite::Error& e) const { return "outbox database: " + e.text(); }
+    std::string operator()(const json::Error& e) const { return "outbox JSON: " + e.message; }
+    std::string operator()(InvalidEvent reason) const {
+      return "event not stored: " + std::string(invalid_event_text(reason));
+    }
+    std::string operator()(const SchemaTooNew& e) const {
+      return fmt::format("outbox schema {} is newer than this build's {}", e.found, e.known);
+    }
+    std::string operator()(const NotOwner&) const { return "the outbox belongs to another session"; }
+  };
+  return std::visit(Visitor{}, error.payload);
+}
+
+std::string outbox_error_debug(const OutboxError& error) {
+  struct Visitor {
+    std::string operator()(const sqlite::Error& e) const {
+      return fmt::format("Sqlite {{ code: {}, message: {:?} }}", e.code, e.message);
+    }
+    std::string operator()(const json::Error& e) const { return fmt::format("Json({:?})", e.message); }
+    std::string operator()(InvalidEvent reason) const { return fmt::format("Invalid({})", invalid_event_name(reason)); }
+    std::string operator()(const SchemaTooNew& e) const {
+      return fmt::format("SchemaTooNew {{ found: {}, known: {} }}", e.found, e.known);
+    }
+    std::string operator()(const NotOwner&) const { return "NotOwner"; }
+  };
+  return std::visit(Visitor{}, error.payload);
+}
+
+std::string OutboxOpenError::text() const {
+  if (const auto* code = std::get_if<std::error_code>(&cause)) {
+    return "application data directory: " + code->message();
+  }
+  return outbox_error_text(std::get<OutboxError>(cause));
+}
+
+namespace {
+
+OutboxError sqlite_failure(sqlite::Error error) { return OutboxError{std::move(error)}; }
+
+Expected<Outbox, OutboxError> open_connection(sqlite::Database connection, std::shared_ptr<Clock> clock,
+                                              std::shared_ptr<RandomSource> random) {
+  if (auto status = connection.set_busy_timeout(kOutboxBusyTimeoutMs); !status) {
+    return unexpected(sqlite_failure(status.error()));
+  }
+  // The version is read before the journal mode is set: switching a file to write-ahead logging rewrites its
+  // header, and a file of a newer program must be left exactly as it was.
+  auto version = connection.user_version();
+  if (!version) return unexpected(sqlite_failure(version.error()));
+  if (*version > kOutboxSchemaVersion) {
+    return unexpected(OutboxError{SchemaTooNew{*version, kOutboxSchemaVersion}});
+  }
+  if (*version < 0) {
+    // Never written by this program; running migrations from a negative index would be meaningless.
+    return unexpected(sqlite_failure(
+        sqlite::Error{26 /* SQLITE_NOTADB */, fmt::format("unknown outbox schema version {}", *version)}));
+  }
+  // The mode SQLite reports back is not checked: a file system without shared memory keeps its own mode, and the
+  // outbox works in it.
+  if (auto mode = connection.set_journal_mode("WAL"); !mode) return unexpected(sqlite_failure(mode.error()));
+  if (auto status = connection.set_synchronous("NORMAL"); !status) return unexpected(sqlite_failure(status.error()));
+
+  {
+    auto transaction = connection.begin(sqlite::TransactionKind::Deferred);
+    if (!transaction) return unexpected(sqlite_failure(transaction.error()));
+    for (auto index = static_cast<size_t>(*version); index < kOutboxMigrations.size(); ++index) {
+      if (auto status = connection.execute_batch(std::string(kOutboxMigrations[index])); !status) {
+        return unexpected(sqlite_failure(status.error()));
+      }
+      if (auto status = connection.set_user_version(static_cast<int64_t>(index) + 1); !status) {
+        return unexpected(sqlite_failure(status.error()));
+      }
+    }
+    if (auto status = transaction->commit(); !status) return unexpected(sqlite_failure(status.error()));
+  }
+
+  return Outbox(OutboxDb{IdClock{}, std::move(connection), std::move(clock), random_words(std::move(random))});
+}
+
+}  // namespace
+
+Expected<Outbox, OutboxOpenError> open_outbox(const std::filesystem::path& data_dir, std::shared_ptr<Clock> clock,
+                                              std::shared_ptr<RandomSource> random) {
+  std::error_code error;
+  std::filesystem::create_directories(data_dir, error);
+  if (error) return unexpected(OutboxOpenError{error});
+  auto connection = sqlite::Database::open((data_dir / kOutboxFileName).string(), sqlite::OpenMode::ReadWriteCreate);
+  if (!connection) return unexpected(OutboxOpenError{sqlite_failure(connection.error())});
+  auto outbox = open_connection(std::move(*connection), std::move(clock), std::move(random));
+  if (!outbox) return unexpected(OutboxOpenError{std::move(outbox).error()});
+  return std::move(*outbox);
+}
+
+Expected<std::optional<std::string>, OutboxError> outbox_owner(sqlite::Database& connection) {
+  auto statement = connection.prepare("SELECT value FROM outbox_meta WHERE key = ?1");
+  if (!statement) return unexpected(sqlite_failure(statement.error()));
+  if (auto bound = statement->bind(1, "owner"); !bound) return unexpected(sqlite_failure(bound.error()));
+  auto row = statement->step();
+  if (!row) return unexpected(sqlite_failure(row.error()));
+  if (!*row) return std::optional<std::string>{};
+  auto owner = statement->column_text(0);
+  if (!owner) return unexpected(sqlite_failure(owner.error()));
+  return std::optional<std::string>{std::move(*owner)};
+}
+
+}  // namespace quv

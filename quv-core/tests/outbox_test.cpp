@@ -1,0 +1,176 @@
+#include "quv-core/outbox/outbox.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "outbox_fixture.hpp"
+
+namespace quv {
+namespace {
+
+using testing::fresh_directory;
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+sqlite::Database raw(const std::filesystem::path& directory) {
+  std::filesystem::create_directories(directory);
+  auto db = sqlite::Database::open((directory / kOutboxFileName).string());
+  EXPECT_TRUE(db);
+  return std::move(*db);
+}
+
+std::string pragma(sqlite::Database& db, std::string_view name) { return db.pragma(name).value().value_or(""); }
+
+std::vector<std::string> schema_names(sqlite::Database& db) {
+  auto statement = db.prepare("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name");
+  std::vector<std::string> names;
+  while (*statement->step()) names.push_back(*statement->column_text(0));
+  return names;
+}
+
+const std::vector<std::string> kSchemaNames = {"outbox_events", "outbox_events_pending", "outbox_meta"};
+
+TEST(OpenOutbox, CreatesDirectoryFileAndSchemaWithTheConnectionSettings) {
+  const auto directory = fresh_directory("a/b/c");
+  auto outbox = open_outbox(directory);
+  ASSERT_TRUE(outbox) << outbox.error().text();
+  EXPECT_TRUE(std::filesystem::exists(directory / "outbox.sqlite3"));
+  auto guard = outbox->lock();
+  ASSERT_FALSE(guard.poisoned());
+  sqlite::Database& db = guard->connection;
+  EXPECT_EQ(*db.user_version(), 2);
+  EXPECT_EQ(pragma(db, "journal_mode"), "wal");
+  EXPECT_EQ(pragma(db, "synchronous"), "1");  // NORMAL
+  EXPECT_EQ(pragma(db, "busy_timeout"), "5000");
+  EXPECT_EQ(schema_names(db), kSchemaNames);
+  EXPECT_FALSE(guard->id_clock.last_ms);
+}
+
+TEST(OpenOutbox, MigratesOlderFilesKeepingTheirRows) {
+  for (int64_t version : {0, 1, 2}) {
+    SCOPED_TRACE(version);
+    const auto directory = fresh_directory("data");
+    {
+      auto db = raw(directory);
+      for (int64_t i = 0; i < version; ++i) ASSERT_TRUE(db.execute_batch(std::string(kOutboxMigrations[i])));
+      if (version >= 1) {
+        ASSERT_TRUE(db.execute("INSERT INTO outbox_events (id, source, started_at_ms, duration_ms, data, "
+                               "created_at_ms) VALUES ('e1', 'desktop_afk', 1, 2, '{\"status\":\"afk\"}', 3)"));
+      }
+      if (version >= 2) {
+        ASSERT_TRUE(db.execute("INSERT INTO outbox_meta VALUES ('owner', 'u1')"));
+      }
+      ASSERT_TRUE(db.set_user_version(version));
+    }
+    auto outbox = open_outbox(directory);
+    ASSERT_TRUE(outbox) << outbox.error().text();
+    auto guard = outbox->lock();
+    sqlite::Database& db = guard->connection;
+    EXPECT_EQ(*db.user_version(), 2);
+    EXPECT_EQ(schema_names(db), kSchemaNames);
+    auto rows = db.prepare("SELECT COUNT(*) FROM outbox_events");
+    ASSERT_TRUE(*rows->step());
+    EXPECT_EQ(*rows->column_int64(0), version >= 1 ? 1 : 0);
+    EXPECT_EQ(*outbox_owner(db), version >= 2 ? std::optional<std::string>("u1") : std::nullopt);
+  }
+}
+
+TEST(OpenOutbox, RefusesANewerSchemaAndLeavesTheFileUntouched) {
+  const auto directory = fresh_directory("data");
+  {
+    auto db = raw(directory);
+    ASSERT_TRUE(db.execute("CREATE TABLE future (x TEXT)"));
+    ASSERT_TRUE(db.execute("INSERT INTO future VALUES ('kept')"));
+    ASSERT_TRUE(db.set_user_version(3));
+  }
+  const std::string before = read_file(directory / kOutboxFileName);
+  auto outbox = open_outbox(directory);
+  ASSERT_FALSE(outbox);
+  const auto* error = std::get_if<OutboxError>(&outbox.error().cause);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->kind(), OutboxError::Kind::SchemaTooNew);
+  EXPECT_EQ(std::get<SchemaTooNew>(error->payload), (SchemaTooNew{3, 2}));
+  EXPECT_EQ(outbox.error().text(), "outbox schema 3 is newer than this build's 2");
+  EXPECT_EQ(read_file(directory / kOutboxFileName), before);
+  EXPECT_FALSE(std::filesystem::exists(directory / "outbox.sqlite3-wal"));
+}
+
+TEST(OpenOutbox, AFailedMigrationUndoesEveryMigrationOfTheOpen) {
+  const auto directory = fresh_directory("data");
+  {
+    // A stray table of the second migration's name makes that migration fail after the first has run.
+    auto db = raw(directory);
+    ASSERT_TRUE(db.execute("CREATE TABLE outbox_meta (x TEXT)"));
+  }
+  auto outbox = open_outbox(directory);
+  ASSERT_FALSE(outbox);
+  const auto* error = std::get_if<OutboxError>(&outbox.error().cause);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->kind(), OutboxError::Kind::Sqlite);
+  EXPECT_EQ(outbox.error().text().rfind("outbox database: ", 0), 0u) << outbox.error().text();
+  auto db = raw(directory);
+  EXPECT_EQ(*db.user_version(), 0);
+  EXPECT_EQ(schema_names(db), std::vector<std::string>{"outbox_meta"});
+}
+
+TEST(OpenOutbox, ReportsADirectoryThatCannotBeMade) {
+  const auto directory = fresh_directory("data");
+  std::filesystem::create_directories(directory.parent_path());
+  std::ofstream(directory) << "a file where the directory should be";
+  auto outbox = open_outbox(directory / "inner");
+  ASSERT_FALSE(outbox);
+  EXPECT_TRUE(std::holds_alternative<std::error_code>(outbox.error().cause));
+  EXPECT_EQ(outbox.error().text().rfind("application data directory: ", 0), 0u) << outbox.error().text();
+}
+
+TEST(OutboxError, HasTheDisplayAndDebugTexts) {
+  const struct {
+    OutboxError error;
+    const char* text;
+    const char* debug;
+  } cases[] = {
+      {OutboxError{sqlite::Error{1, "no such table: x"}}, "outbox database: no such table: x",
+       R"(Sqlite { code: 1, message: "no such table: x" })"},
+      {OutboxError{json::Error{json::ErrorKind::MissingKey, "missing key `status`"}},
+       "outbox JSON: missing key `status`", R"(Json("missing key `status`"))"},
+      {OutboxError{InvalidEvent::MonitorOutOfRange}, "event not stored: monitor is outside 1-16",
+       "Invalid(MonitorOutOfRange)"},
+      {OutboxError{SchemaTooNew{3, 2}}, "outbox schema 3 is newer than this build's 2",
+       "SchemaTooNew { found: 3, known: 2 }"},
+      {OutboxError{NotOwner{}}, "the outbox belongs to another session", "NotOwner"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outbox_error_text(c.error), c.text);
+    EXPECT_EQ(outbox_error_debug(c.error), c.debug);
+  }
+}
+
+class OutboxHandleTest : public testing::OutboxTest {};
+
+TEST_F(OutboxHandleTest, OwnerIsAbsentUntilClaimed) {
+  EXPECT_EQ(*outbox_owner(db().connection), std::nullopt);
+  claim("user-1");
+  EXPECT_EQ(*outbox_owner(db().connection), "user-1");
+}
+
+TEST_F(OutboxHandleTest, CopiesShareOneLockThatAnEscapingErrorPoisons) {
+  const Outbox copy = *outbox;
+  {
+    auto guard = copy.lock();
+    EXPECT_FALSE(guard.poisoned());
+    EXPECT_TRUE(outbox_claim(*guard, "user-1"));
+  }
+  EXPECT_EQ(*outbox->with([](OutboxDb& db) { return *outbox_owner(db.connection); }), "user-1");
+  EXPECT_THROW((void)copy.with([](OutboxDb&) -> int { throw std::runtime_error("failed mid-operation"); }),
+               std::runtime_error);
+  EXPECT_TRUE(outbox->lock().poisoned());
+  EXPECT_FALSE(outbox->with([](OutboxDb&) { return 1; }));
+}
+
+}  // namespace
+}  // namespace quv
