@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "outbox_fixture.hpp"
 
@@ -170,6 +171,28 @@ TEST_F(OutboxHandleTest, CopiesShareOneLockThatAnEscapingErrorPoisons) {
                std::runtime_error);
   EXPECT_TRUE(outbox->lock().poisoned());
   EXPECT_FALSE(outbox->with([](OutboxDb&) { return 1; }));
+}
+
+TEST_F(OutboxHandleTest, InsertsFromSeveralThreadsGetIdsInStoredOrder) {
+  claim("user-1");
+  release();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) {
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < 50; ++i) {
+        auto stored = outbox->with([&](OutboxDb& db) {
+          return outbox_insert(db, "user-1", std::vector<NewEvent>{testing::afk(t * 1000 + i)});
+        });
+        ASSERT_TRUE(stored && *stored);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  auto statement = db().connection.prepare("SELECT id FROM outbox_events ORDER BY seq");
+  std::vector<std::string> ids;
+  while (*statement->step()) ids.push_back(*statement->column_text(0));
+  ASSERT_EQ(ids.size(), 150u);
+  for (size_t i = 1; i < ids.size(); ++i) EXPECT_LT(ids[i - 1], ids[i]) << i;
 }
 
 }  // namespace
