@@ -2,6 +2,8 @@
 // each of our fields must equal Node's.
 #include "quv-core/url/url.hpp"
 
+#include "quv-core/text/text.hpp"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -451,6 +454,25 @@ TEST(UrlParse, InvalidUtf8ReadsAsReplacementCharacter) {
   EXPECT_FALSE(parse("http://a\xFF/").has_value());
   EXPECT_FALSE(parse("http://a%FF/").has_value());
   EXPECT_EQ(parse_form("a%FF=%C3"), (FormPairs{{"a\uFFFD", "\uFFFD"}}));
+}
+
+// Whatever the input, a URL's text reads back as the same URL, so a URL can be stored and sent as text.
+TEST(UrlParse, SerialisationReadsBackUnchanged) {
+  const std::string_view pieces[] = {
+      "http:", "quv:", "file:", "/", "//", "\\", "?", "#", "@", ":", ":8", "[::1]", ".", "..", "%2e", "%", "a",
+      "1", "0x", "C|", " ", "\t", "\x01", "ü", "\xFF", "\xC3", "xn--", "\u3002", "'", "`", "^",
+  };
+  std::mt19937 random(20240501);  // fixed seed: the same inputs every run
+  const Url base = parse("quv://h/a/b?q").value();
+  for (int i = 0; i < 3000; ++i) {
+    std::string input;
+    for (int n = static_cast<int>(random() % 10); n > 0; --n) input += pieces[random() % std::size(pieces)];
+    const ParseResult url = (i % 2 == 0) ? parse(input) : parse(input, &base);
+    if (!url) continue;
+    const ParseResult again = parse(url->href());
+    ASSERT_TRUE(again.has_value()) << nlohmann::json(to_valid_utf8(input)).dump() << " gave " << url->href();
+    EXPECT_EQ(again->href(), url->href()) << nlohmann::json(to_valid_utf8(input)).dump();
+  }
 }
 
 TEST(UrlOrigin, PortsAndOrigins) {
