@@ -1,11 +1,11 @@
-// Test page of the framework's tests: runs the scenario the native test names in the URL's hash and reports each
-// result back through the command "report".
+// Test page of the framework's tests: runs its scenario through the bridge and reports each result back through
+// the command "report", so the native test sees what the page saw.
 const bridge = window.__QUV__;
 
 function describe(value) {
   if (value instanceof ArrayBuffer) return { kind: "bytes", bytes: Array.from(new Uint8Array(value)) };
-  if (value instanceof Error) return { kind: "error", message: value.message };
-  return { kind: typeof value, value };
+  if (value instanceof Error) return { kind: "error", name: value.name, message: value.message };
+  return { kind: typeof value, value: value === undefined ? null : value };
 }
 
 async function settle(promise) {
@@ -18,22 +18,31 @@ async function settle(promise) {
 
 async function main() {
   if (!bridge) {
-    document.title = "no-bridge";
+    document.title = "no bridge";
     return;
   }
   const report = (name, result) => bridge.invoke("report", { name, result });
   await report("ready", { label: bridge.label, shell: bridge.shell, path: location.pathname });
-  await report("value", await settle(bridge.invoke("echo", { value: { n: 1, text: "é" } })));
+  if (bridge.label !== "main") return;
+  await report("value", await settle(bridge.invoke("echo", { value: { n: 1, text: "é\u2028" } })));
   await report("ipc-error", await settle(bridge.invoke("fail_object")));
   await report("string-error", await settle(bridge.invoke("fail_text")));
   await report("bytes", await settle(bridge.invoke("bytes")));
   await report("not-found", await settle(bridge.invoke("no_such_command")));
-  await report("fetch", await settle(fetch(bridge.fetchTarget || "http://127.0.0.1:9/").then(() => "fetched")));
+  await report("acl", await settle(bridge.invoke("plugin:window|set_size", { value: { width: 10, height: 10 } })));
+  const target = await bridge.invoke("fetch_target");
+  await report("fetch", await settle(fetch(target).then((response) => response.status)));
   const heard = [];
-  await bridge.listen("test://to-label", (e) => { heard.push(["label", e.payload]); report("event", heard); });
-  await bridge.listen("test://to-all", (e) => { heard.push(["all", e.payload]); report("event", heard); });
+  await bridge.listen("test://to-label", (e) => {
+    heard.push(["label", e.payload]);
+    report("event", heard);
+  });
+  await bridge.listen("test://to-all", (e) => {
+    heard.push(["all", e.payload]);
+    report("event", heard);
+  });
   const levels = bridge.channel((value) => report("channel", value));
   await report("listening", await settle(bridge.invoke("start_events", { levels })));
 }
 
-main().catch((error) => document.title = "failed: " + error);
+main().catch((error) => report("failed", String(error)));

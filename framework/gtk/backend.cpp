@@ -1,0 +1,146 @@
+#include "framework/gtk/backend.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "framework/gtk/window.hpp"
+
+namespace quv::fw::gtk {
+
+struct GtkBackend::State {
+  WebKitWebContext* context = nullptr;
+  bool running = false;
+};
+
+namespace {
+
+// The scheme handler finds the window's host through its webview.
+void serve_scheme(WebKitURISchemeRequest* request, gpointer) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  auto* host = view ? static_cast<WindowHost*>(g_object_get_data(G_OBJECT(view), "quv-host")) : nullptr;
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  std::optional<AssetResponse> response;
+  // Only quv://localhost/ is ours; any other host of the scheme answers nothing.
+  if (host && origin_of(uri ? uri : "") == kAssetOrigin) {
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    response = host->serve_asset(path && *path ? path : "/");
+  }
+  if (!response) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto* body = new std::vector<uint8_t>(std::move(response->body));
+  GInputStream* stream = g_memory_input_stream_new_from_data(body->data(), static_cast<gssize>(body->size()),
+                                                             [](gpointer) {});
+  g_object_set_data_full(G_OBJECT(stream), "quv-body", body, [](gpointer data) { delete static_cast<std::vector<uint8_t>*>(data); });
+  WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
+  webkit_uri_scheme_response_set_status(answer, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(answer, response->content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", response->content_type.c_str());
+  if (!response->content_security_policy.empty()) {
+    soup_message_headers_append(headers, "Content-Security-Policy", response->content_security_policy.c_str());
+  }
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(kAssetOrigin).c_str());
+  webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, answer);
+  g_object_unref(answer);
+  g_object_unref(stream);
+}
+
+gboolean run_task(gpointer data) {
+  auto* task = static_cast<std::function<void()>*>(data);
+  (*task)();
+  return G_SOURCE_REMOVE;
+}
+
+void free_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+Monitor read_monitor(GdkMonitor* monitor) {
+  GdkRectangle geometry, work;
+  gdk_monitor_get_geometry(monitor, &geometry);
+  gdk_monitor_get_workarea(monitor, &work);
+  int scale = gdk_monitor_get_scale_factor(monitor);
+  const char* model = gdk_monitor_get_model(monitor);
+  // GDK reports application pixels; physical pixels are those times the monitor's scale.
+  auto rect = [scale](const GdkRectangle& r) {
+    return Rect{{r.x * scale, r.y * scale}, {r.width * scale, r.height * scale}};
+  };
+  return Monitor{model ? model : "", rect(geometry), rect(work), static_cast<double>(scale)};
+}
+
+}  // namespace
+
+GtkBackend::GtkBackend() : state_(std::make_unique<State>()) {}
+
+GtkBackend::~GtkBackend() {
+  if (state_->context) g_object_unref(state_->context);
+}
+
+Result<std::shared_ptr<GtkBackend>> GtkBackend::create() {
+  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open a display");
+  std::shared_ptr<GtkBackend> backend(new GtkBackend());
+  // One ephemeral context for every window: nothing of the web engine's own is stored on disk.
+  WebKitWebContext* context = webkit_web_context_new_ephemeral();
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAssetScheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kAssetScheme).c_str());
+  webkit_web_context_register_uri_scheme(context, std::string(kAssetScheme).c_str(), serve_scheme, nullptr, nullptr);
+  backend->state_->context = context;
+  return backend;
+}
+
+void GtkBackend::run(std::function<void()> ready) {
+  post(std::move(ready));
+  state_->running = true;
+  gtk_main();
+  state_->running = false;
+}
+
+void GtkBackend::post(std::function<void()> task) {
+  // Idle sources of one priority run in the order they were added: posted work keeps its order.
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new std::function<void()>(std::move(task)), free_task);
+}
+
+void GtkBackend::quit() {
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+Result<std::unique_ptr<NativeWindow>> GtkBackend::create_window(const WindowConfig& config, WindowHost& host) {
+  return make_window(state_->context, config, host);
+}
+
+std::vector<Monitor> GtkBackend::monitors() {
+  std::vector<Monitor> out;
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return out;
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) out.push_back(read_monitor(gdk_display_get_monitor(display, i)));
+  return out;
+}
+
+std::optional<Monitor> GtkBackend::primary_monitor() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return std::nullopt;
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return std::nullopt;
+  return read_monitor(monitor);
+}
+
+Result<PhysicalPosition> GtkBackend::cursor_position() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return fail("no pointer device");
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+  int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+  return PhysicalPosition{x * scale, y * scale};
+}
+
+}  // namespace quv::fw::gtk

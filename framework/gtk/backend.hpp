@@ -1,0 +1,31 @@
+// The GTK 3 + WebKitGTK 4.1 backend: real windows, one webview each, the asset scheme and the bridge.
+#pragma once
+
+#include <memory>
+
+#include "framework/backend.hpp"
+
+namespace quv::fw::gtk {
+
+class GtkBackend : public Backend, public std::enable_shared_from_this<GtkBackend> {
+ public:
+  // Initialises GTK on the calling thread, which becomes the main thread; fails without a display.
+  static Result<std::shared_ptr<GtkBackend>> create();
+  ~GtkBackend() override;
+
+  void run(std::function<void()> ready) override;
+  void post(std::function<void()> task) override;
+  void quit() override;
+  Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config, WindowHost& host) override;
+  std::vector<Monitor> monitors() override;
+  std::optional<Monitor> primary_monitor() override;
+  Result<PhysicalPosition> cursor_position() override;
+
+  struct State;
+
+ private:
+  GtkBackend();
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace quv::fw::gtk

@@ -1,0 +1,142 @@
+// The GTK backend with a real webview (run under Xvfb and a session bus): a page served by the asset scheme talks
+// to native code through the bridge, hears events, is held by the security policy, and gets the page for a route.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <glib.h>
+
+#include <map>
+
+#include "framework/app.hpp"
+#include "framework/gtk/backend.hpp"
+
+namespace quv::generated {
+const quv::fw::AssetTable& framework_test_assets();
+}
+
+namespace quv::fw {
+namespace {
+
+WindowConfig entry(std::string label, std::string url) {
+  WindowConfig window;
+  window.label = std::move(label);
+  window.url = std::move(url);
+  window.title = "QUV";
+  window.width = 400;
+  window.height = 300;
+  return window;
+}
+
+Context page_context() {
+  Context context;
+  context.config.identifier = "com.example.framework-gtk-test";
+  context.config.windows = {entry("main", "index.html"), entry("quick-log", "settings/devices")};
+  context.config.csp.directives = {{"default-src", "'self' customprotocol: asset:"},
+                                   {"connect-src", "ipc: http://ipc.localhost"},
+                                   {"img-src", "'self' asset: http://asset.localhost blob: data:"},
+                                   {"style-src", "'self' 'unsafe-inline'"}};
+  context.assets = &quv::generated::framework_test_assets();
+  for (const char* command : {"plugin:event|listen", "plugin:event|unlisten"}) {
+    context.permissions.allow(command, Grant{{"main", "quick-log"}, {}, true});
+  }
+  context.permissions.allow("plugin:window|set_size", Grant{{"tray"}, {}, true});
+  return context;
+}
+
+// A loopback port that counts the connections made to it.
+struct Listener {
+  int fd = -1;
+  int port = 0;
+  Listener() {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd, 8);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+  }
+  ~Listener() { ::close(fd); }
+  bool was_reached() const {
+    int client = ::accept(fd, nullptr, nullptr);
+    if (client < 0) return false;
+    ::close(client);
+    return true;
+  }
+};
+
+TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
+  auto backend = gtk::GtkBackend::create();
+  ASSERT_TRUE(backend) << backend.error().message;
+  Listener listener;
+  std::map<std::string, Json> reports;
+  Builder builder(*backend);
+  builder.invoke_handler([&](Invoke& call) {
+    const std::string& command = call.command;
+    if (command == "report") {
+      std::string name = call.arg<std::string>("name").value_or("?");
+      Json result = call.arg<Json>("result").value_or(Json());
+      reports[name + "@" + call.window.label()] = result;
+      call.resolve(nullptr);
+      bool heard_both = reports.count("event@main") && reports["event@main"].size() == 2;
+      bool channel_done = reports.count("channel@main") && reports["channel@main"] == 2;
+      if (heard_both && channel_done && reports.count("ready@quick-log")) call.app.exit(0);
+    } else if (command == "echo") {
+      call.resolve(call.arg<Json>("value").value_or(Json()));
+    } else if (command == "fail_object") {
+      call.reject(Json{{"kind", "refused"}, {"message", "Refused."}, {"status", nullptr}, {"code", nullptr}});
+    } else if (command == "fail_text") {
+      call.reject("tracker_unavailable");
+    } else if (command == "bytes") {
+      call.resolver.resolve_bytes({0, 1, 254, 255});
+    } else if (command == "fetch_target") {
+      call.resolve("http://127.0.0.1:" + std::to_string(listener.port) + "/");
+    } else if (command == "start_events") {
+      auto channel = call.channel("levels");
+      call.resolve(nullptr);
+      call.app.emit_to("quick-log", "test://to-label", "not for main");
+      call.app.emit_to("main", "test://to-label", "L");
+      call.app.emit("test://to-all", "A");
+      if (channel) {
+        channel->send(1);
+        channel->send(2);
+      }
+    } else {
+      return false;
+    }
+    return true;
+  });
+  auto app = builder.build(page_context());
+  ASSERT_TRUE(app) << app.error().message;
+  AppHandle handle = app->handle();
+  guint timeout = g_timeout_add_seconds(
+      90, [](gpointer data) { static_cast<AppHandle*>(data)->exit(2); return G_SOURCE_REMOVE; }, &handle);
+  int code = app->run();
+  g_source_remove(timeout);
+  ASSERT_EQ(code, 0) << "the page did not finish; reports: " << Json(reports).dump();
+
+  EXPECT_EQ(reports["ready@main"], (Json{{"label", "main"}, {"shell", true}, {"path", "/index.html"}}));
+  EXPECT_EQ(reports["ready@quick-log"], (Json{{"label", "quick-log"}, {"shell", true}, {"path", "/settings/devices"}}));
+  EXPECT_EQ(reports["value@main"], (Json{{"ok", true}, {"kind", "object"}, {"value", {{"n", 1}, {"text", "é\u2028"}}}}));
+  EXPECT_EQ(reports["ipc-error@main"],
+            (Json{{"ok", false}, {"kind", "object"}, {"value", {{"kind", "refused"}, {"message", "Refused."}, {"status", nullptr}, {"code", nullptr}}}}));
+  EXPECT_EQ(reports["string-error@main"], (Json{{"ok", false}, {"kind", "string"}, {"value", "tracker_unavailable"}}));
+  EXPECT_EQ(reports["bytes@main"], (Json{{"ok", true}, {"kind", "bytes"}, {"bytes", {0, 1, 254, 255}}}));
+  EXPECT_EQ(reports["not-found@main"], (Json{{"ok", false}, {"kind", "string"}, {"value", "Command no_such_command not found"}}));
+  EXPECT_EQ(reports["acl@main"], (Json{{"ok", false}, {"kind", "string"}, {"value", "plugin:window|set_size not allowed by ACL"}}));
+  EXPECT_EQ(reports["fetch@main"]["ok"], false) << reports["fetch@main"].dump();
+  EXPECT_EQ(reports["fetch@main"]["name"], "TypeError") << reports["fetch@main"].dump();
+  EXPECT_FALSE(listener.was_reached()) << "the policy let the page reach a loopback port";
+  EXPECT_EQ(reports["event@main"], Json::array({Json::array({"label", "L"}), Json::array({"all", "A"})}));
+  EXPECT_EQ(reports["channel@main"], 2);
+}
+
+}  // namespace
+}  // namespace quv::fw
