@@ -14,6 +14,15 @@ const contentTypes: Record<string, string> = {
   ".svg": "image/svg+xml",
 };
 
+/** The policy the desktop's asset scheme sends with the page (framework/README.md, page security). */
+export const pagePolicy = [
+  "default-src 'self' customprotocol: asset:",
+  "connect-src ipc: http://ipc.localhost",
+  "img-src 'self' asset: http://asset.localhost blob: data:",
+  "style-src 'self' 'unsafe-inline'",
+  "script-src 'self'",
+].join("; ");
+
 export async function servePage(root: string): Promise<{ url: string; close: () => Promise<void> }> {
   const server: Server = createServer(async (request, response) => {
     const pathname = decodeURIComponent(new URL(request.url ?? "/", "http://localhost").pathname);
@@ -22,7 +31,9 @@ export async function servePage(root: string): Promise<{ url: string; close: () 
     try {
       const file = inside ? asset : path.join(root, "index.html");
       const body = await readFile(file);
-      response.writeHead(200, { "content-type": contentTypes[path.extname(file)] ?? "application/octet-stream" });
+      const headers: Record<string, string> = { "content-type": contentTypes[path.extname(file)] ?? "application/octet-stream" };
+      if (file.endsWith(".html")) headers["content-security-policy"] = pagePolicy;
+      response.writeHead(200, headers);
       response.end(body);
     } catch {
       response.writeHead(404).end();
@@ -71,6 +82,9 @@ const scenarioKey = "quv-fake-scenario";
 export async function preparePage(browser: Browser, origin: string, fakeHostScript: string): Promise<Page> {
   const page = await (await browser.newContext()).newPage();
   await page.addInitScript((key) => {
+    const violations: string[] = [];
+    (window as unknown as { __violations: string[] }).__violations = violations;
+    document.addEventListener("securitypolicyviolation", (event) => violations.push(`${event.violatedDirective} ${event.blockedURI} ${event.sourceFile}:${event.lineNumber}:${event.columnNumber}`));
     const raw = sessionStorage.getItem(key);
     (window as unknown as { __QUV_FAKE_SCENARIO__: unknown }).__QUV_FAKE_SCENARIO__ = raw ? JSON.parse(raw) : null;
   }, scenarioKey);

@@ -1,4 +1,5 @@
 // The page's entry: the stylesheet, then the boot that builds what this window shows.
+import "./host/no-eval.ts";
 import "virtual:quv-tokens.css";
 import "./host/styles/app.css";
 import { boot } from "./host/boot/boot.tsx";

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { createSounds } from "./sounds.ts";
+import { chimeBytes, createSounds } from "./sounds.ts";
 
 class FakeSource {
   buffer: unknown = null;
@@ -31,6 +31,18 @@ function fakeContext(state: AudioContextState, resume: () => Promise<void> = asy
 }
 
 describe("the chime player", () => {
+  it("carries a 16-bit mono 44.1 kHz WAV chime of about 0.42 s", () => {
+    const view = new DataView(chimeBytes());
+    const text = (at: number) => String.fromCharCode(...new Uint8Array(view.buffer, at, 4));
+    expect([text(0), text(8), text(12), text(36)]).toEqual(["RIFF", "WAVE", "fmt ", "data"]);
+    expect(view.getUint16(20, true)).toBe(1); // PCM
+    expect(view.getUint16(22, true)).toBe(1); // mono
+    expect(view.getUint32(24, true)).toBe(44_100);
+    expect(view.getUint16(34, true)).toBe(16);
+    const seconds = view.getUint32(40, true) / 2 / 44_100;
+    expect(seconds).toBeCloseTo(0.42, 2);
+  });
+
   it("plays the chime for a saved log only, one at a time, at half gain", async () => {
     const { context, sources } = fakeContext("running");
     const sounds = createSounds({ makeContext: () => context as never, loadChime: async () => new ArrayBuffer(8) });

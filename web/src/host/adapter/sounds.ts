@@ -10,6 +10,14 @@ export interface Sounds {
 }
 
 const resumeWaitMs = 300;
+
+/** The chime's WAV bytes, decoded here: the page's security policy lets fetch reach no data: URL. */
+export function chimeBytes(): ArrayBuffer {
+  const binary = atob(chimeDataUrl.slice(chimeDataUrl.indexOf(",") + 1));
+  const bytes = new Uint8Array(binary.length);
+  for (let index = 0; index < binary.length; index += 1) bytes[index] = binary.charCodeAt(index);
+  return bytes.buffer;
+}
 const chimeGain = 0.5;
 
 export interface SoundsDeps {
@@ -20,7 +28,7 @@ export interface SoundsDeps {
 
 export function createSounds(deps: SoundsDeps = {}): Sounds {
   const makeContext = deps.makeContext ?? (() => new AudioContext({ latencyHint: "interactive" }));
-  const loadChime = deps.loadChime ?? (async () => (await fetch(chimeDataUrl)).arrayBuffer());
+  const loadChime = deps.loadChime ?? (async () => chimeBytes());
   const wait = deps.wait ?? ((ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms)));
   let context: AudioContext | null = null;
   let unlocked = false;
