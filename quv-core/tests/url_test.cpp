@@ -506,6 +506,10 @@ TEST(UrlBuild, LiveSocketAddress) {
   EXPECT_EQ(url.href(), "wss://api.quv.example:8443/v1/live?token=a%2Bb%2Fc%3Dd+e*-._%7E");
   EXPECT_FALSE(url.set_protocol("quv"));  // a special scheme never becomes a non-special one
   EXPECT_EQ(url.scheme(), "wss");
+  url.set_query("a#b c'%41");  // a raw query cannot open a fragment
+  EXPECT_EQ(url.href(), "wss://api.quv.example:8443/v1/live?a%23b%20c%27%41");
+  url.set_query(std::nullopt);
+  EXPECT_EQ(url.href(), "wss://api.quv.example:8443/v1/live");
 }
 
 TEST(UrlSearchParams, EditsKeepOrder) {

@@ -132,8 +132,12 @@ void SearchParams::sort() {
 SearchParams search_params(const Url& url) { return SearchParams(url.query().value_or(std::string())); }
 
 void set_search_params(Url& url, const SearchParams& params) {
-  std::string text = params.to_string();
-  url.set_query(text.empty() ? std::nullopt : std::optional<std::string>(std::move(text)));
+  const std::string text = params.to_string();
+  if (text.empty()) {
+    url.set_query(std::nullopt);
+  } else {
+    url.set_query(text);
+  }
 }
 
 }  // namespace quv::url

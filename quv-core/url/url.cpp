@@ -803,9 +803,12 @@ bool Url::set_hash(std::string_view text) {
   return run_setter(*this, text, State::kFragment);
 }
 
-void Url::set_query(std::optional<std::string> query) {
-  query_ = std::move(query);
-  if (!query_) strip_trailing_spaces_from_opaque_path(*this, opaque_path_text_, opaque_path_);
+void Url::set_query(std::optional<std::string_view> query) {
+  if (!query) {
+    query_.reset();
+    strip_trailing_spaces_from_opaque_path(*this, opaque_path_text_, opaque_path_);
+    return;
+  }
+  query_ = encoded(to_valid_utf8(*query), is_special() ? EncodeSet::kSpecialQuery : EncodeSet::kQuery);
 }
-
 }  // namespace quv::url

@@ -38,6 +38,7 @@ enum class HostKind {
   kOpaque,  // the host of a non-special scheme, as written apart from percent-encoding
 };
 
+// A parsed URL. Default-constructed it is empty (no scheme) and serves only as a placeholder to assign to.
 class Url {
  public:
   // The whole URL as text (the standard's serialisation); `href` of a browser's URL object.
@@ -106,8 +107,9 @@ class Url {
   bool set_pathname(std::string_view text);
   bool set_search(std::string_view text);
   bool set_hash(std::string_view text);
-  // Sets the query exactly (already encoded), or removes it; for writing form-encoded pairs.
-  void set_query(std::optional<std::string> query);
+  // Sets the query without "?" (nothing removes it), percent-encoding only what a query cannot hold, so text already
+  // encoded (form pairs) stays as it is and a "#" cannot start a fragment.
+  void set_query(std::optional<std::string_view> query);
 
   friend bool operator==(const Url& a, const Url& b) { return a.href() == b.href(); }
 
