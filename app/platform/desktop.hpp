@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,12 +92,13 @@ std::optional<WindowSample> window_app_and_monitor(Desktop& desktop, ProcessInfo
 // The window source of the tracker over a desktop; never fails.
 class DesktopWindowSource : public WindowSource {
  public:
-  DesktopWindowSource(Desktop& desktop, ProcessInfo& processes) : desktop_(desktop), processes_(processes) {}
+  DesktopWindowSource(std::shared_ptr<Desktop> desktop, std::shared_ptr<ProcessInfo> processes)
+      : desktop_(std::move(desktop)), processes_(std::move(processes)) {}
   PlatformResult<std::optional<WindowSample>> foreground_sample() override;
 
  private:
-  Desktop& desktop_;
-  ProcessInfo& processes_;
+  std::shared_ptr<Desktop> desktop_;
+  std::shared_ptr<ProcessInfo> processes_;
 };
 
 }  // namespace quv::app

@@ -2,6 +2,8 @@
 
 #include "app/platform/linux/logind_session.hpp"
 #include "app/platform/linux/network_manager.hpp"
+#include "app/platform/linux/proc_process.hpp"
+#include "app/platform/linux/x11_desktop.hpp"
 #include "app/platform/unsupported.hpp"
 #include "app/platform/wifi.hpp"
 
@@ -17,8 +19,15 @@ std::unique_ptr<WifiSource> platform_wifi_source() {
 
 TrackerSources platform_tracker_sources(std::shared_ptr<SessionWatchState> watch) {
   TrackerSources sources;
-  sources.window = std::make_unique<UnsupportedWindowSource>();
-  sources.session = std::make_unique<WatchedSessionSource>(std::make_shared<UnsupportedIdleReader>(), std::move(watch));
+  if (std::shared_ptr<Desktop> desktop = linux_platform::X11Desktop::connect()) {
+    sources.window =
+        std::make_unique<DesktopWindowSource>(std::move(desktop), std::make_shared<linux_platform::ProcProcessInfo>());
+  } else {
+    sources.window = std::make_unique<UnsupportedWindowSource>();
+  }
+  std::shared_ptr<IdleReader> idle = linux_platform::X11IdleReader::connect();
+  if (!idle) idle = std::make_shared<UnsupportedIdleReader>();
+  sources.session = std::make_unique<WatchedSessionSource>(std::move(idle), std::move(watch));
   sources.media = std::make_unique<UnsupportedMediaSource>();
   sources.wifi = platform_wifi_source();
   return sources;

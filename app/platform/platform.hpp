@@ -1,6 +1,7 @@
-// What the running program observes the desktop with on this platform. Lock, unlock, suspend and resume come from
-// systemd-logind and the Wi-Fi network from NetworkManager; the foreground window, the idle time and the
-// microphone and camera answer NotImplemented until this platform reads them.
+// What the running program observes the desktop with on this platform: the foreground window and the idle time
+// from the X display (when there is one; otherwise they answer NotImplemented), lock, unlock, suspend and resume
+// from systemd-logind, the Wi-Fi network from NetworkManager. The microphone and camera answer NotImplemented
+// until this platform reads them.
 #pragma once
 
 #include <memory>

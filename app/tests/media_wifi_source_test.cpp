@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/platform/fake/fake_media.hpp"
 #include "app/platform/fake/fake_network.hpp"
 #include "app/platform/fake/fake_process.hpp"
@@ -169,7 +171,8 @@ TEST(UnsupportedSources, AnswerNotImplemented) {
 namespace quv::app {
 namespace {
 
-TEST(PlatformSources, SessionStateComesFromTheWatcherAndTheRestAnswerNotImplemented) {
+TEST(PlatformSources, WithoutADisplayOnlySessionAndWifiRead) {
+  ::unsetenv("DISPLAY");
   auto watch = std::make_shared<SessionWatchState>(false);
   TrackerSources sources = platform_tracker_sources(watch);
   EXPECT_EQ(sources.window->foreground_sample().error(), PlatformError::not_implemented());

@@ -30,9 +30,11 @@ class WindowSourceTest : public ::testing::Test {
     return result ? *result : std::nullopt;
   }
 
-  FakeDesktop desktop;
-  FakeProcessInfo processes;
-  DesktopWindowSource source{desktop, processes};
+  std::shared_ptr<FakeDesktop> shared_desktop = std::make_shared<FakeDesktop>();
+  std::shared_ptr<FakeProcessInfo> shared_processes = std::make_shared<FakeProcessInfo>();
+  FakeDesktop& desktop = *shared_desktop;
+  FakeProcessInfo& processes = *shared_processes;
+  DesktopWindowSource source{shared_desktop, shared_processes};
 };
 
 TEST_F(WindowSourceTest, SamplesTheForegroundWindowWithItsMonitorNumber) {
