@@ -6,6 +6,7 @@
 
 #include "quv-core/encoding/base64.hpp"
 #include "quv-core/json/json.hpp"
+#include "quv-core/log/log.hpp"
 
 #include "framework/bridge_js.hpp"
 
@@ -14,6 +15,8 @@ namespace quv::fw::detail {
 StateRegistry& states_of(Core& core) { return core.states_; }
 
 namespace {
+
+constexpr std::string_view kLogTarget = "quv_fw";
 
 std::string js_string(std::string_view text) { return Json(std::string(text)).dump(); }
 
@@ -121,7 +124,10 @@ void Core::on_page_loading(const std::string& label) {
 bool Core::allow_navigation(const std::string& label, std::string_view url) {
   // Only documents of our own origin; everything else goes through the open_external command.
   std::string prefix = std::string(kAssetOrigin) + "/";
-  if (url.substr(0, prefix.size()) != prefix) return false;
+  if (url.substr(0, prefix.size()) != prefix) {
+    quv::log::info(kLogTarget, "navigation away from the embedded page refused in window {}", label);
+    return false;
+  }
   Window window(weak_from_this(), label);
   for (auto& plugin : plugins_) {
     if (!plugin->on_navigation(window, url)) return false;
@@ -155,7 +161,10 @@ std::string Core::bridge_script(const std::string& label) {
 
 void Core::on_page_message(const std::string& label, const MessageSource& source, std::string_view text) {
   // Commands come only from a top-level frame of our own origin; anything else is dropped without an answer.
-  if (!source.main_frame || source.origin != kAssetOrigin) return;
+  if (!source.main_frame || source.origin != kAssetOrigin) {
+    quv::log::warn(kLogTarget, "a command from outside the embedded page was dropped");
+    return;
+  }
   uint64_t page = 0;
   {
     std::lock_guard lock(windows_mutex_);
@@ -167,7 +176,10 @@ void Core::on_page_message(const std::string& label, const MessageSource& source
   if (!parsed || !parsed->is_object()) return;
   const Json& message = *parsed;
   auto key = message.find("key");
-  if (key == message.end() || !key->is_string() || key->get<std::string>() != invoke_key_) return;
+  if (key == message.end() || !key->is_string() || key->get<std::string>() != invoke_key_) {
+    quv::log::warn(kLogTarget, "a command without this run's invoke key was dropped");
+    return;
+  }
   dispatch(label, page, message);
 }
 

@@ -77,6 +77,7 @@ TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
   ASSERT_TRUE(backend) << backend.error().message;
   Listener listener;
   std::map<std::string, Json> reports;
+  size_t windows_at_end = 0;
   Builder builder(*backend);
   builder.invoke_handler([&](Invoke& call) {
     const std::string& command = call.command;
@@ -87,7 +88,10 @@ TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
       call.resolve(nullptr);
       bool heard_both = reports.count("event@main") && reports["event@main"].size() == 2;
       bool channel_done = reports.count("channel@main") && reports["channel@main"] == 2;
-      if (heard_both && channel_done && reports.count("ready@quick-log")) call.app.exit(0);
+      if (heard_both && channel_done && reports.count("ready@quick-log")) {
+        windows_at_end = call.app.windows().size();
+        call.app.exit(0);
+      }
     } else if (command == "echo") {
       call.resolve(call.arg<Json>("value").value_or(Json()));
     } else if (command == "fail_object") {
@@ -134,6 +138,10 @@ TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
   EXPECT_EQ(reports["fetch@main"]["ok"], false) << reports["fetch@main"].dump();
   EXPECT_EQ(reports["fetch@main"]["name"], "TypeError") << reports["fetch@main"].dump();
   EXPECT_FALSE(listener.was_reached()) << "the policy let the page reach a loopback port";
+  EXPECT_EQ(reports["window-open@main"], (Json{{"opened", false}}));
+  EXPECT_EQ(reports["iframe@main"]["bridge"], false) << reports["iframe@main"].dump();
+  EXPECT_EQ(reports["after-navigation@main"], (Json{{"href", "quv://localhost/index.html"}}));
+  EXPECT_EQ(windows_at_end, 2u);  // window.open made none
   EXPECT_EQ(reports["event@main"], Json::array({Json::array({"label", "L"}), Json::array({"all", "A"})}));
   EXPECT_EQ(reports["channel@main"], 2);
 }

@@ -32,6 +32,18 @@ async function main() {
   await report("acl", await settle(bridge.invoke("plugin:window|set_size", { value: { width: 10, height: 10 } })));
   const target = await bridge.invoke("fetch_target");
   await report("fetch", await settle(fetch(target).then((response) => response.status)));
+  const opened = window.open("https://example.com/", "_blank");
+  await report("window-open", { opened: opened !== null });
+  const frame = document.createElement("iframe");
+  frame.src = "/nested/index.html";
+  await new Promise((resolve) => {
+    frame.onload = resolve;
+    document.body.appendChild(frame);
+  });
+  await report("iframe", { bridge: typeof frame.contentWindow.__QUV__ !== "undefined", hasHandler: !!frame.contentWindow.webkit });
+  location.href = "https://example.com/";
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  await report("after-navigation", { href: location.href });
   const heard = [];
   await bridge.listen("test://to-label", (e) => {
     heard.push(["label", e.payload]);
