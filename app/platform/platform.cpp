@@ -1,5 +1,6 @@
 #include "app/platform/platform.hpp"
 
+#include "app/platform/linux/linux_media.hpp"
 #include "app/platform/linux/logind_session.hpp"
 #include "app/platform/linux/network_manager.hpp"
 #include "app/platform/linux/proc_process.hpp"
@@ -8,6 +9,22 @@
 #include "app/platform/wifi.hpp"
 
 namespace quv::app {
+
+namespace {
+
+// The media source together with the readers it borrows.
+class LinuxMediaSource : public MediaSource {
+ public:
+  LinuxMediaSource() : source_(devices_, processes_) {}
+  PlatformResult<MediaUse> media_in_use() override { return source_.media_in_use(); }
+
+ private:
+  linux_platform::LinuxMediaDevices devices_;
+  linux_platform::ProcProcessInfo processes_;
+  DeviceMediaSource source_;
+};
+
+}  // namespace
 
 std::shared_ptr<SessionNotifications> platform_session_notifications() {
   return std::make_shared<linux_platform::LogindSessionNotifications>();
@@ -28,7 +45,7 @@ TrackerSources platform_tracker_sources(std::shared_ptr<SessionWatchState> watch
   std::shared_ptr<IdleReader> idle = linux_platform::X11IdleReader::connect();
   if (!idle) idle = std::make_shared<UnsupportedIdleReader>();
   sources.session = std::make_unique<WatchedSessionSource>(std::move(idle), std::move(watch));
-  sources.media = std::make_unique<UnsupportedMediaSource>();
+  sources.media = std::make_unique<LinuxMediaSource>();
   sources.wifi = platform_wifi_source();
   return sources;
 }

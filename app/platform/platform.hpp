@@ -1,7 +1,7 @@
 // What the running program observes the desktop with on this platform: the foreground window and the idle time
 // from the X display (when there is one; otherwise they answer NotImplemented), lock, unlock, suspend and resume
-// from systemd-logind, the Wi-Fi network from NetworkManager. The microphone and camera answer NotImplemented
-// until this platform reads them.
+// from systemd-logind, the Wi-Fi network from NetworkManager, the microphone from the sound server's recording
+// streams and the camera from the processes holding a video device open.
 #pragma once
 
 #include <memory>

@@ -171,12 +171,11 @@ TEST(UnsupportedSources, AnswerNotImplemented) {
 namespace quv::app {
 namespace {
 
-TEST(PlatformSources, WithoutADisplayOnlySessionAndWifiRead) {
+TEST(PlatformSources, WithoutADisplayTheWindowAndIdleTimeAnswerNotImplemented) {
   ::unsetenv("DISPLAY");
   auto watch = std::make_shared<SessionWatchState>(false);
   TrackerSources sources = platform_tracker_sources(watch);
   EXPECT_EQ(sources.window->foreground_sample().error(), PlatformError::not_implemented());
-  EXPECT_EQ(sources.media->media_in_use().error(), PlatformError::not_implemented());
   EXPECT_EQ(sources.session->idle_ms().error(), PlatformError::not_implemented());
   watch->handle(OsSessionMessage::Lock, 1);
   EXPECT_EQ(*sources.session->session_state(), SessionState::Locked);
