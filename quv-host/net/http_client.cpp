@@ -78,6 +78,7 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     }
     transfer.head_done = true;
     transfer.response.status = static_cast<uint16_t>(status);
+    if (transfer.request.on_head) transfer.request.on_head();
     if (transfer.request.max_body_bytes) {
       for (const auto& [name, value] : transfer.response.headers) {
         if (!iequals(name, "content-length")) continue;
@@ -90,7 +91,6 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
         }
       }
     }
-    if (transfer.request.on_head) transfer.request.on_head();
     return length;
   }
   if (line.starts_with("HTTP/")) {  // a status line starts a new answer

@@ -42,7 +42,8 @@ struct HttpRequest {
   // Answers whose body would exceed this many bytes fail with TooLarge, checked against a declared length before
   // the body is read and counted while an undeclared one arrives.
   std::optional<uint64_t> max_body_bytes;
-  // Called on the driver thread once the status and headers of the final answer have arrived.
+  // Called on the driver thread once the status and headers of the final answer have arrived, before the declared
+  // length is checked against the cap.
   std::function<void()> on_head;
 };
 

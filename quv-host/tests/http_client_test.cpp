@@ -151,7 +151,7 @@ TEST(HttpClient, ADeclaredLengthOverTheCapFailsBeforeTheBodyAndAfterTheHead) {
   request.on_head = [&] { head_seen = true; };
   const HttpResult result = send(plain_client(), std::move(request));
   EXPECT_EQ(std::get<HttpFailure>(result), HttpFailure::TooLarge);
-  EXPECT_FALSE(head_seen);
+  EXPECT_TRUE(head_seen);
 }
 
 TEST(HttpClient, TellsATimeOutFromOtherTransportFailures) {
