@@ -1,0 +1,38 @@
+#include "quv-host/session/client.hpp"
+
+namespace quv::host {
+
+Expected<std::shared_ptr<ServiceClient>, IpcError> ServiceClient::create(std::string_view version,
+                                                                         std::string_view base_url,
+                                                                         std::shared_ptr<SessionVault> vault,
+                                                                         sync::Runtime& runtime,
+                                                                         std::shared_ptr<Clock> clock) {
+  auto core = ServiceCore::create(version, base_url, std::move(clock));
+  if (!core) return unexpected(std::move(core).error());
+  auto session = std::make_shared<SessionStore>(std::move(vault), *core, runtime);
+  return std::make_shared<ServiceClient>(std::move(*core), std::move(session));
+}
+
+void ServiceClient::set_pending_google(PendingGoogleSignIn pending) {
+  std::lock_guard lock(pending_google_mutex_);
+  pending_google_ = std::move(pending);
+}
+
+std::optional<PendingGoogleSignIn> ServiceClient::take_pending_google() {
+  std::lock_guard lock(pending_google_mutex_);
+  return std::exchange(pending_google_, std::nullopt);
+}
+
+bool is_pending_google_fresh(int64_t started_ms, int64_t now_ms) {
+  // A difference that does not fit counts by its sign: far in the past is stale, in the future fresh.
+  int64_t age = 0;
+  if (__builtin_sub_overflow(now_ms, started_ms, &age)) return now_ms < started_ms;
+  return age <= kPendingGoogleLifetimeMs;
+}
+
+boost::asio::awaitable<Expected<ServiceAnswer, IpcError>> send_request(const ServiceClient& client,
+                                                                       ServiceRequest request) {
+  co_return co_await send_request(client.core(), std::move(request));
+}
+
+}  // namespace quv::host
