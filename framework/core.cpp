@@ -240,12 +240,15 @@ Plugin* Core::find_plugin(std::string_view name) const {
 }
 
 void Core::deliver(const std::string& label, uint64_t page, Json message) {
-  auto send = [this, label, page, message = std::move(message)] {
+  // Held weakly: work still queued when the application is gone must find nothing to touch.
+  auto send = [weak = weak_from_this(), label, page, message = std::move(message)] {
+    auto core = weak.lock();
+    if (!core) return;
     WindowRecord* record = nullptr;
     {
-      std::lock_guard lock(windows_mutex_);
-      auto found = windows_.find(label);
-      if (found != windows_.end()) record = found->second.get();
+      std::lock_guard lock(core->windows_mutex_);
+      auto found = core->windows_.find(label);
+      if (found != core->windows_.end()) record = found->second.get();
     }
     // An answer for a document that is gone is dropped: the new page never made that call.
     if (record && record->native && record->page == page) record->native->deliver(message);

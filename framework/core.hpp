@@ -119,12 +119,14 @@ class Core : public WindowHost, public std::enable_shared_from_this<Core> {
 
 template <class T>
 Result<T> Core::with_window(const std::string& label, bool wait, std::function<Result<T>(WindowRecord&)> work) {
-  auto run = [this, label, work = std::move(work)]() -> Result<T> {
+  auto run = [weak = weak_from_this(), label, work = std::move(work)]() -> Result<T> {
+    auto core = weak.lock();
+    if (!core) return fail("the application has ended");
     WindowRecord* record = nullptr;
     {
-      std::lock_guard lock(windows_mutex_);
-      auto found = windows_.find(label);
-      if (found != windows_.end()) record = found->second.get();
+      std::lock_guard lock(core->windows_mutex_);
+      auto found = core->windows_.find(label);
+      if (found != core->windows_.end()) record = found->second.get();
     }
     if (!record) return fail("window not found: " + label);
     return work(*record);
