@@ -148,3 +148,48 @@ TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
 
 }  // namespace
 }  // namespace quv::fw
+
+namespace quv::fw {
+namespace {
+
+TEST(GtkBackend, WindowsAndMonitorsOfTheDisplay) {
+  auto backend = gtk::GtkBackend::create();
+  ASSERT_TRUE(backend) << backend.error().message;
+  Context context = page_context();
+  context.config.windows = {entry("main", "index.html")};
+  std::vector<std::string> failures;
+  auto check = [&](bool ok, const std::string& what) {
+    if (!ok) failures.push_back(what);
+  };
+  Builder builder(*backend);
+  builder.setup([&](const AppHandle& app) -> Result<> {
+    auto monitors = app.monitors();
+    check(!monitors.empty(), "no monitor");
+    for (const Monitor& monitor : monitors) {
+      check(monitor.scale_factor >= 1, "scale below 1");
+      check(monitor.area.size.width > 0 && monitor.area.size.height > 0, "empty monitor");
+      check(monitor.work_area.size.width <= monitor.area.size.width, "work area wider than the monitor");
+    }
+    check(app.primary_monitor().has_value(), "no primary monitor");
+    check(app.cursor_position().has_value(), "no cursor position");
+    Window main = *app.get_window("main");
+    check(*main.is_visible(), "main not visible after start");
+    check(main.hide().has_value() && !*main.is_visible(), "hide did not hide");
+    check(main.show().has_value() && *main.is_visible(), "show did not show");
+    check(*main.title() == "QUV", "title");
+    check(main.current_monitor().has_value(), "no current monitor");
+    check(!main.navigate("https://example.com/").has_value(), "navigation away was accepted");
+    auto extra = app.create_window(entry("quick-log", "quick-log"));
+    check(extra.has_value(), "window made by code");
+    check(!app.create_window(entry("quick-log", "x")).has_value(), "second window with one label");
+    app.exit(0);
+    return {};
+  });
+  auto app = builder.build(std::move(context));
+  ASSERT_TRUE(app) << app.error().message;
+  EXPECT_EQ(app->run(), 0);
+  EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
+}
+
+}  // namespace
+}  // namespace quv::fw
