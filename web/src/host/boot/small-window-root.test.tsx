@@ -8,10 +8,17 @@ import { SmallWindowRoot } from "./small-window-root.tsx";
 
 const settle = () => act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
 
+/** The observers the root made, so a test can report a new size of the content. */
+let observers: (() => void)[] = [];
+
 beforeEach(() => {
+  observers = [];
   vi.stubGlobal(
     "ResizeObserver",
     class {
+      constructor(callback: () => void) {
+        observers.push(callback);
+      }
       observe() {}
       disconnect() {}
     },
@@ -40,4 +47,37 @@ it("cancels a recording that is under way when the window loses focus", async ()
   await act(async () => host.emitTo("quick-log", "quick-log://open"));
   await act(async () => host.emitTo("quick-log", "window://blur"));
   expect(recorder.cancel).toHaveBeenCalledTimes(1);
+});
+
+it.each([
+  { kind: "quick_log", label: "quick-log", width: 608, anchor: [] as string[] },
+  { kind: "tray", label: "tray", width: 388, anchor: ["plugin:positioner|move_window_constrained"] },
+  { kind: "capture", label: "capture", width: 388, anchor: ["capture_place"] },
+] as const)("fits the $label window to its content only when the clamped height changes", async ({ kind, label, width, anchor }) => {
+  const host = new FakeHost({ label, visible: true }).install();
+  const core = { adapter: { recorder: { active: false }, desktop: { info: { os: "windows", window: kind } } } } as unknown as AppCore;
+  const container = document.createElement("div");
+  document.body.append(container);
+  let contentHeight = 90;
+  container.getBoundingClientRect = () => ({ height: contentHeight }) as DOMRect;
+  await act(async () => createRoot(container).render(<SmallWindowRoot kind={kind} core={core} container={container} />));
+  await settle();
+
+  const steps: { height: number; size: { width: number; height: number } | null }[] = [];
+  for (const height of [100, 1000, 1200, 300.2]) {
+    host.calls.length = 0;
+    contentHeight = height;
+    await act(async () => observers.at(-1)!());
+    await settle();
+    const sized = host.callsOf("plugin:window|set_size").map((call) => (call.args as { value: { width: number; height: number } }).value);
+    steps.push({ height, size: sized.length === 0 ? null : sized[0]! });
+    const order = host.calls.map((call) => call.cmd).filter((cmd) => cmd !== "plugin:window|is_visible");
+    expect(order).toEqual(sized.length === 0 ? [] : ["plugin:window|set_size", ...anchor]);
+  }
+  expect(steps).toEqual([
+    { height: 100, size: null },
+    { height: 1000, size: { width, height: 640 } },
+    { height: 1200, size: null },
+    { height: 300.2, size: { width, height: 301 } },
+  ]);
 });
