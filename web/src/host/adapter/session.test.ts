@@ -31,6 +31,16 @@ describe("the platform session", () => {
     await expect(session.accessToken()).resolves.toBe("platform:0");
   });
 
+  it("looks again after a failed load instead of staying unknown for the page's life", async () => {
+    const load = vi.fn().mockRejectedValueOnce(new Error("no answer")).mockResolvedValue(alice);
+    const session = new PlatformSession(backend({ load }));
+    await expect(session.load()).rejects.toThrow("no answer");
+    expect(session.state).toBe("unknown");
+    await expect(session.load()).resolves.toBe("signed_in");
+    await expect(session.load()).resolves.toBe("signed_in");
+    expect(load).toHaveBeenCalledTimes(2);
+  });
+
   it("fails with no_session when signed out", async () => {
     const session = new PlatformSession(backend({ load: async () => null }));
     await expect(session.accessToken()).rejects.toMatchObject({ name: "SignedOutError", reason: "no_session" });
