@@ -109,4 +109,54 @@ describe("the voice recorder", () => {
     expect(recorder.active).toBe(false);
     expect(host.callsOf("voice_cancel")).toHaveLength(1);
   });
+
+  // The watcher may end a recording (for silence, say) just as the user stops it: the stop then finds no recording,
+  // and the clip, with the words in it, is still on its way as "voice://stopped".
+  it.each([
+    { what: "a stop that finds no recording", stop: () => Promise.reject("not_recording") },
+    { what: "a stop that finds the recording being finished", stop: () => ({ reason: "user", clip: null }) },
+  ])("keeps the clip of an automatic stop that crosses $what", async ({ stop }) => {
+    host.answer("voice_take", { $bytes: "UklGRg==" });
+    const onAutoStop = vi.fn();
+    const recorder = createVoiceRecorder();
+    await recorder.start({ onLevel: () => {}, onAutoStop });
+    await flush();
+    host.on("voice_stop", () => {
+      host.emit("voice://stopped", { reason: "silence", clip });
+      return stop();
+    });
+    const recording = await recorder.stop();
+    expect(host.callsOf("voice_take")[0]!.args).toEqual({ id: "clip-1" });
+    expect(recording.durationMs).toBe(2400);
+    expect(onAutoStop).not.toHaveBeenCalled();
+  });
+
+  it("waits a moment for a clip that comes after the stop found no recording, then gives up", async () => {
+    host.answer("voice_take", { $bytes: "UklGRg==" });
+    const waits: number[] = [];
+    let arrive = () => {};
+    const recorder = createVoiceRecorder({
+      wait: (ms) => {
+        waits.push(ms);
+        return new Promise<void>((resolve) => (arrive = resolve));
+      },
+    });
+    await recorder.start({ onLevel: () => {}, onAutoStop: () => {} });
+    await flush();
+    host.fail("voice_stop", "not_recording");
+    const stopping = recorder.stop();
+    await flush();
+    host.emit("voice://stopped", { reason: "silence", clip });
+    await expect(stopping).resolves.toMatchObject({ durationMs: 2400 });
+    expect(waits).toHaveLength(1);
+
+    await recorder.start({ onLevel: () => {}, onAutoStop: () => {} });
+    await flush();
+    const givingUp = recorder.stop();
+    await flush();
+    arrive();
+    await expect(givingUp).rejects.toMatchObject({ name: "DesktopError", message: "not_recording" });
+    host.emit("voice://stopped", { reason: "silence", clip });
+    expect(host.callsOf("voice_take")).toHaveLength(1);
+  });
 });

@@ -54,17 +54,30 @@ const verdictOfFailure: Record<string, "denied" | "unavailable"> = {
   recorder_unavailable: "unavailable",
 };
 
-export function createVoiceRecorder(): VoiceRecorder {
+/** How long a stop that found the recording already ended waits for the clip of that ending. */
+export const lateClipWaitMs = 1_000;
+
+export interface VoiceRecorderDeps {
+  wait?: (ms: number) => Promise<void>;
+}
+
+export function createVoiceRecorder(deps: VoiceRecorderDeps = {}): VoiceRecorder {
+  const wait = deps.wait ?? ((ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms)));
   let verdict: "denied" | "unavailable" | null = null;
   let autoClip: VoiceClip | null = null;
   let autoStopped = false;
+  let stopping = false;
+  let lateClip: (() => void) | null = null;
   let channel: BridgeChannel | null = null;
   let stopListening: (() => void) | null = null;
   let active = false;
 
-  const dropSubscriptions = () => {
+  const dropLevels = () => {
     if (channel) channel.onmessage = () => {};
     channel = null;
+  };
+  const dropSubscriptions = () => {
+    dropLevels();
     stopListening?.();
     stopListening = null;
   };
@@ -90,6 +103,7 @@ export function createVoiceRecorder(): VoiceRecorder {
     async start({ onLevel, onAutoStop }) {
       autoClip = null;
       autoStopped = false;
+      stopping = false;
       dropSubscriptions();
       active = true;
       channel = bridge().channel<number>((db) => onLevel(levelFromDecibels(db)));
@@ -97,7 +111,9 @@ export function createVoiceRecorder(): VoiceRecorder {
         autoClip = stopped.clip ?? null;
         autoStopped = true;
         active = false;
-        onAutoStop(stopped.reason === "max_duration" ? "max_duration" : "silence");
+        // While the user's own stop is under way the ending is already being handled: only its clip matters.
+        if (stopping) lateClip?.();
+        else onAutoStop(stopped.reason === "max_duration" ? "max_duration" : "silence");
       });
       try {
         await call(commands.tracker.voiceStart, { onLevel: channel }, voiceStartedSchema);
@@ -110,14 +126,37 @@ export function createVoiceRecorder(): VoiceRecorder {
     },
 
     async stop() {
-      dropSubscriptions();
+      // The levels stop at once; the end-of-recording event is still followed until the stop has its answer, since
+      // the watcher may end the recording at the same moment and its clip then comes only with that event.
+      dropLevels();
       active = false;
-      let clip = autoClip;
-      const ended = autoStopped;
-      autoClip = null;
-      autoStopped = false;
-      // A recording the native side already ended without a clip heard nothing; asking it to stop would only fail.
-      if (!ended) clip = (await call(commands.tracker.voiceStop, {}, voiceStopAnswerSchema)).clip ?? null;
+      stopping = true;
+      let clip: VoiceClip | null = null;
+      try {
+        if (!autoStopped) {
+          try {
+            const answer = await call(commands.tracker.voiceStop, {}, voiceStopAnswerSchema);
+            clip = answer.clip ?? null;
+          } catch (error) {
+            // "not_recording": the recording ended elsewhere an instant ago, and its event may not be here yet.
+            const endedElsewhere = error instanceof DesktopError && error.message === "not_recording";
+            if (endedElsewhere && !autoStopped) {
+              await new Promise<void>((resolve) => {
+                lateClip = resolve;
+                void wait(lateClipWaitMs).then(resolve);
+              });
+            }
+            if (!autoStopped) throw error;
+          }
+        }
+        clip ??= autoClip;
+      } finally {
+        lateClip = null;
+        stopping = false;
+        autoClip = null;
+        autoStopped = false;
+        dropSubscriptions();
+      }
       if (!clip) throw new NothingHeardError();
       const bytes = await call(commands.tracker.voiceTake, { id: clip.id }, bytesSchema);
       return {
@@ -128,6 +167,7 @@ export function createVoiceRecorder(): VoiceRecorder {
     },
 
     async cancel() {
+      stopping = false;
       dropSubscriptions();
       active = false;
       autoClip = null;
