@@ -131,6 +131,8 @@ describe("following the desktop's session reports", () => {
     const { holder, session } = await holderWith(async () => alice);
     expect(holder.follow({ state: "signed_in", user_id: "user-a", device_id: "device-a" }, 0)).toBe(false);
     await expect(session.accessToken()).resolves.toBe("platform:0");
+    // Ids are compared without regard to case: the same identity written in capitals is no change either.
+    expect(holder.follow({ state: "signed_in", user_id: "USER-A", device_id: "Device-A" }, 0)).toBe(false);
     expect(holder.follow({ state: "signed_in", user_id: "user-a", device_id: "device-b" }, 0)).toBe(true);
     expect(session.identity).toEqual({ userId: "user-a", deviceId: "device-b" });
   });

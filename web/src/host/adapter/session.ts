@@ -187,7 +187,8 @@ export class SessionHolder {
       return false;
     }
     const identity = session.identity;
-    if (identity && identity.userId === status.user_id && identity.deviceId === status.device_id) return false;
+    const same = (a: string, b: string) => a.toLowerCase() === b.toLowerCase();
+    if (identity && same(identity.userId, status.user_id) && same(identity.deviceId, status.device_id)) return false;
     session.adopt(desktopSignInAnswer(status.user_id, status.device_id), nowMs);
     return true;
   }
