@@ -158,5 +158,11 @@ describe("the voice recorder", () => {
     await expect(givingUp).rejects.toMatchObject({ name: "DesktopError", message: "not_recording" });
     host.emit("voice://stopped", { reason: "silence", clip });
     expect(host.callsOf("voice_take")).toHaveLength(1);
+
+    // A stop while the microphone is still opening cannot have crossed an ending: it fails at once.
+    host.on("voice_start", () => new Promise(() => {}));
+    void recorder.start({ onLevel: () => {}, onAutoStop: () => {} });
+    await expect(recorder.stop()).rejects.toMatchObject({ message: "not_recording" });
+    expect(waits).toHaveLength(2);
   });
 });

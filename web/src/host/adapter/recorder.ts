@@ -67,6 +67,8 @@ export function createVoiceRecorder(deps: VoiceRecorderDeps = {}): VoiceRecorder
   let autoClip: VoiceClip | null = null;
   let autoStopped = false;
   let stopping = false;
+  /** Whether voice_start has answered: only a registered recording can have been ended by the watcher. */
+  let registered = false;
   let lateClip: (() => void) | null = null;
   let channel: BridgeChannel | null = null;
   let stopListening: (() => void) | null = null;
@@ -104,6 +106,7 @@ export function createVoiceRecorder(deps: VoiceRecorderDeps = {}): VoiceRecorder
       autoClip = null;
       autoStopped = false;
       stopping = false;
+      registered = false;
       dropSubscriptions();
       active = true;
       channel = bridge().channel<number>((db) => onLevel(levelFromDecibels(db)));
@@ -117,6 +120,7 @@ export function createVoiceRecorder(deps: VoiceRecorderDeps = {}): VoiceRecorder
       });
       try {
         await call(commands.tracker.voiceStart, { onLevel: channel }, voiceStartedSchema);
+        registered = true;
       } catch (error) {
         dropSubscriptions();
         active = false;
@@ -140,7 +144,7 @@ export function createVoiceRecorder(deps: VoiceRecorderDeps = {}): VoiceRecorder
           } catch (error) {
             // "not_recording": the recording ended elsewhere an instant ago, and its event may not be here yet.
             const endedElsewhere = error instanceof DesktopError && error.message === "not_recording";
-            if (endedElsewhere && !autoStopped) {
+            if (endedElsewhere && registered && !autoStopped) {
               await new Promise<void>((resolve) => {
                 lateClip = resolve;
                 void wait(lateClipWaitMs).then(resolve);
@@ -153,6 +157,7 @@ export function createVoiceRecorder(deps: VoiceRecorderDeps = {}): VoiceRecorder
       } finally {
         lateClip = null;
         stopping = false;
+        registered = false;
         autoClip = null;
         autoStopped = false;
         dropSubscriptions();
@@ -168,6 +173,7 @@ export function createVoiceRecorder(deps: VoiceRecorderDeps = {}): VoiceRecorder
 
     async cancel() {
       stopping = false;
+      registered = false;
       dropSubscriptions();
       active = false;
       autoClip = null;
