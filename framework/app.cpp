@@ -146,7 +146,10 @@ Result<App> Builder::build(Context context) {
     auto entry = plugins.is_object() ? plugins.find(plugin->name()) : plugins.end();
     Json config = entry != plugins.end() ? *entry : Json();
     auto done = plugin->initialize(handle, config);
-    if (!done) return fail("plugin " + plugin->name() + " failed to initialize: " + done.error().message);
+    if (!done) {
+      core->release_plugins();
+      return fail("plugin " + plugin->name() + " failed to initialize: " + done.error().message);
+    }
     core->plugins_.push_back(std::move(plugin));
   }
   parts_->plugins.clear();
@@ -154,5 +157,9 @@ Result<App> Builder::build(Context context) {
 }
 
 int App::run(RunCallback callback) { return core_->run(std::move(callback)); }
+
+App::~App() {
+  if (core_) core_->release_plugins();
+}
 
 }  // namespace quv::fw

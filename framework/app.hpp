@@ -76,6 +76,12 @@ class Builder {
 class App {
  public:
   explicit App(std::shared_ptr<detail::Core> core) : core_(std::move(core)) {}
+  // Plugins hold the application's handle; ending the App releases them so that nothing keeps it alive in a cycle.
+  ~App();
+  App(App&&) noexcept = default;
+  App& operator=(App&&) noexcept = default;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
   AppHandle handle() const { return AppHandle(core_); }
   // Runs the event loop on the calling thread until the orderly exit; answers the exit code (101 when the set-up
   // hook failed, after "Failed to setup app: <error>" on the standard error).

@@ -229,6 +229,10 @@ void Core::dispatch(const std::string& label, uint64_t page, const Json& message
   if (!handled && !call.resolver.answered()) call.reject(command_not_found_text(command));
 }
 
+void Core::release_plugins() {
+  while (!plugins_.empty()) plugins_.pop_back();
+}
+
 Plugin* Core::find_plugin(std::string_view name) const {
   for (const auto& plugin : builtins_) {
     if (plugin->name() == name) return plugin.get();

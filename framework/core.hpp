@@ -83,6 +83,8 @@ class Core : public WindowHost, public std::enable_shared_from_this<Core> {
   int run(RunCallback callback);
 
   Plugin* find_plugin(std::string_view name) const;
+  // Drops the plugins (last, in reverse order of registration) so that their handles release the core.
+  void release_plugins();
   Monitor monitor_for(const Rect& window_rect) const;
 
   std::shared_ptr<Backend> backend_;
