@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/plugins/desktop.hpp"
 #include "quv-core/json/json.hpp"
 #include "quv-core/log/log.hpp"
 
@@ -161,6 +162,8 @@ void SingleInstancePlugin::handle_client(int fd) {
   if (!args || !cwd) return;
   AppHandle app = *app_;
   app.post([callback = on_second_instance_, app, args = std::move(*args), cwd = std::move(*cwd)]() mutable {
+    // Links opened with the program arrive as a second start; the deep-link plugin takes them from its arguments.
+    if (auto* links = app.plugin<DeepLinkPlugin>("deep-link")) links->handle_args(args);
     if (callback) callback(app, std::move(args), std::move(cwd));
   });
 }
