@@ -1,12 +1,9 @@
 #include "app/platform/os_session.hpp"
 
-#include <pthread.h>
-
 #include <future>
-#include <system_error>
-#include <thread>
 
 #include "quv-core/log/log.hpp"
+#include "quv-core/sync/thread.hpp"
 #include "quv-core/time/time.hpp"
 
 namespace quv::app {
@@ -14,13 +11,6 @@ namespace quv::app {
 namespace {
 
 constexpr log::Logger kLog{kSessionLogTarget};
-
-void name_this_thread(const char* name) {
-  // Linux keeps 15 characters of a thread's name.
-  char short_name[16] = {};
-  std::snprintf(short_name, sizeof short_name, "%s", name);
-  pthread_setname_np(pthread_self(), short_name);
-}
 
 }  // namespace
 
@@ -53,28 +43,26 @@ std::shared_ptr<SessionWatchState> OsSessionWatcher::start(const std::shared_ptr
   if (!clock_ms) clock_ms = [] { return now_ms(); };
   std::promise<bool> flag;
   std::future<bool> started = flag.get_future();
+  auto thread = sync::spawn_named("quv-session-watch", [notifications, state, flag = std::move(flag),
+                                                          clock_ms]() mutable {
+    bool sent = false;
+    notifications->run(
+        [&](bool ok) {
+          if (sent) return;
+          sent = true;
+          flag.set_value(ok);
+        },
+        [&](OsSessionMessage message) { state->handle(message, clock_ms()); });
+    if (!sent) flag.set_value(false);  // ended without saying whether it started: it did not
+  });
   bool running = false;
-  try {
-    // The thread owns the promise alone: a thread that ends without a flag breaks it, which the wait below sees.
-    std::thread thread([notifications, state, flag = std::move(flag), clock_ms]() mutable {
-      name_this_thread("quv-session-watch");
-      bool sent = false;
-      notifications->run(
-          [&](bool ok) {
-            if (sent) return;
-            sent = true;
-            flag.set_value(ok);
-          },
-          [&](OsSessionMessage message) { state->handle(message, clock_ms()); });
-    });
-    thread.detach();
+  if (thread) {
+    thread->detach();
     try {
       running = started.get();
     } catch (const std::future_error&) {
       running = false;
     }
-  } catch (const std::system_error&) {
-    running = false;
   }
   if (!running) kLog.warn("session watcher unavailable: lock and sleep come from idle only");
   return state;
