@@ -1,0 +1,294 @@
+// The tracker thread end to end, and the interface's tracking commands that talk to it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <thread>
+
+#include "app/tests/tracker_fixture.hpp"
+#include "app/tracking/tracking_commands.hpp"
+
+namespace quv::app {
+namespace {
+
+using namespace testing;
+namespace message = tracker_command;
+using namespace std::chrono_literals;
+
+// A window source that other threads may count the calls of.
+class CountingWindowSource : public WindowSource {
+ public:
+  std::atomic<int> calls{0};
+  PlatformResult<std::optional<WindowSample>> foreground_sample() override {
+    ++calls;
+    return std::optional<WindowSample>(WindowSample{"Code.exe", "notes.md - Code", 1});
+  }
+};
+
+// Waits, boundedly, until `ready` holds.
+template <class Ready>
+bool eventually(Ready ready, std::chrono::milliseconds limit = 3s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+class TrackerThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    outbox_.emplace(open_test_outbox(clock_));
+    {
+      auto db = outbox_->lock();
+      ASSERT_TRUE(outbox_claim(*db, "user-a"));
+    }
+    auto window = std::make_shared<CountingWindowSource>();
+    window_ = window.get();
+    TrackerThreadInputs inputs{TrackerApp{store_, emitter_}, *outbox_, wake_, settings_, {}, clock_};
+    inputs.open_sources = [this, window](std::function<void()> on_change) mutable {
+      on_change_ = std::move(on_change);
+      TrackerSources sources = FakeSources{}.make();
+      sources.window.reset(new ForwardingWindow(window));
+      opened_ = true;
+      return sources;
+    };
+    auto handle = spawn_tracker_thread(std::move(inputs));
+    ASSERT_TRUE(handle) << handle.error();
+    handle_.emplace(std::move(*handle));
+    ASSERT_TRUE(eventually([&] { return opened_.load(); }));
+  }
+  void TearDown() override {
+    if (handle_ && !handle_->sender.is_closed()) shutdown();
+  }
+
+  class ForwardingWindow : public WindowSource {
+   public:
+    explicit ForwardingWindow(std::shared_ptr<CountingWindowSource> inner) : inner_(std::move(inner)) {}
+    PlatformResult<std::optional<WindowSample>> foreground_sample() override { return inner_->foreground_sample(); }
+
+   private:
+    std::shared_ptr<CountingWindowSource> inner_;
+  };
+
+  TrackerStatus status() { return tracker_status_snapshot(*handle_->status); }
+  void shutdown() {
+    auto [reply, answer] = sync::make_reply<TrackerDone>();
+    ASSERT_TRUE(handle_->sender.send(message::Shutdown{std::move(reply)}));
+    ASSERT_TRUE(answer.recv_timeout(3s));
+  }
+  std::vector<EventItem> stored() {
+    auto db = outbox_->lock();
+    auto rows = outbox_pending_batch(*db, "user-a", 500);
+    std::vector<EventItem> items;
+    if (rows) {
+      for (PendingRow& row : *rows) items.push_back(std::move(row.item));
+    }
+    return items;
+  }
+
+  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(T0, 0);
+  std::shared_ptr<MemoryStore> store_ = std::make_shared<MemoryStore>();
+  std::shared_ptr<RecordingEmitter> emitter_ = std::make_shared<RecordingEmitter>();
+  std::shared_ptr<UploadWake> wake_ = std::make_shared<UploadWake>();
+  settings::DesktopSettings settings_;
+  std::optional<Outbox> outbox_;
+  CountingWindowSource* window_ = nullptr;
+  std::function<void()> on_change_;
+  std::atomic<bool> opened_{false};
+  std::optional<TrackerHandle> handle_;
+};
+
+TEST_F(TrackerThreadTest, TracksAfterSignInAndStoresOpenSpansAtShutdown) {
+  EXPECT_EQ(status(), TrackerStatus{});  // nothing is published before the first tick
+  ASSERT_TRUE(handle_->sender.send(message::Session{"user-a"}));
+  ASSERT_TRUE(eventually([&] { return status().session == "active"; }));
+  EXPECT_EQ(status().state, TrackingState::Tracking);
+  EXPECT_EQ(status().focused_app, "code");
+
+  clock_->advance_ms(30 * kSecond);
+  shutdown();
+  // The window span ends at the shutdown; the active span had no confirmed activity after its start.
+  const std::vector<EventItem> events = stored();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].started_at_ms, T0);
+  EXPECT_EQ(events[0].duration_ms, 30 * kSecond);
+  EXPECT_EQ(std::get<DesktopWindowData>(events[0].data).app, "code");
+  EXPECT_EQ(status().pending_events, 1u);
+
+  // The thread has ended: its receiver goes and every later send fails.
+  ASSERT_TRUE(eventually([&] { return handle_->sender.is_closed(); }));
+  EXPECT_FALSE(handle_->sender.send(message::Refresh{}));
+}
+
+TEST_F(TrackerThreadTest, SessionWatcherChangeCutsTheWaitShort) {
+  ASSERT_TRUE(handle_->sender.send(message::Session{"user-a"}));
+  ASSERT_TRUE(eventually([&] { return window_->calls.load() == 1; }));
+  // The clock stands still, so without the watcher's refresh no block would be due again.
+  ASSERT_TRUE(on_change_);
+  on_change_();
+  EXPECT_TRUE(eventually([&] { return window_->calls.load() == 2; }, 2s));
+}
+
+TEST_F(TrackerThreadTest, StatusIsPublishedBeforeTheAnswerWithoutWaitingOnTheMainThread) {
+  // The "main thread" is this test thread: the tray's listener posts its work to this queue, which runs only
+  // after the command returns, as the framework's main loop would.
+  std::mutex posted_mutex;
+  std::deque<std::string> posted;
+  emitter_->set_listener([&](const EmittedEvent& emitted) {
+    if (emitted.event != kTrackerStatusEvent) return;
+    std::lock_guard lock(posted_mutex);
+    posted.push_back(emitted.payload);
+  });
+  ASSERT_TRUE(handle_->sender.send(message::Session{"user-a"}));
+  ASSERT_TRUE(eventually([&] { return status().state == TrackingState::Tracking; }));
+
+  auto answer = tracking_pause(handle_->sender, PauseChoice{kHour, std::nullopt, std::nullopt}, clock_->now_ms(),
+                               std::nullopt);
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(answer->state, TrackingState::Paused);
+  EXPECT_EQ(answer->paused_until_ms, T0 + kHour);
+  std::lock_guard lock(posted_mutex);
+  ASSERT_FALSE(posted.empty());
+  EXPECT_EQ(posted.back(), tracker_status_json(*answer));
+  EXPECT_TRUE(wake_->try_take());
+}
+
+TEST_F(TrackerThreadTest, PrivacySetAnswersTheNormalisedListsThatPrivacyGetThenReads) {
+  EXPECT_EQ(write_privacy_lists_json(privacy_get(*store_)), R"({"excluded":[],"private":[]})");
+  auto answer = privacy_set(handle_->sender, settings::PrivacyLists{{"A.com", "a.com"}, {"a.com", "b.com"}});
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(write_privacy_lists_json(*answer), R"({"excluded":["a.com"],"private":["b.com"]})");
+  EXPECT_EQ(write_privacy_lists_json(privacy_get(*store_)), R"({"excluded":["a.com"],"private":["b.com"]})");
+}
+
+TEST_F(TrackerThreadTest, CommandsAfterShutdownAnswerTrackerUnavailable) {
+  shutdown();
+  ASSERT_TRUE(eventually([&] { return handle_->sender.is_closed(); }));
+  auto paused = tracking_pause(handle_->sender, PauseChoice{kHour, std::nullopt, std::nullopt}, T0, std::nullopt);
+  ASSERT_FALSE(paused);
+  EXPECT_EQ(paused.error(), kTrackerUnavailable);
+  auto privacy = privacy_set(handle_->sender, settings::PrivacyLists{{"a.com"}, {}});
+  ASSERT_FALSE(privacy);
+  EXPECT_EQ(privacy.error(), kTrackerUnavailable);
+  places_set(handle_->sender, settings::PlaceList{{}, true});  // lost, silently
+}
+
+// --- The command bodies without a thread ---
+
+TEST(TrackingPause, ChoosesTheEndOrRefusesTheCombination) {
+  const int64_t now = T0;
+  const struct {
+    PauseChoice choice;
+    std::optional<int64_t> end;
+  } cases[] = {
+      {{0, std::nullopt, std::nullopt}, std::nullopt},
+      {{-5, std::nullopt, std::nullopt}, std::nullopt},
+      {{PAUSE_LIMIT_MS + 1, std::nullopt, std::nullopt}, std::nullopt},
+      {{PAUSE_LIMIT_MS, std::nullopt, std::nullopt}, now + PAUSE_LIMIT_MS},
+      {{kHour, now + 2 * kHour, std::nullopt}, std::nullopt},
+      {{kHour, std::nullopt, true}, std::nullopt},
+      {{kHour, std::nullopt, false}, now + kHour},
+      {{std::nullopt, now, std::nullopt}, std::nullopt},
+      {{std::nullopt, now - 1, std::nullopt}, std::nullopt},
+      {{std::nullopt, now + 7 * kDay, std::nullopt}, now + 7 * kDay},
+      {{std::nullopt, now + kHour, true}, std::nullopt},
+      {{std::nullopt, std::nullopt, true}, T0 + 16 * kHour},  // T0 is 08:00 UTC
+      {{std::nullopt, std::nullopt, false}, std::nullopt},
+      {{std::nullopt, std::nullopt, std::nullopt}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pause_end_ms(c.choice, now, std::nullopt), c.end)
+        << c.choice.for_ms.value_or(-1) << " " << c.choice.until_ms.value_or(-1);
+  }
+}
+
+TEST(TrackingPause, UntilTomorrowEndsAtTheNextLocalMidnight) {
+  const struct {
+    int64_t now;
+    std::optional<int64_t> offset;
+    int64_t end;
+  } cases[] = {
+      {T0, std::nullopt, T0 + 16 * kHour},
+      {T0, 2 * kHour, T0 + 14 * kHour},             // 10:00 local
+      {T0, -10 * kHour, T0 + 2 * kHour},            // 22:00 the day before, local
+      {T0 + 16 * kHour, std::nullopt, T0 + 40 * kHour},  // at midnight: the following one
+      {-kHour, std::nullopt, 0},                    // before 1970: floor division
+  };
+  for (const auto& c : cases) EXPECT_EQ(next_local_midnight_ms(c.now, c.offset), c.end) << c.now;
+}
+
+TEST(TrackingPause, InvalidChoiceSendsNothing) {
+  auto [sender, receiver] = sync::make_channel<TrackerCommand>();
+  auto answer = tracking_pause(sender, PauseChoice{}, T0, std::nullopt);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), kInvalidArguments);
+  EXPECT_FALSE(receiver.try_recv());
+}
+
+TEST(TrackingPause, TrackerThatDoesNotAnswerInTimeIsUnavailableButGetsTheMessage) {
+  auto [sender, receiver] = sync::make_channel<TrackerCommand>();
+  auto answer = tracking_pause(sender, PauseChoice{kHour, std::nullopt, std::nullopt}, T0, std::nullopt, 20ms);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), kTrackerUnavailable);
+  auto queued = receiver.try_recv();
+  ASSERT_TRUE(queued);
+  auto* pause = std::get_if<message::PauseUntil>(&*queued);
+  ASSERT_NE(pause, nullptr);
+  EXPECT_EQ(pause->until, T0 + kHour);
+  EXPECT_FALSE(pause->reply.send(TrackerStatus{}));  // the command has given up
+}
+
+TEST(TrackingPause, ArgumentsOfTheWrongTypeAreReadingErrors) {
+  const struct {
+    const char* arguments;
+    bool readable;
+  } cases[] = {
+      {R"({"forMs":1.5})", false},
+      {R"({"forMs":"100"})", false},
+      {R"({"untilMs":9223372036854775808})", false},
+      {R"({"untilTomorrow":1})", false},
+      {R"({"forMs":null,"untilMs":null,"untilTomorrow":null})", true},
+      {R"({"forMs":-1})", true},  // readable; refused as an invalid choice later
+  };
+  for (const auto& c : cases) {
+    auto value = json::parse(c.arguments);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(read_pause_choice(*value).has_value(), c.readable) << c.arguments;
+  }
+}
+
+TEST(PlacesSet, SendsTheCleanedListWithItsSwitch) {
+  auto [sender, receiver] = sync::make_channel<TrackerCommand>();
+  auto arguments = json::parse(
+      R"({"places":[{"id":"0190A1B2-C3D4-7E5F-8A9B-0C1D2E3F4A5B","wifi_names":[" Office ","Office",""]},)"
+      R"({"id":"not-an-id","wifi_names":["Cafe"]}],"on":false})");
+  ASSERT_TRUE(arguments);
+  auto places = read_place_list(*arguments);
+  ASSERT_TRUE(places) << places.error().message;
+  places_set(sender, *places);
+  auto queued = receiver.try_recv();
+  ASSERT_TRUE(queued);
+  auto* sent = std::get_if<message::Places>(&*queued);
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->places, (settings::PlaceList{{{"0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b", {"Office"}}}, false}));
+
+  for (const char* wrong : {R"({"places":[]})", R"({"on":true})", R"({"places":{},"on":true})",
+                            R"({"places":[{"wifi_names":[]}],"on":true})"}) {
+    auto value = json::parse(wrong);
+    ASSERT_TRUE(value);
+    EXPECT_FALSE(read_place_list(*value)) << wrong;
+  }
+}
+
+TEST(PrivacySet, BothListsAreRequired) {
+  for (const char* wrong : {R"({"excluded":[]})", R"({"private":[]})", R"({"excluded":"a.com","private":[]})"}) {
+    auto value = json::parse(wrong);
+    ASSERT_TRUE(value);
+    EXPECT_FALSE(read_privacy_lists(*value)) << wrong;
+  }
+}
+
+}  // namespace
+}  // namespace quv::app
