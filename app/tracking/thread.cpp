@@ -3,7 +3,7 @@
 #include <chrono>
 #include <utility>
 
-#include "app/platform/unsupported.hpp"
+#include "app/platform/platform.hpp"
 #include "app/tracking/tracker.hpp"
 #include "quv-core/log/log.hpp"
 #include "quv-core/sync/thread.hpp"
@@ -73,9 +73,10 @@ void after_tick(Tracker& tracker, TickResult& result, int64_t now_ms) {
   publish_tracker_status(tracker, now_ms);
 }
 
-TrackerSources open_unsupported_sources(std::function<void()> on_change) {
-  OsSessionWatcher::process().start(std::make_shared<UnsupportedSessionNotifications>(), std::move(on_change));
-  return make_platform_sources();
+TrackerSources open_platform_sources(std::function<void()> on_change) {
+  std::shared_ptr<SessionWatchState> watch =
+      OsSessionWatcher::process().start(platform_session_notifications(), std::move(on_change));
+  return platform_tracker_sources(std::move(watch));
 }
 
 Expected<TrackerHandle, std::string> spawn_tracker_thread(TrackerThreadInputs inputs) {

@@ -123,16 +123,16 @@ Expected<void, std::string> emit_wifi_changed(EventEmitter& events, const WifiSt
 // watcher calls it on a lock, unlock, suspend or resume).
 using OpenTrackerSources = std::function<TrackerSources(std::function<void()> on_change)>;
 
-// The running program's sources for now: the OS session watcher is started with the callback, and each reading
-// answers that it is not implemented on this platform.
-TrackerSources open_unsupported_sources(std::function<void()> on_change);
+// The running program's sources: starts the process's OS session watcher with the callback (a watcher that
+// cannot start is logged, and lock and sleep then come from idle only) and builds this platform's sources.
+TrackerSources open_platform_sources(std::function<void()> on_change);
 
 struct TrackerThreadInputs {
   TrackerApp app;
   Outbox outbox;
   std::shared_ptr<UploadWake> upload_wake;
   settings::DesktopSettings settings;
-  OpenTrackerSources open_sources = open_unsupported_sources;
+  OpenTrackerSources open_sources = open_platform_sources;
   std::shared_ptr<Clock> clock = system_clock();
 };
 
