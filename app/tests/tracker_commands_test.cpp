@@ -299,6 +299,14 @@ TEST(TrackerStatusJson, WritesTheFieldsInTheirOrder) {
             R"("source_errors":["idle: not implemented on this platform yet","Wi-Fi: unavailable: \"scan\""]})");
 }
 
+TEST(TrackerStatusJson, AnswerOfTheStatusCommandHoldsBothStatuses) {
+  UploadStatusSlot upload(UploadStatus{1714550400000, "offline", std::nullopt});
+  EXPECT_EQ(tracker_status_answer_json(TrackerStatus{}, upload_status_snapshot(upload)),
+            R"({"tracker":{"state":"disabled","paused_until_ms":null,"session":null,"focused_app":null,)"
+            R"("accessibility_granted":true,"pending_events":0,"source_errors":[]},)"
+            R"("upload":{"last_upload_at_ms":1714550400000,"last_error":"offline","retry_at_ms":null}})");
+}
+
 TEST_F(TrackerTest, StatusIsEmittedOncePerChange) {
   sign_in("user-a");
   emitter_->clear();

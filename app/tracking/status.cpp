@@ -46,6 +46,17 @@ std::string tracker_status_json(const TrackerStatus& status) {
   return out;
 }
 
+std::string tracker_status_answer_json(const TrackerStatus& tracker, const UploadStatus& upload) {
+  std::string out;
+  json::Writer writer(out);
+  writer.begin_object().key("tracker");
+  write_tracker_status_json(tracker, writer);
+  writer.key("upload");
+  write_upload_status_json(upload, writer);
+  writer.end_object();
+  return out;
+}
+
 namespace {
 
 std::string_view session_name(SessionState session) {

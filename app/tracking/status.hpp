@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/upload/upload_status.hpp"
 #include "quv-core/json/json.hpp"
 #include "quv-core/sync/mutex.hpp"
 
@@ -39,5 +40,8 @@ TrackerStatus tracker_status_snapshot(TrackerStatusSlot& slot);
 // {"state","paused_until_ms","session","focused_app","accessibility_granted","pending_events","source_errors"}
 void write_tracker_status_json(const TrackerStatus& status, json::Writer& writer);
 std::string tracker_status_json(const TrackerStatus& status);
+
+// The answer of "tracker_status": {"tracker": the status, "upload": the upload loop's status}.
+std::string tracker_status_answer_json(const TrackerStatus& tracker, const UploadStatus& upload);
 
 }  // namespace quv::app
