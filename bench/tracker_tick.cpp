@@ -18,8 +18,10 @@ using namespace quv::app;
 constexpr int64_t kStartMs = 1'714'550'400'000;
 
 struct Desk {
-  fake::FakeDesktop desktop;
-  fake::FakeProcessInfo processes;
+  std::shared_ptr<fake::FakeDesktop> desktop_owner = std::make_shared<fake::FakeDesktop>();
+  std::shared_ptr<fake::FakeProcessInfo> processes_owner = std::make_shared<fake::FakeProcessInfo>();
+  fake::FakeDesktop& desktop = *desktop_owner;
+  fake::FakeProcessInfo& processes = *processes_owner;
   TrackerSources sources;
   TrackerState state = make_tracker_state(kStartMs);
 
@@ -43,7 +45,7 @@ struct Desk {
     desktop.foreground = 5;  // firefox
     processes.rows = std::vector<ProcessRow>{};
 
-    auto window_source = std::make_unique<DesktopWindowSource>(desktop, processes);
+    auto window_source = std::make_unique<DesktopWindowSource>(desktop_owner, processes_owner);
     auto session = std::make_unique<fake::FakeSessionSource>();
     session->idle = uint64_t{1'200};
     auto media = std::make_unique<fake::FakeMediaSource>();
