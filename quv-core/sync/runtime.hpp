@@ -8,6 +8,11 @@
 //   runtime.spawn(upload_loop(runtime, wake));                       // asio::awaitable<void>
 //   auto ssid = co_await runtime.run_blocking([] { return read_ssid(); });  // Expected<T, TaskFailed>
 //   if (co_await quv::sync::async_wait(*wake, std::chrono::minutes(5))) ...
+//
+// GCC 12 destroys an aggregate or a capturing lambda twice when it is built as a temporary inside a statement
+// that holds a co_await (`co_await runtime.run_blocking([text] {...})` frees `text` twice). Name such values first:
+//   auto job = [text] { return text.size(); };
+//   auto size = co_await runtime.run_blocking(std::move(job));
 #pragma once
 
 #include <boost/asio/async_result.hpp>

@@ -1,6 +1,7 @@
 #include "quv-host/net/api_client.hpp"
 
 #include "quv-core/time/time.hpp"
+#include "quv-core/version.hpp"
 #include "quv-core/url/url.hpp"
 #include "quv-host/net/service_client.hpp"
 
@@ -80,6 +81,10 @@ std::shared_ptr<ApiClient> ApiClient::create(std::shared_ptr<TokenProvider> toke
   if (!base.empty() && base.back() == '/') base.pop_back();
   return std::make_shared<ApiClient>(std::move(base), std::string(version), std::move(*http), std::move(tokens),
                                      std::move(clock));
+}
+
+std::shared_ptr<ApiClient> ApiClient::create(std::shared_ptr<TokenProvider> tokens) {
+  return create(std::move(tokens), kServiceUrl, kVersion);
 }
 
 int64_t ApiClient::now_ms() const { return std::max<int64_t>(clock_->now_ms(), 0); }

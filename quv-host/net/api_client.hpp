@@ -54,6 +54,9 @@ class ApiClient {
   static std::shared_ptr<ApiClient> create(std::shared_ptr<TokenProvider> tokens, std::string_view base_url,
                                            std::string_view version, std::shared_ptr<Clock> clock = system_clock());
 
+  // The program's own: the build's service URL and version text, the system clock.
+  static std::shared_ptr<ApiClient> create(std::shared_ptr<TokenProvider> tokens);
+
   const std::string& base_url() const { return base_url_; }
   std::optional<int64_t> last_round_trip_ms() const {
     std::lock_guard lock(round_trip_mutex_);

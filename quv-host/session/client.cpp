@@ -1,5 +1,7 @@
 #include "quv-host/session/client.hpp"
 
+#include "quv-core/version.hpp"
+
 namespace quv::host {
 
 Expected<std::shared_ptr<ServiceClient>, IpcError> ServiceClient::create(std::string_view version,
@@ -11,6 +13,11 @@ Expected<std::shared_ptr<ServiceClient>, IpcError> ServiceClient::create(std::st
   if (!core) return unexpected(std::move(core).error());
   auto session = std::make_shared<SessionStore>(std::move(vault), *core, runtime);
   return std::make_shared<ServiceClient>(std::move(*core), std::move(session));
+}
+
+Expected<std::shared_ptr<ServiceClient>, IpcError> ServiceClient::create(std::shared_ptr<SessionVault> vault,
+                                                                         sync::Runtime& runtime) {
+  return create(kVersion, kServiceUrl, std::move(vault), runtime);
 }
 
 void ServiceClient::set_pending_google(PendingGoogleSignIn pending) {

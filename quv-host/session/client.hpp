@@ -32,6 +32,10 @@ class ServiceClient {
                                                                    sync::Runtime& runtime,
                                                                    std::shared_ptr<Clock> clock = system_clock());
 
+  // The program's own: the build's version text and service URL, the system clock.
+  static Expected<std::shared_ptr<ServiceClient>, IpcError> create(std::shared_ptr<SessionVault> vault,
+                                                                   sync::Runtime& runtime);
+
   const std::shared_ptr<ServiceCore>& core() const { return core_; }
   SessionStore& session() const { return *session_; }
   const std::shared_ptr<SessionStore>& session_ptr() const { return session_; }

@@ -4,8 +4,8 @@
 
 #include <limits>
 
-// GCC 12 destroys a lambda or braced aggregate twice when it is built as an argument inside a co_await
-// expression: jobs and requests are named before they are awaited.
+// GCC 12 destroys a capturing lambda or a braced aggregate twice when it is built as a temporary inside a statement
+// that holds a co_await: jobs and requests are named before they are awaited.
 
 namespace quv::host {
 namespace {

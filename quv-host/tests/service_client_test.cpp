@@ -1,5 +1,7 @@
 #include "quv-host/net/service_client.hpp"
 
+#include "quv-core/version.hpp"
+
 #include "quv-host/tests/support/loopback_http_server.hpp"
 #include "quv-host/tests/support/run_task.hpp"
 
@@ -210,6 +212,13 @@ TEST(ParseBaseUrl, AcceptsOnlyAnOriginWithTheRootPath) {
       {"quv://auth/", false},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_base_url(c.text).has_value(), c.accepted) << c.text;
+}
+
+TEST(ParseBaseUrl, TheBuildsOwnServiceUrlIsAValidBase) {
+  EXPECT_TRUE(parse_base_url(kServiceUrl).has_value()) << kServiceUrl;
+  const auto core = ServiceCore::create(kVersion, kServiceUrl);
+  ASSERT_TRUE(core.has_value());
+  EXPECT_EQ((*core)->join("/v1/auth/verify").pathname(), "/v1/auth/verify");
 }
 
 TEST(ServiceCoreDeathTest, ABadBuiltInBaseUrlStopsTheProgram) {
