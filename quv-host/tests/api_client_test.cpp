@@ -109,13 +109,15 @@ TEST(ApiSend, LeavesOutAnUnsendableTokenAndHugeNumbers) {
 }
 
 TEST(ApiSend, FailuresAreNetworkOrTimedOut) {
+  Fixture slow;
+  slow.server.set_handler([](const quv::test::ReceivedRequest&) {
+    ScriptedAnswer answer;
+    answer.delay = std::chrono::milliseconds(300);
+    return answer;
+  });
+  EXPECT_EQ(slow.send({HttpMethod::Get, "/v1/me", {}, 100}).error(), ApiError::TimedOut);
+  EXPECT_EQ(slow.send({HttpMethod::Get, "/v1/me", {}, 0}).error(), ApiError::TimedOut);  // 0 ms is sent as 1 ms
   Fixture f;
-  ScriptedAnswer slow;
-  slow.delay = std::chrono::milliseconds(300);
-  f.server.push(slow);
-  f.server.push(slow);
-  EXPECT_EQ(f.send({HttpMethod::Get, "/v1/me", {}, 100}).error(), ApiError::TimedOut);
-  EXPECT_EQ(f.send({HttpMethod::Get, "/v1/me", {}, 0}).error(), ApiError::TimedOut);  // 0 ms is sent as 1 ms
   ScriptedAnswer huge;
   huge.body = std::string(kMaxAnswerBytes + 1, 'x');
   huge.framing = BodyFraming::Chunked;
