@@ -107,35 +107,51 @@ void wake(AsyncWaiter& waiter) {
   if (complete) complete(true);
 }
 
+namespace {
+
+// Parks the coroutine that awaits it. A named type, not a lambda, and built outside any coroutine: GCC 12 destroys
+// the captures of a lambda written inside a co_await expression twice.
+struct ParkInitiation {
+  std::shared_ptr<AsyncWaiter> waiter;
+  std::optional<Clock::time_point> deadline;
+
+  // Runs after the coroutine has suspended, and this object lives in a frame that ends as soon as the coroutine
+  // resumes, which a wake on another thread may do before this returns: so the work below uses copies on this
+  // thread's stack, never members.
+  template <class Handler>
+  void operator()(Handler handler) {
+    const std::shared_ptr<AsyncWaiter> parked = waiter;
+    const std::optional<Clock::time_point> until = deadline;
+    auto executor = asio::get_associated_executor(handler);
+    auto shared = std::make_shared<Handler>(std::move(handler));
+    std::lock_guard lock(parked->mutex);
+    parked->context = &asio::query(executor, asio::execution::context);
+    if (parked->fired) {
+      asio::post(executor, [shared] { std::move(*shared)(true); });
+      return;
+    }
+    parked->complete = [shared, executor](bool woken) {
+      asio::post(executor, [shared, woken] { std::move(*shared)(woken); });
+    };
+    if (until) {
+      parked->timer.emplace(asio::make_strand(executor));
+      // Armed under the waiter's lock, so the arming is on the strand before any cancel a wake posts.
+      asio::post(parked->timer->get_executor(), [parked, at = *until] {
+        if (!parked->timer) return;
+        parked->timer->expires_at(at);
+        parked->timer->async_wait([parked](const boost::system::error_code& error) {
+          if (!error) time_out(parked);
+        });
+      });
+    }
+  }
+};
+
+}  // namespace
+
 asio::awaitable<bool> async_park(std::shared_ptr<AsyncWaiter> waiter, std::optional<Clock::time_point> deadline) {
-  auto executor = co_await asio::this_coro::executor;
-  co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(bool)>(
-      [&](auto handler) {
-        using Handler = decltype(handler);
-        auto shared = std::make_shared<Handler>(std::move(handler));
-        auto resume_on = asio::get_associated_executor(*shared, executor);
-        std::lock_guard lock(waiter->mutex);
-        waiter->context = &asio::query(executor, asio::execution::context);
-        if (waiter->fired) {
-          asio::post(resume_on, [shared] { std::move (*shared)(true); });
-          return;
-        }
-        waiter->complete = [shared, resume_on](bool woken) {
-          asio::post(resume_on, [shared, woken] { std::move(*shared)(woken); });
-        };
-        if (deadline) {
-          waiter->timer.emplace(asio::make_strand(executor));
-          // Armed under the waiter's lock, so the arming is on the strand before any cancel a wake posts.
-          asio::post(waiter->timer->get_executor(), [waiter, at = *deadline] {
-            if (!waiter->timer) return;
-            waiter->timer->expires_at(at);
-            waiter->timer->async_wait([waiter](const boost::system::error_code& error) {
-              if (!error) time_out(waiter);
-            });
-          });
-        }
-      },
-      asio::use_awaitable);
+  return asio::async_initiate<const asio::use_awaitable_t<>&, void(bool)>(ParkInitiation{std::move(waiter), deadline},
+                                                                          asio::use_awaitable);
 }
 
 void report_failure(const char* what, std::exception_ptr error) {
@@ -170,10 +186,11 @@ Runtime::~Runtime() { shutdown(); }
 void Runtime::shutdown() {
   if (stopped_) return;
   stopped_ = true;
+  // The pool first: no queued blocking job starts once shutdown has begun.
+  pool_.stop();
   work_.reset();
   io_.stop();
   for (auto& worker : workers_) worker.join();
-  pool_.stop();
   for (auto& worker : blocking_) worker.join();
   detail::abandon_waiters(io_);
 }

@@ -1,12 +1,17 @@
 // The async runtime: one Asio io_context run by a few worker threads ("quv-async-N"), a thread_pool as the
 // blocking pool ("quv-blocking-N"), C++20 coroutine tasks, timers, and coroutine forms of the sync primitives'
 // waits. Asio is heavy to compile: include this header only where tasks are written.
-// A coroutine lambda's captures live in the closure object, not in the coroutine: a task made from a temporary
-// lambda with captures reads freed memory. Give tasks their state as parameters (copied into the frame).
+//
+// Two rules for writing tasks (both are memory faults otherwise, not style):
+// - A coroutine lambda's captures live in the closure object, not in the coroutine: a task made from a temporary
+//   lambda with captures reads freed memory. Give tasks their state as parameters (copied into the frame).
+// - GCC 12 destroys the captures of a lambda written inside a co_await expression twice. Name it first:
+//     auto job = [path] { return read_file(path); };
+//     auto text = co_await runtime.run_blocking(std::move(job));   // not run_blocking([path] { ... })
 //
 //   quv::sync::Runtime runtime;
 //   runtime.spawn(upload_loop(runtime, wake));                       // asio::awaitable<void>
-//   auto ssid = co_await runtime.run_blocking([] { return read_ssid(); });  // Expected<T, TaskFailed>
+//   auto ssid = co_await runtime.run_blocking(read_ssid);            // Expected<T, TaskFailed>
 //   if (co_await quv::sync::async_wait(*wake, std::chrono::minutes(5))) ...
 //
 // GCC 12 destroys an aggregate or a capturing lambda twice when it is built as a temporary inside a statement
@@ -125,14 +130,16 @@ class Runtime {
   }
 
   // From a coroutine: runs `fn` on the blocking pool and resumes on the workers with its value, or TaskFailed.
+  // (Not a coroutine itself, so the lambda below is never part of a co_await expression; see the note above.)
   template <class F>
   asio::awaitable<Expected<TaskValue<std::invoke_result_t<F&>>, TaskFailed>> run_blocking(F fn) {
     using Result = Expected<TaskValue<std::invoke_result_t<F&>>, TaskFailed>;
-    co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(Result)>(
+    return asio::async_initiate<const asio::use_awaitable_t<>&, void(Result)>(
         [this](auto handler, F job) {
           auto resume_on = asio::get_associated_executor(handler, io_.get_executor());
           asio::post(pool_, [handler = std::move(handler), job = std::move(job), resume_on]() mutable {
             Result result = detail::invoke_catching(job);
+            { [[maybe_unused]] F finished = std::move(job); }  // the job's captures go before the caller resumes
             asio::post(resume_on, [handler = std::move(handler), result = std::move(result)]() mutable {
               std::move(handler)(std::move(result));
             });

@@ -32,6 +32,18 @@ TEST(Runtime, TasksRunOnWorkersAndBlockingJobsOnThePool) {
   ASSERT_TRUE(names);
   EXPECT_TRUE(std::regex_match(*names, std::regex("quv-async-\\d+ quv-blocking-\\d+ quv-async-\\d+"))) << *names;
 
+  // Captured state reaches the job and is released, once, before the task resumes.
+  auto counter = std::make_shared<int>(0);
+  auto count = [&runtime](std::shared_ptr<int> shared) -> asio::awaitable<long> {
+    for (int i = 0; i < 3; ++i) {
+      auto job = [shared] { return ++*shared; };
+      (void)co_await runtime.run_blocking(std::move(job));
+    }
+    co_return shared.use_count();
+  };
+  EXPECT_EQ(*runtime.spawn(count(counter)).recv_timeout(kPatience), 2);  // this test's and the task's
+  EXPECT_EQ(*counter, 3);
+
   auto blocking = runtime.spawn_blocking([] { return 6 * 7; });
   EXPECT_EQ(*blocking.recv_timeout(kPatience), 42);
   auto nothing = runtime.spawn_blocking([] {});
