@@ -74,35 +74,37 @@ TEST(Runtime, FailuresAreValuesAndAreLogged) {
 TEST(Runtime, CoroutinesReceiveFromChannelsAndReplies) {
   Runtime runtime;
   auto [sender, receiver] = make_channel<int>();
-  auto consume = [](Receiver<int>& inbox) -> asio::awaitable<std::vector<int>> {
-    std::vector<int> seen;
-    // -1 stands for a timeout, -2 for the disconnection that ends the loop.
+  auto [report, reports] = make_channel<int>();
+  // Reports each value, -1 for each timeout and -2 for the disconnection that ends it.
+  auto consume = [](Receiver<int>& inbox, Sender<int> out) -> asio::awaitable<void> {
     for (;;) {
-      auto got = co_await async_recv(inbox, 50ms);
+      auto got = co_await async_recv(inbox, 20ms);
       if (got) {
-        seen.push_back(*got);
+        out.send(*got);
       } else if (got.error() == RecvError::Timeout) {
-        seen.push_back(-1);
+        out.send(-1);
       } else {
-        seen.push_back(-2);
-        co_return seen;
+        out.send(-2);
+        co_return;
       }
     }
   };
-  auto done = runtime.spawn(consume(receiver));
+  auto next_other_than_timeout = [&reports = reports] {
+    for (;;) {
+      auto got = reports.recv_timeout(kPatience);
+      if (!got || *got != -1) return got;
+    }
+  };
+  runtime.spawn(consume(receiver, std::move(report)));
   ASSERT_TRUE(sender.send(1));
   ASSERT_TRUE(sender.send(2));
-  std::this_thread::sleep_for(120ms);  // at least one receive times out
+  EXPECT_EQ(*next_other_than_timeout(), 1);
+  EXPECT_EQ(*next_other_than_timeout(), 2);
+  EXPECT_EQ(*reports.recv_timeout(kPatience), -1);  // nothing was sent for a while
   ASSERT_TRUE(sender.send(3));
+  EXPECT_EQ(*next_other_than_timeout(), 3);
   sender = Sender<int>();
-  auto seen = done.recv_timeout(kPatience);
-  ASSERT_TRUE(seen);
-  ASSERT_GE(seen->size(), 5u);
-  EXPECT_EQ((*seen)[0], 1);
-  EXPECT_EQ((*seen)[1], 2);
-  EXPECT_EQ((*seen)[2], -1);
-  EXPECT_EQ(seen->back(), -2);
-  EXPECT_EQ((*seen)[seen->size() - 2], 3);
+  EXPECT_EQ(*next_other_than_timeout(), -2);
 
   // A reply whose sender is dropped on another thread.
   auto [reply, answer] = make_reply<int>();
@@ -237,8 +239,9 @@ TEST(Runtime, BlockingJobsQueuedAtShutdownAreDropped) {
     });
     queued = runtime.spawn_blocking([] { return 2; });
     ASSERT_TRUE(started.wait_for(kPatience));
+    // Long enough for shutdown to have stopped the pool before the running job ends, even on a loaded machine.
     std::thread releaser([&] {
-      std::this_thread::sleep_for(kBlink);
+      std::this_thread::sleep_for(200ms);
       release.notify_one();
     });
     runtime.shutdown();  // waits for the running job, drops the queued one
