@@ -294,10 +294,12 @@ TEST(SessionStore, PublishesOnlyWhenTheIdentityOrReasonChanges) {
 TEST(SessionStore, AWaitingReceiverWakesOnTheNextChange) {
   Fixture f;
   StatusReceiver receiver = f.store->subscribe_status();
-  auto waiting = f.runtime.spawn([&]() -> asio::awaitable<SessionStatus> {
+  // Named, so that the captures outlive the task.
+  auto wait_for_change = [&]() -> asio::awaitable<SessionStatus> {
     co_await receiver.changed();
     co_return receiver.borrow_and_update();
-  }());
+  };
+  auto waiting = f.runtime.spawn(wait_for_change());
   EXPECT_FALSE(waiting.recv_timeout(std::chrono::milliseconds(50)).has_value());
   ASSERT_TRUE(f.sign_in("access-1", "u-9"));
   const auto seen = waiting.recv_timeout(std::chrono::seconds(10));
