@@ -280,7 +280,8 @@ TEST_F(TrackerTest, ExpiredStoredPauseReachesTheStoreAtTheFirstPublication) {
   restart_with(stored);
   tick();
   EXPECT_EQ(store_->writes_of("pause"),
-            std::vector<std::string>{R"({"changed_at_ms":1714550400000,"paused":false,"pending":true,"until_ms":null})"});
+            std::vector<std::string>{
+                R"({"changed_at_ms":1714550400000,"paused":false,"pending":true,"until_ms":null})"});
   tick();
   EXPECT_EQ(store_->writes_of("pause").size(), 1u);
 }
@@ -410,7 +411,8 @@ TEST_F(TrackerTest, EventsWhileSignedOutAreDroppedWithOneWarning) {
   log::Capture capture;
   std::vector<NewEvent> events(10, NewEvent{T0, kSecond, DesktopAfkData{AfkStatus::Active}});
   store_recorded_events(tracker(), events);
-  EXPECT_TRUE(capture.contains(log::Level::Warn, kTrackingLogTarget, "10 event(s) recorded while signed out: not stored"));
+  EXPECT_TRUE(
+      capture.contains(log::Level::Warn, kTrackingLogTarget, "10 event(s) recorded while signed out: not stored"));
 }
 
 TEST_F(TrackerTest, OneInvalidEventInABatchLeavesTheOthersStored) {

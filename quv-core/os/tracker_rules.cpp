@@ -263,9 +263,9 @@ void run_call_block(TrackerState& state, TrackerSources& sources, int64_t now_ms
     std::vector<std::string> names;
     names.reserve(media->apps.size());
     for (const std::string& app : media->apps) names.push_back(normalize_name(app));
-    auto chosen = std::find_if(names.begin(), names.end(), [](const std::string& name) { return is_meeting_app(name); });
+    auto chosen = std::find_if(names.begin(), names.end(), [](const std::string& n) { return is_meeting_app(n); });
     if (chosen == names.end()) {
-      chosen = std::find_if(names.begin(), names.end(), [](const std::string& name) { return is_browser(name); });
+      chosen = std::find_if(names.begin(), names.end(), [](const std::string& n) { return is_browser(n); });
     }
     if (chosen != names.end()) {
       std::optional<std::string> domain;
