@@ -25,6 +25,35 @@ class CountingWindowSource : public WindowSource {
   }
 };
 
+// Holds the first sample until the test opens the gate, so that commands can queue up meanwhile.
+class GateWindowSource : public WindowSource {
+ public:
+  std::atomic<int> calls{0};
+  PlatformResult<std::optional<WindowSample>> foreground_sample() override {
+    std::unique_lock lock(mutex_);
+    ++calls;
+    entered_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return open_; });
+    return std::optional<WindowSample>(WindowSample{"Code.exe", "", 1});
+  }
+  void wait_entered() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return entered_; });
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false;
+  bool open_ = false;
+};
+
 // Waits, boundedly, until `ready` holds.
 template <class Ready>
 bool eventually(Ready ready, std::chrono::milliseconds limit = 3s) {
@@ -63,15 +92,18 @@ class TrackerThreadTest : public ::testing::Test {
     if (handle_ && !handle_->sender.is_closed()) shutdown();
   }
 
+
+ public:
   class ForwardingWindow : public WindowSource {
    public:
-    explicit ForwardingWindow(std::shared_ptr<CountingWindowSource> inner) : inner_(std::move(inner)) {}
+    explicit ForwardingWindow(std::shared_ptr<WindowSource> inner) : inner_(std::move(inner)) {}
     PlatformResult<std::optional<WindowSample>> foreground_sample() override { return inner_->foreground_sample(); }
 
    private:
-    std::shared_ptr<CountingWindowSource> inner_;
+    std::shared_ptr<WindowSource> inner_;
   };
 
+ protected:
   TrackerStatus status() { return tracker_status_snapshot(*handle_->status); }
   void shutdown() {
     auto [reply, answer] = sync::make_reply<TrackerDone>();
@@ -129,6 +161,33 @@ TEST_F(TrackerThreadTest, SessionWatcherChangeCutsTheWaitShort) {
   ASSERT_TRUE(on_change_);
   on_change_();
   EXPECT_TRUE(eventually([&] { return window_->calls.load() == 2; }, 2s));
+}
+
+TEST(TrackerThread, CommandsQueuedTogetherAreAllHandledBeforeOneTick) {
+  auto clock = std::make_shared<ManualClock>(T0, 0);
+  auto outbox = open_test_outbox(clock);
+  auto gate = std::make_shared<GateWindowSource>();
+  TrackerThreadInputs inputs{TrackerApp{std::make_shared<MemoryStore>(), std::make_shared<RecordingEmitter>()},
+                             outbox, std::make_shared<UploadWake>(), {}, {}, clock};
+  inputs.open_sources = [gate](std::function<void()>) {
+    TrackerSources sources = FakeSources{}.make();
+    sources.window = std::make_unique<TrackerThreadTest::ForwardingWindow>(gate);
+    return sources;
+  };
+  auto handle = spawn_tracker_thread(std::move(inputs));
+  ASSERT_TRUE(handle) << handle.error();
+  ASSERT_TRUE(handle->sender.send(message::Session{"user-a"}));
+  gate->wait_entered();  // the tick after sign-in is sampling the window
+  // Each refresh makes the window block due again; the clock stands still, so only they can.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(handle->sender.send(message::Refresh{}));
+  gate->open();
+  ASSERT_TRUE(eventually([&] { return gate->calls.load() == 2; }));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(gate->calls.load(), 2);
+
+  auto [reply, answer] = sync::make_reply<TrackerDone>();
+  ASSERT_TRUE(handle->sender.send(message::Shutdown{std::move(reply)}));
+  EXPECT_TRUE(answer.recv_timeout(3s));
 }
 
 TEST_F(TrackerThreadTest, StatusIsPublishedBeforeTheAnswerWithoutWaitingOnTheMainThread) {
