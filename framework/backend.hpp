@@ -11,6 +11,7 @@
 
 #include "framework/assets.hpp"
 #include "framework/config.hpp"
+#include "framework/hotkey.hpp"
 #include "framework/types.hpp"
 
 namespace quv::fw {
@@ -78,6 +79,10 @@ class Backend {
   virtual std::vector<Monitor> monitors() = 0;
   virtual std::optional<Monitor> primary_monitor() = 0;
   virtual Result<PhysicalPosition> cursor_position() = 0;
+  // System-wide shortcuts: `pressed` runs on the main thread for each press. Registering a hotkey that is taken
+  // (by this program or another) fails.
+  virtual Result<> register_hotkey(const Hotkey& hotkey, std::function<void()> pressed) = 0;
+  virtual Result<> unregister_hotkey(const Hotkey& hotkey) = 0;
 };
 
 // The origin every page of ours is served from.

@@ -1,7 +1,11 @@
 #include "framework/gtk/backend.hpp"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <keybinder.h>
 #include <webkit2/webkit2.h>
+
+#include <map>
 
 #include "framework/gtk/window.hpp"
 
@@ -10,6 +14,8 @@ namespace quv::fw::gtk {
 struct GtkBackend::State {
   WebKitWebContext* context = nullptr;
   bool running = false;
+  bool keybinder_ready = false;
+  std::map<std::string, std::unique_ptr<std::function<void()>>> hotkeys;  // by X accelerator
 };
 
 namespace {
@@ -141,6 +147,31 @@ Result<PhysicalPosition> GtkBackend::cursor_position() {
   GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
   int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
   return PhysicalPosition{x * scale, y * scale};
+}
+
+Result<> GtkBackend::register_hotkey(const Hotkey& hotkey, std::function<void()> pressed) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return fail("global shortcuts need an X11 display");
+  if (!state_->keybinder_ready) {
+    keybinder_init();
+    state_->keybinder_ready = true;
+  }
+  const std::string id = hotkey.x_accelerator();
+  if (state_->hotkeys.count(id)) return fail("the shortcut is already registered");
+  auto handler = std::make_unique<std::function<void()>>(std::move(pressed));
+  auto call = [](const char*, void* data) { (*static_cast<std::function<void()>*>(data))(); };
+  if (!keybinder_bind(id.c_str(), call, handler.get())) return fail("the shortcut is taken by another program");
+  state_->hotkeys[id] = std::move(handler);
+  return {};
+}
+
+Result<> GtkBackend::unregister_hotkey(const Hotkey& hotkey) {
+  const std::string id = hotkey.x_accelerator();
+  auto found = state_->hotkeys.find(id);
+  if (found == state_->hotkeys.end()) return fail("the shortcut is not registered");
+  keybinder_unbind_all(id.c_str());
+  state_->hotkeys.erase(found);
+  return {};
 }
 
 }  // namespace quv::fw::gtk

@@ -20,6 +20,8 @@ class GtkBackend : public Backend, public std::enable_shared_from_this<GtkBacken
   std::vector<Monitor> monitors() override;
   std::optional<Monitor> primary_monitor() override;
   Result<PhysicalPosition> cursor_position() override;
+  Result<> register_hotkey(const Hotkey& hotkey, std::function<void()> pressed) override;
+  Result<> unregister_hotkey(const Hotkey& hotkey) override;
 
   struct State;
 

@@ -1,5 +1,6 @@
 #include "framework/headless/backend.hpp"
 
+#include <algorithm>
 #include <future>
 
 namespace quv::fw::headless {
@@ -126,6 +127,49 @@ Result<PhysicalPosition> HeadlessBackend::cursor_position() {
   std::lock_guard lock(mutex_);
   if (!cursor_) return fail("the cursor position is unknown");
   return *cursor_;
+}
+
+Result<> HeadlessBackend::register_hotkey(const Hotkey& hotkey, std::function<void()> pressed) {
+  std::lock_guard lock(mutex_);
+  const std::string id = hotkey.x_accelerator();
+  if (std::find(taken_.begin(), taken_.end(), id) != taken_.end() || hotkeys_.count(id)) {
+    return fail("the shortcut is taken by another program");
+  }
+  hotkeys_[id] = std::move(pressed);
+  return {};
+}
+
+Result<> HeadlessBackend::unregister_hotkey(const Hotkey& hotkey) {
+  std::lock_guard lock(mutex_);
+  if (hotkeys_.erase(hotkey.x_accelerator()) == 0) return fail("the shortcut is not registered");
+  return {};
+}
+
+bool HeadlessBackend::press_hotkey(std::string_view accelerator) {
+  auto hotkey = parse_hotkey(accelerator);
+  if (!hotkey) return false;
+  std::function<void()> pressed;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = hotkeys_.find(hotkey->x_accelerator());
+    if (found == hotkeys_.end()) return false;
+    pressed = found->second;
+  }
+  sync(pressed);
+  return true;
+}
+
+void HeadlessBackend::take_hotkey(std::string_view accelerator) {
+  auto hotkey = parse_hotkey(accelerator);
+  std::lock_guard lock(mutex_);
+  if (hotkey) taken_.push_back(hotkey->x_accelerator());
+}
+
+std::vector<std::string> HeadlessBackend::registered_hotkeys() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (const auto& [id, pressed] : hotkeys_) out.push_back(id);
+  return out;
 }
 
 void HeadlessBackend::set_monitors(std::vector<Monitor> monitors) {

@@ -23,8 +23,14 @@ class HeadlessBackend : public Backend, public std::enable_shared_from_this<Head
   std::vector<Monitor> monitors() override;
   std::optional<Monitor> primary_monitor() override;
   Result<PhysicalPosition> cursor_position() override;
+  Result<> register_hotkey(const Hotkey& hotkey, std::function<void()> pressed) override;
+  Result<> unregister_hotkey(const Hotkey& hotkey) override;
 
   // Driving the model (any thread).
+  // Presses a registered shortcut (false when none is registered for it); another program holds `taken` ones.
+  bool press_hotkey(std::string_view accelerator);
+  void take_hotkey(std::string_view accelerator);
+  std::vector<std::string> registered_hotkeys() const;
   void set_monitors(std::vector<Monitor> monitors);
   void set_cursor(std::optional<PhysicalPosition> position);
   // The window with this label, while it exists. The pointer stays valid until the window is destroyed.
@@ -49,6 +55,8 @@ class HeadlessBackend : public Backend, public std::enable_shared_from_this<Head
   std::optional<PhysicalPosition> cursor_;
   std::map<std::string, std::weak_ptr<HeadlessWindow>, std::less<>> windows_;
   HeadlessWindow* focused_ = nullptr;
+  std::map<std::string, std::function<void()>> hotkeys_;  // by X accelerator
+  std::vector<std::string> taken_;
 };
 
 }  // namespace quv::fw::headless

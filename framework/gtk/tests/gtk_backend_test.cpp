@@ -13,6 +13,7 @@
 #include <map>
 
 #include "framework/app.hpp"
+#include "framework/core.hpp"
 #include "framework/gtk/backend.hpp"
 
 namespace quv::generated {
@@ -179,6 +180,10 @@ TEST(GtkBackend, WindowsAndMonitorsOfTheDisplay) {
     check(*main.title() == "QUV", "title");
     check(main.current_monitor().has_value(), "no current monitor");
     check(!main.navigate("https://example.com/").has_value(), "navigation away was accepted");
+    auto hotkey = parse_hotkey("Ctrl+Alt+Backquote");
+    check(app.core()->backend_->register_hotkey(*hotkey, [] {}).has_value(), "hotkey not registered on the display");
+    check(!app.core()->backend_->register_hotkey(*hotkey, [] {}).has_value(), "hotkey registered twice");
+    check(app.core()->backend_->unregister_hotkey(*hotkey).has_value(), "hotkey not unregistered");
     auto extra = app.create_window(entry("quick-log", "quick-log"));
     check(extra.has_value(), "window made by code");
     check(!app.create_window(entry("quick-log", "x")).has_value(), "second window with one label");
