@@ -89,6 +89,25 @@ TEST_F(OutboxOperationsTest, IdsIncreaseAcrossInsertsInOneMillisecondAndWhenTheC
   for (size_t i = 1; i < all.size(); ++i) EXPECT_LT(all[i - 1], all[i]) << i;
 }
 
+TEST_F(OutboxOperationsTest, AnIdAlreadyStoredIsKeptAndStillAnswered) {
+  claim("u1");
+  const auto first = insert("u1", {afk(1, AfkStatus::Afk)});
+  // After a restart the id clock starts empty; the same time and random bits make the same id again.
+  release();
+  outbox.reset();
+  auto reopened = open_outbox(directory, clock, std::make_shared<SeededRandom>(42));
+  ASSERT_TRUE(reopened) << reopened.error().text();
+  outbox.emplace(std::move(*reopened));
+  const auto second = insert("u1", {afk(2, AfkStatus::Locked), afk(3)});
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second[0], first[0]);
+  EXPECT_EQ(count(), 2);
+  auto stored = outbox_pending_batch(db(), "u1", 500);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ((*stored)[0].item, (EventItem{first[0], 1, 1'000, DesktopAfkData{AfkStatus::Afk}}));
+  EXPECT_EQ((*stored)[1].item.id, second[1]);
+}
+
 TEST_F(OutboxOperationsTest, InsertRefusesAndStoresNothing) {
   claim("u1");
   const struct {

@@ -81,24 +81,37 @@ TEST(OpenOutbox, MigratesOlderFilesKeepingTheirRows) {
   }
 }
 
-TEST(OpenOutbox, RefusesANewerSchemaAndLeavesTheFileUntouched) {
-  const auto directory = fresh_directory("data");
-  {
-    auto db = raw(directory);
-    ASSERT_TRUE(db.execute("CREATE TABLE future (x TEXT)"));
-    ASSERT_TRUE(db.execute("INSERT INTO future VALUES ('kept')"));
-    ASSERT_TRUE(db.set_user_version(3));
+TEST(OpenOutbox, RefusesAVersionItCannotMigrateAndLeavesTheFileUntouched) {
+  const struct {
+    int64_t version;
+    OutboxError::Kind kind;
+    const char* text;
+  } cases[] = {
+      {3, OutboxError::Kind::SchemaTooNew, "outbox schema 3 is newer than this build's 2"},
+      {-1, OutboxError::Kind::Sqlite, "outbox database: unknown outbox schema version -1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    const auto directory = fresh_directory("data");
+    {
+      auto db = raw(directory);
+      ASSERT_TRUE(db.execute("CREATE TABLE future (x TEXT)"));
+      ASSERT_TRUE(db.execute("INSERT INTO future VALUES ('kept')"));
+      ASSERT_TRUE(db.set_user_version(c.version));
+    }
+    const std::string before = read_file(directory / kOutboxFileName);
+    auto outbox = open_outbox(directory);
+    ASSERT_FALSE(outbox);
+    const auto* error = std::get_if<OutboxError>(&outbox.error().cause);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->kind(), c.kind);
+    if (c.kind == OutboxError::Kind::SchemaTooNew) {
+      EXPECT_EQ(std::get<SchemaTooNew>(error->payload), (SchemaTooNew{3, 2}));
+    }
+    EXPECT_EQ(outbox.error().text(), c.text);
+    EXPECT_EQ(read_file(directory / kOutboxFileName), before);
+    EXPECT_FALSE(std::filesystem::exists(directory / "outbox.sqlite3-wal"));
   }
-  const std::string before = read_file(directory / kOutboxFileName);
-  auto outbox = open_outbox(directory);
-  ASSERT_FALSE(outbox);
-  const auto* error = std::get_if<OutboxError>(&outbox.error().cause);
-  ASSERT_NE(error, nullptr);
-  EXPECT_EQ(error->kind(), OutboxError::Kind::SchemaTooNew);
-  EXPECT_EQ(std::get<SchemaTooNew>(error->payload), (SchemaTooNew{3, 2}));
-  EXPECT_EQ(outbox.error().text(), "outbox schema 3 is newer than this build's 2");
-  EXPECT_EQ(read_file(directory / kOutboxFileName), before);
-  EXPECT_FALSE(std::filesystem::exists(directory / "outbox.sqlite3-wal"));
 }
 
 TEST(OpenOutbox, AFailedMigrationUndoesEveryMigrationOfTheOpen) {
