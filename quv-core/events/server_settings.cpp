@@ -1,5 +1,9 @@
 #include "quv-core/events/server_settings.hpp"
 
+#include <limits>
+
+#include "quv-core/time/time.hpp"
+
 namespace quv::server_settings {
 namespace {
 
@@ -26,6 +30,17 @@ json::Result<Response> read_response(std::string_view body) {
   auto tracking = read_tracking(**settings);
   if (!tracking) return unexpected(tracking.error());
   return Response{Settings{std::move(*tracking)}};
+}
+
+std::optional<int64_t> local_change_time_ms(const Tracking& tracking, std::optional<int64_t> clock_offset_ms) {
+  if (!tracking.changed_at) return std::nullopt;
+  const std::optional<int64_t> changed = parse_rfc3339_ms(*tracking.changed_at);
+  if (!changed || !clock_offset_ms) return changed;
+  int64_t shifted = 0;
+  if (__builtin_add_overflow(*changed, *clock_offset_ms, &shifted)) {
+    return *clock_offset_ms > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  }
+  return shifted;
 }
 
 std::string tracking_patch_body(bool paused) {

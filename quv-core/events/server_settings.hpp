@@ -2,6 +2,7 @@
 // local pause back.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ struct Response {
 // Reads the answer body. Unknown members are skipped at every level; a repeated member, a missing `settings` or
 // `paused`, or a value of the wrong type refuses the whole answer.
 json::Result<Response> read_response(std::string_view body);
+
+// The change time to hand the tracker: `changed_at` parsed as RFC 3339 and moved onto the local clock by
+// `clock_offset_ms` (the local receive time of the answer minus the service's date, when the answer carried one).
+// Absent, null or unparseable text gives nothing; the paused flag is still used without it.
+std::optional<int64_t> local_change_time_ms(const Tracking& tracking, std::optional<int64_t> clock_offset_ms);
 
 // {"tracking":{"paused":true}} or {"tracking":{"paused":false}}.
 std::string tracking_patch_body(bool paused);

@@ -153,6 +153,26 @@ TEST(ServerSettings, ReadsTheTrackingState) {
   }
 }
 
+TEST(ServerSettings, ChangeTimeIsMovedOntoTheLocalClockOrLeftOut) {
+  using server_settings::Tracking;
+  const struct {
+    std::optional<std::string> changed_at;
+    std::optional<int64_t> offset_ms;
+    std::optional<int64_t> expected;
+  } cases[] = {
+      {"2024-05-01T08:00:00.000Z", std::nullopt, 1'714'550'400'000},
+      {"2024-05-01T08:00:00.000Z", -2'500, 1'714'550'397'500},  // the service's clock runs 2.5 s ahead
+      {"2024-05-01T10:00:00+02:00", 1'000, 1'714'550'401'000},
+      {std::nullopt, 1'000, std::nullopt},
+      {"yesterday", 1'000, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(server_settings::local_change_time_ms(Tracking{true, c.changed_at}, c.offset_ms), c.expected)
+        << c.changed_at.value_or("(absent)");
+  }
+}
+
 TEST(ServerSettings, RefusesMalformedAnswers) {
   const struct {
     const char* body;
