@@ -59,6 +59,7 @@ struct NamedThread::State {
   std::string name;
 };
 
+NamedThread::NamedThread() noexcept = default;
 NamedThread::NamedThread(NamedThread&&) noexcept = default;
 
 NamedThread& NamedThread::operator=(NamedThread&& other) noexcept {

@@ -36,9 +36,11 @@ Expected<NamedThread, std::string> spawn_thread(std::string name, std::unique_pt
                                                 ThreadOptions options);
 
 // A started thread. Dropping it without join() detaches it: the thread runs on by itself.
+// Every special member is defined beside State, where it is complete: a constructor defined here would need
+// State's destructor (a constructor may have to destroy the members it made).
 class NamedThread {
  public:
-  NamedThread() = default;
+  NamedThread() noexcept;
   NamedThread(NamedThread&&) noexcept;
   NamedThread& operator=(NamedThread&&) noexcept;
   NamedThread(const NamedThread&) = delete;

@@ -338,6 +338,33 @@ TEST(NamedThread, HonoursStackSizeAndReportsFailure) {
   EXPECT_EQ(std::find(names.begin(), names.end(), "quv-too-small"), names.end());
 }
 
+// A thread kept by an owner that starts it after construction and joins it when it goes.
+struct Owner {
+  Notify release;
+  NamedThread worker;
+  ~Owner() {
+    release.notify_one();
+    worker.join();
+  }
+};
+
+TEST(NamedThread, AMemberTakesAThreadByMoveAndJoinsIt) {
+  {
+    Owner owner;
+    EXPECT_FALSE(owner.worker.joinable());
+    auto started = spawn_named("quv-owned", [&owner] { owner.release.wait(); });
+    ASSERT_TRUE(started);
+    owner.worker = std::move(*started);
+    EXPECT_FALSE(started->joinable());
+    EXPECT_TRUE(owner.worker.joinable());
+    EXPECT_EQ(owner.worker.name(), "quv-owned");
+    auto names = running_thread_names();
+    EXPECT_NE(std::find(names.begin(), names.end(), "quv-owned"), names.end());
+  }
+  auto names = running_thread_names();
+  EXPECT_EQ(std::find(names.begin(), names.end(), "quv-owned"), names.end());
+}
+
 TEST(NamedThread, EscapingExceptionIsLoggedAndEndsOnlyThatThread) {
   log::Capture capture;
   auto thread = spawn_named("quv-failing", [] { throw std::runtime_error("boom"); });

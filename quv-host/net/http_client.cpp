@@ -8,8 +8,10 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
+
+#include "quv-core/log/log.hpp"
+#include "quv-core/sync/thread.hpp"
 
 namespace quv::host {
 
@@ -128,7 +130,15 @@ class HttpEngine {
   HttpEngine() : multi_(curl_multi_init()) {
     if (multi_ == nullptr) return;
     curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
-    driver_ = std::thread([this] { run(); });
+    auto driver = sync::spawn_named("quv-http", [this] { run(); });
+    if (!driver) {
+      // Without its driver no transfer would ever finish: the engine is unusable and no client is made.
+      log::error("quv_host::net", "HTTP driver thread not started: {}", driver.error());
+      curl_multi_cleanup(multi_);
+      multi_ = nullptr;
+      return;
+    }
+    driver_ = std::move(*driver);
   }
 
   ~HttpEngine() {
@@ -161,8 +171,6 @@ class HttpEngine {
 
  private:
   void run() {
-    // Named after its role so that thread listings show it.
-    pthread_setname_np(pthread_self(), "quv-http");
     for (;;) {
       std::deque<std::unique_ptr<Transfer>> incoming;
       std::vector<uint64_t> cancelled;
@@ -227,7 +235,7 @@ class HttpEngine {
   }
 
   CURLM* multi_;
-  std::thread driver_;
+  sync::NamedThread driver_;
   std::mutex mutex_;
   bool stopping_ = false;
   uint64_t last_id_ = 0;

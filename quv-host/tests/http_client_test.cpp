@@ -1,5 +1,7 @@
 #include "quv-host/net/http_client.hpp"
 
+#include "quv-core/sync/thread.hpp"
+
 #include "quv-host/tests/support/loopback_http_server.hpp"
 #include "quv-host/tests/support/run_task.hpp"
 
@@ -13,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include <netinet/in.h>
@@ -41,6 +44,25 @@ HttpRequest get(const LoopbackHttpServer& server, std::string path = "/v1/x") {
   HttpRequest request;
   request.url = server.base_url() + path;
   return request;
+}
+
+// How many threads named as the driver are running: every client of the process shares one.
+long drivers_running() {
+  const auto names = sync::running_thread_names();
+  return std::count(names.begin(), names.end(), "quv-http");
+}
+
+TEST(HttpClient, OneNamedDriverThreadServesEveryClientAndIsJoinedWhenTheLastGoes) {
+  {
+    const HttpClient first = plain_client();
+    EXPECT_EQ(drivers_running(), 1);
+    {
+      const HttpClient second = plain_client();
+      EXPECT_EQ(drivers_running(), 1);
+    }
+    EXPECT_EQ(drivers_running(), 1);
+  }
+  EXPECT_EQ(drivers_running(), 0);
 }
 
 TEST(HttpClient, SendsTheCallersHeadersInOrderAfterItsOwn) {
