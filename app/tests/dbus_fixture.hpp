@@ -1,5 +1,5 @@
-// A private message bus for tests, started with dbus-daemon and stopped with the fixture, and a helper that runs
-// GLib services on a thread of their own.
+// A private message bus for tests, started with dbus-daemon and stopped with the fixture, a helper that runs
+// GLib services on a thread of their own, and a stand-in service built on both.
 #pragma once
 
 #include <gio/gio.h>
@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -91,5 +92,39 @@ inline bool request_name(GDBusConnection* connection, const char* name) {
   g_variant_unref(reply);
   return result == 1;  // primary owner
 }
+
+// A stand-in service on the bus at `address`, served from a loop thread of its own. `register_objects` runs on
+// that thread with the interfaces of `introspection`, in document order, before the service asks for `name`.
+// Declare it after the state its handlers read, so that it starts after that state and stops before it.
+class FakeService {
+ public:
+  using Registrar = std::function<void(GDBusConnection*, GDBusInterfaceInfo* const* interfaces)>;
+
+  FakeService(const std::string& address, const char* name, const char* introspection, Registrar register_objects) {
+    loop_ = std::make_unique<LoopThread>([this, address, name, introspection, &register_objects] {
+      connection_ = connect_to(address);
+      if (connection_ == nullptr) return;
+      GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, nullptr);
+      register_objects(connection_, node->interfaces);
+      g_dbus_node_info_unref(node);
+      owned_ = request_name(connection_, name);
+    });
+  }
+  ~FakeService() {
+    loop_.reset();
+    if (connection_ != nullptr) g_object_unref(connection_);
+  }
+  FakeService(const FakeService&) = delete;
+  FakeService& operator=(const FakeService&) = delete;
+
+  // Connected and the owner of its name.
+  bool ok() const { return connection_ != nullptr && owned_; }
+  GDBusConnection* connection() const { return connection_; }
+
+ private:
+  GDBusConnection* connection_ = nullptr;
+  bool owned_ = false;
+  std::unique_ptr<LoopThread> loop_;
+};
 
 }  // namespace quv::app::testing

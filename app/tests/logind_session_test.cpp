@@ -12,7 +12,6 @@
 namespace quv::app::linux_platform {
 namespace {
 
-using testing::LoopThread;
 using testing::PrivateBus;
 
 constexpr const char* kIntrospection = R"(
@@ -33,41 +32,35 @@ constexpr const char* kSessionPath = "/org/freedesktop/login1/session/_31";
 class FakeLogind {
  public:
   FakeLogind(const std::string& address, bool locked, bool knows_session)
-      : locked_(locked), knows_session_(knows_session) {
-    loop_ = std::make_unique<LoopThread>([this, address] {
-      connection_ = testing::connect_to(address);
-      if (connection_ == nullptr) return;
-      GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-      static const GDBusInterfaceVTable vtable = {&FakeLogind::on_call, &FakeLogind::on_get, nullptr, {}};
-      g_dbus_connection_register_object(connection_, "/org/freedesktop/login1", node->interfaces[0], &vtable, this,
-                                        nullptr, nullptr);
-      g_dbus_connection_register_object(connection_, kSessionPath, node->interfaces[1], &vtable, this, nullptr,
-                                        nullptr);
-      g_dbus_node_info_unref(node);
-      owned_ = testing::request_name(connection_, "org.freedesktop.login1");
-    });
-  }
-  ~FakeLogind() {
-    loop_.reset();
-    if (connection_ != nullptr) g_object_unref(connection_);
-  }
-  bool ok() const { return connection_ != nullptr && owned_; }
+      : locked_(locked),
+        knows_session_(knows_session),
+        service_(address, "org.freedesktop.login1", kIntrospection,
+                 [this](GDBusConnection* connection, GDBusInterfaceInfo* const* interfaces) {
+                   static const GDBusInterfaceVTable vtable = {&FakeLogind::on_call, &FakeLogind::on_get, nullptr,
+                                                               {}};
+                   g_dbus_connection_register_object(connection, "/org/freedesktop/login1", interfaces[0], &vtable,
+                                                     this, nullptr, nullptr);
+                   g_dbus_connection_register_object(connection, kSessionPath, interfaces[1], &vtable, this, nullptr,
+                                                     nullptr);
+                 }) {}
+  bool ok() const { return service_.ok(); }
 
   void set_locked(bool locked) {
     locked_ = locked;
     GVariantBuilder changed;
     g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&changed, "{sv}", "LockedHint", g_variant_new_boolean(locked));
-    g_dbus_connection_emit_signal(connection_, nullptr, kSessionPath, "org.freedesktop.DBus.Properties",
+    g_dbus_connection_emit_signal(service_.connection(), nullptr, kSessionPath, "org.freedesktop.DBus.Properties",
                                   "PropertiesChanged",
                                   g_variant_new("(sa{sv}as)", "org.freedesktop.login1.Session", &changed, nullptr),
                                   nullptr);
-    g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+    g_dbus_connection_flush_sync(service_.connection(), nullptr, nullptr);
   }
   void prepare_for_sleep(bool starting) {
-    g_dbus_connection_emit_signal(connection_, nullptr, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                                  "PrepareForSleep", g_variant_new("(b)", starting), nullptr);
-    g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+    g_dbus_connection_emit_signal(service_.connection(), nullptr, "/org/freedesktop/login1",
+                                  "org.freedesktop.login1.Manager", "PrepareForSleep", g_variant_new("(b)", starting),
+                                  nullptr);
+    g_dbus_connection_flush_sync(service_.connection(), nullptr, nullptr);
   }
 
  private:
@@ -87,9 +80,7 @@ class FakeLogind {
 
   std::atomic<bool> locked_;
   bool knows_session_;
-  GDBusConnection* connection_ = nullptr;
-  bool owned_ = false;
-  std::unique_ptr<LoopThread> loop_;
+  testing::FakeService service_;
 };
 
 // Runs the reader's loop on a thread and collects what it delivers.

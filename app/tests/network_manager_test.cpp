@@ -10,7 +10,6 @@
 namespace quv::app::linux_platform {
 namespace {
 
-using testing::LoopThread;
 using testing::PrivateBus;
 
 constexpr const char* kIntrospection = R"(
@@ -44,31 +43,23 @@ struct NetworkSetup {
 
 class FakeNetworkManager {
  public:
-  FakeNetworkManager(const std::string& address, NetworkSetup setup) : setup_(std::move(setup)) {
-    loop_ = std::make_unique<LoopThread>([this, address] {
-      connection_ = testing::connect_to(address);
-      if (connection_ == nullptr) return;
-      GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-      static const GDBusInterfaceVTable vtable = {nullptr, &FakeNetworkManager::on_get, nullptr, {}};
-      g_dbus_connection_register_object(connection_, "/org/freedesktop/NetworkManager", node->interfaces[0], &vtable,
-                                        this, nullptr, nullptr);
-      for (const auto& [path, ignored] : setup_.active) {
-        g_dbus_connection_register_object(connection_, path.c_str(), node->interfaces[1], &vtable, this, nullptr,
-                                          nullptr);
-      }
-      for (const auto& [path, ignored] : setup_.ssids) {
-        g_dbus_connection_register_object(connection_, path.c_str(), node->interfaces[2], &vtable, this, nullptr,
-                                          nullptr);
-      }
-      g_dbus_node_info_unref(node);
-      owned_ = testing::request_name(connection_, "org.freedesktop.NetworkManager");
-    });
-  }
-  ~FakeNetworkManager() {
-    loop_.reset();
-    if (connection_ != nullptr) g_object_unref(connection_);
-  }
-  bool ok() const { return connection_ != nullptr && owned_; }
+  FakeNetworkManager(const std::string& address, NetworkSetup setup)
+      : setup_(std::move(setup)),
+        service_(address, "org.freedesktop.NetworkManager", kIntrospection,
+                 [this](GDBusConnection* connection, GDBusInterfaceInfo* const* interfaces) {
+                   static const GDBusInterfaceVTable vtable = {nullptr, &FakeNetworkManager::on_get, nullptr, {}};
+                   g_dbus_connection_register_object(connection, "/org/freedesktop/NetworkManager", interfaces[0],
+                                                     &vtable, this, nullptr, nullptr);
+                   for (const auto& [path, ignored] : setup_.active) {
+                     g_dbus_connection_register_object(connection, path.c_str(), interfaces[1], &vtable, this,
+                                                       nullptr, nullptr);
+                   }
+                   for (const auto& [path, ignored] : setup_.ssids) {
+                     g_dbus_connection_register_object(connection, path.c_str(), interfaces[2], &vtable, this,
+                                                       nullptr, nullptr);
+                   }
+                 }) {}
+  bool ok() const { return service_.ok(); }
 
  private:
   static GVariant* on_get(GDBusConnection*, const gchar*, const gchar* path, const gchar*, const gchar* name,
@@ -96,9 +87,7 @@ class FakeNetworkManager {
   }
 
   NetworkSetup setup_;
-  GDBusConnection* connection_ = nullptr;
-  bool owned_ = false;
-  std::unique_ptr<LoopThread> loop_;
+  testing::FakeService service_;
 };
 
 WifiReading read_with(const PrivateBus& bus, NetworkSetup setup) {
