@@ -14,10 +14,13 @@ Result<> GlobalShortcutPlugin::register_shortcut(std::string_view accelerator, H
   auto hotkey = parse_hotkey(accelerator);
   if (!hotkey) return quv::unexpected(hotkey.error());
   auto core = app_->core();
-  AppHandle app = *app_;
+  // The backend keeps the callback for the application's life; a strong handle in it would keep the application
+  // alive through its own backend.
+  std::weak_ptr<detail::Core> weak_core = core;
   auto done = core->on_main<Result<>>([&] {
-    return core->backend_->register_hotkey(*hotkey, [app, handler] {
-      if (handler) handler(app, ShortcutState::Pressed);
+    return core->backend_->register_hotkey(*hotkey, [weak_core, handler] {
+      auto alive = weak_core.lock();
+      if (alive && handler) handler(AppHandle(std::move(alive)), ShortcutState::Pressed);
     });
   });
   if (!done) return done;
