@@ -18,8 +18,15 @@ $(STAMP): scripts/install-deps $(wildcard web/package-lock.json)
 
 deps: $(STAMP)
 
-web: $(STAMP)
-	@if [ -f web/package.json ]; then cd web && npm run --silent build; fi
+# The page is built again only when one of its inputs changed, so an unchanged page never re-embeds the assets.
+WEB_INPUTS := $(shell find web/src web/index.html web/package.json web/vite.config.ts web/tsconfig*.json \
+                -type f 2>/dev/null)
+
+web: $(if $(wildcard web/package.json),web/dist/index.html)
+
+web/dist/index.html: $(STAMP) $(WEB_INPUTS)
+	@cd web && npm run --silent build
+	@touch $@
 
 $(BUILD)/build.ninja: $(STAMP) CMakeLists.txt CMakePresets.json
 	@cmake --preset $(PRESET) >/dev/null
