@@ -47,8 +47,7 @@ std::optional<int64_t> read_digits(std::string_view text, size_t position, size_
   return value;
 }
 
-}  // namespace
-
+// Days since 1970-01-01 of a proleptic Gregorian date; month 1..12.
 int64_t days_from_civil(int64_t year, unsigned month, unsigned day) {
   year -= month <= 2 ? 1 : 0;
   const int64_t era = (year >= 0 ? year : year - 399) / 400;
@@ -57,6 +56,9 @@ int64_t days_from_civil(int64_t year, unsigned month, unsigned day) {
   const unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
   return era * 146097 + static_cast<int64_t>(day_of_era) - 719468;
 }
+
+}  // namespace
+
 
 int64_t now_ms() {
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();

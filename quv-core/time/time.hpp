@@ -28,7 +28,4 @@ std::optional<size_t> month_index(std::span<const std::string_view> names, std::
 // Decimal text for values below 10^15, nothing from there up.
 std::optional<std::string> u64_decimal_text(uint64_t value);
 
-// Days since 1970-01-01 of a proleptic Gregorian date; month 1..12.
-int64_t days_from_civil(int64_t year, unsigned month, unsigned day);
-
 }  // namespace quv
