@@ -1,0 +1,200 @@
+// Our own drawings of every icon set and of the brand mark: line icons with round caps and joins in the current
+// text colour, each a path in its set's view box. The kit's icon components draw them; nothing else holds path data.
+
+/** A drawing: its path, and the dash pattern when its line is dashed. */
+export interface Drawing {
+  d: string;
+  dash?: string;
+}
+
+export interface IconSet {
+  /** Side of the square view box. */
+  size: number;
+  stroke: number;
+}
+
+const circle = (cx: number, cy: number, r: number) => `M${cx - r} ${cy}a${r} ${r} 0 1 0 ${2 * r} 0a${r} ${r} 0 1 0 ${-2 * r} 0`;
+const roundRect = (x: number, y: number, w: number, h: number, r: number) =>
+  `M${x + r} ${y}h${w - 2 * r}a${r} ${r} 0 0 1 ${r} ${r}v${h - 2 * r}a${r} ${r} 0 0 1 ${-r} ${r}h${-(w - 2 * r)}` +
+  `a${r} ${r} 0 0 1 ${-r} ${-r}v${-(h - 2 * r)}a${r} ${r} 0 0 1 ${r} ${-r}z`;
+const path = (...parts: string[]): Drawing => ({ d: parts.join("") });
+
+/** 16-pixel glyphs of block types, relations and counted items. */
+export const glyphSet: IconSet = { size: 16, stroke: 1.5 };
+
+export const glyphs = {
+  target: path(circle(8, 8, 6), circle(8, 8, 1.6)),
+  pair: path(circle(6, 8, 4), circle(10, 8, 4)),
+  cup: path("M3 6h8v3.5a3.5 3.5 0 0 1-3.5 3.5h-1A3.5 3.5 0 0 1 3 9.5z", "M11 7h1a1.75 1.75 0 0 1 0 3.5h-1", "M6 2.5v1.5M8.5 2.5v1.5"),
+  phone: path(roundRect(4.5, 1.75, 7, 12.5, 1.5), "M7.25 11.75h1.5"),
+  heart: path("M8 13.5s-5.5-3.2-5.5-7.1A2.9 2.9 0 0 1 8 4.6a2.9 2.9 0 0 1 5.5 1.8c0 3.9-5.5 7.1-5.5 7.1z"),
+  dashedRing: { d: circle(8, 8, 6), dash: "2.4 2.1" },
+  idle: path(circle(8, 8, 6), "M5 8h6"),
+  moon: path("M12.8 10.1A5.6 5.6 0 0 1 5.9 3.2a5.6 5.6 0 1 0 6.9 6.9z"),
+  check: path("M3.5 8.5l3 3 6-7"),
+  alert: path("M8 3v6", "M8 12.25v.5"),
+  hourglass: path("M4.5 2h7M4.5 14h7", "M5.5 2v2.5L8 8l-2.5 3.5V14M10.5 2v2.5L8 8l2.5 3.5V14"),
+  call: path("M3.2 2.5h2.3l1.2 3-1.5 1a8 8 0 0 0 4.3 4.3l1-1.5 3 1.2v2.3a1.2 1.2 0 0 1-1.3 1.2A11.5 11.5 0 0 1 2 3.8a1.2 1.2 0 0 1 1.2-1.3z"),
+  chai: path("M4 3h8l-1.2 10.5H5.2z", "M4.5 7h7"),
+  smoke: path("M1.5 10.5h10v2.5h-10z", "M13.75 10.5V13", "M13.25 8c0-1.5 1.25-1.5 1.25-3S13.25 3.5 13.25 2"),
+  drink: path("M4.5 2h7L11 6a3 3 0 0 1-6 0z", "M8 9v5M5.5 14h5"),
+  chew: path("M3 13c0-6 4-10.5 10.5-10.5C13.5 9 9 13 3 13z", "M3 13l6-6"),
+  water: path("M8 2s-4.5 5-4.5 8a4.5 4.5 0 0 0 9 0C12.5 7 8 2 8 2z"),
+  words: path("M2.5 3h11v7.5h-6l-3 2.5v-2.5h-2z", "M5 5.75h6M5 7.75h4"),
+  group: path(circle(6, 5.5, 2), "M2.5 13a3.5 3.5 0 0 1 7 0", circle(11.25, 6, 1.75), "M10.75 9.6a3 3 0 0 1 3.25 3.4"),
+} satisfies Record<string, Drawing>;
+export type GlyphName = keyof typeof glyphs;
+
+const mic = path("M9 5a3 3 0 0 1 6 0v6a3 3 0 0 1-6 0z", "M5.5 11a6.5 6.5 0 0 0 13 0", "M12 17.5V21");
+const pause = path("M8.5 5v14M15.5 5v14");
+const stop = path(roundRect(5, 5, 14, 14, 2));
+const check = path("M5 12.5l4.5 4.5L19 7");
+const close = path("M6 6l12 12M18 6L6 18");
+const chevronLeft = path("M14.5 6l-6 6 6 6");
+const chevronRight = path("M9.5 6l6 6-6 6");
+const chevronDown = path("M6 9.5l6 6 6-6");
+const plus = path("M12 5v14M5 12h14");
+const lock = path(roundRect(5.5, 11, 13, 9, 1.5), "M8.5 11V8a3.5 3.5 0 0 1 7 0v3");
+const person = path(circle(12, 8.5, 3.5), "M5 19.5a7 7 0 0 1 14 0");
+const target = path(circle(12, 12, 8), circle(12, 12, 2.5));
+const pair = path(circle(9, 12, 5.5), circle(15, 12, 5.5));
+const handset = path(
+  "M5.5 4h3l1.6 4-2 1.3a11 11 0 0 0 6.6 6.6l1.3-2 4 1.6v3a1.7 1.7 0 0 1-1.8 1.7A15.5 15.5 0 0 1 3.8 5.8 1.7 1.7 0 0 1 5.5 4z",
+);
+const crescent = path("M19.5 14.5A8 8 0 0 1 9.5 4.5a8 8 0 1 0 10 10z");
+const heart = path("M12 19.5S4 14.8 4 9.2A4.2 4.2 0 0 1 12 7a4.2 4.2 0 0 1 8 2.2c0 5.6-8 10.3-8 10.3z");
+
+/** 24-pixel icons of actions. */
+export const actionSet: IconSet = { size: 24, stroke: 1.75 };
+
+export const actionIcons = {
+  mic,
+  pause,
+  stop,
+  check,
+  close,
+  chevronLeft,
+  chevronRight,
+  chevronDown,
+  switch: path("M4 8h15l-3.5-3.5", "M20 16H5l3.5 3.5"),
+  plus,
+  minus: path("M5 12h14"),
+  split: path("M12 3.5v17", "M8 8.5L4.5 12 8 15.5M16 8.5l3.5 3.5-3.5 3.5"),
+  merge: path("M3 12h7M7 8.5l3.5 3.5L7 15.5", "M21 12h-7M17 8.5L13.5 12l3.5 3.5"),
+  laptop: path("M5 6a1 1 0 0 1 1-1h12a1 1 0 0 1 1 1v9H5z", "M2.5 18.5h19"),
+  archive: path("M4 5h16v4H4z", "M5.5 9v9a1 1 0 0 0 1 1h11a1 1 0 0 0 1-1V9", "M10 13h4"),
+  trash: path(
+    "M4.5 6.5h15M9.5 6.5v-2h5v2",
+    "M6.5 6.5l.8 12.1a1.5 1.5 0 0 0 1.5 1.4h6.4a1.5 1.5 0 0 0 1.5-1.4l.8-12.1",
+    "M10 10.5v6M14 10.5v6",
+  ),
+  lock,
+} satisfies Record<string, Drawing>;
+export type ActionIconName = keyof typeof actionIcons;
+
+/** 24-pixel icons of the navigation; drawn thicker when they mark the current place. */
+export const navSet: IconSet & { strongStroke: number } = { size: 24, stroke: 1.6, strongStroke: 1.8 };
+
+export const navIcons = {
+  today: path(roundRect(4.5, 5, 15, 14.5, 1.5), "M4.5 10h15M9 3v3.5M15 3v3.5", circle(12, 14.75, 1)),
+  areas: path(circle(8, 8, 3.5), circle(16, 8, 3.5), circle(8, 16, 3.5), circle(16, 16, 3.5)),
+  people: path(circle(9, 8.5, 3), "M3.5 19a5.5 5.5 0 0 1 11 0", circle(16.5, 9, 2.5), "M16 14a4.5 4.5 0 0 1 4.5 4.5"),
+  you: person,
+  menu: path("M4 7h16M4 12h16M4 17h16"),
+  mic,
+  pause,
+  play: path("M8 5.5v13l10-6.5z"),
+  stop,
+  chevR: chevronRight,
+  chevL: chevronLeft,
+  chevD: chevronDown,
+  x: close,
+  check,
+  plus,
+  more: path(circle(6, 12, 1), circle(12, 12, 1), circle(18, 12, 1)),
+  keyboard: path(roundRect(2.5, 6.5, 19, 11, 1.5), "M6.5 10h.01M10 10h.01M14 10h.01M17.5 10h.01M8 14h8"),
+  sun: path(
+    circle(12, 12, 4),
+    "M12 2.5v2M12 19.5v2M2.5 12h2M19.5 12h2M5.3 5.3l1.4 1.4M17.3 17.3l1.4 1.4M5.3 18.7l1.4-1.4M17.3 6.7l1.4-1.4",
+  ),
+  moon: crescent,
+  sparkle: path("M12 3.5l1.9 5.1 5.1 1.9-5.1 1.9-1.9 5.1-1.9-5.1L5 10.5l5.1-1.9z", "M18.5 16v4M16.5 18h4"),
+  offline: path("M7 18.5h10a4 4 0 0 0 .6-7.95A6 6 0 0 0 6.2 9.1 4.7 4.7 0 0 0 7 18.5z", "M4 4l16 16"),
+  timeline: path("M4 6.5h10M4 12h16M4 17.5h7"),
+  plan: path(
+    "M8 4.5h8v3H8z",
+    "M6.5 6h-1a1 1 0 0 0-1 1v12.5a1 1 0 0 0 1 1h13a1 1 0 0 0 1-1V7a1 1 0 0 0-1-1h-1",
+    "M8.5 12h7M8.5 16h5",
+  ),
+  meetings: pair,
+  journal: path("M5.5 4.5h11a2 2 0 0 1 2 2v13h-11a2 2 0 0 1-2-2z", "M5.5 17.5a2 2 0 0 1 2-2h11", "M9 8.5h6"),
+  goal: path("M6 20.5V4", "M6 4.5h11l-2.5 4 2.5 4H6"),
+  timesheet: path(circle(12, 12, 8), "M12 7.5V12l3 2"),
+  project: path("M3.5 7A1.5 1.5 0 0 1 5 5.5h4L11 8h8a1.5 1.5 0 0 1 1.5 1.5v8A1.5 1.5 0 0 1 19 19H5a1.5 1.5 0 0 1-1.5-1.5z"),
+  pin: path("M12 21s-6.5-5.6-6.5-11a6.5 6.5 0 0 1 13 0c0 5.4-6.5 11-6.5 11z", circle(12, 10, 2.25)),
+  tag: path("M3.5 12.6V4.5a1 1 0 0 1 1-1h8.1l8 8-9.1 9.1z", circle(8, 8, 1.25)),
+  ask: path("M4 5.5h16V16h-8l-4.5 3.5V16H4z", "M10.2 9a1.9 1.9 0 1 1 2.6 1.8c-.5.2-.8.6-.8 1.1", "M12 13.8h.01"),
+  settings: path("M4 7h9M17 7h3M4 17h3M11 17h9", circle(15, 7, 2), circle(9, 17, 2)),
+  help: path(circle(12, 12, 8.5), "M9.6 9.5a2.5 2.5 0 1 1 3.4 2.3c-.6.3-1 .8-1 1.4v.3", "M12 16.8h.01"),
+  work: path(roundRect(4, 7, 16, 12, 1.5), "M9 7V5.5A1.5 1.5 0 0 1 10.5 4h3A1.5 1.5 0 0 1 15 5.5V7", "M4 12.5h16"),
+  health: path(heart.d, "M7.5 11.5H10l1.2-2 1.6 4 1.2-2h2.5"),
+  relationships: path(circle(8, 8, 2.5), circle(16, 8, 2.5), "M4 18a4 4 0 0 1 8 0M12 18a4 4 0 0 1 8 0"),
+  finance: path("M4 7h14.5A1.5 1.5 0 0 1 20 8.5v9a1.5 1.5 0 0 1-1.5 1.5h-13A1.5 1.5 0 0 1 4 17.5z", "M4 7l11-3v3", "M16 13h.01"),
+  knowledge: path("M12 6.5c-1.8-1.3-4.3-2-7.5-2v13c3.2 0 5.7.7 7.5 2 1.8-1.3 4.3-2 7.5-2v-13c-3.2 0-5.7.7-7.5 2z", "M12 6.5v13"),
+  private: lock,
+  misc: path(roundRect(4.5, 4.5, 15, 15, 2), circle(9, 12, 0.9), circle(15, 12, 0.9)),
+  meeting: pair,
+  call: handset,
+  task: path(roundRect(4.5, 4.5, 15, 15, 2), "M8.5 12.5l2.5 2.5 4.5-5"),
+  focus: target,
+  break: path("M5 9h11v4.5a5 5 0 0 1-5 5h-1a5 5 0 0 1-5-5z", "M16 10h1.5a2.5 2.5 0 0 1 0 5H16", "M9 3.5v2.5M12.5 3.5v2.5"),
+  phone: path(roundRect(7, 3, 10, 18, 2), "M11 17.5h2"),
+  personal: heart,
+  sleep: path(crescent.d, "M15 4h3.5L15 8h3.5"),
+  away: path(circle(12, 12, 8), "M8 12h8"),
+  untracked: { d: circle(12, 12, 8), dash: "3.2 2.8" },
+} satisfies Record<string, Drawing>;
+export type NavIconName = keyof typeof navIcons;
+
+/** The area icons of the navigation set; any other area key draws `misc`. */
+export const areaIconNames = ["work", "health", "relationships", "finance", "knowledge", "private", "misc"] as const;
+export type AreaIconName = (typeof areaIconNames)[number];
+
+export function areaIconName(key: string | null | undefined): AreaIconName {
+  return (areaIconNames as readonly string[]).includes(key ?? "") ? (key as AreaIconName) : "misc";
+}
+
+/** The three icons of the areas screens, drawn like the action icons. */
+export const areaScreenIcons = {
+  today: path("M4 17.5h16", "M7.5 17.5a4.5 4.5 0 0 1 9 0", "M12 7v2.5M5.6 10.1 7.4 11.9M18.4 10.1l-1.8 1.8"),
+  insights: path("M5.5 19v-6M10 19V7M14.5 19v-5M19 19V9.5"),
+  you: person,
+} satisfies Record<string, Drawing>;
+export type AreaScreenIconName = keyof typeof areaScreenIcons;
+
+/** A cut of the brand mark: its view box, the filled lines and the filled dot. */
+export interface BrandCut {
+  width: number;
+  height: number;
+  lines: string;
+  dot: string;
+}
+
+/** Three bars of a day's log and the dot of now; the small cut has heavier bars that hold up at icon sizes. */
+export const brandMark: { master: BrandCut; small: BrandCut } = {
+  master: {
+    width: 732,
+    height: 513.4,
+    lines: roundRect(0, 0, 732, 110, 55) + roundRect(0, 201.7, 560, 110, 55) + roundRect(0, 403.4, 330, 110, 55),
+    dot: circle(470, 458.4, 55),
+  },
+  small: {
+    width: 722.9,
+    height: 529.4,
+    lines: roundRect(0, 0, 722.9, 130, 65) + roundRect(0, 199.7, 540, 130, 65) + roundRect(0, 399.4, 310, 130, 65),
+    dot: circle(460, 464.4, 65),
+  },
+};
+
+/** The small cut serves drawings at most this wide. */
+export const BRAND_SMALL_MAX_WIDTH = 48;

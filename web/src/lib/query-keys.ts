@@ -1,0 +1,17 @@
+// Every query key of the interface, in one place: screens, live invalidations and the account-change table all
+// build their keys here, never inline.
+
+export const queryKeys = {
+  me: () => ["me"] as const,
+  day: (date: string, timeZone: string) => ["day", date, timeZone] as const,
+  days: () => ["day"] as const,
+  projects: () => ["catalog", "projects"] as const,
+  people: () => ["catalog", "people"] as const,
+  areas: () => ["catalog", "areas"] as const,
+  logs: () => ["logs"] as const,
+  pendingLogs: () => ["logs", "pending"] as const,
+  log: (id: string) => ["logs", id] as const,
+  settings: () => ["settings"] as const,
+};
+
+export type QueryKey = readonly string[];
