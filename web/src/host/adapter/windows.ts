@@ -4,6 +4,7 @@ import { pluginCommand } from "../bridge/bridge.ts";
 import { callPlain } from "../contract/call.ts";
 import { commands } from "../contract/names.ts";
 import type { WindowKind } from "../contract/schemas.ts";
+import { prefersReducedMotion } from "../../lib/motion.ts";
 
 export type SmallWindowKind = "quick_log" | "tray" | "capture";
 
@@ -51,11 +52,6 @@ export async function fitSmallWindow(kind: SmallWindowKind, height: number, os: 
   } else if (kind === "capture") {
     await callPlain(commands.capture.place, {});
   }
-}
-
-export function prefersReducedMotion(root: HTMLElement = document.documentElement): boolean {
-  if (root.dataset.motion === "reduce") return true;
-  return typeof matchMedia === "function" && matchMedia("(prefers-reduced-motion: reduce)").matches;
 }
 
 export interface WindowOperations {

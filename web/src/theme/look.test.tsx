@@ -1,0 +1,91 @@
+// @vitest-environment jsdom
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { createStore } from "../lib/store.ts";
+import type { ThemePreferences, WeatherState } from "./apply.ts";
+import { LOOK_CLOCK_MS, settleOrTimeout, useLook, type LookSource, type LookView } from "./look.ts";
+import { classicPalette, classicTokens, nextPalette } from "./looks.ts";
+import { skyAt } from "./sky.ts";
+
+describe("the look hook", () => {
+  let root: Root | null = null;
+  afterEach(() => {
+    act(() => root?.unmount());
+    root = null;
+    vi.useRealTimers();
+  });
+
+  function render(source: LookSource) {
+    const seen: LookView[] = [];
+    function Probe() {
+      seen.push(useLook(source, "Europe/London"));
+      return null;
+    }
+    root = createRoot(document.createElement("div"));
+    act(() => root!.render(<Probe />));
+    return seen;
+  }
+
+  it("reads the clock every half minute and computes the sky again only for a new minute", () => {
+    vi.useFakeTimers();
+    let clock = Date.parse("2025-06-21T13:00:10Z");
+    const prefs = createStore<ThemePreferences>({ loaded: true, theme: "sky", look: "next", weatherSky: false });
+    const seen = render({ prefs, now: () => clock });
+    expect(seen.at(-1)).toMatchObject({ look: "next", aura: true, sky: { minute: 840 } });
+    clock += 30_000;
+    act(() => vi.advanceTimersByTime(LOOK_CLOCK_MS));
+    expect(seen).toHaveLength(1);
+    clock += 30_000;
+    act(() => vi.advanceTimersByTime(LOOK_CLOCK_MS));
+    expect(seen.at(-1)!.sky.minute).toBe(841);
+  });
+
+  it("shows the system's sky in the classic look, and the weather only when asked for and ready", () => {
+    const clock = Date.parse("2025-06-21T13:00:00Z");
+    const prefs = createStore<ThemePreferences>({ loaded: true, theme: "dark", look: "classic", weatherSky: false });
+    const weather = createStore<WeatherState>({ status: "ready", view: { condition: "fog" } });
+    const seen = render({ prefs, weather, now: () => clock });
+    expect(seen.at(-1)).toMatchObject({ look: "classic", aura: false, sky: { fixed: false, sky: { weather: { kind: "clear" } } } });
+    act(() => prefs.setState({ look: "next", weatherSky: true }));
+    expect(seen.at(-1)).toMatchObject({ aura: true, sky: { fixed: true, minute: 1360, sky: { weather: { kind: "fog" } } } });
+    act(() => weather.setState({ status: "unavailable" }));
+    expect(seen.at(-1)!.sky.sky.weather.kind).toBe("clear");
+  });
+});
+
+describe("settle or time out", () => {
+  it.each([
+    ["a promise that resolves", () => Promise.resolve(1), 0],
+    ["a promise that rejects", () => Promise.reject(new Error("unreadable")), 0],
+    ["a promise that never settles", () => new Promise(() => {}), 400],
+  ])("waits for %s, at most 400 ms", async (_, make, settlesAfter) => {
+    vi.useFakeTimers();
+    let settled = false;
+    void settleOrTimeout(make()).then(() => (settled = true));
+    await vi.advanceTimersByTimeAsync(Math.max(0, settlesAfter - 1));
+    expect(settled).toBe(settlesAfter === 0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(settled).toBe(true);
+  });
+});
+
+describe("the looks' palettes", () => {
+  it("takes the classic palette from the stylesheet's tokens, with its own area texts", () => {
+    const dark = classicPalette("dark");
+    expect([dark.ground, dark.ink, dark.soft, dark.onInk, dark.cardEdge]).toEqual(["#121110", "#eeeae2", "#9C958A", "#1E1C19", "transparent"]);
+    expect(dark.areas.blue).toEqual({ graphic: "#8fadd8", text: "#A6C0E2", tint: "#1a2433", glow: "#1a2433" });
+    expect(dark.areas.misc).toEqual({ ...dark.areas.slate });
+    const tokens = classicTokens(classicPalette("light"), "light");
+    expect([tokens.shadows.card, tokens.day.track, tokens.seg.on]).toEqual(["0 1px 2px #1e1c190a, 0 4px 12px #1e1c190a", "#ece8df", "#FFFFFF"]);
+  });
+
+  it("derives the dock and sheet of a dark sky from its ground, and the pill from its ink", () => {
+    const { sky } = skyAt(0, "UTC", "night");
+    const palette = nextPalette(sky);
+    expect(palette.dock).toBe(palette.sheet);
+    expect(palette.dock).not.toBe(sky.g2);
+    expect(palette.pill).toBe("rgba(243,243,246,0.06)");
+    expect(nextPalette(skyAt(0, "UTC", "afternoon").sky).dock).toBe("#FFFFFF");
+  });
+});
