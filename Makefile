@@ -8,11 +8,11 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export NO_COLOR := 1
 
-.PHONY: all deps build web test test-cpp test-web run bench clean
+.PHONY: all deps build web test test-cpp test-web test-stand-in stand-in run bench clean
 
 all: build
 
-$(STAMP): scripts/install-deps $(wildcard web/package-lock.json)
+$(STAMP): scripts/install-deps $(wildcard web/package-lock.json) $(wildcard tools/stand-in/package-lock.json)
 	@scripts/install-deps
 	@mkdir -p build && touch $(STAMP)
 
@@ -40,10 +40,19 @@ test-cpp: build
 test-web: $(STAMP)
 	@if [ -f web/package.json ]; then cd web && npm test --silent; fi
 
-# C++ tests first, then the interface's, so the output ends with both summaries.
+test-stand-in: $(STAMP)
+	@cd tools/stand-in && npm test --silent
+
+# The stand-in service in the foreground, on QUV_STANDIN_PORT (a free port when 0).
+QUV_STANDIN_PORT ?= 47800
+stand-in: $(STAMP)
+	@node tools/stand-in/server.js --port $(QUV_STANDIN_PORT)
+
+# C++ tests first, then the stand-in's and the interface's, so the output ends with the summaries.
 test: build
 	@status=0; \
 	ctest --preset $(PRESET) -j $(JOBS) || status=1; \
+	(cd tools/stand-in && npm test --silent) || status=1; \
 	if [ -f web/package.json ]; then (cd web && npm test --silent) || status=1; fi; \
 	exit $$status
 
