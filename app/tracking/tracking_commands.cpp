@@ -78,6 +78,14 @@ Expected<TrackerStatus, std::string> tracking_pause(const TrackerSender& tracker
   return std::move(*status);
 }
 
+std::optional<TrackerStatus> tracking_resume(const TrackerSender& tracker, std::chrono::milliseconds wait) {
+  auto [reply, answer] = sync::make_reply<TrackerStatus>();
+  if (!tracker.send(tracker_command::Resume{std::move(reply)})) return std::nullopt;
+  auto status = answer.recv_timeout(wait);
+  if (!status) return std::nullopt;
+  return std::move(*status);
+}
+
 settings::PrivacyLists privacy_get(settings::StoreProvider& store) { return settings::load_settings(store).privacy; }
 
 json::Result<settings::PrivacyLists> read_privacy_lists(const json::Value& arguments) {
@@ -113,20 +121,25 @@ std::string write_privacy_lists_json(const settings::PrivacyLists& lists) {
   return out;
 }
 
+json::Result<std::vector<settings::WifiPlace>> read_wifi_places(const json::Value& places) {
+  if (!places.is_array()) return unexpected(json::Error{json::ErrorKind::WrongType, "places must be an array"});
+  std::vector<settings::WifiPlace> list;
+  for (const json::Value& entry : places) {
+    auto place = read_place(entry);
+    if (!place) return unexpected(std::move(place.error()));
+    list.push_back(std::move(*place));
+  }
+  return list;
+}
+
 json::Result<settings::PlaceList> read_place_list(const json::Value& arguments) {
   auto places = json::member(arguments, "places");
   if (!places) return unexpected(std::move(places.error()));
-  if (!(*places)->is_array()) return unexpected(json::Error{json::ErrorKind::WrongType, "places must be an array"});
-  settings::PlaceList list;
-  for (const json::Value& entry : **places) {
-    auto place = read_place(entry);
-    if (!place) return unexpected(std::move(place.error()));
-    list.places.push_back(std::move(*place));
-  }
+  auto list = read_wifi_places(**places);
+  if (!list) return unexpected(std::move(list.error()));
   auto on = json::get_bool(arguments, "on");
   if (!on) return unexpected(std::move(on.error()));
-  list.on = *on;
-  return list;
+  return settings::PlaceList{std::move(*list), *on};
 }
 
 void places_set(const TrackerSender& tracker, const settings::PlaceList& places) {

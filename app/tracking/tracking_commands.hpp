@@ -43,6 +43,11 @@ Expected<TrackerStatus, std::string> tracking_pause(const TrackerSender& tracker
                                                     int64_t now_ms, std::optional<int64_t> utc_offset_ms,
                                                     std::chrono::milliseconds wait = kTrackerReplyWait);
 
+// The tracker's status after it ended a pause (the command "tracking_resume" and the tray's resume item); none when
+// the tracker thread has ended or gave no answer within `wait`.
+std::optional<TrackerStatus> tracking_resume(const TrackerSender& tracker,
+                                             std::chrono::milliseconds wait = kTrackerReplyWait);
+
 // "privacy_get": the lists the settings store holds; two empty lists when it has none.
 settings::PrivacyLists privacy_get(settings::StoreProvider& store);
 
@@ -58,6 +63,8 @@ std::string write_privacy_lists_json(const settings::PrivacyLists& lists);
 
 // "places_set": reads "places" (a list of {"id", "wifi_names"}) and "on", both required.
 json::Result<settings::PlaceList> read_place_list(const json::Value& arguments);
+// The list of "places" alone.
+json::Result<std::vector<settings::WifiPlace>> read_wifi_places(const json::Value& places);
 // Cleans the list and hands it to the tracker, which applies and saves it; a tracker that has ended loses it.
 void places_set(const TrackerSender& tracker, const settings::PlaceList& places);
 
