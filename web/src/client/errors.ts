@@ -42,13 +42,21 @@ export class ResponseValidationError extends Error {
   }
 }
 
+/** One problem of a refused request: the dotted path of the field and the text a screen can show for it. */
+export interface RequestIssue {
+  path: string;
+  message: string;
+}
+
 export class RequestValidationError extends Error {
   override readonly name = "RequestValidationError";
   readonly paths: string[];
+  readonly issues: RequestIssue[];
 
-  constructor(paths: string[]) {
+  constructor(paths: string[], issues: RequestIssue[] = paths.map((path) => ({ path, message: "invalid" }))) {
     super("The request doesn't match the server's schema.");
     this.paths = paths;
+    this.issues = issues;
   }
 }
 

@@ -8,15 +8,30 @@ export type HttpMethod = "GET" | "POST" | "PUT" | "PATCH" | "DELETE";
 /** For each status a method accepts, the schema of its body, or null where no body is read. */
 export type AnswerMap = Readonly<Record<number, z.ZodType | null>>;
 
+function issuePath(issue: z.core.$ZodIssue): string {
+  return issue.path.length === 0 ? "(root)" : issue.path.map(String).join(".");
+}
+
 /** The dotted path of each problem, "(root)" for the value itself. */
 export function issuePaths(error: z.ZodError): string[] {
-  return error.issues.map((issue) => (issue.path.length === 0 ? "(root)" : issue.path.map(String).join(".")));
+  return error.issues.map(issuePath);
+}
+
+export function requestError(error: z.ZodError, prefix: readonly string[] = []): RequestValidationError {
+  const issues = error.issues.map((issue) => ({
+    path: prefix.length === 0 ? issuePath(issue) : [...prefix, ...issue.path.map(String)].join("."),
+    message: issue.message,
+  }));
+  return new RequestValidationError(
+    issues.map((issue) => issue.path),
+    issues,
+  );
 }
 
 /** Checks a method's arguments before anything is sent. */
 export function checkRequest<S extends z.ZodType>(schema: S, value: unknown): z.output<S> {
   const parsed = schema.safeParse(value);
-  if (!parsed.success) throw new RequestValidationError(issuePaths(parsed.error));
+  if (!parsed.success) throw requestError(parsed.error);
   return parsed.data;
 }
 
