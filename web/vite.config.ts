@@ -37,7 +37,7 @@ export default defineConfig({
         extends: true,
         test: {
           name: "unit",
-          include: ["src/**/*.test.{ts,tsx}", "lint/**/*.test.ts"],
+          include: ["src/**/*.test.{ts,tsx}", "lint/**/*.test.ts", "tools/**/*.test.ts"],
           environment: "node",
           setupFiles: ["src/testing/setup.ts"],
         },
