@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { z } from "zod";
+import { block, v7 } from "../testing/fixtures/records.ts";
 import { createApiClient, checkBaseUrl, type ApiClientOptions } from "./api-client.ts";
 import {
   ApiError,
@@ -11,6 +11,7 @@ import {
 } from "./errors.ts";
 import { audioForm } from "./forms.ts";
 import { queryString, retryAfterMs } from "./http.ts";
+import { createTransport } from "./transport.ts";
 import type { Session, SessionFactory, SessionState } from "./session.ts";
 
 /** A session that renews by counting, as the desktop's does. */
@@ -74,7 +75,14 @@ function client(fetch: ApiClientOptions["fetch"], extra: Partial<ApiClientOption
   return { api, session, tick: (ms: number) => (now += ms) };
 }
 
-const ok = z.object({ ok: z.boolean() });
+const realTimers = {
+  setTimeout: (callback: () => void, ms: number) => setTimeout(callback, ms),
+  clearTimeout: (handle: unknown) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+};
+
+/** A small answer of a real method: the export switches. */
+const switchesBody = JSON.stringify({ medicines: { has: false, on: false }, body: { has: true, on: true } });
+const switchesValue = JSON.parse(switchesBody) as unknown;
 const headersOf = (init: RequestInit) => init.headers as Record<string, string>;
 
 describe("making the client", () => {
@@ -101,12 +109,13 @@ describe("making the client", () => {
 });
 
 describe("sending", () => {
-  it("writes the client's headers; platform credentials send no authorization", async () => {
-    const { fetch, sent } = scriptedFetch({ status: 200, body: '{"ok":true}' }, { status: 200, body: '{"ok":true}' });
-    const { api, tick } = client(fetch, { appVersion: "0.1.0" });
-    await api.call({ method: "GET", path: "/v1/me", answers: { 200: ok }, headers: { "x-client-time": "spoofed", accept: "application/json" } });
-    tick(5);
-    await api.call({ method: "POST", path: "/v1/logs", json: { text: "lunch" }, answers: { 200: ok } });
+  it("writes the client's headers over a method's own; platform credentials send no authorization", async () => {
+    const { fetch, sent } = scriptedFetch({ status: 200, body: switchesBody }, { status: 204 });
+    let now = 1_000;
+    const transport = createTransport({ baseUrl: "https://api.quv.example", fetch, clock: { now: () => now }, timers: realTimers, appVersion: "0.1.0" });
+    await transport.send({ method: "GET", path: "/v1/me", headers: { "x-client-time": "spoofed", accept: "application/json" } });
+    now += 5;
+    await transport.send({ method: "POST", path: "/v1/rules/test", json: { text: "lunch" } });
     expect(sent[0]!.url).toBe("https://api.quv.example/v1/me");
     expect(headersOf(sent[0]!.init)).toEqual({ accept: "application/json", "x-client-time": "1000", "x-quv-app-version": "0.1.0" });
     expect(headersOf(sent[1]!.init)).toEqual({
@@ -116,26 +125,32 @@ describe("sending", () => {
       "x-quv-app-version": "0.1.0",
     });
     expect(sent[1]!.init.body).toBe('{"text":"lunch"}');
+
+    const { api } = client(scriptedFetch({ status: 200, body: switchesBody }).fetch);
+    await api.exportSwitches();
   });
 
   it("sends the bearer token when the session holds tokens", async () => {
-    const { fetch, sent } = scriptedFetch({ status: 200, body: '{"ok":true}' });
+    const { fetch, sent } = scriptedFetch({ status: 200, body: switchesBody }, { status: 200, body: switchesBody });
     const session = testSession("token");
     const api = createApiClient({ baseUrl: "https://a.example", fetch, session: session.factory });
-    await api.call({ method: "GET", path: "/v1/me", answers: { 200: ok } });
+    await api.exportSwitches();
     expect(headersOf(sent[0]!.init).authorization).toBe("Bearer t0");
+    await client(fetch).api.exportSwitches();
+    expect(headersOf(sent[1]!.init)).not.toHaveProperty("authorization");
   });
 
   it("measures the round trip of requests without a body only", async () => {
     let now = 0;
     const fetch = vi.fn(async () => {
       now += 40;
-      return new Response('{"ok":true}', { status: 200 });
+      return new Response(switchesBody, { status: 200 });
     });
     const api = createApiClient({ baseUrl: "https://a.example", fetch, session: testSession().factory, clock: { now: () => now } });
-    await api.call({ method: "GET", path: "/v1/me", answers: { 200: ok } });
+    await api.exportSwitches();
     expect(api.transport.lastRttMs()).toBe(40);
-    await api.call({ method: "POST", path: "/v1/logs", json: {}, answers: { 200: ok } });
+    await api.testRule({ match: { app: "Slack" }, effect: { relation: "distracting" } }).catch(() => {});
+    expect(fetch).toHaveBeenCalledTimes(2);
     expect(api.transport.lastRttMs()).toBe(40);
   });
 
@@ -145,9 +160,9 @@ describe("sending", () => {
     { now: 1e15 - 1, sent: true },
     { now: 12.7, sent: true },
   ])("sends x-client-time for a clock at $now only when it fits", async ({ now, sent: expected }) => {
-    const { fetch, sent } = scriptedFetch({ status: 200, body: '{"ok":true}' });
+    const { fetch, sent } = scriptedFetch({ status: 200, body: switchesBody });
     const api = createApiClient({ baseUrl: "https://a.example", fetch, session: testSession().factory, clock: { now: () => now } });
-    await api.call({ method: "GET", path: "/v1/me", answers: { 200: ok } });
+    await api.exportSwitches();
     expect("x-client-time" in headersOf(sent[0]!.init)).toBe(expected);
   });
 
@@ -160,7 +175,7 @@ describe("sending", () => {
       return new Promise<Response>(() => {});
     });
     const api = createApiClient({ baseUrl: "https://a.example", fetch: hanging, session: testSession().factory, timers });
-    const pending = api.call({ method: "GET", path: "/v1/me", answers: { 200: ok } });
+    const pending = api.exportSwitches();
     await vi.waitFor(() => expect(hanging).toHaveBeenCalled());
     fire();
     await expect(pending).rejects.toEqual(new NetworkError("timeout"));
@@ -168,7 +183,7 @@ describe("sending", () => {
     expect(timers.clearTimeout).toHaveBeenCalled();
 
     const { fetch } = scriptedFetch(new TypeError("Failed to fetch"));
-    const failing = client(fetch).api.call({ method: "GET", path: "/v1/me", answers: { 200: ok } });
+    const failing = client(fetch).api.exportSwitches();
     await expect(failing).rejects.toMatchObject({ name: "NetworkError", reason: "failed", message: "The request didn't reach the server." });
   });
 });
@@ -179,10 +194,14 @@ describe("reading answers", () => {
     { what: "an HTML error page", answer: { status: 502, body: "<html>Bad gateway</html>" }, error: new ApiError(502, "http_502", "Request failed (502).", null) },
     { what: "an empty body for an object", answer: { status: 200, body: "" }, error: new ResponseValidationError(200, ["(root)"]) },
     { what: "a body that is not JSON", answer: { status: 200, body: "{" }, error: new ResponseValidationError(200, ["(not json)"]) },
-    { what: "a field of the wrong type", answer: { status: 200, body: '{"ok":"yes"}' }, error: new ResponseValidationError(200, ["ok"]) },
+    {
+      what: "a field of the wrong type",
+      answer: { status: 200, body: '{"medicines":{"has":"yes","on":false},"body":{"has":true,"on":true}}' },
+      error: new ResponseValidationError(200, ["medicines.has"]),
+    },
   ])("fails on $what", async ({ answer, error }) => {
     const { fetch } = scriptedFetch(answer);
-    const failure = await client(fetch).api.call({ method: "GET", path: "/v1/me", answers: { 200: ok } }).catch((caught: unknown) => caught);
+    const failure = await client(fetch).api.exportSwitches().catch((caught: unknown) => caught);
     expect(failure).toEqual(error);
     expect((failure as Error).name).toBe(error.name);
   });
@@ -193,8 +212,8 @@ describe("reading answers", () => {
       { status: 429, body: '{"error":"rate_limited","message":"Slow down."}', headers: { "retry-after": " 120 " } },
     );
     const { api } = client(fetch);
-    await expect(api.call({ method: "DELETE", path: "/v1/x", answers: { 204: null } })).resolves.toBeUndefined();
-    await expect(api.call({ method: "GET", path: "/v1/x", answers: { 200: ok } })).rejects.toMatchObject({
+    await expect(api.deleteRule(v7(1))).resolves.toBeUndefined();
+    await expect(api.exportSwitches()).rejects.toMatchObject({
       name: "ApiError",
       status: 429,
       code: "rate_limited",
@@ -219,24 +238,28 @@ describe("reading answers", () => {
   });
 
   it("carries the service's record on a version conflict and on a deletion", async () => {
-    const block = { id: "b1", title: "Focus" };
+    const current = block({ version: 4, title: "Changed elsewhere" });
     const { fetch } = scriptedFetch(
-      { status: 409, body: JSON.stringify({ error: "version_conflict", message: "Changed.", block }) },
-      { status: 404, body: JSON.stringify({ error: "deleted", message: "Gone.", block, by: "phone" }) },
+      { status: 409, body: JSON.stringify({ error: "version_conflict", message: "Changed.", block: current }) },
+      { status: 404, body: JSON.stringify({ error: "deleted", message: "Gone.", block: current, by: "phone" }) },
+      { status: 409, body: JSON.stringify({ error: "version_conflict", message: "Changed.", block: { id: "not a block" } }) },
     );
     const { api } = client(fetch);
-    const conflict = (await api.call({ method: "PATCH", path: "/v1/blocks/x", json: {}, answers: { 200: ok } }).catch((e: unknown) => e)) as ApiError;
-    expect(conflict).toMatchObject({ status: 409, block, planItem: null, moment: null, deletedBy: null });
-    const deleted = (await api.call({ method: "GET", path: "/v1/blocks/x", answers: { 200: ok } }).catch((e: unknown) => e)) as ApiError;
-    expect(deleted).toMatchObject({ status: 404, code: "deleted", block, deletedBy: "phone" });
+    const patch = { base_version: 3, edited_at: "2026-03-02T10:00:00Z", changes: { title: "Mine" } };
+    const conflict = (await api.patchBlock(v7(1), patch).catch((e: unknown) => e)) as ApiError;
+    expect(conflict).toMatchObject({ status: 409, block: current, planItem: null, moment: null, deletedBy: null });
+    const deleted = (await api.patchBlock(v7(1), patch).catch((e: unknown) => e)) as ApiError;
+    expect(deleted).toMatchObject({ status: 404, code: "deleted", block: current, deletedBy: "phone" });
+    const malformed = (await api.patchBlock(v7(1), patch).catch((e: unknown) => e)) as ApiError;
+    expect(malformed).toMatchObject({ status: 409, code: "version_conflict", block: null });
   });
 });
 
 describe("renewing after a 401", () => {
   it("renews once and sends again", async () => {
-    const { fetch, sent } = scriptedFetch({ status: 401 }, { status: 200, body: '{"ok":true}' });
+    const { fetch, sent } = scriptedFetch({ status: 401 }, { status: 200, body: switchesBody });
     const { api, session } = client(fetch);
-    await expect(api.call({ method: "GET", path: "/v1/me", answers: { 200: ok } })).resolves.toEqual({ ok: true });
+    await expect(api.exportSwitches()).resolves.toEqual(switchesValue);
     expect(session.refresh).toHaveBeenCalledWith("t0");
     expect(sent).toHaveLength(2);
   });
@@ -244,7 +267,7 @@ describe("renewing after a 401", () => {
   it("ends the session when the second answer is a 401 too", async () => {
     const { fetch, sent } = scriptedFetch({ status: 401 }, { status: 401 });
     const { api, session } = client(fetch);
-    await expect(api.call({ method: "GET", path: "/v1/me", answers: { 200: ok } })).rejects.toEqual(new SignedOutError("unauthorized"));
+    await expect(api.exportSwitches()).rejects.toEqual(new SignedOutError("unauthorized"));
     expect(session.ended).toEqual(["unauthorized"]);
     expect(sent).toHaveLength(2);
   });
@@ -264,10 +287,10 @@ describe("the session's own calls", () => {
     refresh_token: "held-by-desktop",
     access_expires_at: "1970-01-01T00:00:00.000Z",
     refresh_expires_at: "1970-01-01T00:00:00.000Z",
-    user: { id: "u2", email: "ada@example.com", name: null, time_zone: "UTC", languages: [] },
-    device_id: "d2",
+    user: { id: "0190f3a4-5b6c-7d8e-af01-23456789abcd", email: "ada@example.com", name: null, time_zone: "UTC", languages: [] },
+    device_id: "0190f3a4-5b6c-7d8e-af01-23456789abcf",
   };
-  const device = { platform: "windows", name: "Windows PC", app_version: "0.1.0" };
+  const device = { platform: "windows", name: "Windows PC", app_version: "0.1.0" } as const;
 
   it("adopts a verified sign-in with the time the request started", async () => {
     const { fetch, sent } = scriptedFetch({ status: 200, body: JSON.stringify(answer) });

@@ -1,31 +1,15 @@
 // The service client: every screen reaches the service's HTTP API through the one object createApiClient makes.
-// The API methods themselves are built on `call` (path, answer map, markers); this file holds what all share.
-import { z } from "zod";
+// Its methods are the API table's; this file holds what they share (the transport, the session with one renewal
+// after a 401, the reading of answers) and the few calls that do more than send (sign-in, sign-out, revocations).
+import { makeMethods, type Call, type SharedPieces } from "./api/methods.ts";
+import { API_METHODS, type ApiMethods } from "./api/table.ts";
 import { CLIENT_LIMITS } from "./constants.ts";
-import { SignedOutError } from "./errors.ts";
-import { checkRequest, readAnswer, withId, type AnswerMap, type ConflictRecords, type HttpMethod } from "./http.ts";
+import { RequestValidationError, SignedOutError } from "./errors.ts";
+import { readAnswer, queryString, type ConflictRecords } from "./http.ts";
+import type { SignInAnswerRecord, SignInDevice } from "./schemas/account.ts";
+import { blockSchema, momentSchema, planItemSchema } from "./schemas/timeline.ts";
 import type { Clock, Session, SessionFactory, Timers } from "./session.ts";
 import { createTransport, type ApiRequest, type FetchLike, type Transport } from "./transport.ts";
-
-export const signInAnswerSchema = z.object({
-  access_token: z.string(),
-  refresh_token: z.string(),
-  access_expires_at: z.string(),
-  refresh_expires_at: z.string(),
-  user: z.object({
-    id: z.string(),
-    email: z.string(),
-    name: z.string().nullable(),
-    time_zone: z.string(),
-    languages: z.array(z.string()),
-  }),
-  device_id: z.string(),
-});
-
-export const deviceSchema = z.object({ platform: z.string(), name: z.string(), app_version: z.string() });
-export type Device = z.infer<typeof deviceSchema>;
-
-const magicLinkSentSchema = z.object({ status: z.literal("sent") });
 
 export interface ApiClientOptions {
   baseUrl: string;
@@ -37,41 +21,29 @@ export interface ApiClientOptions {
   onSignedOut?: (reason: SignedOutError["reason"]) => void;
   tokenStore?: unknown;
   session?: SessionFactory;
-  /** Schemas of the records a conflict or deletion answer carries; loose objects until the records are known. */
-  records?: Partial<ConflictRecords>;
 }
 
-/** What an API method asks of the client. */
-export interface Call {
-  method: HttpMethod;
-  path: string;
-  answers: AnswerMap;
-  /** false for the sign-in methods and token-carrying nudge answers. */
-  auth?: boolean;
-  headers?: Record<string, string>;
-  json?: unknown;
-  form?: FormData;
-  /** Uploads and downloads: the long time-out. */
-  long?: boolean;
-}
-
-export interface ApiClient {
+/** The client: every method of the service's API, and what belongs to the client itself. */
+export type ApiClient = ApiMethods & {
   readonly baseUrl: string;
   readonly session: Session;
   readonly transport: Transport;
-  /** Sends a request and reads its answer through the answer map. */
-  call(request: Call): Promise<unknown>;
-  /** Sends a request and hands back the response itself when its status is 200 (downloads). */
-  callRaw(request: Omit<Call, "answers">): Promise<Response>;
+  /** The live socket's address (the desktop does not open it: its live messages come from the native side). */
   liveUrl(token: string): string;
-  requestMagicLink(email: string): Promise<{ status: "sent" }>;
-  verifyCode(email: string, code: string, device: Device): Promise<z.infer<typeof signInAnswerSchema>>;
-  verifyLinkToken(token: string, device: Device, codeVerifier?: string): Promise<z.infer<typeof signInAnswerSchema>>;
-  signInWithGoogle(idToken: string, device: Device): Promise<z.infer<typeof signInAnswerSchema>>;
+  /** The service's Google sign-in start page; "app" returns need a PKCE challenge, other returns none. */
+  googleSignInStartUrl(returnKind: string, codeChallenge?: string): string;
+  /** The token of a "google_login=" location fragment, or null. */
+  googleLoginToken(fragment: string): string | null;
+  /** Ends the session: tells the service when there is one (a failure is ignored), then always ends it here. */
   signOut(): Promise<void>;
+  /** Revokes a device; revoking this one ends the session. */
   revokeDevice(id: string): Promise<void>;
+  /** Confirms the account's deletion, which ends the session. */
   confirmAccountDeletion(code: string): Promise<void>;
-}
+  verifyCode(email: string, code: string, device: SignInDevice): Promise<SignInAnswerRecord>;
+  verifyLinkToken(token: string, device: SignInDevice, codeVerifier?: string): Promise<SignInAnswerRecord>;
+  signInWithGoogle(idToken: string, device: SignInDevice): Promise<SignInAnswerRecord>;
+};
 
 const baseUrlPattern = /^https?:\/\/[^/?#\s]+(\/[^?#\s]*)?$/;
 
@@ -80,7 +52,11 @@ export function checkBaseUrl(baseUrl: string): string {
   return baseUrl.replace(/\/+$/, "");
 }
 
-const looseRecord = z.looseObject({ id: z.string() });
+/** The records a version conflict or a deletion answer carries. */
+const conflictRecords: ConflictRecords = { block: blockSchema, planItem: planItemSchema, moment: momentSchema };
+
+const pkceChallenge = /^[A-Za-z0-9_-]{43}$/;
+const googleLoginTokenPattern = /^[A-Za-z0-9_-]{32,128}$/;
 
 export function createApiClient(options: ApiClientOptions): ApiClient {
   const baseUrl = checkBaseUrl(options.baseUrl);
@@ -104,11 +80,6 @@ export function createApiClient(options: ApiClientOptions): ApiClient {
   }
   const platform = options.session.credentials === "platform";
   const session = options.session.create({ transport, clock, timers, onSignedOut: options.onSignedOut });
-  const records: ConflictRecords = {
-    block: options.records?.block ?? looseRecord,
-    planItem: options.records?.planItem ?? looseRecord,
-    moment: options.records?.moment ?? looseRecord,
-  };
 
   const toRequest = (call: Omit<Call, "answers">, token: string | null): ApiRequest => {
     const headers: Record<string, string> = { ...call.headers };
@@ -120,84 +91,75 @@ export function createApiClient(options: ApiClientOptions): ApiClient {
     return request;
   };
 
-  // One renewal after a 401, then one more send; a second 401 ends the session.
-  const send = async (call: Omit<Call, "answers">): Promise<Response> => {
-    if (call.auth === false) return transport.send(toRequest(call, null));
-    const token = await session.accessToken(CLIENT_LIMITS.ACCESS_REFRESH_EARLY_MS);
-    const first = await transport.send(toRequest(call, token));
-    if (first.status !== 401) return first;
-    await session.refresh(token);
-    const second = await transport.send(toRequest(call, await session.accessToken(CLIENT_LIMITS.ACCESS_REFRESH_EARLY_MS)));
-    if (second.status === 401) {
-      await session.end("unauthorized");
-      throw new SignedOutError("unauthorized");
-    }
-    return second;
+  const shared: SharedPieces = {
+    // One renewal after a 401, then one more send; a second 401 ends the session.
+    async send(call) {
+      if (call.auth === false) return transport.send(toRequest(call, null));
+      const token = await session.accessToken(CLIENT_LIMITS.ACCESS_REFRESH_EARLY_MS);
+      const first = await transport.send(toRequest(call, token));
+      if (first.status !== 401) return first;
+      await session.refresh(token);
+      const second = await transport.send(toRequest(call, await session.accessToken(CLIENT_LIMITS.ACCESS_REFRESH_EARLY_MS)));
+      if (second.status === 401) {
+        await session.end("unauthorized");
+        throw new SignedOutError("unauthorized");
+      }
+      return second;
+    },
+    read: (response, answers) => readAnswer(response, answers, clock.now(), conflictRecords),
   };
 
-  const call = async (request: Call) => readAnswer(await send(request), request.answers, clock.now(), records);
+  const methods = makeMethods(API_METHODS, shared);
 
-  const callRaw = async (request: Omit<Call, "answers">) => {
-    const response = await send(request);
-    if (response.status === 200) return response;
-    return Promise.reject(await readAnswer(response, {}, clock.now(), records).catch((error: unknown) => error));
-  };
-
-  const verify = async (path: string, body: Record<string, unknown>) => {
-    const startedAt = clock.now();
-    const answer = (await call({ method: "POST", path, auth: false, json: body, answers: { 200: signInAnswerSchema } })) as z.infer<
-      typeof signInAnswerSchema
-    >;
-    session.adopt(answer, startedAt);
-    return answer;
-  };
+  /** A verified sign-in becomes the session, dated from when its request started. */
+  const adopting =
+    <A extends unknown[]>(verify: (...args: A) => Promise<SignInAnswerRecord>) =>
+    async (...args: A) => {
+      const startedAt = clock.now();
+      const answer = await verify(...args);
+      session.adopt(answer, startedAt);
+      return answer;
+    };
 
   return {
+    ...methods,
     baseUrl,
     session,
     transport,
-    call,
-    callRaw,
     liveUrl(token) {
       const url = `${baseUrl.replace(/^http/, "ws")}/v1/live`;
       return platform ? url : `${url}?token=${encodeURIComponent(token)}`;
     },
-    async requestMagicLink(email) {
-      const body = checkRequest(z.object({ email: z.string().min(1) }), { email });
-      return (await call({ method: "POST", path: "/v1/auth/magic-link", auth: false, json: body, answers: { 202: magicLinkSentSchema } })) as {
-        status: "sent";
-      };
+    googleSignInStartUrl(returnKind, codeChallenge) {
+      const wanted = returnKind === "app";
+      if (wanted ? codeChallenge === undefined || !pkceChallenge.test(codeChallenge) : codeChallenge !== undefined) {
+        throw new RequestValidationError(["code_challenge"]);
+      }
+      return `${baseUrl}/v1/auth/google/start${queryString([["return", returnKind], ["code_challenge", codeChallenge]])}`;
     },
-    verifyCode(email, code, device) {
-      const body = checkRequest(z.object({ email: z.string().min(1), code: z.string().min(1), device: deviceSchema }), { email, code, device });
-      return verify("/v1/auth/verify", body);
+    googleLoginToken(fragment) {
+      const text = fragment.startsWith("#") ? fragment.slice(1) : fragment;
+      if (!text.startsWith("google_login=")) return null;
+      const token = text.slice("google_login=".length);
+      return googleLoginTokenPattern.test(token) ? token : null;
     },
-    verifyLinkToken(token, device, codeVerifier) {
-      const body = checkRequest(
-        z.object({ token: z.string().min(1), device: deviceSchema, code_verifier: z.string().optional() }),
-        { token, device, ...(codeVerifier !== undefined ? { code_verifier: codeVerifier } : {}) },
-      );
-      return verify("/v1/auth/verify", body);
-    },
-    signInWithGoogle(idToken, device) {
-      const body = checkRequest(z.object({ id_token: z.string().min(1), device: deviceSchema }), { id_token: idToken, device });
-      return verify("/v1/auth/google", body);
-    },
+    verifyCode: adopting(methods.verifyCode),
+    verifyLinkToken: adopting(methods.verifyLinkToken),
+    signInWithGoogle: adopting(methods.signInWithGoogle),
     async signOut() {
       await session.load().catch(() => {});
       if (session.identity) {
         // On the desktop the proxy refuses this path; the session's end is what signs out there.
-        await call({ method: "POST", path: "/v1/auth/logout", answers: { 204: null } }).catch(() => {});
+        await methods.signOut().catch(() => {});
       }
       await session.end("signed_out");
     },
     async revokeDevice(id) {
-      await call({ method: "POST", path: withId("/v1/devices/:id/revoke", id), answers: { 204: null } });
+      await methods.revokeDevice(id);
       if (session.identity && session.identity.deviceId.toLowerCase() === id.toLowerCase()) await session.end("device_revoked");
     },
     async confirmAccountDeletion(code) {
-      const body = checkRequest(z.object({ code: z.string().min(1) }), { code });
-      await call({ method: "POST", path: "/v1/me/delete/confirm", json: body, answers: { 204: null } });
+      await methods.confirmAccountDeletion(code);
       await session.end("account_deleted");
     },
   };

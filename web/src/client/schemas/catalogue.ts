@@ -3,7 +3,7 @@
 import { z } from "zod";
 import { CATALOG_LIMITS } from "../constants.ts";
 import { blockType, layerRelation } from "./timeline.ts";
-import { byMarker, changeSet, id, idV7, ids, time, trimmed, version } from "./common.ts";
+import { byMarker, changeSet, id, idV7, ids, openBody, openRecord, time, trimmed, version } from "./common.ts";
 
 const name = trimmed(1, CATALOG_LIMITS.NAME_MAX_CHARS);
 const aliases = z.array(trimmed(1, CATALOG_LIMITS.ALIAS_MAX_CHARS)).max(CATALOG_LIMITS.ALIASES_MAX);
@@ -390,3 +390,11 @@ export const remindersQuerySchema = z
     if (logs === 0 && range === 1) context.addIssue({ code: "custom", message: "a range needs from and to" });
     else if (logs + (range > 0 ? 1 : 0) !== 1) context.addIssue({ code: "custom", message: "one log, or a range" });
   });
+
+// ---- the catalogue's other answers; their screens name the fields ----
+
+export const likelyRelationsSchema = openRecord;
+export const projectNotesSchema = openRecord;
+export const projectNoteBodySchema = openBody;
+export const projectNoteSchema = openRecord;
+export const peopleLatestSchema = openRecord;

@@ -77,3 +77,14 @@ export const openBody = z.record(z.string(), z.unknown());
 /** Lists answered under one key. */
 export const listOf = <K extends string, S extends z.ZodType>(key: K, item: S) => z.object({ [key]: z.array(item) } as { [P in K]: z.ZodArray<S> });
 export const oneOf = <K extends string, S extends z.ZodType>(key: K, item: S) => z.object({ [key]: item } as { [P in K]: S });
+
+/** A query value of a read whose screens will say more: text, a number or a flag. */
+const queryScalar = z.union([z.string(), z.number(), z.boolean()]);
+
+/** A query of the named keys, each optional, any other key dropped. */
+export function openQuery<const K extends string>(...keys: K[]) {
+  return z.object(Object.fromEntries(keys.map((key) => [key, queryScalar.optional()])) as Record<K, z.ZodOptional<typeof queryScalar>>);
+}
+
+/** An answer whose body the client passes on without reading (an accepted request's receipt). */
+export const anyAnswer = z.unknown();

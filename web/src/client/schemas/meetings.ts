@@ -2,7 +2,7 @@
 // answer what it asks.
 import { z } from "zod";
 import { capturedMeetingSchema } from "./timeline.ts";
-import { id, idV7, queryNumber, time, trimmed, version, wholeFrom0 } from "./common.ts";
+import { id, idV7, openBody, openQuery, openRecord, queryNumber, time, trimmed, version, wholeFrom0 } from "./common.ts";
 
 export const meetingActionSchema = z.object({
   id,
@@ -182,3 +182,11 @@ export const meetingsQuerySchema = z.object({
 export const openMeetingActionsSchema = z.object({
   items: z.array(z.object({ meeting_id: id, meeting_title: z.string().nullable(), meeting_started_at: time, item: meetingActionSchema })),
 });
+
+// ---- the meetings' other answers; their screens name the fields ----
+
+export const meetingsSearchQuerySchema = openQuery("q");
+export const meetingsSearchSchema = openRecord;
+export const meetingScreenSchema = openRecord;
+export const drinkQuestionBodySchema = openBody;
+export const drinkQuestionSchema = openRecord;

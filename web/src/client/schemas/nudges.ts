@@ -1,7 +1,7 @@
 // Nudges as the service sends them (in live messages and nudge answers) and the answers a nudge takes.
 import { z } from "zod";
 import { nudgeKind } from "./account.ts";
-import { id, time } from "./common.ts";
+import { id, openRecord, time } from "./common.ts";
 
 export const nudgeSchema = z.object({
   id,
@@ -36,3 +36,10 @@ export type Nudge = z.infer<typeof nudgeSchema>;
 export const nudgeAnswerSchema = z.strictObject({ action: z.string().min(1).max(32), tapped_at: time });
 export const nudgeDismissalSchema = z.strictObject({ at: time });
 export const nudgeAnsweredSchema = z.object({ nudge: nudgeSchema });
+
+/** Active nudges and the raw events of the phone build; the desktop reads neither. */
+export const activeNudgesSchema = openRecord;
+export const eventsUploadSchema = z.strictObject({ events: z.array(z.record(z.string(), z.unknown())).min(1) });
+export const eventsUploadedSchema = z.object({
+  results: z.array(z.object({ id: z.string().nullable(), status: z.string(), error: z.string().nullable().optional() })),
+});

@@ -10,6 +10,8 @@ import {
   id,
   ids,
   idV7,
+  openBody,
+  openRecord,
   queryNumber,
   time,
   timeMs,
@@ -638,3 +640,15 @@ export const capturePutSchema = z
 export type CapturePut = z.input<typeof capturePutSchema>;
 
 export const captureAnswerSchema = z.object({ capture: captureRecordSchema });
+
+// ---- the day's other records; the Today screens name their fields ----
+
+export const momentOrMomentsSchema = z.union([momentAnswerSchema, z.object({ moments: z.array(momentSchema) })]);
+export const callAnswerBodySchema = openBody;
+export const callAnsweredSchema = openRecord;
+export const likelyPeopleSchema = openRecord;
+export const sleepConfirmationBodySchema = openBody;
+export const sleepConfirmationSchema = openRecord;
+export const captureLogsSchema = openRecord;
+export const captureLinkSchema = openRecord;
+export const capturePictureBodySchema = openBody;

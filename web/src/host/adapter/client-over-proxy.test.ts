@@ -1,6 +1,5 @@
 // The service client on the desktop: its fetch is the request proxy and its session the platform session.
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { z } from "zod";
 import { createApiClient } from "../../client/api-client.ts";
 import { NetworkError } from "../../client/errors.ts";
 import { FakeHost } from "../../testing/fake-host.ts";
@@ -13,6 +12,8 @@ beforeEach(() => {
 });
 afterEach(() => FakeHost.uninstall());
 
+const switchesBody = JSON.stringify({ medicines: { has: false, on: false }, body: { has: false, on: false } });
+
 const make = () => {
   const sessions = new SessionHolder();
   const api = createApiClient({ baseUrl: "https://api.quv.example", fetch: createProxyFetch(), session: sessions.factory() });
@@ -21,11 +22,11 @@ const make = () => {
 
 describe("the service client over the desktop", () => {
   it("sends no authorization and only what the proxy reads", async () => {
-    host.answer("api_fetch", { status: 200, headers: [["content-type", "application/json"]], body: '{"id":"x"}' });
+    host.answer("api_fetch", { status: 200, headers: [["content-type", "application/json"]], body: switchesBody });
     const { api } = make();
-    await expect(api.call({ method: "GET", path: "/v1/me", answers: { 200: z.object({ id: z.string() }) } })).resolves.toEqual({ id: "x" });
+    await expect(api.exportSwitches()).resolves.toEqual(JSON.parse(switchesBody));
     const request = (host.callsOf("api_fetch")[0]!.args as { request: { url: string; headers: [string, string][] } }).request;
-    expect(request.url).toBe("https://api.quv.example/v1/me");
+    expect(request.url).toBe("https://api.quv.example/v1/me/export/switches");
     expect(request.headers.map(([name]) => name)).not.toContain("authorization");
   });
 
@@ -36,14 +37,14 @@ describe("the service client over the desktop", () => {
   ])("gets a $kind refusal of the proxy as a network failure", async ({ kind, message }) => {
     host.fail("api_fetch", { kind, message, status: null, code: null });
     const { api } = make();
-    await expect(api.call({ method: "GET", path: "/v1/me", answers: { 200: z.unknown() } })).rejects.toEqual(new NetworkError("failed"));
+    await expect(api.exportSwitches()).rejects.toEqual(new NetworkError("failed"));
   });
 
   it("shares one renewal between requests that meet a 401 together", async () => {
     const statuses = [401, 401, 200, 200];
-    host.on("api_fetch", () => ({ status: statuses.shift(), headers: [], body: "{}" }));
+    host.on("api_fetch", () => ({ status: statuses.shift(), headers: [], body: switchesBody }));
     const { api } = make();
-    const request = () => api.call({ method: "GET", path: "/v1/me", answers: { 200: z.object({}) } });
+    const request = () => api.exportSwitches();
     await Promise.all([request(), request()]);
     // one look at load, one renewal
     expect(host.callsOf("session_status")).toHaveLength(2);

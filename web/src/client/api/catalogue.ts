@@ -1,0 +1,105 @@
+// The catalogue: life areas, projects, people, rules, the week, groups, places, project notes, source imports and
+// the weather.
+import { dateQuerySchema, weekSchema } from "../schemas/account.ts";
+import {
+  duplicateDismissSchema,
+  groupCreateSchema,
+  groupSchema,
+  groupSuggestionsSchema,
+  groupUpdateSchema,
+  lifeAreaCreateSchema,
+  lifeAreaSchema,
+  lifeAreaUpdateSchema,
+  likelyRelationsSchema,
+  mergeSchema,
+  notPlacesAnswerSchema,
+  notPlacesUpdateSchema,
+  peopleLatestSchema,
+  personCreateSchema,
+  personMergedSchema,
+  personSchema,
+  personUpdateSchema,
+  placeCreateSchema,
+  placeSchema,
+  placeUpdateSchema,
+  placesAnswerSchema,
+  projectCreateSchema,
+  projectDuplicatesSchema,
+  projectMergedSchema,
+  projectNoteBodySchema,
+  projectNoteSchema,
+  projectNotesSchema,
+  projectSchema,
+  projectUpdateSchema,
+  ruleCreateSchema,
+  ruleSchema,
+  ruleTestAnswerSchema,
+  ruleTestSchema,
+  ruleUpdateSchema,
+  suggestionDismissSchema,
+} from "../schemas/catalogue.ts";
+import { listOf, oneOf } from "../schemas/common.ts";
+import {
+  importAnswerSchema,
+  importBatchAnswerSchema,
+  importCreateSchema,
+  importItemsSchema,
+  importsAnswerSchema,
+  weatherAnswerSchema,
+  weatherQuerySchema,
+} from "../schemas/sources.ts";
+import { del, get, patch, post, put } from "./define.ts";
+
+const lifeArea = oneOf("life_area", lifeAreaSchema);
+const project = oneOf("project", projectSchema);
+const person = oneOf("person", personSchema);
+const rule = oneOf("rule", ruleSchema);
+const group = oneOf("group", groupSchema);
+const place = oneOf("place", placeSchema);
+
+export const catalogueMethods = {
+  lifeAreas: get("/v1/life-areas", { answers: { 200: listOf("life_areas", lifeAreaSchema) } }),
+  createLifeArea: post("/v1/life-areas", { body: lifeAreaCreateSchema, answers: { 201: lifeArea } }),
+  updateLifeArea: patch("/v1/life-areas/:id", { body: lifeAreaUpdateSchema, answers: { 200: lifeArea } }),
+  projects: get("/v1/projects", { answers: { 200: listOf("projects", projectSchema) } }),
+  createProject: post("/v1/projects", { body: projectCreateSchema, answers: { 201: project } }),
+  updateProject: patch("/v1/projects/:id", { body: projectUpdateSchema, answers: { 200: project } }),
+  mergeProject: post("/v1/projects/:id/merge", { body: mergeSchema, answers: { 200: projectMergedSchema } }),
+  projectDuplicates: get("/v1/projects/duplicates", { answers: { 200: projectDuplicatesSchema } }),
+  dismissProjectDuplicate: post("/v1/projects/duplicates/dismiss", { body: duplicateDismissSchema, answers: { 204: null } }),
+  people: get("/v1/people", { answers: { 200: listOf("people", personSchema) } }),
+  createPerson: post("/v1/people", { body: personCreateSchema, answers: { 201: person } }),
+  updatePerson: patch("/v1/people/:id", { body: personUpdateSchema, answers: { 200: person } }),
+  mergePerson: post("/v1/people/:id/merge", { body: mergeSchema, answers: { 200: personMergedSchema } }),
+  rules: get("/v1/rules", { answers: { 200: listOf("rules", ruleSchema) } }),
+  createRule: post("/v1/rules", { body: ruleCreateSchema, answers: { 201: rule } }),
+  updateRule: patch("/v1/rules/:id", { body: ruleUpdateSchema, answers: { 200: rule } }),
+  deleteRule: del("/v1/rules/:id", { answers: { 204: null } }),
+  testRule: post("/v1/rules/test", { body: ruleTestSchema, answers: { 200: ruleTestAnswerSchema } }),
+  testStoredRule: post("/v1/rules/:id/test", { answers: { 200: ruleTestAnswerSchema } }),
+  week: get("/v1/week", { query: dateQuerySchema, queryKeys: ["date"], answers: { 200: weekSchema } }),
+  groups: get("/v1/groups", { answers: { 200: listOf("groups", groupSchema) } }),
+  createGroup: post("/v1/groups", { body: groupCreateSchema, answers: { 201: group } }),
+  updateGroup: patch("/v1/groups/:id", { body: groupUpdateSchema, answers: { 200: group } }),
+  deleteGroup: del("/v1/groups/:id", { answers: { 204: null } }),
+  groupSuggestions: get("/v1/groups/suggestions", { answers: { 200: groupSuggestionsSchema } }),
+  dismissGroupSuggestion: post("/v1/groups/suggestions/dismiss", { body: suggestionDismissSchema, answers: { 204: null } }),
+  likelyRelations: get("/v1/people/:id/relations/likely", { answers: { 200: likelyRelationsSchema } }),
+  places: get("/v1/places", { answers: { 200: placesAnswerSchema } }),
+  createPlace: post("/v1/places", { body: placeCreateSchema, answers: { 201: place } }),
+  updatePlace: patch("/v1/places/:id", { body: placeUpdateSchema, answers: { 200: place } }),
+  updateNotPlaces: patch("/v1/places/not-places", { body: notPlacesUpdateSchema, answers: { 200: notPlacesAnswerSchema } }),
+  projectNotes: get("/v1/projects/:id/notes", { answers: { 200: projectNotesSchema } }),
+  putProjectNote: put("/v1/projects/:id/notes/:noteId", {
+    body: projectNoteBodySchema,
+    answers: { 200: projectNoteSchema, 201: projectNoteSchema },
+  }),
+  deleteProjectNote: del("/v1/projects/:id/notes/:noteId", { answers: { 200: projectNoteSchema } }),
+  restoreProjectNote: post("/v1/projects/:id/notes/:noteId/restore", { answers: { 200: projectNoteSchema } }),
+  sourceImports: get("/v1/sources/imports", { answers: { 200: importsAnswerSchema } }),
+  createSourceImport: post("/v1/sources/imports", { body: importCreateSchema, answers: { 201: importAnswerSchema } }),
+  addSourceImportItems: post("/v1/sources/imports/:id/items", { body: importItemsSchema, answers: { 200: importBatchAnswerSchema } }),
+  undoSourceImport: del("/v1/sources/imports/:id", { answers: { 204: null } }),
+  weatherNow: get("/v1/weather", { query: weatherQuerySchema, queryKeys: ["lat", "lon"], answers: { 200: weatherAnswerSchema } }),
+  peopleLatest: get("/v1/people/latest", { answers: { 200: peopleLatestSchema } }),
+} as const;
