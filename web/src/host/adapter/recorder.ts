@@ -12,6 +12,7 @@ import {
   type VoiceClip,
   type VoicePermission,
 } from "../contract/schemas.ts";
+import { dbToLevel } from "../../kit/voice/level.ts";
 
 export class NothingHeardError extends Error {
   override readonly name = "NothingHeardError";
@@ -40,12 +41,6 @@ export interface VoiceRecorder {
   cancel(): Promise<void>;
   /** Whether a recording is starting or listening. */
   readonly active: boolean;
-}
-
-/** A level in decibels as the meter shows it: -60 dB and below is silence, -10 dB and above is full. */
-export function levelFromDecibels(db: unknown): number {
-  if (typeof db !== "number" || Number.isNaN(db)) return 0;
-  return Math.min(1, Math.max(0, (db + 60) / 50));
 }
 
 const verdictOfFailure: Record<string, "denied" | "unavailable"> = {
@@ -109,7 +104,7 @@ export function createVoiceRecorder(deps: VoiceRecorderDeps = {}): VoiceRecorder
       registered = false;
       dropSubscriptions();
       active = true;
-      channel = bridge().channel<number>((db) => onLevel(levelFromDecibels(db)));
+      channel = bridge().channel<number>((db) => onLevel(dbToLevel(db)));
       stopListening = listenTyped(events.tracker.voiceStopped, voiceStoppedSchema, (stopped) => {
         autoClip = stopped.clip ?? null;
         autoStopped = true;
