@@ -2,7 +2,7 @@
 // from a later one; no screen imports another screen; only tests and the testing folder reach into src/testing.
 import path from "node:path";
 
-export const layerOrder = ["client", "lib", "core", "services", "kit", "shell", "screens"];
+export const layerOrder = ["client", "lib", "theme", "core", "services", "kit", "shell", "screens"];
 
 /** The top folder under src/ of a file, or null when the file is outside src/. */
 function topFolder(srcRoot, file) {

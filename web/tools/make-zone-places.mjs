@@ -1,11 +1,12 @@
 // Writes src/theme/zone-places.ts: the approximate place of each time zone the sky knows, for its sunrise, sunset
 // and moon. Each zone takes its city's position from the installed time-zone data's zone table (tzdata's zone.tab),
 // to one decimal; a zone the table does not list is an alias and takes the place of the zone it points to
-// (tzdata.zi's links). A few places are fixed by hand below. Run: node tools/make-zone-places.mjs
+// (tzdata.zi's links). A few places are fixed by hand below.
+// Run: node tools/make-zone-places.mjs [zoneinfo folder [output path]]
 import { readFileSync, writeFileSync } from "node:fs";
 
-const zoneinfo = process.env.ZONEINFO ?? "/usr/share/zoneinfo";
-const output = new URL("../src/theme/zone-places.ts", import.meta.url);
+const zoneinfo = process.argv[2] ?? "/usr/share/zoneinfo";
+const output = process.argv[3] ?? new URL("../src/theme/zone-places.ts", import.meta.url);
 
 const zones = [
   "Asia/Kolkata", "Asia/Calcutta", "Asia/Dubai", "Asia/Karachi", "Asia/Dhaka", "Asia/Kathmandu", "Asia/Colombo",
