@@ -173,7 +173,11 @@ void Core::on_page_message(const std::string& label, const MessageSource& source
     page = found->second->page;
   }
   auto parsed = quv::json::parse(text);
-  if (!parsed || !parsed->is_object()) return;
+  if (!parsed || !parsed->is_object()) {
+    quv::log::warn(kLogTarget, "an unreadable command message was dropped: {}",
+                   parsed ? std::string("not an object") : parsed.error().message);
+    return;
+  }
   const Json& message = *parsed;
   auto key = message.find("key");
   if (key == message.end() || !key->is_string() || key->get<std::string>() != invoke_key_) {
@@ -187,14 +191,30 @@ void Core::dispatch(const std::string& label, uint64_t page, const Json& message
   auto id = message.find("id");
   auto cmd = message.find("cmd");
   if (id == message.end() || !id->is_number_unsigned() || cmd == message.end() || !cmd->is_string()) return;
-
   auto state = std::make_shared<ResolverState>();
   state->core = weak_from_this();
   state->label = label;
   state->page = page;
   state->id = id->get<uint64_t>();
   state->command = cmd->get<std::string>();
+  // Nothing a page sends may end the program: a handler that throws fails only its own call.
+  try {
+    run_command(state, message);
+  } catch (const std::exception& error) {
+    fail_command(state, error.what());
+  } catch (...) {
+    fail_command(state, "an unknown error was thrown");
+  }
+}
 
+void Core::fail_command(const std::shared_ptr<ResolverState>& state, std::string_view reason) {
+  quv::log::error(kLogTarget, "command {} failed in window {}: {}", state->command, state->label, reason);
+  Resolver(state).reject(command_failed_text(state->command, reason));
+}
+
+void Core::run_command(const std::shared_ptr<ResolverState>& state, const Json& message) {
+  const std::string label = state->label;
+  const uint64_t page = state->page;
   Payload payload = Json::object();
   if (auto bytes = message.find("bytes"); bytes != message.end()) {
     auto decoded = bytes->is_string() ? base64_decode(bytes->get<std::string>()) : std::nullopt;

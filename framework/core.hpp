@@ -14,6 +14,8 @@
 
 namespace quv::fw::detail {
 
+struct ResolverState;
+
 struct PageListener {
   std::string event;
   std::string label;  // the window of the page that listens
@@ -104,6 +106,8 @@ class Core : public WindowHost, public std::enable_shared_from_this<Core> {
 
  private:
   void dispatch(const std::string& label, uint64_t page, const Json& message);
+  void run_command(const std::shared_ptr<ResolverState>& state, const Json& message);
+  void fail_command(const std::shared_ptr<ResolverState>& state, std::string_view reason);
   void deliver_event(const Event& event);
 
   mutable std::mutex windows_mutex_;  // guards the map's shape; records are touched on the main thread only

@@ -91,4 +91,8 @@ std::string bytes_payload_text(std::string_view command, std::string_view key) {
 
 std::string command_not_found_text(std::string_view command) { return "Command " + std::string(command) + " not found"; }
 
+std::string command_failed_text(std::string_view command, std::string_view reason) {
+  return "Command " + std::string(command) + " failed: " + std::string(reason);
+}
+
 }  // namespace quv::fw

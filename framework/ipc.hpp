@@ -83,6 +83,8 @@ std::string invalid_args_text(std::string_view key, std::string_view command, st
 std::string missing_key_text(std::string_view command, std::string_view key);
 std::string bytes_payload_text(std::string_view command, std::string_view key);
 std::string command_not_found_text(std::string_view command);
+// A handler that failed by throwing: the call is rejected with this text.
+std::string command_failed_text(std::string_view command, std::string_view reason);
 
 // Converts a JSON value to T, or describes why it cannot be.
 template <class T>

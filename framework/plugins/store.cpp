@@ -7,15 +7,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "quv-core/json/json.hpp"
 
 namespace quv::fw {
 
 bool is_store_name(std::string_view name) {
-  if (name.size() <= 5 || name.substr(name.size() - 5) != ".json") return false;
+  if (name.size() <= 5 || name.size() > kMaxStoreNameBytes || name.substr(name.size() - 5) != ".json") return false;
   if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) return false;
   if (name.find('\0') != std::string_view::npos || name.front() == '.') return false;
   return true;
@@ -136,17 +134,31 @@ Result<> Store::save() const {
 }
 
 Result<> Store::reload() {
-  std::ifstream in(file_, std::ios::binary);
+  // Read without exceptions: a name the file system refuses, a link loop or an unreadable folder fails this call only.
+  auto failed = [&](int error) { return fail("failed to load store " + name_ + ": " + std::strerror(error)); };
   Json loaded = Json::object();
-  if (in) {
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto parsed = quv::json::parse(text.str());
+  int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) return failed(errno);
+  } else {
+    std::string text;
+    char buffer[16384];
+    for (;;) {
+      ssize_t count = ::read(fd, buffer, sizeof buffer);
+      if (count == 0) break;
+      if (count < 0) {
+        if (errno == EINTR) continue;
+        int error = errno;
+        ::close(fd);
+        return failed(error);
+      }
+      text.append(buffer, static_cast<size_t>(count));
+    }
+    ::close(fd);
+    auto parsed = quv::json::parse(text);
     if (!parsed) return fail("failed to load store " + name_ + ": " + parsed.error().message);
     if (!parsed->is_object()) return fail("failed to load store " + name_ + ": not a JSON object");
     loaded = std::move(*parsed);
-  } else if (std::filesystem::exists(file_)) {
-    return fail("failed to load store " + name_ + ": cannot read the file");
   }
   std::lock_guard lock(mutex_);
   data_ = std::move(loaded);

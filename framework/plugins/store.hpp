@@ -60,7 +60,10 @@ class StorePlugin : public Plugin {
   std::map<std::string, std::shared_ptr<Store>> stores_;
 };
 
-// A file name a store may have: one path element, ending ".json".
+// The longest store name: short enough that the temporary file of a save fits every file system's name limit.
+inline constexpr std::size_t kMaxStoreNameBytes = 128;
+
+// A file name a store may have: one path element of at most kMaxStoreNameBytes, ending ".json".
 bool is_store_name(std::string_view name);
 
 }  // namespace quv::fw

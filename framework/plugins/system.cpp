@@ -148,11 +148,21 @@ Result<> AutostartPlugin::disable() const {
   return {};
 }
 
-bool AutostartPlugin::is_enabled() const { return std::filesystem::exists(entry_path()); }
+Result<bool> AutostartPlugin::is_enabled() const {
+  std::error_code error;
+  bool present = std::filesystem::exists(entry_path(), error);
+  if (error) return fail("failed to read the autostart entry: " + error.message());
+  return present;
+}
 
 bool AutostartPlugin::on_invoke(const std::string& command, Invoke& call) {
   if (command == "is_enabled") {
-    call.resolve(is_enabled());
+    auto enabled = is_enabled();
+    if (enabled) {
+      call.resolve(*enabled);
+    } else {
+      call.reject(enabled.error().message);
+    }
     return true;
   }
   if (command != "enable" && command != "disable") return false;

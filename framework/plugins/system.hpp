@@ -24,7 +24,7 @@ class AutostartPlugin : public Plugin {
 
   Result<> enable() const;
   Result<> disable() const;
-  bool is_enabled() const;
+  Result<bool> is_enabled() const;
   std::filesystem::path entry_path() const;
   std::string entry_text() const;
 
