@@ -65,7 +65,8 @@ std::string content_type_for(std::string_view key, std::span<const uint8_t> byte
 }
 
 std::optional<std::string> resolve_asset_key(const AssetTable& table, std::string_view path) {
-  std::string base(path);
+  // A query or fragment never names another asset: "/assets/x.js?v=1" is the script.
+  std::string base(path.substr(0, path.find_first_of("?#")));
   if (base.empty() || base.front() != '/') base.insert(base.begin(), '/');
   // "/settings/" and "/settings" both try "/settings/index.html".
   std::string trimmed = base.size() > 1 && base.back() == '/' ? base.substr(0, base.size() - 1) : base;

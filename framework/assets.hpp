@@ -45,7 +45,8 @@ struct AssetResponse {
   std::string content_security_policy;  // empty except for HTML
 };
 
-// Answers a request path: the path itself, path + ".html", path + "/index.html", then "/index.html".
+// Answers a request path without its query and fragment: the path itself, path + ".html", path + "/index.html",
+// then "/index.html".
 // `policy_for_html` is given the answering key and returns the policy header for it.
 template <class PolicyFor>
 std::optional<AssetResponse> serve_asset(const AssetTable& table, std::string_view path, PolicyFor&& policy_for_html);

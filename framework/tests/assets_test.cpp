@@ -41,6 +41,12 @@ TEST(AssetTable, ServesEveryPathWithTheFallbackOrder) {
       {"/nested/", "/nested/index.html", "text/html"},
       {"/assets/font.woff2", "/assets/font.woff2", "application/font-woff"},
       {"/assets/data.bin", "/assets/data.bin", "application/octet-stream"},
+      // A query or fragment names no other asset.
+      {"/assets/test-page.js?v=1", "/assets/test-page.js", "text/javascript"},
+      {"/assets/test-page.js#top", "/assets/test-page.js", "text/javascript"},
+      {"/guide?x=/index.html#y", "/guide.html", "text/html"},
+      {"/nested/?", "/nested/index.html", "text/html"},
+      {"?/assets/test-page.js", "/index.html", "text/html"},
   };
   for (const Case& item : cases) {
     auto response = serve_asset(table, item.path, [](const std::string&) { return std::string("policy"); });
@@ -96,6 +102,9 @@ TEST(AssetTable, TheApplicationServesHtmlWithThePolicyAndTheHashes) {
   for (std::string_view hash : table.script_hashes) {
     EXPECT_THAT(response->content_security_policy, HasSubstr(std::string(hash)));
   }
+  auto script = harness.window("main")->fetch("/assets/test-page.js?v=1#x");
+  ASSERT_TRUE(script);
+  EXPECT_EQ(script->content_type, "text/javascript");
   auto guide = harness.window("main")->fetch("/guide.html");
   ASSERT_TRUE(guide);
   EXPECT_THAT(guide->content_security_policy, HasSubstr(table.inline_script_hashes("/guide.html").front()));
