@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +23,8 @@ namespace {
 
 constexpr std::string_view kLogTarget = "quv_fw::single_instance";
 constexpr size_t kMaxMessage = 64 * 1024;
+// How long a start that finds the lock held keeps trying to reach its holder.
+constexpr auto kHandOverWait = std::chrono::seconds(10);
 
 bool make_address(const std::filesystem::path& path, sockaddr_un& address) {
   std::memset(&address, 0, sizeof address);
@@ -52,6 +56,17 @@ bool hand_over(const std::filesystem::path& path, const std::string& message) {
   return sent == message.size();
 }
 
+// The lock file's descriptor when this process now holds its lock, -1 when another process holds it.
+Result<int> try_lock(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return fail("single-instance lock " + path.string() + ": " + std::strerror(errno));
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+  int error = errno;
+  ::close(fd);
+  if (error == EWOULDBLOCK) return -1;
+  return fail("single-instance lock " + path.string() + ": " + std::strerror(error));
+}
+
 }  // namespace
 
 bool peer_is_same_user(int fd) {
@@ -73,14 +88,17 @@ SingleInstancePlugin::~SingleInstancePlugin() {
     (void)!::write(wake_fds_[1], &byte, 1);
     thread_.join();
   }
-  if (listen_fd_ >= 0) {
-    ::close(listen_fd_);
+  if (listen_fd_ >= 0) ::close(listen_fd_);
+  if (bound_) {
     std::error_code ignored;
     std::filesystem::remove(*socket_path_, ignored);
   }
   for (int fd : wake_fds_) {
     if (fd >= 0) ::close(fd);
   }
+  // Last: the next start may take over only once the socket is gone. The lock file itself stays; removing it would
+  // let two starts lock two different files.
+  if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
 std::filesystem::path SingleInstancePlugin::default_socket_path(const AppHandle& app) {
@@ -92,32 +110,43 @@ std::filesystem::path SingleInstancePlugin::default_socket_path(const AppHandle&
 Result<> SingleInstancePlugin::initialize(const AppHandle& app, const Json&) {
   app_ = app;
   if (!socket_path_) socket_path_ = default_socket_path(app);
+  std::filesystem::path lock_path = *socket_path_;
+  lock_path.replace_extension(".lock");
   std::error_code error;
   std::filesystem::create_directories(socket_path_->parent_path(), error);
 
+  sockaddr_un address;
+  if (!make_address(*socket_path_, address)) return fail("single-instance socket path too long");
   char cwd[4096];
   Json message{{"args", app.args()}, {"cwd", ::getcwd(cwd, sizeof cwd) ? cwd : ""}};
   const std::string text = message.dump();
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // Whoever holds the lock owns the socket; every other start only ever talks to the holder, which may still be on
+  // its way to listening, so it tries again for a while.
+  const auto deadline = std::chrono::steady_clock::now() + kHandOverWait;
+  for (;;) {
+    auto locked = try_lock(lock_path);
+    if (!locked) return quv::unexpected(locked.error());
+    if (*locked >= 0) {
+      lock_fd_ = *locked;
+      break;
+    }
     if (hand_over(*socket_path_, text)) {
       end_process_();
       return fail("another instance is running");
     }
-    sockaddr_un address;
-    if (!make_address(*socket_path_, address)) return fail("single-instance socket path too long");
-    listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listen_fd_ < 0) return fail(std::string("single-instance socket: ") + std::strerror(errno));
-    // Nobody answered: a socket file left there is stale and goes.
-    ::unlink(socket_path_->c_str());
-    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(listen_fd_, 8) == 0) {
-      ::chmod(socket_path_->c_str(), 0600);
-      break;
-    }
-    // Another first instance bound it meanwhile: hand over to it on the next round.
-    ::close(listen_fd_);
-    listen_fd_ = -1;
+    if (std::chrono::steady_clock::now() >= deadline) return fail("another instance holds the lock but does not answer");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (listen_fd_ < 0) return fail("single-instance socket could not be bound");
+
+  listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listen_fd_ < 0) return fail(std::string("single-instance socket: ") + std::strerror(errno));
+  // With the lock held, a socket file left there belongs to an instance that has ended.
+  ::unlink(socket_path_->c_str());
+  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listen_fd_, 64) != 0) {
+    return fail(std::string("single-instance socket could not be bound: ") + std::strerror(errno));
+  }
+  ::chmod(socket_path_->c_str(), 0600);
+  bound_ = true;
   if (::pipe2(wake_fds_, O_CLOEXEC) != 0) return fail(std::string("single-instance wake pipe: ") + std::strerror(errno));
   thread_ = std::thread([this] { serve(); });
   return {};

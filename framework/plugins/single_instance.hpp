@@ -1,5 +1,6 @@
-// "single-instance": the first process of a user listens on a local socket; a later start hands its arguments and
-// working directory to the first one and ends. Only a peer of the same user is heard.
+// "single-instance": the first process of a user takes an exclusive lock on <socket>.lock and then listens on the
+// local socket; a later start, finding the lock held, hands its arguments and working directory to the holder and
+// ends. However many start at once, exactly one holds the lock. Only a peer of the same user is heard.
 #pragma once
 
 #include <atomic>
@@ -21,7 +22,8 @@ class SingleInstancePlugin : public Plugin {
   std::string name() const override { return "single-instance"; }
   Result<> initialize(const AppHandle& app, const Json& config) override;
 
-  // $XDG_RUNTIME_DIR/<identifier>.sock, or the application data directory when there is no runtime directory.
+  // $XDG_RUNTIME_DIR/<identifier>.sock, or the application data directory when there is no runtime directory; the
+  // lock file sits beside it.
   static std::filesystem::path default_socket_path(const AppHandle& app);
 
  private:
@@ -32,7 +34,9 @@ class SingleInstancePlugin : public Plugin {
   std::function<void()> end_process_;
   std::optional<std::filesystem::path> socket_path_;
   std::optional<AppHandle> app_;
+  int lock_fd_ = -1;
   int listen_fd_ = -1;
+  bool bound_ = false;
   int wake_fds_[2] = {-1, -1};
   std::thread thread_;
 };

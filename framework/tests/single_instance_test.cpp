@@ -4,9 +4,13 @@
 
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <map>
+#include <thread>
 
 #include "framework/plugins/single_instance.hpp"
 #include "framework/tests/harness.hpp"
@@ -75,6 +79,65 @@ TEST(SingleInstance, AStaleSocketFileIsTakenOver) {
   first.stop();
   first.app.reset();
   EXPECT_FALSE(std::filesystem::exists(path));  // the first instance removes its socket when it ends
+}
+
+// One start of the program in a process of its own: the instance that runs waits until every other start has handed
+// over; the others hand over and end.
+constexpr int kRan = 0, kHandedOver = 3, kBuildFailed = 4, kMissedStarts = 5;
+
+int start_instance(const std::filesystem::path& path, int starts) {
+  auto backend = std::make_shared<headless::HeadlessBackend>();
+  Builder builder(backend);
+  std::atomic<int> heard{0};
+  builder.args({"quv-desktop", "--autostart"})
+      .plugin(std::make_unique<SingleInstancePlugin>(
+          [&](const AppHandle& app, std::vector<std::string>, std::string) {
+            if (++heard == starts - 1) app.exit(0);
+          },
+          [] { ::_exit(kHandedOver); }, path));
+  auto app = builder.build(testing::test_context());
+  if (!app) return kBuildFailed;
+  AppHandle handle = app->handle();
+  // A start that never reaches the running instance must not keep this one waiting for ever.
+  std::thread([handle] {
+    std::this_thread::sleep_for(std::chrono::seconds(20));
+    handle.exit(1);
+  }).detach();
+  app->run();
+  return heard == starts - 1 ? kRan : kMissedStarts;
+}
+
+TEST(SingleInstance, ExactlyOneOfManySimultaneousStartsRuns) {
+  constexpr int kStarts = 8;
+  constexpr int kRounds = 25;
+  for (int round = 0; round < kRounds; ++round) {
+    const auto path = socket_path().string() + "." + std::to_string(round);
+    // Every start waits at the gate; closing it lets all of them go at the same moment.
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kStarts; ++i) {
+      pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        ::close(gate[1]);
+        char byte;
+        (void)!::read(gate[0], &byte, 1);
+        ::_exit(start_instance(path, kStarts));
+      }
+      children.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    std::map<int, int> outcomes;
+    for (pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ++outcomes[WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status)];
+    }
+    ASSERT_EQ(outcomes, (std::map<int, int>{{kRan, 1}, {kHandedOver, kStarts - 1}})) << "round " << round;
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the socket outlived its instance";
+  }
 }
 
 TEST(SingleInstance, PeersOfThisUserAreRecognised) {
