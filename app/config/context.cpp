@@ -109,16 +109,19 @@ void grant(fw::PermissionTable& table, const std::vector<std::string>& commands,
 
 }  // namespace
 
+// The page opens no network connection of its own: commands travel through the webview's message handler, which no
+// source list governs, and the web engine resolves every *.localhost name to this machine, so naming such a host
+// would let the page reach whatever listens there.
 fw::ContentSecurityPolicy content_security_policy() {
   return fw::ContentSecurityPolicy{{{"default-src", "'self' customprotocol: asset:"},
-                                    {"connect-src", "ipc: http://ipc.localhost"},
-                                    {"img-src", "'self' asset: http://asset.localhost blob: data:"},
+                                    {"connect-src", "'none'"},
+                                    {"img-src", "'self' asset: blob: data:"},
                                     {"style-src", "'self' 'unsafe-inline'"}}};
 }
 
 fw::ContentSecurityPolicy development_security_policy() {
   fw::ContentSecurityPolicy policy = content_security_policy();
-  policy.directives[1].second = "ipc: http://ipc.localhost http://localhost:5173 ws://localhost:5173";
+  policy.directives[1].second = "http://localhost:5173 ws://localhost:5173";
   return policy;
 }
 

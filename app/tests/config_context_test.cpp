@@ -79,11 +79,11 @@ TEST(SecurityPolicy, HeaderCarriesTheDirectivesAndEveryScriptHash) {
   const std::vector<std::string> hashes = {"'sha256-AAAA'", "'sha256-BBBB'"};
   std::string header = fw::render_csp(content_security_policy(), hashes);
   EXPECT_EQ(header,
-            "default-src 'self' customprotocol: asset:; connect-src ipc: http://ipc.localhost; "
-            "img-src 'self' asset: http://asset.localhost blob: data:; style-src 'self' 'unsafe-inline'; "
+            "default-src 'self' customprotocol: asset:; connect-src 'none'; "
+            "img-src 'self' asset: blob: data:; style-src 'self' 'unsafe-inline'; "
             "script-src 'self' customprotocol: asset: 'sha256-AAAA' 'sha256-BBBB'");
   EXPECT_THAT(fw::render_csp(development_security_policy(), {}),
-              HasSubstr("connect-src ipc: http://ipc.localhost http://localhost:5173 ws://localhost:5173;"));
+              HasSubstr("connect-src http://localhost:5173 ws://localhost:5173;"));
 }
 
 TEST(EmbeddedAssets, EveryScriptHasOneHashAndEveryEntryDecompresses) {

@@ -98,7 +98,7 @@ TEST(AssetTable, TheApplicationServesHtmlWithThePolicyAndTheHashes) {
   ASSERT_TRUE(response);
   EXPECT_EQ(response->key, "/index.html");
   const AssetTable& table = quv::generated::framework_test_assets();
-  EXPECT_THAT(response->content_security_policy, HasSubstr("connect-src ipc: http://ipc.localhost;"));
+  EXPECT_THAT(response->content_security_policy, HasSubstr("connect-src 'none';"));
   for (std::string_view hash : table.script_hashes) {
     EXPECT_THAT(response->content_security_policy, HasSubstr(std::string(hash)));
   }

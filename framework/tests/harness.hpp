@@ -35,8 +35,8 @@ inline Context test_context() {
   context.config.windows[0].min_width = 800;
   context.config.windows[0].min_height = 560;
   context.config.csp.directives = {{"default-src", "'self' customprotocol: asset:"},
-                                   {"connect-src", "ipc: http://ipc.localhost"},
-                                   {"img-src", "'self' asset: http://asset.localhost blob: data:"},
+                                   {"connect-src", "'none'"},
+                                   {"img-src", "'self' asset: blob: data:"},
                                    {"style-src", "'self' 'unsafe-inline'"}};
   context.package = {"QUV", "1.1.1", "test", "quv-desktop"};
   context.assets = &quv::generated::framework_test_assets();

@@ -17,8 +17,8 @@ const contentTypes: Record<string, string> = {
 /** The policy the desktop's asset scheme sends with the page (framework/README.md, page security). */
 export const pagePolicy = [
   "default-src 'self' customprotocol: asset:",
-  "connect-src ipc: http://ipc.localhost",
-  "img-src 'self' asset: http://asset.localhost blob: data:",
+  "connect-src 'none'",
+  "img-src 'self' asset: blob: data:",
   "style-src 'self' 'unsafe-inline'",
   "script-src 'self'",
 ].join("; ");

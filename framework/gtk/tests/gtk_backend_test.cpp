@@ -38,8 +38,8 @@ Context page_context() {
   context.config.identifier = "com.example.framework-gtk-test";
   context.config.windows = {entry("main", "index.html"), entry("quick-log", "settings/devices")};
   context.config.csp.directives = {{"default-src", "'self' customprotocol: asset:"},
-                                   {"connect-src", "ipc: http://ipc.localhost"},
-                                   {"img-src", "'self' asset: http://asset.localhost blob: data:"},
+                                   {"connect-src", "'none'"},
+                                   {"img-src", "'self' asset: blob: data:"},
                                    {"style-src", "'self' 'unsafe-inline'"}};
   context.assets = &quv::generated::framework_test_assets();
   for (const char* command : {"plugin:event|listen", "plugin:event|unlisten"}) {
@@ -49,23 +49,44 @@ Context page_context() {
   return context;
 }
 
-// A loopback port that counts the connections made to it.
+// A loopback port that notices a connection made to it: on 127.0.0.1 or ::1, at `port` (0: any free one).
 struct Listener {
   int fd = -1;
   int port = 0;
-  Listener() {
-    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(fd, 8);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
+  explicit Listener(bool ipv6 = false, int wanted_port = 0) {
+    fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_storage storage{};
+    socklen_t length;
+    if (ipv6) {
+      auto* address = reinterpret_cast<sockaddr_in6*>(&storage);
+      address->sin6_family = AF_INET6;
+      address->sin6_addr = in6addr_loopback;
+      address->sin6_port = htons(static_cast<uint16_t>(wanted_port));
+      length = sizeof *address;
+    } else {
+      auto* address = reinterpret_cast<sockaddr_in*>(&storage);
+      address->sin_family = AF_INET;
+      address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address->sin_port = htons(static_cast<uint16_t>(wanted_port));
+      length = sizeof *address;
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(fd, 64) != 0) {
+      ::close(fd);
+      fd = -1;
+      return;
+    }
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length);
+    port = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                      : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
   }
-  ~Listener() { ::close(fd); }
+  ~Listener() {
+    if (fd >= 0) ::close(fd);
+  }
+  bool listening() const { return fd >= 0; }
   bool was_reached() const {
+    if (fd < 0) return false;
     int client = ::accept(fd, nullptr, nullptr);
     if (client < 0) return false;
     ::close(client);
@@ -76,7 +97,9 @@ struct Listener {
 TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
   auto backend = gtk::GtkBackend::create();
   ASSERT_TRUE(backend) << backend.error().message;
-  Listener listener;
+  // *.localhost names resolve to this machine; port 80 is what a policy naming "http://ipc.localhost" would let
+  // through, when this test may listen there.
+  Listener listener, listener6(true), port80(false, 80);
   std::map<std::string, Json> reports;
   size_t windows_at_end = 0;
   Builder builder(*backend);
@@ -101,8 +124,19 @@ TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
       call.reject("tracker_unavailable");
     } else if (command == "bytes") {
       call.resolver.resolve_bytes({0, 1, 254, 255});
-    } else if (command == "fetch_target") {
-      call.resolve("http://127.0.0.1:" + std::to_string(listener.port) + "/");
+    } else if (command == "network_targets") {
+      const std::string port = std::to_string(listener.port);
+      Json http = Json::array();
+      Json ws = Json::array();
+      for (const std::string host : {"127.0.0.1", "localhost", "ipc.localhost", "asset.localhost", "quv.localhost"}) {
+        http.push_back("http://" + host + ":" + port + "/");
+        ws.push_back("ws://" + host + ":" + port + "/");
+      }
+      http.push_back("http://[::1]:" + std::to_string(listener6.port) + "/");
+      if (port80.listening()) {
+        for (const char* url : {"http://ipc.localhost/", "http://asset.localhost/", "http://127.0.0.1/"}) http.push_back(url);
+      }
+      call.resolve(Json{{"http", http}, {"ws", ws}});
     } else if (command == "start_events") {
       auto channel = call.channel("levels");
       call.resolve(nullptr);
@@ -136,9 +170,14 @@ TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
   EXPECT_EQ(reports["bytes@main"], (Json{{"ok", true}, {"kind", "bytes"}, {"bytes", {0, 1, 254, 255}}}));
   EXPECT_EQ(reports["not-found@main"], (Json{{"ok", false}, {"kind", "string"}, {"value", "Command no_such_command not found"}}));
   EXPECT_EQ(reports["acl@main"], (Json{{"ok", false}, {"kind", "string"}, {"value", "plugin:window|set_size not allowed by ACL"}}));
-  EXPECT_EQ(reports["fetch@main"]["ok"], false) << reports["fetch@main"].dump();
-  EXPECT_EQ(reports["fetch@main"]["name"], "TypeError") << reports["fetch@main"].dump();
-  EXPECT_FALSE(listener.was_reached()) << "the policy let the page reach a loopback port";
+  ASSERT_TRUE(reports["fetch@main"].is_array()) << reports["fetch@main"].dump();
+  for (const Json& fetched : reports["fetch@main"]) {
+    EXPECT_EQ(fetched["ok"], false) << fetched.dump();
+    EXPECT_EQ(fetched["name"], "TypeError") << fetched.dump();
+  }
+  EXPECT_FALSE(listener.was_reached()) << "the page reached a loopback port";
+  EXPECT_FALSE(listener6.was_reached()) << "the page reached a loopback port";
+  EXPECT_FALSE(port80.was_reached()) << "the page reached port 80 of this machine";
   EXPECT_EQ(reports["window-open@main"], (Json{{"opened", false}}));
   EXPECT_EQ(reports["iframe@main"]["bridge"], false) << reports["iframe@main"].dump();
   EXPECT_EQ(reports["after-navigation@main"], (Json{{"href", "quv://localhost/index.html"}}));

@@ -30,8 +30,32 @@ async function main() {
   await report("bytes", await settle(bridge.invoke("bytes")));
   await report("not-found", await settle(bridge.invoke("no_such_command")));
   await report("acl", await settle(bridge.invoke("plugin:window|set_size", { value: { width: 10, height: 10 } })));
-  const target = await bridge.invoke("fetch_target");
-  await report("fetch", await settle(fetch(target).then((response) => response.status)));
+  // Every way a page could open a connection of its own, to each loopback and *.localhost address it is given.
+  const targets = await bridge.invoke("network_targets");
+  const fetched = [];
+  for (const url of targets.http) {
+    // A listener that is reached never answers: the time limit keeps a failing run short.
+    fetched.push(await settle(fetch(url, { signal: AbortSignal.timeout(2000) }).then((response) => response.status)));
+    try {
+      const request = new XMLHttpRequest();
+      request.open("GET", url);
+      request.send();
+    } catch (error) {}
+    try {
+      navigator.sendBeacon(url, "beacon");
+    } catch (error) {}
+    try {
+      new EventSource(url);
+    } catch (error) {}
+    new Image().src = url;
+  }
+  for (const url of targets.ws) {
+    try {
+      new WebSocket(url);
+    } catch (error) {}
+  }
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  await report("fetch", fetched);
   const opened = window.open("https://example.com/", "_blank");
   await report("window-open", { opened: opened !== null });
   const frame = document.createElement("iframe");
