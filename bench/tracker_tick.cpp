@@ -7,8 +7,8 @@
 #include "app/platform/desktop.hpp"
 #include "app/platform/fake/fake_desktop.hpp"
 #include "app/platform/fake/fake_process.hpp"
-#include "app/platform/fake/fake_sources.hpp"
 #include "quv-core/os/tracker_tick.hpp"
+#include "quv-core/testing/fake_sources.hpp"
 
 namespace {
 
@@ -18,10 +18,10 @@ using namespace quv::app;
 constexpr int64_t kStartMs = 1'714'550'400'000;
 
 struct Desk {
-  std::shared_ptr<fake::FakeDesktop> desktop_owner = std::make_shared<fake::FakeDesktop>();
-  std::shared_ptr<fake::FakeProcessInfo> processes_owner = std::make_shared<fake::FakeProcessInfo>();
-  fake::FakeDesktop& desktop = *desktop_owner;
-  fake::FakeProcessInfo& processes = *processes_owner;
+  std::shared_ptr<app::fake::FakeDesktop> desktop_owner = std::make_shared<app::fake::FakeDesktop>();
+  std::shared_ptr<app::fake::FakeProcessInfo> processes_owner = std::make_shared<app::fake::FakeProcessInfo>();
+  app::fake::FakeDesktop& desktop = *desktop_owner;
+  app::fake::FakeProcessInfo& processes = *processes_owner;
   TrackerSources sources;
   TrackerState state = make_tracker_state(kStartMs);
 
@@ -34,7 +34,7 @@ struct Desk {
                             "C:\\Program Files\\Microsoft Office\\OUTLOOK.EXE"};
     for (uint32_t id = 1; id <= 40; ++id) {
       processes.paths[100 + id] = images[id % 5];
-      fake::FakeWindow window;
+      app::fake::FakeWindow window;
       window.process_id = 100 + id;
       window.text = "Window " + std::to_string(id) + " - https://docs.example.com/projects/q3/budget-review";
       window.monitor = 1 + id % 3;
@@ -46,11 +46,11 @@ struct Desk {
     processes.rows = std::vector<ProcessRow>{};
 
     auto window_source = std::make_unique<DesktopWindowSource>(desktop_owner, processes_owner);
-    auto session = std::make_unique<fake::FakeSessionSource>();
+    auto session = std::make_unique<quv::fake::FakeSessionSource>();
     session->idle = uint64_t{1'200};
-    auto media = std::make_unique<fake::FakeMediaSource>();
+    auto media = std::make_unique<quv::fake::FakeMediaSource>();
     media->result = MediaUse{{"explorer.exe", "firefox.exe", "Teams.exe"}, true, true};
-    auto wifi = std::make_unique<fake::FakeWifiSource>();
+    auto wifi = std::make_unique<quv::fake::FakeWifiSource>();
     wifi->result = WifiReading{"Office 5G", WifiAccess::Granted};
     sources = TrackerSources{std::move(window_source), std::move(session), std::move(media), std::move(wifi)};
 

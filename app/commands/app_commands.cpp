@@ -8,7 +8,7 @@
 #include "app/commands/ui_host.hpp"
 #include "app/platform/wifi.hpp"
 #include "app/tracking/emitter.hpp"
-#include "app/tracking/tracking_commands.hpp"
+#include "app/tracking/interface_commands.hpp"
 #include "quv-core/json/json.hpp"
 #include "quv-core/outbox/recent_events.hpp"
 #include "quv-core/sync/runtime.hpp"

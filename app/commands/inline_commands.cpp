@@ -8,7 +8,7 @@
 #include "app/commands/host_commands.hpp"
 #include "app/commands/ui_host.hpp"
 #include "app/commands/windows.hpp"
-#include "app/tracking/tracking_commands.hpp"
+#include "app/tracking/interface_commands.hpp"
 #include "quv-core/json/json.hpp"
 #include "quv-core/os/tracker_tick.hpp"
 

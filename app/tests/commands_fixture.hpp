@@ -18,13 +18,13 @@
 #include "app/commands/route.hpp"
 #include "app/commands/ui_host.hpp"
 #include "app/config/context.hpp"
-#include "app/platform/fake/fake_sources.hpp"
 #include "app/tests/tracker_fixture.hpp"
 #include "framework/app.hpp"
 #include "framework/headless/backend.hpp"
 #include "framework/plugins/desktop.hpp"
 #include "framework/plugins/system.hpp"
 #include "quv-core/sync/runtime.hpp"
+#include "quv-core/testing/fake_sources.hpp"
 #include "quv-host/tests/support/fake_vault.hpp"
 
 namespace quv::app::testing {
@@ -220,7 +220,7 @@ class CommandsApp {
   RecordingBrowser browser;
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(T0);
   std::shared_ptr<MemoryStore> settings = std::make_shared<MemoryStore>();
-  std::shared_ptr<fake::FakeWifiSource> wifi = std::make_shared<fake::FakeWifiSource>();
+  std::shared_ptr<quv::fake::FakeWifiSource> wifi = std::make_shared<quv::fake::FakeWifiSource>();
   std::shared_ptr<FakeTracker> tracker;
   std::optional<fw::App> app;
   std::thread loop;

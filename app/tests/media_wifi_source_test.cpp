@@ -6,12 +6,12 @@
 #include "app/platform/fake/fake_media.hpp"
 #include "app/platform/fake/fake_network.hpp"
 #include "app/platform/fake/fake_process.hpp"
-#include "app/platform/fake/fake_sources.hpp"
 #include "app/platform/media.hpp"
 #include "app/platform/platform.hpp"
 #include "app/platform/unsupported.hpp"
 #include "app/platform/wifi.hpp"
 #include "quv-core/log/log.hpp"
+#include "quv-core/testing/fake_sources.hpp"
 
 namespace quv::app {
 namespace {
@@ -137,7 +137,7 @@ TEST(WifiCommands, AnswerOneReadingAsAStatusOrTheUnavailableCode) {
     EXPECT_EQ(write_wifi_access_json(*status), R"({"name":null,"access":"granted","os":"windows"})");
   }
 
-  fake::FakeWifiSource failing;
+  quv::fake::FakeWifiSource failing;
   failing.result = unexpected(PlatformError::not_implemented());
   for (auto* command : {&wifi_status_command, &wifi_allow_command}) {
     auto status = command(failing);

@@ -12,56 +12,22 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/fake/fake_sources.hpp"
 #include "app/tracking/recording_emitter.hpp"
 #include "app/tracking/tracker.hpp"
+#include "app/tracking/tracker_thread.hpp"
 #include "quv-core/outbox/operations.hpp"
+#include "quv-core/testing/fake_sources.hpp"
+#include "quv-core/testing/memory_store.hpp"
 
 namespace quv::app::testing {
+
+using quv::fake::MemoryStore;
 
 constexpr int64_t T0 = 1'714'550'400'000;  // 2024-05-01T08:00:00.000Z
 constexpr int64_t kSecond = 1'000;
 constexpr int64_t kMinute = 60'000;
 constexpr int64_t kHour = 3'600'000;
 constexpr int64_t kDay = 86'400'000;
-
-// A settings store in memory that remembers every write.
-class MemoryStore : public settings::KeyValueStore, public settings::StoreProvider {
- public:
-  std::optional<json::Value> get(std::string_view key) override {
-    std::lock_guard lock(mutex_);
-    auto found = values_.find(std::string(key));
-    if (found == values_.end()) return std::nullopt;
-    return found->second;
-  }
-  void set(std::string_view key, json::Value value) override {
-    std::lock_guard lock(mutex_);
-    values_[std::string(key)] = value;
-    writes_.emplace_back(std::string(key), json::to_text(value));
-  }
-  Expected<void, std::string> save() override { return {}; }
-  Expected<std::shared_ptr<settings::KeyValueStore>, std::string> settings_store() override {
-    return std::shared_ptr<settings::KeyValueStore>(std::shared_ptr<void>(), this);
-  }
-  // Every write as key and compact JSON, in order.
-  std::vector<std::pair<std::string, std::string>> writes() const {
-    std::lock_guard lock(mutex_);
-    return writes_;
-  }
-  std::vector<std::string> writes_of(std::string_view key) const {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> out;
-    for (const auto& [written, value] : writes_) {
-      if (written == key) out.push_back(value);
-    }
-    return out;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::map<std::string, json::Value> values_;
-  std::vector<std::pair<std::string, std::string>> writes_;
-};
 
 inline std::filesystem::path fresh_directory() {
   static std::atomic<int> counter{0};
@@ -81,16 +47,16 @@ inline std::shared_ptr<TrackerStatusSlot> new_slot() { return std::make_shared<T
 
 // Fake sources and the handles the test keeps on them.
 struct FakeSources {
-  fake::FakeWindowSource* window = nullptr;
-  fake::FakeSessionSource* session = nullptr;
-  fake::FakeMediaSource* media = nullptr;
-  fake::FakeWifiSource* wifi = nullptr;
+  quv::fake::FakeWindowSource* window = nullptr;
+  quv::fake::FakeSessionSource* session = nullptr;
+  quv::fake::FakeMediaSource* media = nullptr;
+  quv::fake::FakeWifiSource* wifi = nullptr;
 
   TrackerSources make() {
-    auto w = std::make_unique<fake::FakeWindowSource>();
-    auto s = std::make_unique<fake::FakeSessionSource>();
-    auto m = std::make_unique<fake::FakeMediaSource>();
-    auto f = std::make_unique<fake::FakeWifiSource>();
+    auto w = std::make_unique<quv::fake::FakeWindowSource>();
+    auto s = std::make_unique<quv::fake::FakeSessionSource>();
+    auto m = std::make_unique<quv::fake::FakeMediaSource>();
+    auto f = std::make_unique<quv::fake::FakeWifiSource>();
     window = w.get();
     session = s.get();
     media = m.get();

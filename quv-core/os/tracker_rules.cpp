@@ -1,21 +1,19 @@
-// What the tick's blocks read from the sources and how they turn the readings into away, window, call and place
-// spans.
 #include <algorithm>
 #include <iterator>
 #include <limits>
 #include <utility>
 
 #include "quv-core/os/identify.hpp"
-#include "quv-core/os/tracker_tick.hpp"
+#include "quv-core/os/tracker_rules.hpp"
 
 namespace quv {
-
-namespace {
 
 void emit_piece(std::vector<NewEvent>& out, int64_t start, int64_t end, EventData data) {
   if (end <= start) return;  // every piece needs a positive length
   out.push_back(NewEvent{start, saturating_sub(end, start), std::move(data)});
 }
+
+namespace {
 
 void emit_away(std::vector<NewEvent>& out, int64_t start, int64_t end, AfkStatus status) {
   emit_piece(out, start, end, DesktopAfkData{status});

@@ -1,10 +1,12 @@
 // The tick's frame: gating by sign-in and pause, the four schedules, and the span machinery that every span kind
-// shares. What each block reads and makes of it is in tracker_rules.cpp.
+// shares. What each block reads and makes of it is in tracker_rules.hpp.
 #include "quv-core/os/tracker_tick.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <utility>
+
+#include "quv-core/os/tracker_rules.hpp"
 
 namespace quv {
 
@@ -39,11 +41,6 @@ bool take_if_due(Schedule& schedule, int64_t now_ms) {
 }
 
 void lower_due_to(Schedule& schedule, int64_t now_ms) { schedule.due_ms = std::min(schedule.due_ms, now_ms); }
-
-void emit_piece(std::vector<NewEvent>& out, int64_t start, int64_t end, EventData data) {
-  if (end <= start) return;  // every piece needs a positive length
-  out.push_back(NewEvent{start, saturating_sub(end, start), std::move(data)});
-}
 
 template <class T>
 void close_track(SpanTrack<T>& track, int64_t at, std::vector<NewEvent>& out) {

@@ -133,18 +133,4 @@ std::vector<NewEvent> prune_before_start(std::vector<NewEvent> events, int64_t t
 // The smallest due time of the four schedules.
 int64_t next_due_ms(const TrackerState& state);
 
-// --- The blocks, each run by the tick when its schedule is due. Exposed for the tests of their rules. ---
-
-// Sleep interval, session, idle, foreground window, away and window spans, then the lock and sleep flush.
-void run_window_block(TrackerState& state, TrackerSources& sources, int64_t now_ms, TickResult& result);
-// Microphone and camera use.
-void run_call_block(TrackerState& state, TrackerSources& sources, int64_t now_ms, TickResult& result);
-// Wi-Fi reading and places.
-void run_place_block(TrackerState& state, TrackerSources& sources, int64_t now_ms, TickResult& result);
-
-// The away rules for one window block: `status` none when the session or the idle time could not be read,
-// `last_input_ms` none when the idle time is unknown.
-void apply_away_rules(AwayTrack& away, std::optional<AfkStatus> status, std::optional<int64_t> last_input_ms,
-                      int64_t now_ms, std::vector<NewEvent>& out);
-
 }  // namespace quv

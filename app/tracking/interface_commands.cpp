@@ -1,4 +1,4 @@
-#include "app/tracking/tracking_commands.hpp"
+#include "app/tracking/interface_commands.hpp"
 
 #include <utility>
 

@@ -5,7 +5,7 @@
 
 #include "quv-core/os/sources.hpp"
 
-namespace quv::app::fake {
+namespace quv::fake {
 
 class FakeWindowSource : public WindowSource {
  public:
@@ -59,4 +59,4 @@ class FakeWifiSource : public WifiSource {
   }
 };
 
-}  // namespace quv::app::fake
+}  // namespace quv::fake

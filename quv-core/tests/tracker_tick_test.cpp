@@ -4,16 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/fake/fake_sources.hpp"
+#include "quv-core/testing/fake_sources.hpp"
+#include "quv-core/os/tracker_rules.hpp"
 #include "quv-core/os/tracker_tick.hpp"
 
 namespace quv {
 namespace {
 
-using app::fake::FakeMediaSource;
-using app::fake::FakeSessionSource;
-using app::fake::FakeWifiSource;
-using app::fake::FakeWindowSource;
+using fake::FakeMediaSource;
+using fake::FakeSessionSource;
+using fake::FakeWifiSource;
+using fake::FakeWindowSource;
 
 constexpr int64_t T0 = 1'700'000'000'000;
 constexpr int64_t kSecond = 1'000;
