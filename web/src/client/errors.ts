@@ -20,13 +20,28 @@ export class ApiError extends Error {
 
 export type NetworkFailure = "timeout" | "failed";
 
+/** The kinds of failure by which the desktop's proxy refuses a request it will never send as it stands. */
+const proxyRefusals = new Set(["refused", "bad_request", "too_large"]);
+
+/** The proxy's refusal kind somewhere in a failure's chain of causes, or null. */
+function proxyRefusalOf(cause: unknown): string | null {
+  for (let link = cause, depth = 0; link && typeof link === "object" && depth < 5; link = (link as { cause?: unknown }).cause, depth += 1) {
+    const kind = (link as { kind?: unknown }).kind;
+    if (typeof kind === "string" && proxyRefusals.has(kind)) return kind;
+  }
+  return null;
+}
+
 export class NetworkError extends Error {
   override readonly name = "NetworkError";
   readonly reason: NetworkFailure;
+  /** When the desktop's proxy refused the request ("refused", "bad_request", "too_large"): sending it again is no use. */
+  readonly refusal: string | null;
 
-  constructor(reason: NetworkFailure) {
-    super(reason === "timeout" ? "The server didn't answer in time." : "The request didn't reach the server.");
+  constructor(reason: NetworkFailure, cause?: unknown) {
+    super(reason === "timeout" ? "The server didn't answer in time." : "The request didn't reach the server.", cause === undefined ? undefined : { cause });
     this.reason = reason;
+    this.refusal = proxyRefusalOf(cause);
   }
 }
 
@@ -79,9 +94,12 @@ export class SignedOutError extends Error {
   }
 }
 
-/** Whether trying the same request again later may succeed: the network, rate limits and the service's own faults. */
+/**
+ * Whether trying the same request again later may succeed: the network, rate limits and the service's own faults.
+ * A request the desktop's proxy refused would be refused again.
+ */
 export function isRetryableError(error: unknown): boolean {
-  if (error instanceof NetworkError) return true;
+  if (error instanceof NetworkError) return error.refusal === null;
   if (error instanceof ApiError) return error.status === 429 || error.status >= 500;
   return false;
 }

@@ -72,8 +72,8 @@ export function createTransport(options: TransportOptions): Transport {
       const init: RequestInit = { method: request.method, headers };
       if (body !== undefined) init.body = body;
       if (controller) init.signal = controller.signal;
-      const sent = fetch(baseUrl + request.path, init).catch(() => {
-        throw new NetworkError("failed");
+      const sent = fetch(baseUrl + request.path, init).catch((error: unknown) => {
+        throw new NetworkError("failed", error);
       });
       try {
         const response = await Promise.race([sent, timedOut]);

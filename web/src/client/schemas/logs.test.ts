@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { z } from "zod";
-import { meeting, nudge, v7, voiceLog } from "../../testing/fixtures/records.ts";
+import { nudge, v7, voiceLog } from "../../testing/fixtures/records.ts";
 import {
   fallbackLogType,
   LOG_TYPES,
@@ -13,7 +13,7 @@ import {
   voiceLogSchema,
   withoutFlagHeaders,
 } from "./logs.ts";
-import { meetingActionAnswerRequestSchema, meetingLinesSchema, meetingPutSchema, meetingSchema } from "./meetings.ts";
+import { meetingActionAnswerRequestSchema, meetingLinesSchema, meetingPutSchema } from "./meetings.ts";
 import { nudgeSchema } from "./nudges.ts";
 
 function refusals(schema: z.ZodType, value: unknown): string[] {
@@ -22,14 +22,6 @@ function refusals(schema: z.ZodType, value: unknown): string[] {
 }
 
 describe("log answers", () => {
-  it.each([
-    ["voice log", voiceLogSchema, voiceLog()],
-    ["nudge", nudgeSchema, nudge()],
-    ["meeting", meetingSchema, meeting()],
-  ])("the %s fixture passes", (_name, schema, value) => {
-    expect(refusals(schema, value)).toEqual([]);
-  });
-
   it("fails a whole answer whose reading carries a field it does not know, but drops one elsewhere", () => {
     expect(voiceLogSchema.safeParse(voiceLog({ parse: { ...voiceLog().parse, mood: "happy" } })).success).toBe(false);
     expect(voiceLogSchema.parse(voiceLog({ mood: "happy" }))).not.toHaveProperty("mood");

@@ -1,21 +1,16 @@
 import { describe, expect, it } from "vitest";
 import type { z } from "zod";
-import { block, capture, capturedMeeting, changesAnswer, layer, moment, planItem, timelineAnswer, v7 } from "../../testing/fixtures/records.ts";
+import { block, changesAnswer, timelineAnswer, v7 } from "../../testing/fixtures/records.ts";
 import {
   blockCreateSchema,
   blockPatchSchema,
   blockSchema,
-  captureRecordSchema,
   capturePutSchema,
-  capturedMeetingSchema,
   changesAnswerSchema,
   changesQuerySchema,
-  layerSchema,
   momentCreateRefusal,
   momentCreateSchema,
-  momentSchema,
   momentUpdateSchema,
-  planItemSchema,
   planSaveSchema,
   timelineAnswerSchema,
   timelineQuerySchema,
@@ -39,19 +34,6 @@ const create = (fields: Record<string, unknown> = {}) => ({
 });
 
 describe("answers", () => {
-  it.each([
-    ["block", blockSchema, block()],
-    ["layer", layerSchema, layer()],
-    ["plan item", planItemSchema, planItem()],
-    ["moment", momentSchema, moment()],
-    ["capture", captureRecordSchema, capture()],
-    ["captured meeting", capturedMeetingSchema, capturedMeeting()],
-    ["timeline", timelineAnswerSchema, timelineAnswer()],
-    ["changes", changesAnswerSchema, changesAnswer()],
-  ])("the %s fixture passes", (_name, schema, value) => {
-    expect(refusals(schema, value)).toEqual([]);
-  });
-
   it("drops fields it does not name and keeps working", () => {
     const parsed = blockSchema.parse(block({ shiny_new_field: 1 }));
     expect(parsed).not.toHaveProperty("shiny_new_field");

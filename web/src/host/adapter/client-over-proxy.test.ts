@@ -1,7 +1,7 @@
 // The service client on the desktop: its fetch is the request proxy and its session the platform session.
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { createApiClient } from "../../client/api-client.ts";
-import { NetworkError } from "../../client/errors.ts";
+import { isRetryableError } from "../../client/errors.ts";
 import { FakeHost } from "../../testing/fake-host.ts";
 import { createProxyFetch } from "./proxy.ts";
 import { SessionHolder } from "./session.ts";
@@ -34,10 +34,20 @@ describe("the service client over the desktop", () => {
     { kind: "refused", message: "Sign-in calls go through the desktop app." },
     { kind: "too_large", message: "The request is too large." },
     { kind: "bad_request", message: "A header value is invalid." },
-  ])("gets a $kind refusal of the proxy as a network failure", async ({ kind, message }) => {
+  ])("gets a $kind refusal of the proxy as a network failure that is not worth retrying", async ({ kind, message }) => {
     host.fail("api_fetch", { kind, message, status: null, code: null });
     const { api } = make();
-    await expect(api.exportSwitches()).rejects.toEqual(new NetworkError("failed"));
+    const failure = await api.exportSwitches().catch((error: unknown) => error);
+    expect(failure).toMatchObject({ name: "NetworkError", reason: "failed", refusal: kind });
+    expect((failure as Error).cause).toMatchObject({ message: "Failed to fetch", cause: { name: "DesktopError", kind, message } });
+    expect(isRetryableError(failure)).toBe(false);
+  });
+
+  it.each(["network", "timeout", "signed_out"])("keeps a %s failure of the proxy worth retrying", async (kind) => {
+    host.fail("api_fetch", { kind, message: "The api can't be reached.", status: null, code: null });
+    const failure = await make().api.exportSwitches().catch((error: unknown) => error);
+    expect(failure).toMatchObject({ name: "NetworkError", refusal: null });
+    expect(isRetryableError(failure)).toBe(true);
   });
 
   it("shares one renewal between requests that meet a 401 together", async () => {

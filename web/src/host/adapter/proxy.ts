@@ -84,9 +84,10 @@ export function createProxyFetch(): ProxyFetch {
     if (!request.success) throw new TypeError(`The desktop app doesn't forward ${draft.method} requests.`);
     if (signal?.aborted) throw abortError();
 
-    const answered = call(commands.host.apiFetch, { request: request.data }, proxyResponseSchema).catch(() => {
-      // Refusals, network failures and time-outs all look like being offline to the service client.
-      throw new TypeError("Failed to fetch");
+    const answered = call(commands.host.apiFetch, { request: request.data }, proxyResponseSchema).catch((error: unknown) => {
+      // Refusals, network failures and time-outs all reach the service client as a failed fetch; the host's error
+      // stays as its cause, so a refusal can be told from being offline.
+      throw new TypeError("Failed to fetch", { cause: error });
     });
     if (!signal) return toResponse(await answered);
     return toResponse(

@@ -1,0 +1,254 @@
+// The fake service and the proxy in front of it must behave as the real ones, or the interface's tests prove
+// nothing: these tests drive them through the real client and adapter.
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { ApiError, NetworkError, ResponseValidationError } from "../../client/errors.ts";
+import { block, v7 } from "../fixtures/records.ts";
+import { proxyRefusal } from "./proxy.ts";
+import { createServiceStack, type ServiceStack } from "./stack.ts";
+
+let stack: ServiceStack;
+afterEach(() => {
+  stack?.uninstall();
+  vi.useRealTimers();
+});
+
+const base = "https://api.quv.example";
+const create = (n: number, start = "09:00", end = "10:00") => ({
+  id: v7(n),
+  edited_at: "2026-03-02T09:00:00.000Z",
+  start_at: `2026-03-02T${start}:00Z`,
+  end_at: `2026-03-02T${end}:00Z`,
+  type: "focus" as const,
+  title: "Report",
+});
+const day = { from: "2026-03-02T00:00:00Z", to: "2026-03-03T00:00:00Z" };
+
+describe("the fake service's records", () => {
+  it("keeps what the client writes, with versions and a moving change cursor", async () => {
+    stack = createServiceStack();
+    const { api } = stack;
+    const first = await api.createBlock(create(1));
+    expect(first).toMatchObject({ created: true, block: { version: 1, change_seq: "1" } });
+    await expect(api.createBlock(create(1))).resolves.toMatchObject({ created: false });
+    const patched = await api.patchBlock(v7(1), { base_version: 1, edited_at: "2026-03-02T09:05:00Z", changes: { title: "Deck" } });
+    expect(patched.block).toMatchObject({ title: "Deck", version: 2, change_seq: "2" });
+    const timeline = await api.timeline(day);
+    expect(timeline).toMatchObject({ cursor: "2", blocks: [{ id: v7(1), title: "Deck" }] });
+    await expect(api.changes({ since: "1" })).resolves.toMatchObject({ blocks: [{ version: 2 }], cursor: "2", has_more: false });
+  });
+
+  it("answers a stale version with the current block, and a deleted block with who deleted it", async () => {
+    stack = createServiceStack();
+    const { api } = stack;
+    await api.createBlock(create(1));
+    const stale = await api.patchBlock(v7(1), { base_version: 5, edited_at: "2026-03-02T09:05:00Z", changes: { title: "x" } }).catch((e: unknown) => e);
+    expect(stale).toMatchObject({ name: "ApiError", status: 409, code: "version_conflict", block: { id: v7(1), version: 1 } });
+    await api.deleteBlock(v7(1), { base_version: 1, edited_at: "2026-03-02T09:06:00Z" });
+    const gone = await api.splitBlock(v7(1), { base_version: 2, edited_at: "2026-03-02T09:07:00Z", at: "2026-03-02T09:30:00Z" }).catch((e: unknown) => e);
+    expect(gone).toMatchObject({ status: 404, code: "deleted", deletedBy: "you" });
+  });
+
+  it("pages the changes and says when more are left", async () => {
+    stack = createServiceStack();
+    for (let n = 1; n <= 3; n += 1) await stack.api.createBlock(create(n));
+    await expect(stack.api.changes({ since: "0", limit: 2 })).resolves.toMatchObject({ cursor: "2", has_more: true });
+    await expect(stack.api.changes({ since: "2", limit: 2 })).resolves.toMatchObject({ cursor: "3", has_more: false });
+  });
+
+  it("keeps each account apart and follows the desktop's sign-in", async () => {
+    stack = createServiceStack();
+    const { api, host, service } = stack;
+    await api.createBlock(create(1));
+    const other = service.accountFor("grace@example.com");
+    await expect(host.bridge.invoke("sign_in_code", { email: "grace@example.com", code: "000000" })).rejects.toMatchObject({
+      kind: "http",
+      status: 401,
+      code: "invalid_code",
+    });
+    await expect(host.bridge.invoke("sign_in_code", { email: " grace@example.com ", code: other.code })).resolves.toMatchObject({
+      state: "signed_in",
+      user_id: other.user.id,
+    });
+    await expect(api.timeline(day)).resolves.toMatchObject({ blocks: [], cursor: "0" });
+    expect(service.requestsOf("timeline").at(-1)?.account).toBe(other.user.id);
+  });
+
+  it("answers a repeated operation id with the first answer, doing nothing twice", async () => {
+    stack = createServiceStack();
+    const { api, service } = stack;
+    await api.createBlock(create(1));
+    const patch = { base_version: 1, edited_at: "2026-03-02T09:05:00Z", changes: { title: "Once" } };
+    const first = await api.patchBlock(v7(1), patch, { opId: v7(900) });
+    const again = await api.patchBlock(v7(1), patch, { opId: v7(900) });
+    expect(again).toEqual(first);
+    expect(service.account().blocks.get(v7(1))?.version).toBe(2);
+  });
+});
+
+describe("scripts", () => {
+  it("checks a scripted answer against the method's answer schema when it is written", () => {
+    stack = createServiceStack();
+    expect(() => stack.service.answer("timeline", { json: { blocks: [] } })).toThrow(/scripted answer of timeline: status 200 does not fit: layers, cursor/);
+    expect(() => stack.service.answer("deleteRule", { json: { ok: true } })).toThrow(/status 204 carries no body/);
+    // error answers are free: they are what the test wants the client to meet
+    expect(() => stack.service.answer("timeline", { status: 502, html: "<h1>Bad gateway</h1>" })).not.toThrow();
+  });
+
+  it("answers from the queue first, then from the handler", async () => {
+    stack = createServiceStack();
+    const { api, service } = stack;
+    service.answer("exportSwitches", { json: { medicines: { has: true, on: false }, body: { has: false, on: false } } });
+    service.on("exportSwitches", () => ({ json: { medicines: { has: false, on: false }, body: { has: true, on: true } } }));
+    await expect(api.exportSwitches()).resolves.toMatchObject({ medicines: { has: true } });
+    await expect(api.exportSwitches()).resolves.toMatchObject({ body: { on: true } });
+    await expect(api.exportSwitches()).resolves.toMatchObject({ body: { on: true } });
+  });
+
+  it("passes an HTML error page, a retry-after and a download's headers through the proxy, and nothing else", async () => {
+    stack = createServiceStack();
+    const { api, service } = stack;
+    service.answer("timeline", { status: 429, html: "<p>slow down</p>", retryAfter: 30, headers: { "x-internal": "1" } });
+    service.answer("downloadExport", { text: "{}", contentType: "application/json", headers: { "content-disposition": "attachment; filename=quv.json", "set-cookie": "a=b" } });
+    await expect(api.timeline(day)).rejects.toEqual(new ApiError(429, "http_429", "Request failed (429).", 30_000));
+    const download = await api.downloadExport();
+    expect(download.headers.get("content-disposition")).toBe("attachment; filename=quv.json");
+    expect(download.headers.get("set-cookie")).toBeNull();
+  });
+
+  it("drops a connection, and lets the desktop's time limit end a slow answer", async () => {
+    vi.useFakeTimers();
+    stack = createServiceStack();
+    const { api, service } = stack;
+    service.answer("exportSwitches", { drop: true }, { delayMs: 31_000, json: { medicines: { has: false, on: false }, body: { has: false, on: false } } });
+    await expect(api.exportSwitches()).rejects.toMatchObject({ name: "NetworkError", reason: "failed", refusal: null });
+    const slow = api.exportSwitches().catch((error: unknown) => error);
+    await vi.advanceTimersByTimeAsync(31_000);
+    expect(await slow).toBeInstanceOf(NetworkError);
+    expect(service.requestsOf("exportSwitches").map((request) => request.status)).toEqual(["dropped", 200]);
+  });
+
+  it("resends once after a 401, as the desktop does after renewing", async () => {
+    stack = createServiceStack();
+    const { api, service } = stack;
+    service.answer("me", { status: 401, json: { error: "unauthorized", message: "Expired." } });
+    await expect(api.me()).resolves.toMatchObject({ user: { email: "ada@example.com" } });
+    expect(service.requestsOf("me")).toHaveLength(2);
+  });
+
+  it("withholds an answer that carries a session token", async () => {
+    stack = createServiceStack();
+    stack.service.answer("profile", { json: { name: "Ada", refresh_token: "secret" } });
+    await expect(stack.api.profile()).resolves.toEqual({
+      error: "desktop_blocked",
+      message: "This answer carries a session token, which the desktop app keeps to itself.",
+    });
+  });
+
+  it("answers the page's code sign-in itself, with placeholder tokens, and tells the windows", async () => {
+    stack = createServiceStack();
+    const { api, host } = stack;
+    const changed = vi.fn();
+    await host.bridge.listen("session://changed", changed);
+    const answer = await api.verifyCode("ada@example.com", "123456", { platform: "windows", name: "Windows PC" });
+    expect(answer).toMatchObject({ access_token: "held-by-desktop", refresh_token: "held-by-desktop", user: { email: "ada@example.com" } });
+    expect(changed).toHaveBeenCalledWith(expect.objectContaining({ payload: expect.objectContaining({ state: "signed_in" }) }));
+    await expect(api.verifyCode("ada@example.com", "999999", { platform: "windows", name: "Windows PC" })).rejects.toMatchObject({
+      status: 401,
+      code: "invalid_code",
+    });
+  });
+
+  it("checks every request with its method's request schema and records what does not fit", async () => {
+    stack = createServiceStack();
+    const { service, host } = stack;
+    const send = (request: object) => host.bridge.invoke("api_fetch", { request: { headers: [], body: null, ...request } });
+    await send({ method: "PATCH", url: `${base}/v1/blocks/${v7(1)}`, body: { kind: "json", text: '{"base_version":1}' } });
+    await send({ method: "GET", url: `${base}/v1/meetings/6f1c2a3b-4d5e-4f60-9a1b-000000000001` });
+    await send({ method: "GET", url: `${base}/v1/nowhere` });
+    expect(service.refusals.map((refusal) => [refusal.reason, refusal.paths])).toEqual([
+      ["the request does not fit patchBlock", ["edited_at", "changes"]],
+      ["a bad :id for meeting", ["id"]],
+      ["no method has this path", []],
+    ]);
+    // a valid request of a method with defaults keeps the service's reading of it
+    await send({ method: "GET", url: `${base}/v1/changes?since=5` });
+    expect(service.requestsOf("changes")[0]!.query).toEqual({ since: "5", limit: 500 });
+  });
+
+  it("tells methods that share a path apart by their requests", async () => {
+    stack = createServiceStack();
+    const { api, service } = stack;
+    const consent = { ai_consent: { current: false, given_at: null, version: null, required_version: 2, notice: "n", terms_url: "https://x.example" }, released: 3 };
+    service.answer("withdrawAiConsent", { json: consent });
+    await api.withdrawAiConsent();
+    expect(service.requestsOf("withdrawAiConsent")).toHaveLength(1);
+    expect(service.refusals).toEqual([]);
+  });
+
+  it("answers a method nobody scripted with a clear refusal", async () => {
+    stack = createServiceStack();
+    await expect(stack.api.year()).rejects.toMatchObject({ status: 501, code: "not_scripted", message: "No answer is scripted for year." });
+  });
+
+  it("reports a handler whose answer does not fit instead of passing it on", async () => {
+    stack = createServiceStack();
+    stack.service.on("me", () => ({ json: { user: null } }));
+    await expect(stack.api.me()).rejects.toMatchObject({ status: 500, code: "fake_service_fault" });
+    expect(stack.service.faults).toEqual(["me: status 200 does not fit: user, device_id, ai_consent"]);
+  });
+
+  it("carries a fixture block through unchanged", async () => {
+    stack = createServiceStack();
+    stack.service.answer("timeline", { json: { blocks: [block()], layers: [], cursor: "7" } });
+    await expect(stack.api.timeline(day)).resolves.toMatchObject({ blocks: [block()], plan_items: [], cursor: "7" });
+  });
+
+  it("refuses a response-shape mismatch on the client side as the page would meet it", async () => {
+    stack = createServiceStack();
+    stack.service.answer("exportSwitches", { status: 200, text: "not json" });
+    await expect(stack.api.exportSwitches()).rejects.toEqual(new ResponseValidationError(200, ["(not json)"]));
+  });
+});
+
+describe("the proxy's refusals", () => {
+  const request = (fields: object) => ({ method: "GET", url: `${base}/v1/me`, headers: [] as [string, string][], body: null, ...fields });
+  it.each([
+    ["another method", { method: "HEAD" }, "bad_request", "This method isn't forwarded."],
+    ["an address over 2,048 bytes", { url: `${base}/v1/${"a".repeat(2_040)}` }, "bad_request", "The URL is too long."],
+    ["no address", { url: "not a url" }, "bad_request", "Not a URL."],
+    ["another origin", { url: "https://evil.example/v1/me" }, "refused", "Only the QUV api is reachable."],
+    ["a user in the address", { url: "https://ada:pw@api.quv.example/v1/me" }, "bad_request", "The URL has parts the api never uses."],
+    ["a fragment", { url: `${base}/v1/me#top` }, "bad_request", "The URL has parts the api never uses."],
+    ["a path outside /v1/", { url: `${base}/v2/me` }, "bad_request", "Only /v1/ paths are reachable."],
+    ["a double slash", { url: `${base}/v1//me` }, "bad_request", "Only /v1/ paths are reachable."],
+    ["an encoded slash", { url: `${base}/v1/blocks%2F..%2Fme` }, "bad_request", "Only /v1/ paths are reachable."],
+    ["an encoded dot", { url: `${base}/v1/%2e%2e/me` }, "bad_request", "Only /v1/ paths are reachable."],
+    ["a semicolon", { url: `${base}/v1/me;x` }, "bad_request", "Only /v1/ paths are reachable."],
+    ["the live socket", { url: `${base}/v1/live` }, "refused", "The live socket belongs to the desktop app."],
+    ["a sign-in call", { method: "POST", url: `${base}/v1/auth/logout` }, "refused", "Sign-in calls go through the desktop app."],
+    ["a verification read", { url: `${base}/v1/auth/verify` }, "refused", "Sign-in calls go through the desktop app."],
+    ["a bad header name", { headers: [["x bad", "1"]] }, "bad_request", "A header name is invalid."],
+    ["a header value with a line break", { headers: [["accept", "a\nb"]] }, "bad_request", "A header value is invalid."],
+    ["a JSON body over 4 MiB", { method: "POST", body: { kind: "json", text: "x".repeat(4 * 1_048_576 + 1) } }, "too_large", "The request is too large."],
+    ["a form of nine parts", { method: "POST", body: { kind: "multipart", parts: Array.from({ length: 9 }, () => ({ name: "a", text: "b" })) } }, "bad_request", "A form has one to eight parts."],
+  ])("refuses %s", (_name, fields, kind, message) => {
+    expect(proxyRefusal(request(fields), base)).toEqual({ kind, message, status: null, code: null });
+  });
+
+  it.each([
+    ["a magic link", { method: "POST", url: `${base}/v1/auth/magic-link` }],
+    ["a JSON body of exactly 4 MiB", { method: "POST", body: { kind: "json", text: "x".repeat(4 * 1_048_576) } }],
+    ["a path with an encoded space", { url: `${base}/v1/connections/a%20b/data` }],
+  ])("forwards %s", (_name, fields) => {
+    expect(proxyRefusal(request(fields), base)).toBeNull();
+  });
+
+  it("forwards only three request headers", async () => {
+    stack = createServiceStack();
+    await stack.api.createTypedLog({ id: v7(1), text: "lunch", logged_at: "2026-03-02T12:00:00Z", tz: "UTC", shared: true }, ).catch(() => {});
+    await stack.api.undoBlockCreate(v7(2), { opId: v7(3) }).catch(() => {});
+    const [typed, undo] = stack.service.requests;
+    expect(typed?.headers).toEqual({});
+    expect(undo?.headers).toEqual({ "x-quv-op-id": v7(3) });
+  });
+});

@@ -1,0 +1,63 @@
+// Default answers of the fake service for plans: a day's items, saves (a repeated save answers what it made),
+// item changes with their versions, and undoing a save.
+import type { ApiMethodName } from "../../client/api/table.ts";
+import type { PlanItem } from "../../client/schemas/timeline.ts";
+import type { Handler } from "./service.ts";
+import { notFound, ok, stamp, versionConflict, type AccountState } from "./state.ts";
+
+type Body = Record<string, unknown>;
+
+function save(account: AccountState, item: PlanItem, now: string): PlanItem {
+  const next = stamp(account, { ...item, version: item.version + 1, updated_at: now });
+  account.planItems.set(next.id.toLowerCase(), next);
+  return next;
+}
+
+export const planHandlers: Partial<Record<ApiMethodName, Handler>> = {
+  plan: (request, account) => {
+    const { day } = request.query as { day: string };
+    return ok({ day, items: [...account.planItems.values()].filter((item) => item.day === day && item.deleted_at === null) });
+  },
+  savePlan: (request, account, service) => {
+    const { save_id, items } = request.body as { save_id: string; items: Body[] };
+    const known = account.planSaves.get(save_id.toLowerCase());
+    if (known) return ok({ save_id, items: known.map((id) => account.planItems.get(id)!) }, 200);
+    const now = service.isoNow();
+    const made = items.map((input) => {
+      const item = stamp(account, {
+        ...(input as unknown as PlanItem),
+        day: String(input.start_at).slice(0, 10),
+        status: "planned" as const,
+        version: 1,
+        change_seq: "0",
+        created_at: now,
+        updated_at: now,
+        deleted_at: null,
+      });
+      account.planItems.set(item.id.toLowerCase(), item);
+      return item;
+    });
+    account.planSaves.set(save_id.toLowerCase(), made.map((item) => item.id.toLowerCase()));
+    return ok({ save_id, items: made }, 201);
+  },
+  updatePlanItem: (request, account, service) => {
+    const { base_version, changes } = request.body as { base_version: number; changes: Body };
+    const item = account.planItems.get(request.params.id!.toLowerCase());
+    if (!item || item.deleted_at !== null) return notFound("plan item");
+    if (item.version !== base_version) return versionConflict("item", item);
+    const defined = Object.fromEntries(Object.entries(changes).filter(([, value]) => value !== undefined));
+    return ok({ item: save(account, { ...item, ...defined } as PlanItem, service.isoNow()) });
+  },
+  deletePlanItem: (request, account, service) => {
+    const item = account.planItems.get(request.params.id!.toLowerCase());
+    if (!item) return notFound("plan item");
+    const now = service.isoNow();
+    return ok({ item: save(account, { ...item, deleted_at: now }, now) });
+  },
+  undoPlanSave: (request, account, service) => {
+    const ids = account.planSaves.get(request.params.id!.toLowerCase());
+    if (!ids) return notFound("plan save");
+    const now = service.isoNow();
+    return ok({ items: ids.map((id) => save(account, { ...account.planItems.get(id)!, deleted_at: now }, now)) });
+  },
+};

@@ -1,0 +1,98 @@
+// What the fake service keeps per account: the user, the records of the day with their change sequence, the
+// settings, the catalogue, imports and the operation ids it has seen. Each account is apart from the others.
+import type { Settings } from "../../client/schemas/account.ts";
+import type { Block, CaptureRecord, Layer, Moment, PlanItem } from "../../client/schemas/timeline.ts";
+import { device, me, settings, switches, user } from "../fixtures/records.ts";
+
+type Row = Record<string, unknown>;
+
+export interface AccountState {
+  user: ReturnType<typeof user>;
+  deviceId: string;
+  /** The sign-in code the fake service accepts for this account. */
+  code: string;
+  me: ReturnType<typeof me>;
+  /** The last change sequence given out; every write takes the next. */
+  seq: bigint;
+  blocks: Map<string, Block>;
+  layers: Map<string, Layer>;
+  planItems: Map<string, PlanItem>;
+  planSaves: Map<string, string[]>;
+  moments: Map<string, Moment>;
+  captures: Map<string, CaptureRecord>;
+  settings: Settings;
+  switches: Row;
+  devices: Row[];
+  catalogue: Map<string, Map<string, Row>>;
+  notPlaces: string[];
+  imports: Map<string, { record: Row; externalIds: Set<string> }>;
+  /** Answers given to operation ids, so that a repeat gets the first answer again. */
+  operations: Map<string, { name: string; answer: unknown }>;
+}
+
+export function newAccount(userId: string, deviceId: string, email: string): AccountState {
+  const account = user({ id: userId, email });
+  return {
+    user: account,
+    deviceId,
+    code: "123456",
+    me: me({ user: account, device_id: deviceId }),
+    seq: 0n,
+    blocks: new Map(),
+    layers: new Map(),
+    planItems: new Map(),
+    planSaves: new Map(),
+    moments: new Map(),
+    captures: new Map(),
+    settings: settings(),
+    switches: switches(),
+    devices: [device({ id: deviceId })],
+    catalogue: new Map(),
+    notPlaces: [],
+    imports: new Map(),
+    operations: new Map(),
+  };
+}
+
+/** Gives a record the account's next change sequence. */
+export function stamp<T extends { change_seq: string }>(account: AccountState, record: T): T {
+  account.seq += 1n;
+  record.change_seq = account.seq.toString();
+  return record;
+}
+
+/** The records of the day in one list, in change order. */
+export function changedSince(account: AccountState, since: bigint) {
+  const rows: { kind: "blocks" | "layers" | "plan_items" | "moments" | "captures"; seq: bigint; record: Row }[] = [];
+  const add = (kind: (typeof rows)[number]["kind"], records: Iterable<{ change_seq: string }>) => {
+    for (const record of records) {
+      const seq = BigInt(record.change_seq);
+      if (seq > since) rows.push({ kind, seq, record: record as unknown as Row });
+    }
+  };
+  add("blocks", account.blocks.values());
+  add("layers", account.layers.values());
+  add("plan_items", account.planItems.values());
+  add("moments", account.moments.values());
+  add("captures", account.captures.values());
+  return rows.sort((a, b) => (a.seq < b.seq ? -1 : a.seq > b.seq ? 1 : 0));
+}
+
+// ---- answers the default handlers share ----
+
+export const ok = (json: unknown, status = 200) => ({ status, json });
+export const notFound = (what: string) => ({ status: 404, json: { error: "not_found", message: `No such ${what}.` } });
+export const versionConflict = (key: "block" | "item" | "moment", record: unknown) => ({
+  status: 409,
+  json: { error: "version_conflict", message: "It changed since you saw it.", [key]: record },
+});
+
+/** Whether [start, end) overlaps [from, to). */
+export function overlaps(start: string, end: string, from: string, to: string): boolean {
+  return Date.parse(start) < Date.parse(to) && Date.parse(end) > Date.parse(from);
+}
+
+export function within(at: string, from: string, to: string): boolean {
+  const ms = Date.parse(at);
+  return ms >= Date.parse(from) && ms < Date.parse(to);
+}

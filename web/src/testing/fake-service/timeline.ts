@@ -1,0 +1,133 @@
+// Default answers of the fake service for the timeline, its changes and the blocks: writes take the account's next
+// change sequence, a stale version is a conflict that carries the current block, a deleted block says so.
+import type { ApiMethodName } from "../../client/api/table.ts";
+import type { Block } from "../../client/schemas/timeline.ts";
+import { CLIENT_LIMITS } from "../../client/constants.ts";
+import type { Handler } from "./service.ts";
+import { changedSince, notFound, ok, overlaps, stamp, versionConflict, within, type AccountState } from "./state.ts";
+
+type Body = Record<string, unknown>;
+
+function findBlock(account: AccountState, id: string) {
+  return account.blocks.get(id.toLowerCase());
+}
+
+/** The block a write names, or the answer that refuses the write. */
+function writable(account: AccountState, id: string, baseVersion: number) {
+  const block = findBlock(account, id);
+  if (!block) return { refusal: notFound("block") };
+  if (block.deleted_at !== null) return { refusal: { status: 404, json: { error: "deleted", message: "It was deleted.", block, by: "you" } } };
+  if (block.version !== baseVersion) return { refusal: versionConflict("block", block) };
+  return { block };
+}
+
+function save(account: AccountState, block: Block, now: string): Block {
+  const next = stamp(account, { ...block, version: block.version + 1, updated_at: now });
+  account.blocks.set(next.id.toLowerCase(), next);
+  return next;
+}
+
+export const timelineHandlers: Partial<Record<ApiMethodName, Handler>> = {
+  timeline: (request, account) => {
+    const { from, to } = request.query as { from: string; to: string };
+    const inRange = <T extends { start_at: string; end_at: string }>(records: Iterable<T>) =>
+      [...records].filter((record) => overlaps(record.start_at, record.end_at, from, to));
+    return ok({
+      blocks: inRange(account.blocks.values()),
+      layers: inRange(account.layers.values()),
+      plan_items: inRange(account.planItems.values()),
+      meetings: [],
+      moments: [...account.moments.values()].filter((moment) => within(moment.at, from, to)),
+      captures: [...account.captures.values()].filter((capture) => within(capture.started_at, from, to)),
+      cursor: account.seq.toString(),
+    });
+  },
+  changes: (request, account) => {
+    const { since, limit } = request.query as { since: string; limit: number };
+    const rows = changedSince(account, BigInt(since));
+    const page = rows.slice(0, limit ?? CLIENT_LIMITS.CHANGES_PAGE_LIMIT);
+    const answer: Record<string, unknown[]> = { blocks: [], layers: [], plan_items: [], moments: [], captures: [] };
+    for (const row of page) answer[row.kind]!.push(row.record);
+    const last = page.at(-1)?.seq;
+    const cursor = last ?? (account.seq > BigInt(since) ? account.seq : BigInt(since));
+    return ok({ ...answer, captured_meetings: [], meds: {}, body: {}, cursor: cursor.toString(), has_more: rows.length > page.length });
+  },
+  createBlock: (request, account, service) => {
+    const body = request.body as Body & { id: string };
+    const existing = findBlock(account, body.id);
+    if (existing) return ok({ block: existing, affected: [] }, 200);
+    const now = service.isoNow();
+    const block = stamp(account, {
+      id: body.id,
+      start_at: body.start_at,
+      end_at: body.end_at,
+      type: body.type,
+      title: body.title,
+      project_id: body.project_id,
+      people_ids: body.people_ids,
+      origin: "manual",
+      status: "confirmed",
+      confidence: null,
+      locked_fields: [],
+      calendar_event_id: null,
+      voice_log_id: null,
+      also: null,
+      areas: [],
+      version: 1,
+      change_seq: "0",
+      updated_at: now,
+      deleted_at: null,
+    } as Block);
+    account.blocks.set(block.id.toLowerCase(), block);
+    return ok({ block, affected: [] }, 201);
+  },
+  patchBlock: (request, account, service) => {
+    const { base_version, changes } = request.body as { base_version: number; changes: Body };
+    const found = writable(account, request.params.id!, base_version);
+    if (found.refusal) return found.refusal;
+    const defined = Object.fromEntries(Object.entries(changes).filter(([, value]) => value !== undefined));
+    if (Array.isArray(defined.areas)) defined.areas = defined.areas.map((area: Body) => ({ ...area, origin: "manual" }));
+    return ok({ block: save(account, { ...found.block!, ...defined } as Block, service.isoNow()), conflicts: [], affected: [] });
+  },
+  deleteBlock: (request, account, service) => {
+    const { base_version } = request.query as { base_version: number };
+    const found = writable(account, request.params.id!, base_version);
+    if (found.refusal) return found.refusal;
+    const now = service.isoNow();
+    return ok({ block: save(account, { ...found.block!, deleted_at: now }, now) });
+  },
+  splitBlock: (request, account, service) => {
+    const { base_version, at } = request.body as { base_version: number; at: string };
+    const found = writable(account, request.params.id!, base_version);
+    if (found.refusal) return found.refusal;
+    const block = found.block!;
+    if (!(Date.parse(at) > Date.parse(block.start_at) && Date.parse(at) < Date.parse(block.end_at))) {
+      return { status: 400, json: { error: "bad_split", message: "Split inside the block." } };
+    }
+    const now = service.isoNow();
+    const first = save(account, { ...block, end_at: at }, now);
+    const second = stamp(account, { ...block, id: service.newId(), start_at: at, version: 1, updated_at: now });
+    account.blocks.set(second.id.toLowerCase(), second);
+    return ok({ blocks: [first, second] });
+  },
+  mergeBlock: (request, account, service) => {
+    const { base_version, with_id, with_base_version } = request.body as { base_version: number; with_id: string; with_base_version: number };
+    const found = writable(account, request.params.id!, base_version);
+    if (found.refusal) return found.refusal;
+    const other = writable(account, with_id, with_base_version);
+    if (other.refusal) return other.refusal;
+    const now = service.isoNow();
+    const start = [found.block!.start_at, other.block!.start_at].sort()[0]!;
+    const end = [found.block!.end_at, other.block!.end_at].sort()[1]!;
+    return ok({
+      blocks: [save(account, { ...found.block!, start_at: start, end_at: end }, now), save(account, { ...other.block!, deleted_at: now }, now)],
+    });
+  },
+  undoBlockCreate: (request, account, service) => {
+    const block = findBlock(account, request.params.id!);
+    if (!block) return notFound("block");
+    const now = service.isoNow();
+    save(account, { ...block, deleted_at: now }, now);
+    return { status: 204 };
+  },
+};
