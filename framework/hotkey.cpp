@@ -1,18 +1,15 @@
 #include "framework/hotkey.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
+
+#include "quv-core/text/text.hpp"
 
 namespace quv::fw {
 
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Key names (lower-case) → canonical name and X key symbol.
 const std::map<std::string, std::pair<std::string, std::string>>& named_keys() {
@@ -41,14 +38,14 @@ const std::map<std::string, std::pair<std::string, std::string>>& named_keys() {
 }
 
 std::optional<std::pair<std::string, std::string>> key_of(std::string_view name) {
-  std::string key = lower(name);
+  std::string key = ascii_lower(name);
   if (key.size() == 4 && key.rfind("key", 0) == 0) key = key.substr(3);      // "KeyA"
   if (key.size() == 6 && key.rfind("digit", 0) == 0) key = key.substr(5);    // "Digit1"
-  if (key.size() == 1 && std::isalpha(static_cast<unsigned char>(key[0]))) {
-    return std::make_pair(std::string(1, static_cast<char>(std::toupper(key[0]))), key);
+  if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') {
+    return std::make_pair(std::string(1, ascii_upper(key[0])), key);
   }
-  if (key.size() == 1 && std::isdigit(static_cast<unsigned char>(key[0]))) return std::make_pair(key, key);
-  if (key.size() >= 2 && key.size() <= 3 && key[0] == 'f' && std::all_of(key.begin() + 1, key.end(), ::isdigit)) {
+  if (key.size() == 1 && is_digit(key[0])) return std::make_pair(key, key);
+  if (key.size() >= 2 && key.size() <= 3 && key[0] == 'f' && std::all_of(key.begin() + 1, key.end(), is_digit)) {
     int number = std::stoi(key.substr(1));
     if (number >= 1 && number <= 24) return std::make_pair("F" + std::to_string(number), "F" + std::to_string(number));
   }
@@ -80,7 +77,7 @@ Result<Hotkey> parse_hotkey(std::string_view accelerator) {
   }
   Hotkey hotkey;
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    std::string name = lower(parts[i]);
+    std::string name = ascii_lower(parts[i]);
     uint8_t modifier = 0;
     if (name == "ctrl" || name == "control" || name == "commandorcontrol" || name == "cmdorctrl") {
       modifier = Hotkey::Ctrl;

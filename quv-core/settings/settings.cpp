@@ -46,20 +46,6 @@ std::optional<WifiPlace> read_place(const json::Value& value) {
   return WifiPlace{std::move(*id), std::move(*names)};
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
 
 }  // namespace
 
@@ -166,7 +152,7 @@ PlaceList sanitize_places(const std::vector<WifiPlace>& places, bool on) {
     if (cleaned.places.size() >= kMaxPlaces) break;
     if (!is_uuid_text(place.id)) continue;
     bool repeated = std::any_of(cleaned.places.begin(), cleaned.places.end(),
-                                [&](const WifiPlace& kept) { return ascii_iequal(kept.id, place.id); });
+                                [&](const WifiPlace& kept) { return ascii_iequals(kept.id, place.id); });
     if (repeated) continue;
     std::vector<std::string> names;
     for (const auto& name : place.wifi_names) {

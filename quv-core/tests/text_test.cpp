@@ -105,6 +105,30 @@ TEST(ToLowerFull, UsesFullRootLocaleCaseMapping) {
   for (const auto& c : cases) EXPECT_EQ(to_lower_full(c.input), c.expected) << c.input;
 }
 
+TEST(AsciiCase, ChangesOnlyAsciiLettersAndLeavesEveryOtherByte) {
+  const struct {
+    std::string input;
+    std::string lower;
+  } cases[] = {
+      {"Content-Length", "content-length"},
+      {"XN--BCHER-KVA", "xn--bcher-kva"},
+      {"I", "i"},                          // no locale's dotless i
+      {"\xC4\xB0" "X", "\xC4\xB0" "x"},    // İ stays as it is: only ASCII changes
+      {"\xC9" "A\xFF", "\xC9" "a\xFF"},    // bytes a single-byte locale would map, and ill-formed ones, stay
+      {"@[`{", "@[`{"},                    // the neighbours of A-Z and a-z
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ascii_lower(c.input), c.lower) << c.input;
+    EXPECT_TRUE(ascii_iequals(c.input, c.lower)) << c.input;
+  }
+  EXPECT_FALSE(ascii_iequals("date", "dat"));
+  EXPECT_FALSE(ascii_iequals("[", "{"));   // 0x5B and 0x7B differ by the case bit but are not letters
+  EXPECT_FALSE(ascii_iequals("\xC9", "\xE9"));  // É and é in Latin-1 are not ASCII
+  EXPECT_EQ(ascii_upper('z'), 'Z');
+  EXPECT_EQ(ascii_upper('{'), '{');
+}
+
 TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
   const struct {
     std::string input;

@@ -36,6 +36,13 @@ std::u16string utf8_to_utf16(std::string_view text);
 // Full Unicode lower-casing in the root locale ("İ" gives "i̇", "ẞ" gives "ß"), independent of the process locale.
 std::string to_lower_full(std::string_view text);
 
+// ASCII case, whatever the process locale: for the names protocols and formats define (header names, schemes,
+// punycode prefixes, key names, place ids). Only A-Z and a-z change; every other byte, UTF-8 included, stays.
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+std::string ascii_lower(std::string_view text);
+bool ascii_iequals(std::string_view a, std::string_view b);
+
 // Whether the character has the Unicode White_Space property.
 bool is_white_space(char32_t code_point);
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quv-core/text/text.hpp"
 #include "quv-core/url/url.hpp"
 
 namespace quv::url::detail {
@@ -13,19 +14,10 @@ inline bool is_ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' &
 inline bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
 inline bool is_ascii_hex(int c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 inline bool is_ascii_alphanumeric(int c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
-inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 inline int hex_value(int c) {
   if (is_ascii_digit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return c - 'A' + 10;
-}
-
-inline bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
 }
 
 enum class EncodeSet { kC0Control, kFragment, kQuery, kSpecialQuery, kPath, kUserinfo, kForm };

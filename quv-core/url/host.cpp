@@ -252,7 +252,7 @@ std::optional<std::string> domain_to_ascii(const std::string& domain) {
   }
   if (plain) {
     std::string out = domain;
-    std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
+    for (char& c : out) c = ascii_lower(c);
     return out;
   }
   const UIDNA* idna = uts46();

@@ -12,6 +12,7 @@
 
 #include "quv-core/log/log.hpp"
 #include "quv-core/sync/thread.hpp"
+#include "quv-core/text/text.hpp"
 
 namespace quv::host {
 
@@ -35,11 +36,6 @@ bool is_header_value_safe(std::string_view value) {
 
 namespace {
 
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
-         });
-}
 
 std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -83,7 +79,7 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     if (transfer.request.on_head) transfer.request.on_head();
     if (transfer.request.max_body_bytes) {
       for (const auto& [name, value] : transfer.response.headers) {
-        if (!iequals(name, "content-length")) continue;
+        if (!ascii_iequals(name, "content-length")) continue;
         uint64_t declared = 0;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), declared);
         const bool parsed = error == std::errc() && end == value.data() + value.size();

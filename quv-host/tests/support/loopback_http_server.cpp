@@ -11,14 +11,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "quv-core/text/text.hpp"
+
 namespace quv::test {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 bool write_all(int socket, std::string_view data) {
   while (!data.empty()) {
@@ -61,16 +57,16 @@ bool fill(int socket, std::string& buffer, size_t needed) {
 }  // namespace
 
 std::optional<std::string> ReceivedRequest::header(std::string_view name) const {
-  const std::string wanted = lower(name);
+  const std::string wanted = ascii_lower(name);
   for (const auto& [key, value] : headers) {
-    if (lower(key) == wanted) return value;
+    if (ascii_lower(key) == wanted) return value;
   }
   return std::nullopt;
 }
 
 std::vector<std::string> ReceivedRequest::header_names() const {
   std::vector<std::string> names;
-  for (const auto& [key, value] : headers) names.push_back(lower(key));
+  for (const auto& [key, value] : headers) names.push_back(ascii_lower(key));
   return names;
 }
 
@@ -230,7 +226,7 @@ void LoopbackHttpServer::serve(int socket) {
       if (!fill(socket, buffer, size)) break;
       request.body = buffer.substr(0, size);
       buffer.erase(0, size);
-    } else if (const auto encoding = request.header("transfer-encoding"); encoding && lower(*encoding) == "chunked") {
+    } else if (const auto encoding = request.header("transfer-encoding"); encoding && ascii_lower(*encoding) == "chunked") {
       for (;;) {
         size_t end;
         while ((end = buffer.find("\r\n")) == std::string::npos) {
