@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "quv-core/version.hpp"
+#include "quv-host/net/service_url.hpp"
 
 namespace quv::generated {
 const quv::fw::AssetTable& quv_assets();
@@ -67,14 +68,8 @@ fw::WindowConfig tray_window() {
   return window;
 }
 
-// "https://api.quv.example/base" → "api.quv.example".
-std::string service_host() {
-  std::string url = kServiceUrl;
-  auto start = url.find("://");
-  start = start == std::string::npos ? 0 : start + 3;
-  auto end = url.find_first_of("/?#", start);
-  return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
+// The service's host with its port when it names one: "api.quv.example".
+std::string service_host() { return host::built_in_base_url().host(); }
 
 const std::vector<std::string> kAllWindows = {"capture", "main", "meeting", "quick-log", "tray"};
 

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "framework/config.hpp"
+#include "quv-core/version.hpp"
 
 namespace quv::app::config {
 
-inline constexpr const char* kIdentifier = "com.tallowby.quv.desktop";
+inline constexpr const char* kIdentifier = kApplicationId;
 inline constexpr const char* kProductName = "QUV";
 
 fw::Config app_config();

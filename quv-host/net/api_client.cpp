@@ -1,8 +1,10 @@
 #include "quv-host/net/api_client.hpp"
 
+#include "quv-core/log/log.hpp"
+#include "quv-core/text/text.hpp"
 #include "quv-core/time/time.hpp"
-#include "quv-core/version.hpp"
 #include "quv-core/url/url.hpp"
+#include "quv-core/version.hpp"
 #include "quv-host/net/service_client.hpp"
 
 #include <algorithm>
@@ -14,11 +16,7 @@
 namespace quv::host {
 namespace {
 
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
-         });
-}
+constexpr log::Logger kLog{"quv_desktop_lib::api"};
 
 // Decimal text below 10^15; nothing from there up (and for negative values).
 std::optional<std::string> header_number(int64_t value) {
@@ -73,18 +71,23 @@ std::optional<int64_t> read_http_date(std::string_view value) {
 
 std::shared_ptr<ApiClient> ApiClient::create(std::shared_ptr<TokenProvider> tokens, std::string_view base_url,
                                              std::string_view version, std::shared_ptr<Clock> clock) {
+  auto base = parse_base_url(base_url);
+  if (!base) return nullptr;
+  return create(std::move(tokens), std::move(*base), version, std::move(clock));
+}
+
+std::shared_ptr<ApiClient> ApiClient::create(std::shared_ptr<TokenProvider> tokens, url::Url base_url,
+                                             std::string_view version, std::shared_ptr<Clock> clock) {
   auto http = HttpClient::create({.user_agent = "QUV-desktop/" + std::string(version),
                                   .connect_timeout_ms = 15'000,
-                                  .https_only = false});
+                                  .https_only = base_url.scheme() == "https"});
   if (!http) return nullptr;
-  std::string base(base_url);
-  if (!base.empty() && base.back() == '/') base.pop_back();
-  return std::make_shared<ApiClient>(std::move(base), std::string(version), std::move(*http), std::move(tokens),
+  return std::make_shared<ApiClient>(std::move(base_url), std::string(version), std::move(*http), std::move(tokens),
                                      std::move(clock));
 }
 
 std::shared_ptr<ApiClient> ApiClient::create(std::shared_ptr<TokenProvider> tokens) {
-  return create(std::move(tokens), kServiceUrl, kVersion);
+  return create(std::move(tokens), built_in_base_url(), kVersion);
 }
 
 int64_t ApiClient::now_ms() const { return std::max<int64_t>(clock_->now_ms(), 0); }
@@ -103,12 +106,15 @@ boost::asio::awaitable<Expected<ApiAnswer, ApiError>> api_send(std::shared_ptr<A
                                                                std::string token) {
   const int64_t start = client->now_ms();
   const bool measured = !request.body.has_value();
-  const std::string url_text = client->base_url_ + request.path;
-  if (!url::parse(url_text)) co_return unexpected(ApiError::Network);
+  const auto url = join_request_path(client->base_url_, request.path);
+  if (!url) {
+    kLog.warn("request refused: its path does not stay on the service");
+    co_return unexpected(ApiError::Network);
+  }
 
   HttpRequest http;
   http.method = request.method;
-  http.url = url_text;
+  http.url = url->href();
   http.timeout_ms = std::max<int64_t>(request.timeout_ms, 1);
   http.max_body_bytes = kMaxAnswerBytes;
   if (std::string authorization = "Bearer " + token; is_header_value_safe(authorization)) {
@@ -132,7 +138,7 @@ boost::asio::awaitable<Expected<ApiAnswer, ApiError>> api_send(std::shared_ptr<A
   ApiAnswer answer;
   answer.status = response.status;
   for (const auto& [name, value] : response.headers) {
-    if (!iequals(name, "date")) continue;
+    if (!ascii_iequals(name, "date")) continue;
     answer.server_date_ms = read_http_date(value);
     break;
   }

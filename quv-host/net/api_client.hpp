@@ -5,6 +5,7 @@
 
 #include "quv-core/expected/expected.hpp"
 #include "quv-core/time/clock.hpp"
+#include "quv-core/url/url.hpp"
 #include "quv-host/net/http_client.hpp"
 #include "quv-host/session/session_store.hpp"
 #include "quv-host/session/token_provider.hpp"
@@ -27,7 +28,7 @@ std::string_view api_error_text(ApiError error);
 
 struct ApiRequest {
   HttpMethod method = HttpMethod::Get;
-  std::string path;                 // with its query, beginning with "/"; appended to the base URL as text
+  std::string path;                 // with its query, beginning with "/"; joined by join_request_path
   std::optional<std::string> body;  // JSON text
   int64_t timeout_ms = 30'000;      // the whole exchange; at least 1 ms
 };
@@ -49,21 +50,24 @@ std::optional<int64_t> read_http_date(std::string_view value);
 
 class ApiClient {
  public:
-  // `base_url` is the service's base URL text (a trailing "/" is dropped); `version` the program's version text.
-  // Nothing when the HTTP client cannot be built.
+  // `base_url` is the service's base URL text under parse_base_url's rules; `version` the program's version text.
+  // Nothing when the base URL breaks the rules or the HTTP client cannot be built.
   static std::shared_ptr<ApiClient> create(std::shared_ptr<TokenProvider> tokens, std::string_view base_url,
+                                           std::string_view version, std::shared_ptr<Clock> clock = system_clock());
+  // Over a base URL already checked (parse_base_url, built_in_base_url).
+  static std::shared_ptr<ApiClient> create(std::shared_ptr<TokenProvider> tokens, url::Url base_url,
                                            std::string_view version, std::shared_ptr<Clock> clock = system_clock());
 
   // The program's own: the build's service URL and version text, the system clock.
   static std::shared_ptr<ApiClient> create(std::shared_ptr<TokenProvider> tokens);
 
-  const std::string& base_url() const { return base_url_; }
+  const url::Url& base_url() const { return base_url_; }
   std::optional<int64_t> last_round_trip_ms() const {
     std::lock_guard lock(round_trip_mutex_);
     return last_round_trip_ms_;
   }
 
-  ApiClient(std::string base_url, std::string version, HttpClient http, std::shared_ptr<TokenProvider> tokens,
+  ApiClient(url::Url base_url, std::string version, HttpClient http, std::shared_ptr<TokenProvider> tokens,
             std::shared_ptr<Clock> clock)
       : base_url_(std::move(base_url)),
         version_(std::move(version)),
@@ -78,7 +82,7 @@ class ApiClient {
                                                                             ApiRequest request);
   int64_t now_ms() const;
 
-  std::string base_url_;
+  url::Url base_url_;
   std::string version_;
   HttpClient http_;
   std::shared_ptr<TokenProvider> tokens_;

@@ -1,6 +1,7 @@
 #include "quv-host/net/service_client.hpp"
 
 #include "quv-core/log/log.hpp"
+#include "quv-core/text/text.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,12 +12,6 @@ namespace {
 
 constexpr std::string_view kKeptAnswerHeaders[] = {"content-type", "content-disposition", "retry-after"};
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return out;
-}
 
 bool is_visible_ascii_or_tab(std::string_view value) {
   return std::all_of(value.begin(), value.end(), [](char c) {
@@ -78,35 +73,27 @@ ServiceRequest& set_json_body(ServiceRequest& request, const json::Value& value)
 
 IpcError read_error_body(const ServiceAnswer& answer) { return read_error_body(answer.status, answer.body); }
 
-std::optional<url::Url> parse_base_url(std::string_view text) {
-  auto parsed = url::parse(text);
-  if (!parsed) return std::nullopt;
-  const url::Url& base = *parsed;
-  if (!base.has_host() || base.hostname().empty()) return std::nullopt;
-  const bool scheme_ok = base.scheme() == "https" ||
-                         (base.scheme() == "http" && (base.hostname() == "localhost" || base.hostname() == "127.0.0.1"));
-  if (!scheme_ok || base.has_credentials() || base.pathname() != "/" || base.query() || base.fragment()) {
-    return std::nullopt;
-  }
-  return std::move(parsed).value();
-}
-
 Expected<std::shared_ptr<ServiceCore>, IpcError> ServiceCore::create(std::string_view version,
                                                                      std::string_view base_url,
                                                                      std::shared_ptr<Clock> clock) {
   auto base = parse_base_url(base_url);
   if (!base) stop_for_build_defect("DEFAULT_BASE_URL is a valid base URL");
+  return create(version, std::move(*base), std::move(clock));
+}
+
+Expected<std::shared_ptr<ServiceCore>, IpcError> ServiceCore::create(std::string_view version, url::Url base_url,
+                                                                     std::shared_ptr<Clock> clock) {
   auto http = HttpClient::create({.user_agent = "QUV-desktop/" + std::string(version),
                                   .connect_timeout_ms = 10'000,
-                                  .https_only = base->scheme() == "https"});
+                                  .https_only = base_url.scheme() == "https"});
   if (!http) return unexpected(ipc_error(IpcErrorKind::Unavailable, "The HTTP client can't start."));
   DeviceInfo device{"windows", "Windows PC", first_characters(version, 50)};
-  return std::make_shared<ServiceCore>(std::move(*base), std::move(device), app_version_header_for(version),
+  return std::make_shared<ServiceCore>(std::move(base_url), std::move(device), app_version_header_for(version),
                                        std::move(*http), std::move(clock));
 }
 
 url::Url ServiceCore::join(std::string_view path) const {
-  auto joined = url::parse(path, &base_url_);
+  auto joined = join_path(path);
   if (!joined) stop_for_build_defect("a fixed api path joins");
   return std::move(joined).value();
 }

@@ -9,6 +9,7 @@
 #include "quv-core/url/url.hpp"
 #include "quv-host/net/http_client.hpp"
 #include "quv-host/net/ipc_error.hpp"
+#include "quv-host/net/service_url.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -62,16 +63,15 @@ struct ServiceAnswer {
 
 IpcError read_error_body(const ServiceAnswer& answer);
 
-// The base URL if `text` may be one: https (or http for localhost and 127.0.0.1 only), a host, no credentials, the
-// path "/" and no query or fragment.
-std::optional<url::Url> parse_base_url(std::string_view text);
-
 // The six fields that the session store shares for its refresh request.
 class ServiceCore {
  public:
   // `version` is the program's version text. A base URL that breaks the rules stops the program ("DEFAULT_BASE_URL
   // is a valid base URL"); an HTTP client that cannot be built is `unavailable` "The HTTP client can't start.".
   static Expected<std::shared_ptr<ServiceCore>, IpcError> create(std::string_view version, std::string_view base_url,
+                                                                 std::shared_ptr<Clock> clock = system_clock());
+  // Over a base URL already checked (parse_base_url, built_in_base_url).
+  static Expected<std::shared_ptr<ServiceCore>, IpcError> create(std::string_view version, url::Url base_url,
                                                                  std::shared_ptr<Clock> clock = system_clock());
 
   const url::Url& base_url() const { return base_url_; }
@@ -85,6 +85,8 @@ class ServiceCore {
   // The base URL joined with a fixed absolute path; a path that does not join stops the program ("a fixed api path
   // joins").
   url::Url join(std::string_view path) const;
+  // The base URL joined with a path from outside (join_request_path's rules); nothing when it may not be joined.
+  std::optional<url::Url> join_path(std::string_view path) const { return join_request_path(base_url_, path); }
 
   ServiceCore(url::Url base_url, DeviceInfo device, std::optional<std::string> app_version_header, HttpClient http,
               std::shared_ptr<Clock> clock)

@@ -4,20 +4,29 @@
 
 namespace quv::host {
 
-Expected<std::shared_ptr<ServiceClient>, IpcError> ServiceClient::create(std::string_view version,
-                                                                         std::string_view base_url,
-                                                                         std::shared_ptr<SessionVault> vault,
-                                                                         sync::Runtime& runtime,
-                                                                         std::shared_ptr<Clock> clock) {
-  auto core = ServiceCore::create(version, base_url, std::move(clock));
+namespace {
+
+Expected<std::shared_ptr<ServiceClient>, IpcError> with_session(Expected<std::shared_ptr<ServiceCore>, IpcError> core,
+                                                                std::shared_ptr<SessionVault> vault,
+                                                                sync::Runtime& runtime) {
   if (!core) return unexpected(std::move(core).error());
   auto session = std::make_shared<SessionStore>(std::move(vault), *core, runtime);
   return std::make_shared<ServiceClient>(std::move(*core), std::move(session));
 }
 
+}  // namespace
+
+Expected<std::shared_ptr<ServiceClient>, IpcError> ServiceClient::create(std::string_view version,
+                                                                         std::string_view base_url,
+                                                                         std::shared_ptr<SessionVault> vault,
+                                                                         sync::Runtime& runtime,
+                                                                         std::shared_ptr<Clock> clock) {
+  return with_session(ServiceCore::create(version, base_url, std::move(clock)), std::move(vault), runtime);
+}
+
 Expected<std::shared_ptr<ServiceClient>, IpcError> ServiceClient::create(std::shared_ptr<SessionVault> vault,
                                                                          sync::Runtime& runtime) {
-  return create(kVersion, kServiceUrl, std::move(vault), runtime);
+  return with_session(ServiceCore::create(kVersion, built_in_base_url()), std::move(vault), runtime);
 }
 
 void ServiceClient::set_pending_google(PendingGoogleSignIn pending) {

@@ -5,6 +5,9 @@
 #include <libsecret/secret.h>
 
 #include <cstring>
+#include <string>
+
+#include "quv-core/version.hpp"
 
 namespace quv::host {
 namespace {
@@ -13,7 +16,8 @@ const SecretSchema* session_schema() {
   static const SecretSchema schema = [] {
     SecretSchema value;
     std::memset(&value, 0, sizeof value);
-    value.name = "com.tallowby.quv.desktop.Session";
+    static const std::string name = std::string(kApplicationId) + ".Session";
+    value.name = name.c_str();
     value.flags = SECRET_SCHEMA_NONE;
     value.attributes[0].name = "service";
     value.attributes[0].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
@@ -69,7 +73,7 @@ class SecretServiceVault final : public SessionVault {
     return run_bounded(
         timeout_ms_,
         [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-          secret_password_lookup(session_schema(), cancellable, callback, data, "service", kApplicationId.data(),
+          secret_password_lookup(session_schema(), cancellable, callback, data, "service", kApplicationId,
                                  "account", user_name_.c_str(), nullptr);
         },
         [](GAsyncResult* result) {
@@ -91,7 +95,7 @@ class SecretServiceVault final : public SessionVault {
         timeout_ms_,
         [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
           secret_password_store(session_schema(), SECRET_COLLECTION_DEFAULT, label_.c_str(), text.c_str(),
-                                cancellable, callback, data, "service", kApplicationId.data(), "account",
+                                cancellable, callback, data, "service", kApplicationId, "account",
                                 user_name_.c_str(), nullptr);
         },
         [](GAsyncResult* result) {
@@ -106,7 +110,7 @@ class SecretServiceVault final : public SessionVault {
     return run_bounded(
         timeout_ms_,
         [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-          secret_password_clear(session_schema(), cancellable, callback, data, "service", kApplicationId.data(),
+          secret_password_clear(session_schema(), cancellable, callback, data, "service", kApplicationId,
                                 "account", user_name_.c_str(), nullptr);
         },
         [](GAsyncResult* result) {

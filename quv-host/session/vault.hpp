@@ -40,8 +40,6 @@ class MemoryVault final : public SessionVault {
   std::optional<std::string> text_;
 };
 
-inline constexpr std::string_view kApplicationId = "com.tallowby.quv.desktop";
-
 // "session@" + the service's host name.
 std::string session_user_name(std::string_view service_host);
 

@@ -123,10 +123,22 @@ TEST(ApiSend, FailuresAreNetworkOrTimedOut) {
   huge.framing = BodyFraming::Chunked;
   f.server.push(huge);
   EXPECT_EQ(f.send(get()).error(), ApiError::Network);
-  EXPECT_EQ(f.send(get(":99999/v1/me")).error(), ApiError::Network);  // a port that cannot be
   EXPECT_EQ(api_error_text(ApiError::SignedOut), "signed out");
   EXPECT_EQ(api_error_text(ApiError::Network), "network error");
   EXPECT_EQ(api_error_text(ApiError::TimedOut), "timed out");
+}
+
+TEST(ApiSend, APathThatWouldLeaveTheServiceSendsNothing) {
+  Fixture f;
+  LoopbackHttpServer elsewhere;
+  const std::string other = elsewhere.base_url().substr(elsewhere.base_url().find("//"));  // "//127.0.0.1:port"
+  for (const std::string& path : {other + "/v1/me", "/\\" + other.substr(2) + "/v1/me", elsewhere.base_url() + "/v1",
+                                  std::string("@127.0.0.1/v1/me"), std::string(":99999/v1/me"),
+                                  std::string("/v1/../v1/me")}) {
+    EXPECT_EQ(f.send(get(path)).error(), ApiError::Network) << path;
+  }
+  EXPECT_EQ(f.server.connection_count(), 0u);
+  EXPECT_EQ(elsewhere.connection_count(), 0u);
 }
 
 TEST(ApiCall, TakesTheProvidersTokenOrSendsNothing) {

@@ -197,30 +197,6 @@ TEST(ServiceCore, TheVersionGivesUserAgentHeaderAndDevice) {
   EXPECT_EQ(device, R"({"app_version":"1.1.1","name":"Windows PC","platform":"windows"})");
 }
 
-TEST(ParseBaseUrl, AcceptsOnlyAnOriginWithTheRootPath) {
-  const struct {
-    const char* text;
-    bool accepted;
-  } cases[] = {
-      {"https://api.quv.example", true},         {"https://api.quv.example/", true},
-      {"https://api.quv.example:8443/", true},   {"http://localhost:8080", true},
-      {"http://127.0.0.1:1234/", true},          {"http://api.quv.example/", false},
-      {"http://10.0.0.1/", false},               {"https://api.quv.example/v1/", false},
-      {"https://user@api.quv.example/", false},  {"https://u:p@api.quv.example/", false},
-      {"https://api.quv.example/?q", false},     {"https://api.quv.example/#f", false},
-      {"ftp://api.quv.example/", false},         {"not a url", false},
-      {"quv://auth/", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(parse_base_url(c.text).has_value(), c.accepted) << c.text;
-}
-
-TEST(ParseBaseUrl, TheBuildsOwnServiceUrlIsAValidBase) {
-  EXPECT_TRUE(parse_base_url(kServiceUrl).has_value()) << kServiceUrl;
-  const auto core = ServiceCore::create(kVersion, kServiceUrl);
-  ASSERT_TRUE(core.has_value());
-  EXPECT_EQ((*core)->join("/v1/auth/verify").pathname(), "/v1/auth/verify");
-}
-
 TEST(ServiceCoreDeathTest, ABadBuiltInBaseUrlStopsTheProgram) {
   EXPECT_DEATH((void)ServiceCore::create("1.1.1", "http://example.com/"), "DEFAULT_BASE_URL is a valid base URL");
 }
