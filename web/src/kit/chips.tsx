@@ -1,8 +1,9 @@
 // Chips and tiles: small labels, toggles, category and type marks.
 import type { ButtonHTMLAttributes, ReactNode } from "react";
+import type { GlyphName } from "../lib/icons.ts";
 import type { BlockType, ColorCategory } from "../lib/vocabulary.ts";
 import { cx } from "./class-join.ts";
-import { BlockGlyph } from "./icons.tsx";
+import { BlockGlyph, Glyph } from "./icons.tsx";
 import { categoryTint, tint, type TintStyle } from "./tints.ts";
 
 export type ChipTone = "plain" | "success" | "warning" | "danger" | "info" | "dashed";
@@ -36,11 +37,11 @@ export function CategoryChip({ category, className, children }: { category: Colo
   );
 }
 
-/** A block type's glyph in the type's tint; decoration beside a label that names the type. */
-export function KindChip({ type, glyph = true, className }: { type: BlockType; glyph?: boolean; className?: string }) {
+/** A block type's glyph (or another one) in the type's tint; decoration beside a label that names the type. */
+export function KindChip({ type, glyph, className }: { type: BlockType; glyph?: GlyphName; className?: string }) {
   return (
     <span className={cx("kind-chip", className)} style={tint({ type })} aria-hidden="true">
-      {glyph && <BlockGlyph type={type} size={14} />}
+      {glyph ? <Glyph name={glyph} size={14} /> : <BlockGlyph type={type} size={14} />}
     </span>
   );
 }

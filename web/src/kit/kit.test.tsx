@@ -140,6 +140,7 @@ describe("chips and tiles", () => {
       <>
         <CategoryChip category="teal">Health</CategoryChip>
         <KindChip type="meeting" />
+        <KindChip type="meeting" glyph="call" className="called" />
         <IconTile tint={tint({ category: "plum" })}>P</IconTile>
       </>,
     );
@@ -156,6 +157,8 @@ describe("chips and tiles", () => {
       "14",
     ]);
     expect(styleOf(screen.getByText("P")).getPropertyValue("--tt")).toBe("var(--quv-category-plum-text)");
+    const [pair, call] = [kind, container.querySelector(".called")!].map((chip) => chip.querySelector("path")!.getAttribute("d"));
+    expect(pair).not.toBe(call);
   });
 });
 

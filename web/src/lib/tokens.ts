@@ -74,35 +74,22 @@ export interface CategoryColors extends BlockColors {
 
 const byScheme = <T>(make: (scheme: Scheme) => T): Record<Scheme, T> => ({ light: make("light"), dark: make("dark") });
 
-export const blockTokens = Object.fromEntries(
-  Object.entries(blockKinds).map(([type, values]) => [
-    type,
-    byScheme((scheme) => {
-      const [fill, edge, text] = values[scheme];
-      return { fill, edge, text };
-    }),
-  ]),
-) as Record<BlockType, Record<Scheme, BlockColors>>;
+/** A table of colour lists (light and dark) as named parts per scheme: ["#fff", "#000"] → {fill, edge}. */
+function namedParts<Part extends string>(
+  table: Record<string, { light: readonly string[]; dark: readonly string[] }>,
+  parts: readonly Part[],
+): Record<string, Record<Scheme, Record<Part, string>>> {
+  return Object.fromEntries(
+    Object.entries(table).map(([name, values]) => [
+      name,
+      byScheme((scheme) => Object.fromEntries(parts.map((part, index) => [part, values[scheme][index] ?? ""])) as Record<Part, string>),
+    ]),
+  );
+}
 
-export const relationTokens = Object.fromEntries(
-  Object.entries(relations).map(([relation, values]) => [
-    relation,
-    byScheme((scheme) => {
-      const [fill = "", edge = "", text = "", pattern = ""] = values[scheme];
-      return { fill, edge, text, pattern };
-    }),
-  ]),
-) as Record<Relation, Record<Scheme, RelationColors>>;
-
-export const categoryTokens = Object.fromEntries(
-  Object.entries(categories).map(([category, values]) => [
-    category,
-    byScheme((scheme) => {
-      const [fill = "", edge = "", text = "", tile = ""] = values[scheme];
-      return { fill, edge, text, tile };
-    }),
-  ]),
-) as Record<ColorCategory, Record<Scheme, CategoryColors>>;
+export const blockTokens = namedParts(blockKinds, ["fill", "edge", "text"]) as Record<BlockType, Record<Scheme, BlockColors>>;
+export const relationTokens = namedParts(relations, ["fill", "edge", "text", "pattern"]) as Record<Relation, Record<Scheme, RelationColors>>;
+export const categoryTokens = namedParts(categories, ["fill", "edge", "text", "tile"]) as Record<ColorCategory, Record<Scheme, CategoryColors>>;
 
 export type ShadowSize = "xs" | "sm" | "md" | "lg";
 export const shadowTokens = byScheme(

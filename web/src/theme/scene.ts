@@ -2,16 +2,10 @@
 // them, and the canvas that tells what colour any point of the page's sky is. The sky (sky.ts) builds a scene for a
 // minute, checks its inks against this canvas and hands the finished scene to the page.
 import { hex, mixOklab, oklchInGamut, over, toHex, toOklch, WHITE, type Rgb } from "../lib/color.ts";
-import { CANVAS, cloudCover, cloudShapes, type CloudName, type CloudShape, type WeatherKind } from "./sky-frames.ts";
+import { CANVAS, cloudCover, cloudShapes, type CloudName, type CloudShape, type LightFrame, type WeatherKind } from "./sky-frames.ts";
 
-export interface SkyLight {
-  color: string;
-  opacity: number;
-  x: number;
-  y: number;
-  w: number;
-  h: number;
-}
+/** A soft light on the canvas: colour, opacity and the box of its ellipse. */
+export type SkyLight = LightFrame;
 
 export interface SunDisc {
   x: number;
