@@ -18,7 +18,7 @@ export function TextField({ fieldClass, inputClass, type = "text", className, ..
 }
 
 /** One character that is neither a letter nor a digit: a symbol key (⌘, ⇧, `, ,). */
-export function isSymbolKey(key: string): boolean {
+function isSymbolKey(key: string): boolean {
   return [...key].length === 1 && !/[\p{L}\p{N}]/u.test(key);
 }
 

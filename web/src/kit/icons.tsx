@@ -31,7 +31,7 @@ interface DrawingProps {
 }
 
 /** What assistive technology hears of a drawing: its label as an image, or nothing. */
-export function imageRole(label: string | null | undefined) {
+function imageRole(label: string | null | undefined) {
   return label ? ({ role: "img", "aria-label": label } as const) : ({ "aria-hidden": true } as const);
 }
 

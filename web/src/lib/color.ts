@@ -126,4 +126,3 @@ export function contrast(a: Rgb, b: Rgb): number {
 }
 
 export const WHITE: Rgb = [1, 1, 1];
-export const BLACK: Rgb = [0, 0, 0];

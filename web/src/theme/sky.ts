@@ -113,7 +113,7 @@ export interface SkyReading {
 
 const clamp = (value: number, low: number, high: number) => Math.min(high, Math.max(low, value));
 const clamp01 = (value: number) => clamp(value, 0, 1);
-export const smoothstep = (x: number) => x * x * (3 - 2 * x);
+const smoothstep = (x: number) => x * x * (3 - 2 * x);
 const lerp = (a: number, b: number, t: number) => a + (b - a) * t;
 /** 0 before `start`, rising smoothly to 1 over `span`. */
 const rise = (value: number, start: number, span: number) => smoothstep(clamp01((value - start) / span));
@@ -254,7 +254,7 @@ function guardPoints(): [number, number][] {
 export const GUARD_POINTS = guardPoints();
 
 /** The largest scale of the lights (bisection, 10 steps) at which the ink keeps its contrast with every sample. */
-export function lightScaleFor(scene: Scene): number {
+function lightScaleFor(scene: Scene): number {
   const probe = hex(scene.dark ? PROBE_DARK : PROBE_LIGHT);
   const required = guardContrast(scene.dark);
   const canvas = canvasOf(scene);
