@@ -76,6 +76,7 @@ struct Builder::Parts {
   std::vector<WindowEventHandler> window_event_handlers;
   std::optional<std::filesystem::path> data_dir;
   std::optional<std::filesystem::path> config_dir;
+  std::optional<std::filesystem::path> cache_dir;
   std::optional<std::string> executable_path;
   std::vector<std::string> args;
   std::string invoke_key = make_invoke_key();
@@ -111,6 +112,10 @@ Builder& Builder::config_dir(std::filesystem::path dir) {
   parts_->config_dir = std::move(dir);
   return *this;
 }
+Builder& Builder::cache_dir(std::filesystem::path dir) {
+  parts_->cache_dir = std::move(dir);
+  return *this;
+}
 Builder& Builder::executable_path(std::string path) {
   parts_->executable_path = std::move(path);
   return *this;
@@ -131,6 +136,8 @@ Result<App> Builder::build(Context context) {
   core->window_event_handlers_ = std::move(parts_->window_event_handlers);
   core->data_dir_ = parts_->data_dir ? *parts_->data_dir : xdg_dir("XDG_DATA_HOME", ".local/share") / identifier;
   core->config_dir_ = parts_->config_dir ? *parts_->config_dir : xdg_dir("XDG_CONFIG_HOME", ".config");
+  std::filesystem::path cache_dir = parts_->cache_dir ? *parts_->cache_dir : xdg_dir("XDG_CACHE_HOME", ".cache") / identifier;
+  core->backend_->prepare(WebEnvironment{core->data_dir_ / "webview", cache_dir / "webview"});
   core->executable_path_ = parts_->executable_path ? *parts_->executable_path : own_executable();
   core->args_ = std::move(parts_->args);
   core->builtins_.push_back(detail::make_event_plugin());

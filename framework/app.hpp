@@ -55,9 +55,12 @@ class Builder {
   Builder& invoke_handler(InvokeHandler handler);
   Builder& setup(SetupHook hook);
   Builder& on_window_event(WindowEventHandler handler);
-  // Where stores and autostart entries go; by default $XDG_DATA_HOME/<identifier> and $XDG_CONFIG_HOME.
+  // Where stores and autostart entries go; by default $XDG_DATA_HOME/<identifier> and $XDG_CONFIG_HOME. The web
+  // engine keeps its website data in <data dir>/webview and its caches in <cache dir>/webview, the cache dir being
+  // $XDG_CACHE_HOME/<identifier> by default.
   Builder& data_dir(std::filesystem::path dir);
   Builder& config_dir(std::filesystem::path dir);
+  Builder& cache_dir(std::filesystem::path dir);
   Builder& executable_path(std::string path);
   Builder& args(std::vector<std::string> args);
 

@@ -2,6 +2,7 @@
 // tells the core about its windows. Everything here runs on the main thread except Backend::post.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,12 @@ namespace quv::fw {
 struct MessageSource {
   bool main_frame = false;
   std::string origin;  // scheme://host[:port] of the sending frame's document
+};
+
+// Where the web engine keeps what it stores for the program.
+struct WebEnvironment {
+  std::filesystem::path data_dir;   // website data (local storage, IndexedDB): kept across starts, one per user
+  std::filesystem::path cache_dir;  // the web engine's caches, which may go at any time
 };
 
 // The core's side of a window: the backend calls these on the main thread.
@@ -70,6 +77,8 @@ class NativeWindow {
 class Backend {
  public:
   virtual ~Backend() = default;
+  // Told once, before the first window, when the application is built; a backend told nothing keeps nothing.
+  virtual void prepare(const WebEnvironment& environment) = 0;
   // Runs the event loop on the calling thread (the main thread) until quit(); `ready` runs once, first.
   virtual void run(std::function<void()> ready) = 0;
   // Queues work for the main thread; callable from any thread, before and during run().

@@ -12,7 +12,7 @@
 namespace quv::fw::gtk {
 
 struct GtkBackend::State {
-  WebKitWebContext* context = nullptr;
+  WebKitWebContext* context = nullptr;  // one for every window, made by the first prepare() or window
   bool running = false;
   bool keybinder_ready = false;
   std::map<std::string, std::unique_ptr<std::function<void()>>> hotkeys;  // by X accelerator
@@ -77,6 +77,18 @@ Monitor read_monitor(GdkMonitor* monitor) {
   return Monitor{model ? model : "", rect(geometry), rect(work), static_cast<double>(scale)};
 }
 
+// The web context of every window: website data under `manager`'s folders, the sandbox on, our asset scheme.
+WebKitWebContext* make_context(WebKitWebsiteDataManager* manager) {
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAssetScheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kAssetScheme).c_str());
+  webkit_web_context_register_uri_scheme(context, std::string(kAssetScheme).c_str(), serve_scheme, nullptr, nullptr);
+  return context;
+}
+
 }  // namespace
 
 GtkBackend::GtkBackend() : state_(std::make_unique<State>()) {}
@@ -87,17 +99,18 @@ GtkBackend::~GtkBackend() {
 
 Result<std::shared_ptr<GtkBackend>> GtkBackend::create() {
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open a display");
-  std::shared_ptr<GtkBackend> backend(new GtkBackend());
-  // One ephemeral context for every window: nothing of the web engine's own is stored on disk.
-  WebKitWebContext* context = webkit_web_context_new_ephemeral();
-  webkit_web_context_set_sandbox_enabled(context, TRUE);
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAssetScheme).c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kAssetScheme).c_str());
-  webkit_web_context_register_uri_scheme(context, std::string(kAssetScheme).c_str(), serve_scheme, nullptr, nullptr);
-  backend->state_->context = context;
-  return backend;
+  return std::shared_ptr<GtkBackend>(new GtkBackend());
+}
+
+void GtkBackend::prepare(const WebEnvironment& environment) {
+  if (state_->context) return;
+  // Local storage and IndexedDB outlive the run under the program's data folder, and nothing of the engine's own
+  // state goes anywhere else (its caches aside); cookies are kept in memory only.
+  WebKitWebsiteDataManager* manager =
+      webkit_website_data_manager_new("base-data-directory", environment.data_dir.c_str(), "base-cache-directory",
+                                      environment.cache_dir.c_str(), nullptr);
+  state_->context = make_context(manager);
+  g_object_unref(manager);
 }
 
 void GtkBackend::run(std::function<void()> ready) {
@@ -117,6 +130,12 @@ void GtkBackend::quit() {
 }
 
 Result<std::unique_ptr<NativeWindow>> GtkBackend::create_window(const WindowConfig& config, WindowHost& host) {
+  if (!state_->context) {
+    // Windows made without a program's environment keep nothing.
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new_ephemeral();
+    state_->context = make_context(manager);
+    g_object_unref(manager);
+  }
   return make_window(state_->context, config, host);
 }
 

@@ -13,6 +13,8 @@ class GtkBackend : public Backend, public std::enable_shared_from_this<GtkBacken
   static Result<std::shared_ptr<GtkBackend>> create();
   ~GtkBackend() override;
 
+  // The web context is made here, once: later calls (another application on the same backend) keep it.
+  void prepare(const WebEnvironment& environment) override;
   void run(std::function<void()> ready) override;
   void post(std::function<void()> task) override;
   void quit() override;

@@ -16,6 +16,16 @@ Monitor default_monitor() {
 
 HeadlessBackend::HeadlessBackend() : monitors_{default_monitor()} {}
 
+void HeadlessBackend::prepare(const WebEnvironment& environment) {
+  std::lock_guard lock(mutex_);
+  if (!environment_) environment_ = environment;
+}
+
+std::optional<WebEnvironment> HeadlessBackend::environment() const {
+  std::lock_guard lock(mutex_);
+  return environment_;
+}
+
 void HeadlessBackend::run(std::function<void()> ready) {
   {
     std::lock_guard lock(mutex_);

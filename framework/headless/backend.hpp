@@ -16,6 +16,7 @@ class HeadlessBackend : public Backend, public std::enable_shared_from_this<Head
  public:
   HeadlessBackend();
 
+  void prepare(const WebEnvironment& environment) override;
   void run(std::function<void()> ready) override;
   void post(std::function<void()> task) override;
   void quit() override;
@@ -38,6 +39,7 @@ class HeadlessBackend : public Backend, public std::enable_shared_from_this<Head
   // Runs `work` on the main thread and waits for it.
   void sync(std::function<void()> work);
   bool running() const;
+  std::optional<WebEnvironment> environment() const;
 
   // Used by the windows.
   void focus(HeadlessWindow* window);
@@ -57,6 +59,7 @@ class HeadlessBackend : public Backend, public std::enable_shared_from_this<Head
   HeadlessWindow* focused_ = nullptr;
   std::map<std::string, std::function<void()>> hotkeys_;  // by X accelerator
   std::vector<std::string> taken_;
+  std::optional<WebEnvironment> environment_;
 };
 
 }  // namespace quv::fw::headless

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <map>
 
 #include "framework/tests/harness.hpp"
 
@@ -60,6 +61,37 @@ TEST(Builder, EachBuilderMakesItsOwnInvokeKey) {
   Builder second(std::make_shared<headless::HeadlessBackend>());
   EXPECT_EQ(first.invoke_key().size(), 32u);
   EXPECT_NE(first.invoke_key(), second.invoke_key());
+}
+
+TEST(Builder, TellsTheBackendWhereTheWebEngineKeepsItsDataPerUser) {
+  auto backend = std::make_shared<headless::HeadlessBackend>();
+  Builder builder(backend);
+  builder.data_dir("/home/ada/.local/share/quv").cache_dir("/home/ada/.cache/quv");
+  ASSERT_TRUE(builder.build(testing::test_context()));
+  ASSERT_TRUE(backend->environment());
+  EXPECT_EQ(backend->environment()->data_dir, "/home/ada/.local/share/quv/webview");
+  EXPECT_EQ(backend->environment()->cache_dir, "/home/ada/.cache/quv/webview");
+
+  // By default both follow the user's XDG folders.
+  auto defaults = std::make_shared<headless::HeadlessBackend>();
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+    const char* value = std::getenv(name);
+    saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
+  }
+  ::setenv("XDG_DATA_HOME", "/home/bo/data", 1);
+  ::setenv("XDG_CACHE_HOME", "/home/bo/cache", 1);
+  bool built = Builder(defaults).build(testing::test_context()).has_value();
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+  ASSERT_TRUE(built);
+  EXPECT_EQ(defaults->environment()->data_dir, "/home/bo/data/com.example.framework-test/webview");
+  EXPECT_EQ(defaults->environment()->cache_dir, "/home/bo/cache/com.example.framework-test/webview");
 }
 
 struct Shortcut {

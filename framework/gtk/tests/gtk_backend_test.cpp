@@ -5,12 +5,16 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <glib.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "framework/app.hpp"
 #include "framework/core.hpp"
@@ -233,6 +237,107 @@ TEST(GtkBackend, WindowsAndMonitorsOfTheDisplay) {
   ASSERT_TRUE(app) << app.error().message;
   EXPECT_EQ(app->run(), 0);
   EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
+}
+
+}  // namespace
+}  // namespace quv::fw
+
+namespace quv::fw {
+namespace {
+
+extern "C" char** environ;
+
+// Runs the tests matching `filter` in a new process of this program, with `overrides` set in its environment;
+// answers its exit status.
+int run_child(const std::string& filter, const std::map<std::string, std::string>& overrides) {
+  std::vector<std::string> variables;
+  for (char** at = environ; *at; ++at) {
+    std::string variable(*at);
+    if (!overrides.count(variable.substr(0, variable.find('=')))) variables.push_back(variable);
+  }
+  for (const auto& [name, value] : overrides) variables.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::string self = "/proc/self/exe", filter_arg = "--gtest_filter=" + filter;
+  char* argv[] = {self.data(), filter_arg.data(), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One start of a program whose page reports what an earlier start left in its storage and keeps values of its own.
+// Run only as a child of the test below, which gives it a home of its own.
+TEST(GtkStorageChild, OneStart) {
+  const char* report_file = std::getenv("QUV_TEST_REPORT");
+  if (!report_file) GTEST_SKIP() << "started by GtkBackend.WebsiteDataIsKeptUnderTheDataDirectoryAcrossStarts";
+  auto backend = gtk::GtkBackend::create();
+  ASSERT_TRUE(backend) << backend.error().message;
+  Context context = page_context();
+  context.config.windows = {entry("storage", "index.html")};
+  Builder builder(*backend);
+  builder.invoke_handler([&](Invoke& call) {
+    if (call.command != "report") return false;
+    std::ofstream(report_file) << call.arg<Json>("result").value_or(Json()).dump();
+    call.resolve(nullptr);
+    call.app.exit(0);
+    return true;
+  });
+  auto app = builder.build(std::move(context));
+  ASSERT_TRUE(app) << app.error().message;
+  AppHandle handle = app->handle();
+  guint timeout = g_timeout_add_seconds(
+      60, [](gpointer data) { static_cast<AppHandle*>(data)->exit(2); return G_SOURCE_REMOVE; }, &handle);
+  EXPECT_EQ(app->run(), 0);
+  g_source_remove(timeout);
+}
+
+TEST(GtkBackend, WebsiteDataIsKeptUnderTheDataDirectoryAcrossStarts) {
+  const std::filesystem::path root =
+      std::filesystem::path(::testing::TempDir()) / ("fw-gtk-storage-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(root);
+  const std::filesystem::path home = root / "home";
+  std::filesystem::create_directories(home);
+  std::filesystem::create_directories(root / "run");
+  std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+  const std::map<std::string, std::string> environment = {
+      {"HOME", home.string()},
+      {"XDG_DATA_HOME", (home / ".local/share").string()},
+      {"XDG_CONFIG_HOME", (home / ".config").string()},
+      {"XDG_CACHE_HOME", (home / ".cache").string()},
+      {"XDG_RUNTIME_DIR", (root / "run").string()},
+      {"QUV_TEST_REPORT", (root / "report.json").string()},
+  };
+  ASSERT_EQ(run_child("GtkStorageChild.*", environment), 0);
+  EXPECT_EQ(Json::parse(read_text(root / "report.json")), (Json{{"local", nullptr}, {"indexed", nullptr}}));
+  ASSERT_EQ(run_child("GtkStorageChild.*", environment), 0);
+  EXPECT_EQ(Json::parse(read_text(root / "report.json")), (Json{{"local", "kept"}, {"indexed", "kept"}}));
+
+  // Everything the two starts wrote in the home lies in the program's data folder, or is a cache.
+  const std::filesystem::path data = home / ".local/share" / page_context().config.identifier;
+  std::vector<std::string> elsewhere;
+  size_t kept = 0;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(home)) {
+    if (item.is_directory()) continue;
+    const std::string path = item.path().string();
+    if (path.starts_with((data / "webview").string() + "/")) {
+      ++kept;
+    } else if (!path.starts_with((home / ".cache").string() + "/")) {
+      elsewhere.push_back(path.substr(home.string().size()));
+    }
+  }
+  EXPECT_GT(kept, 0u);
+  EXPECT_TRUE(elsewhere.empty()) << ::testing::PrintToString(elsewhere);
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

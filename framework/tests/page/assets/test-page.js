@@ -16,12 +16,44 @@ async function settle(promise) {
   }
 }
 
+// The one value of the object store "values" in the database "framework-test" (undefined when absent), then `next`.
+function keptValue(next) {
+  return new Promise((resolve, reject) => {
+    const opening = indexedDB.open("framework-test", 1);
+    opening.onupgradeneeded = () => opening.result.createObjectStore("values");
+    opening.onerror = () => reject(opening.error);
+    opening.onsuccess = () => {
+      const database = opening.result;
+      const transaction = database.transaction("values", "readwrite");
+      const store = transaction.objectStore("values");
+      const reading = store.get("kept");
+      let value;
+      reading.onsuccess = () => {
+        value = reading.result;
+        if (next !== undefined) store.put(next, "kept");
+      };
+      transaction.oncomplete = () => {
+        database.close();
+        resolve(value === undefined ? null : value);
+      };
+      transaction.onerror = () => reject(transaction.error);
+    };
+  });
+}
+
 async function main() {
   if (!bridge) {
     document.title = "no bridge";
     return;
   }
   const report = (name, result) => bridge.invoke("report", { name, result });
+  if (bridge.label === "storage") {
+    // What an earlier start left, then this start's own values.
+    const earlier = { local: localStorage.getItem("kept"), indexed: await keptValue("kept") };
+    localStorage.setItem("kept", "kept");
+    await report("storage", earlier);
+    return;
+  }
   await report("ready", { label: bridge.label, shell: bridge.shell, path: location.pathname });
   if (bridge.label !== "main") return;
   await report("value", await settle(bridge.invoke("echo", { value: { n: 1, text: "é\u2028" } })));
