@@ -1,7 +1,6 @@
 #include "framework/app.hpp"
 
 #include <cstdlib>
-#include <random>
 
 #include "framework/core.hpp"
 
@@ -45,14 +44,6 @@ std::string setup_failed_text(std::string_view error) { return "Failed to setup 
 
 namespace {
 
-std::string make_invoke_key() {
-  std::random_device random;
-  std::string key;
-  static const char digits[] = "0123456789abcdef";
-  for (int i = 0; i < 32; ++i) key += digits[random() % 16];
-  return key;
-}
-
 std::filesystem::path xdg_dir(const char* variable, const char* fallback) {
   if (const char* value = std::getenv(variable); value && *value == '/') return value;
   const char* home = std::getenv("HOME");
@@ -79,7 +70,6 @@ struct Builder::Parts {
   std::optional<std::filesystem::path> cache_dir;
   std::optional<std::string> executable_path;
   std::vector<std::string> args;
-  std::string invoke_key = make_invoke_key();
 };
 
 Builder::Builder(std::shared_ptr<Backend> backend) : parts_(std::make_unique<Parts>()) {
@@ -125,12 +115,10 @@ Builder& Builder::args(std::vector<std::string> args) {
   return *this;
 }
 void Builder::manage_erased(std::function<void(const AppHandle&)> add) { parts_->states.push_back(std::move(add)); }
-const std::string& Builder::invoke_key() const { return parts_->invoke_key; }
 
 Result<App> Builder::build(Context context) {
   std::string identifier = context.config.identifier;
   auto core = std::make_shared<detail::Core>(parts_->backend, std::move(context));
-  core->invoke_key_ = parts_->invoke_key;
   core->invoke_handler_ = std::move(parts_->invoke_handler);
   core->setup_ = std::move(parts_->setup);
   core->window_event_handlers_ = std::move(parts_->window_event_handlers);

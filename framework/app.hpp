@@ -67,9 +67,6 @@ class Builder {
   // Initialises the plugins in their order; the first failure fails the build with its text.
   Result<App> build(Context context);
 
-  // A fresh invoke key is made for each builder.
-  const std::string& invoke_key() const;
-
  private:
   void manage_erased(std::function<void(const AppHandle&)> add);
   struct Parts;

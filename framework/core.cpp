@@ -34,6 +34,7 @@ Result<Window> Core::create_window(const WindowConfig& config) {
   if (has_window(config.label)) return fail("a window with label `" + config.label + "` already exists");
   auto record = std::make_unique<WindowRecord>();
   record->label = config.label;
+  record->invoke_key = make_invoke_key();
   WindowRecord* raw = record.get();
   {
     // The record exists before the native window so that the first page's messages find it.
@@ -152,8 +153,13 @@ std::string Core::bridge_script(const std::string& label) {
       script.replace(at, name.size(), value);
     }
   };
+  std::string key;
+  {
+    std::lock_guard lock(windows_mutex_);
+    if (auto found = windows_.find(label); found != windows_.end()) key = found->second->invoke_key;
+  }
   replace("__QUV_LABEL__", js_string(label));
-  replace("__QUV_KEY__", js_string(invoke_key_));
+  replace("__QUV_KEY__", js_string(key));
   return script;
 }
 
@@ -166,11 +172,13 @@ void Core::on_page_message(const std::string& label, const MessageSource& source
     return;
   }
   uint64_t page = 0;
+  std::string invoke_key;
   {
     std::lock_guard lock(windows_mutex_);
     auto found = windows_.find(label);
     if (found == windows_.end()) return;
     page = found->second->page;
+    invoke_key = found->second->invoke_key;
   }
   auto parsed = quv::json::parse(text);
   if (!parsed || !parsed->is_object()) {
@@ -180,8 +188,8 @@ void Core::on_page_message(const std::string& label, const MessageSource& source
   }
   const Json& message = *parsed;
   auto key = message.find("key");
-  if (key == message.end() || !key->is_string() || key->get<std::string>() != invoke_key_) {
-    quv::log::warn(kLogTarget, "a command without this run's invoke key was dropped");
+  if (key == message.end() || !key->is_string() || key->get<std::string>() != invoke_key) {
+    quv::log::warn(kLogTarget, "a command without its window's invoke key was dropped in window {}", label);
     return;
   }
   dispatch(label, page, message);
@@ -402,6 +410,14 @@ Monitor Core::monitor_for(const Rect& rect) const {
   }
   if (auto primary = backend_->primary_monitor()) return *primary;
   return Monitor{};
+}
+
+std::string make_invoke_key() {
+  std::random_device random;
+  std::string key;
+  static const char digits[] = "0123456789abcdef";
+  for (int i = 0; i < 32; ++i) key += digits[random() % 16];
+  return key;
 }
 
 // ---- answers --------------------------------------------------------------------------------------------------

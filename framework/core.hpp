@@ -32,7 +32,12 @@ struct WindowRecord {
   std::string label;
   std::unique_ptr<NativeWindow> native;
   uint64_t page = 0;
+  // Known only to this window's bridge: a message carrying another window's key is not this window's page.
+  std::string invoke_key;
 };
+
+// 32 hexadecimal digits from the system's random source.
+std::string make_invoke_key();
 
 class Core : public WindowHost, public std::enable_shared_from_this<Core> {
  public:
@@ -97,7 +102,6 @@ class Core : public WindowHost, public std::enable_shared_from_this<Core> {
   InvokeHandler invoke_handler_;
   SetupHook setup_;
   std::vector<WindowEventHandler> window_event_handlers_;
-  std::string invoke_key_;
   std::thread::id main_thread_;
   std::filesystem::path data_dir_;
   std::filesystem::path config_dir_;

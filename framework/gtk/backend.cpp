@@ -13,6 +13,7 @@ namespace quv::fw::gtk {
 
 struct GtkBackend::State {
   WebKitWebContext* context = nullptr;  // one for every window, made by the first prepare() or window
+  std::vector<WebKitWebView*> views;     // of the windows alive, in the order they were made
   bool running = false;
   bool keybinder_ready = false;
   std::map<std::string, std::unique_ptr<std::function<void()>>> hotkeys;  // by X accelerator
@@ -136,7 +137,7 @@ Result<std::unique_ptr<NativeWindow>> GtkBackend::create_window(const WindowConf
     state_->context = make_context(manager);
     g_object_unref(manager);
   }
-  return make_window(state_->context, config, host);
+  return make_window(state_->context, state_->views, config, host);
 }
 
 std::vector<Monitor> GtkBackend::monitors() {

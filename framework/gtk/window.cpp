@@ -18,7 +18,8 @@ namespace {
 
 class GtkWebWindow : public NativeWindow {
  public:
-  GtkWebWindow(WebKitWebContext* context, const WindowConfig& config, WindowHost& host);
+  GtkWebWindow(WebKitWebContext* context, std::vector<WebKitWebView*>& views, const WindowConfig& config,
+               WindowHost& host);
   ~GtkWebWindow() override;
 
   Result<> show() override;
@@ -59,6 +60,7 @@ class GtkWebWindow : public NativeWindow {
 
   WindowConfig config_;
   WindowHost& host_;
+  std::vector<WebKitWebView*>& views_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* manager_ = nullptr;
@@ -73,8 +75,9 @@ std::string full_url(std::string_view url) {
   return std::string(kAssetOrigin) + path;
 }
 
-GtkWebWindow::GtkWebWindow(WebKitWebContext* context, const WindowConfig& config, WindowHost& host)
-    : config_(config), host_(host) {
+GtkWebWindow::GtkWebWindow(WebKitWebContext* context, std::vector<WebKitWebView*>& views, const WindowConfig& config,
+                           WindowHost& host)
+    : config_(config), host_(host), views_(views) {
   manager_ = webkit_user_content_manager_new();
   // The bridge goes into top-level frames of our own origin only, before any script of the page runs.
   const std::string allow_pattern = std::string(kAssetOrigin) + "/*";
@@ -87,7 +90,16 @@ GtkWebWindow::GtkWebWindow(WebKitWebContext* context, const WindowConfig& config
   g_signal_connect(manager_, "script-message-received::quv", G_CALLBACK(on_message), this);
   webkit_user_content_manager_register_script_message_handler(manager_, "quv");
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager_, nullptr));
+  // Related views share one web process (and the context); each keeps its own content manager, so its own message
+  // handler, bridge and invoke key.
+  if (views_.empty()) {
+    view_ = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager_, nullptr));
+  } else {
+    view_ = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", views_.front(), "user-content-manager", manager_, nullptr));
+  }
+  views_.push_back(view_);
   g_object_set_data(G_OBJECT(view_), "quv-host", &host_);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -137,6 +149,7 @@ GtkWebWindow::GtkWebWindow(WebKitWebContext* context, const WindowConfig& config
 }
 
 GtkWebWindow::~GtkWebWindow() {
+  std::erase(views_, view_);
   g_signal_handlers_disconnect_by_data(manager_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
@@ -309,8 +322,9 @@ void GtkWebWindow::deliver(const Json& message) {
 
 }  // namespace
 
-std::unique_ptr<NativeWindow> make_window(WebKitWebContext* context, const WindowConfig& config, WindowHost& host) {
-  auto window = std::make_unique<GtkWebWindow>(context, config, host);
+std::unique_ptr<NativeWindow> make_window(WebKitWebContext* context, std::vector<WebKitWebView*>& views,
+                                          const WindowConfig& config, WindowHost& host) {
+  auto window = std::make_unique<GtkWebWindow>(context, views, config, host);
   host.on_page_loading(config.label);
   (void)window->navigate(config.url);
   if (config.visible) (void)window->show();

@@ -2,14 +2,19 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "framework/backend.hpp"
 
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
 
 namespace quv::fw::gtk {
 
-std::unique_ptr<NativeWindow> make_window(WebKitWebContext* context, const WindowConfig& config, WindowHost& host);
+// `views` lists the webviews alive: a new window's view is related to the first of them, so that every window's
+// page runs in one web process; the window adds its own view and takes it off again when it goes.
+std::unique_ptr<NativeWindow> make_window(WebKitWebContext* context, std::vector<WebKitWebView*>& views,
+                                          const WindowConfig& config, WindowHost& host);
 
 // The origin of a URI ("quv://localhost/x" → "quv://localhost"); empty when it has none.
 std::string origin_of(std::string_view uri);

@@ -72,6 +72,8 @@ class HeadlessWindow : public NativeWindow, public std::enable_shared_from_this<
   void user_focus(bool focused);
   void reload();
   std::optional<AssetResponse> fetch(std::string path);
+  // The invoke key the bridge of this window's page holds.
+  std::string invoke_key() const { return invoke_key_; }
 
   // Used by the backend.
   void set_focused_flag(bool focused);

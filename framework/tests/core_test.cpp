@@ -56,12 +56,6 @@ TEST(Builder, AFailingPluginFailsTheBuildAndStopsLaterOnes) {
   EXPECT_THAT(log, ElementsAre("log", "store"));
 }
 
-TEST(Builder, EachBuilderMakesItsOwnInvokeKey) {
-  Builder first(std::make_shared<headless::HeadlessBackend>());
-  Builder second(std::make_shared<headless::HeadlessBackend>());
-  EXPECT_EQ(first.invoke_key().size(), 32u);
-  EXPECT_NE(first.invoke_key(), second.invoke_key());
-}
 
 TEST(Builder, TellsTheBackendWhereTheWebEngineKeepsItsDataPerUser) {
   auto backend = std::make_shared<headless::HeadlessBackend>();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/tests/harness.hpp"
+#include "quv-core/log/log.hpp"
 
 namespace quv::fw {
 namespace {
@@ -211,6 +212,26 @@ TEST_F(IpcTest, MessagesFromFramesOtherOriginsOrWithoutTheKeyAreDropped) {
   for (const Json& message : main->inbox()) {
     EXPECT_EQ(std::count(dropped.begin(), dropped.end(), message.value("id", uint64_t{0})), 0) << message.dump();
   }
+}
+
+TEST_F(IpcTest, EachWindowChecksItsOwnInvokeKey) {
+  auto tray = open_tray();
+  EXPECT_EQ(main->invoke_key().size(), 32u);
+  EXPECT_NE(main->invoke_key(), tray->invoke_key());
+  quv::log::Capture capture;
+  // The tray's page cannot pass for the main window's, nor the other way round.
+  tray->page_post(Json{{"key", main->invoke_key()}, {"id", 900}, {"cmd", "echo"}, {"args", {{"value", 1}}}});
+  main->page_post(Json{{"key", tray->invoke_key()}, {"id", 901}, {"cmd", "echo"}, {"args", {{"value", 1}}}});
+  EXPECT_EQ(ok_value(tray->call("echo", {{"value", 2}})), 2);
+  EXPECT_EQ(ok_value(main->call("echo", {{"value", 3}})), 3);
+  for (const auto& window : {main, tray}) {
+    for (const Json& message : window->inbox()) EXPECT_NE(message.value("id", uint64_t{0}), 900u) << message.dump();
+    for (const Json& message : window->inbox()) EXPECT_NE(message.value("id", uint64_t{0}), 901u) << message.dump();
+  }
+  EXPECT_TRUE(capture.contains(quv::log::Level::Warn, "quv_fw",
+                               "a command without its window's invoke key was dropped in window tray"));
+  EXPECT_TRUE(capture.contains(quv::log::Level::Warn, "quv_fw",
+                               "a command without its window's invoke key was dropped in window main"));
 }
 
 TEST_F(IpcTest, ChannelsCarryValuesInOrderUntilThePageGoes) {

@@ -98,6 +98,36 @@ struct Listener {
   }
 };
 
+// The web engine's page processes among this process's descendants (through its sandbox).
+size_t web_processes() {
+  std::map<int, int> parents;
+  std::map<int, std::string> names;
+  for (const auto& item : std::filesystem::directory_iterator("/proc")) {
+    int pid = std::atoi(item.path().filename().c_str());
+    if (pid <= 0) continue;
+    std::ifstream stat(item.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    auto open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    names[pid] = line.substr(open + 1, close - open - 1);
+    std::istringstream rest(line.substr(close + 2));
+    std::string state;
+    rest >> state >> parents[pid];
+  }
+  size_t count = 0;
+  for (const auto& [pid, name] : names) {
+    if (name.rfind("WebKitWebProces", 0) != 0) continue;
+    for (int at = parents[pid]; at > 1; at = parents[at]) {
+      if (at == ::getpid()) {
+        ++count;
+        break;
+      }
+    }
+  }
+  return count;
+}
+
 TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
   auto backend = gtk::GtkBackend::create();
   ASSERT_TRUE(backend) << backend.error().message;
@@ -106,6 +136,7 @@ TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
   Listener listener, listener6(true), port80(false, 80);
   std::map<std::string, Json> reports;
   size_t windows_at_end = 0;
+  size_t web_processes_at_end = 0;
   Builder builder(*backend);
   builder.invoke_handler([&](Invoke& call) {
     const std::string& command = call.command;
@@ -118,6 +149,7 @@ TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
       bool channel_done = reports.count("channel@main") && reports["channel@main"] == 2;
       if (heard_both && channel_done && reports.count("ready@quick-log")) {
         windows_at_end = call.app.windows().size();
+        web_processes_at_end = web_processes();
         call.app.exit(0);
       }
     } else if (command == "echo") {
@@ -186,6 +218,7 @@ TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
   EXPECT_EQ(reports["iframe@main"]["bridge"], false) << reports["iframe@main"].dump();
   EXPECT_EQ(reports["after-navigation@main"], (Json{{"href", "quv://localhost/index.html"}}));
   EXPECT_EQ(windows_at_end, 2u);  // window.open made none
+  EXPECT_EQ(web_processes_at_end, 1u);  // both windows' pages in one web process, each with its own bridge
   EXPECT_EQ(reports["event@main"], Json::array({Json::array({"label", "L"}), Json::array({"all", "A"})}));
   EXPECT_EQ(reports["channel@main"], 2);
 }
