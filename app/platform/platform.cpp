@@ -7,6 +7,7 @@
 #include "app/platform/linux/x11_desktop.hpp"
 #include "app/platform/unsupported.hpp"
 #include "app/platform/wifi.hpp"
+#include "quv-core/log/log.hpp"
 
 namespace quv::app {
 
@@ -24,6 +25,16 @@ class LinuxMediaSource : public MediaSource {
   DeviceMediaSource source_;
 };
 
+// The foreground window and the idle time come from the X display when one can be reached.
+struct DisplayReaders {
+  std::shared_ptr<Desktop> desktop;
+  std::shared_ptr<IdleReader> idle;
+};
+
+DisplayReaders open_display_readers() {
+  return DisplayReaders{linux_platform::X11Desktop::connect(), linux_platform::X11IdleReader::connect()};
+}
+
 }  // namespace
 
 std::shared_ptr<SessionNotifications> platform_session_notifications() {
@@ -36,18 +47,33 @@ std::unique_ptr<WifiSource> platform_wifi_source() {
 
 TrackerSources platform_tracker_sources(std::shared_ptr<SessionWatchState> watch) {
   TrackerSources sources;
-  if (std::shared_ptr<Desktop> desktop = linux_platform::X11Desktop::connect()) {
-    sources.window =
-        std::make_unique<DesktopWindowSource>(std::move(desktop), std::make_shared<linux_platform::ProcProcessInfo>());
+  DisplayReaders display = open_display_readers();
+  if (display.desktop) {
+    sources.window = std::make_unique<DesktopWindowSource>(std::move(display.desktop),
+                                                           std::make_shared<linux_platform::ProcProcessInfo>());
   } else {
     sources.window = std::make_unique<UnsupportedWindowSource>();
   }
-  std::shared_ptr<IdleReader> idle = linux_platform::X11IdleReader::connect();
+  std::shared_ptr<IdleReader> idle = std::move(display.idle);
   if (!idle) idle = std::make_shared<UnsupportedIdleReader>();
   sources.session = std::make_unique<WatchedSessionSource>(std::move(idle), std::move(watch));
   sources.media = std::make_unique<LinuxMediaSource>();
   sources.wifi = platform_wifi_source();
   return sources;
+}
+
+PlatformBackends platform_backends() {
+  const DisplayReaders display = open_display_readers();
+  return PlatformBackends{display.desktop ? "x11" : "none", display.idle ? "x11" : "none", "logind", "pulseaudio"};
+}
+
+std::string platform_backends_text(const PlatformBackends& backends) {
+  return "platform backends: window " + std::string(backends.window) + ", idle " + std::string(backends.idle) +
+         ", session " + std::string(backends.session) + ", media " + std::string(backends.media);
+}
+
+void log_platform_backends() {
+  log::info(kPlatformLogTarget, "{}", platform_backends_text(platform_backends()));
 }
 
 }  // namespace quv::app

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "app/platform/os_session.hpp"
 #include "quv-core/os/sources.hpp"
@@ -19,5 +21,23 @@ std::unique_ptr<WifiSource> platform_wifi_source();
 
 // The tracker's four sources; `watch` is the state the OS session watcher keeps.
 TrackerSources platform_tracker_sources(std::shared_ptr<SessionWatchState> watch);
+
+inline constexpr std::string_view kPlatformLogTarget = "quv_desktop_lib::platform";
+
+// The backend each source of the tracker uses on this machine, as platform_tracker_sources chooses it.
+struct PlatformBackends {
+  std::string_view window;   // "x11", or "none" without a reachable X display
+  std::string_view idle;     // "x11", or "none" without a display or its screen-saver extension
+  std::string_view session;  // "logind"
+  std::string_view media;    // "pulseaudio"
+};
+
+PlatformBackends platform_backends();
+
+// "platform backends: window {}, idle {}, session {}, media {}"
+std::string platform_backends_text(const PlatformBackends& backends);
+
+// Logs the line above at info level; the set-up calls it once at start.
+void log_platform_backends();
 
 }  // namespace quv::app

@@ -32,6 +32,7 @@ class NetworkWifiSource : public WifiSource {
 };
 
 inline constexpr std::string_view kWifiUnavailable = "wifi_unavailable";
+inline constexpr std::string_view kWifiLogTarget = "quv_desktop_lib::platform::imp::wifi";
 
 // The body of "wifi_status": one reading as a WifiStatus, or the code "wifi_unavailable". The command layer runs
 // it on the blocking pool.

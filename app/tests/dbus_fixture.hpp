@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "app/platform/linux/gio.hpp"
+
 namespace quv::app::testing {
 
 class PrivateBus {
@@ -75,21 +77,17 @@ class LoopThread {
 };
 
 inline GDBusConnection* connect_to(const std::string& address) {
-  return g_dbus_connection_new_for_address_sync(
-      address.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, nullptr);
+  auto bus = linux_platform::gio::connect_bus(address);
+  return bus ? bus->release() : nullptr;
 }
 
 inline bool request_name(GDBusConnection* connection, const char* name) {
-  GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", name, 0u),
-                                                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-  if (reply == nullptr) return false;
+  auto reply = linux_platform::gio::call(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                         "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", name, 0u),
+                                         G_VARIANT_TYPE("(u)"));
+  if (!reply) return false;
   guint32 result = 0;
-  g_variant_get(reply, "(u)", &result);
-  g_variant_unref(reply);
+  g_variant_get(reply->get(), "(u)", &result);
   return result == 1;  // primary owner
 }
 

@@ -1,6 +1,7 @@
 // The logind reader against a stand-in login manager on a private bus.
 #include "app/platform/linux/logind_session.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <deque>
 
 #include "app/tests/dbus_fixture.hpp"
+#include "quv-core/log/log.hpp"
 
 namespace quv::app::linux_platform {
 namespace {
@@ -163,12 +165,19 @@ TEST(LogindSessionNotifications, WithoutASessionOnlySuspendAndResumeArrive) {
   EXPECT_EQ(reader.next(), OsSessionMessage::Suspend);
 }
 
-TEST(LogindSessionNotifications, NoBusMeansNoWatcher) {
+TEST(LogindSessionNotifications, NoBusMeansNoWatcherAndTheBusReasonIsLogged) {
+  log::Capture capture;
   LogindSessionNotifications notifications("unix:path=/nonexistent/quv-test-bus");
   EXPECT_FALSE(notifications.initially_locked());
   std::optional<bool> started;
   notifications.run([&](bool ok) { started = ok; }, [](OsSessionMessage) {});
   EXPECT_EQ(started, false);
+  const auto records = capture.records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].level, log::Level::Warn);
+  // The operation and GLib's own reason, not only that something failed.
+  EXPECT_THAT(records[0].message, ::testing::StartsWith("logind: unavailable: the bus: "));
+  EXPECT_THAT(records[0].message, ::testing::HasSubstr("No such file or directory"));
 }
 
 }  // namespace

@@ -183,5 +183,13 @@ TEST(PlatformSources, WithoutADisplayTheWindowAndIdleTimeAnswerNotImplemented) {
   EXPECT_TRUE(sources.wifi->current_wifi_ssid().has_value());
 }
 
+TEST(PlatformSources, OneLineAtStartNamesTheBackendEachSourceChose) {
+  ::unsetenv("DISPLAY");
+  log::Capture capture;
+  log_platform_backends();
+  EXPECT_TRUE(capture.contains(log::Level::Info, kPlatformLogTarget,
+                               "platform backends: window none, idle none, session logind, media pulseaudio"));
+}
+
 }  // namespace
 }  // namespace quv::app

@@ -1,11 +1,13 @@
 // The NetworkManager reader against a stand-in NetworkManager on a private bus.
 #include "app/platform/linux/network_manager.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "app/tests/dbus_fixture.hpp"
+#include "quv-core/log/log.hpp"
 
 namespace quv::app::linux_platform {
 namespace {
@@ -127,8 +129,14 @@ TEST(NetworkManagerInformation, WithoutNetworkManagerTheReadingIsUnavailable) {
   NetworkWifiSource source(std::make_shared<NetworkManagerInformation>(bus.address()));
   EXPECT_EQ(*source.current_wifi_ssid(), (WifiReading{std::nullopt, WifiAccess::Unavailable}));
 
+  log::Capture capture;
   NetworkWifiSource unreachable(std::make_shared<NetworkManagerInformation>("unix:path=/nonexistent/quv-test-bus"));
   EXPECT_EQ(*unreachable.current_wifi_ssid(), (WifiReading{std::nullopt, WifiAccess::Unavailable}));
+  EXPECT_EQ(*unreachable.current_wifi_ssid(), (WifiReading{std::nullopt, WifiAccess::Unavailable}));
+  // The bus's reason is logged once, not at every reading.
+  const auto records = capture.records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_THAT(records[0].message, ::testing::StartsWith("networkmanager: unavailable: the bus: "));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ std::string PlatformError::message() const {
     case Kind::PermissionDenied:
       return "permission denied by the operating system";
     case Kind::Unavailable:
-      return "unavailable: " + std::string(operation_);
+      return "unavailable: " + std::string(operation_) + (reason_.empty() ? "" : ": " + reason_);
   }
   return {};
 }

@@ -7,35 +7,42 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quv-core/expected/expected.hpp"
 
 namespace quv {
 
-// The failure of one platform operation. The text of `Unavailable` names the operation that failed.
+// The failure of one platform operation. The text of `Unavailable` names the operation that failed and, when the
+// platform gave one, its own reason ("unavailable: {operation}: {reason}").
 class PlatformError {
  public:
   enum class Kind : uint8_t { NotImplemented, PermissionDenied, Unavailable };
 
-  static PlatformError not_implemented() { return PlatformError(Kind::NotImplemented, {}); }
-  static PlatformError permission_denied() { return PlatformError(Kind::PermissionDenied, {}); }
-  // `operation` must outlive the error (a literal).
-  static PlatformError unavailable(std::string_view operation) { return PlatformError(Kind::Unavailable, operation); }
+  static PlatformError not_implemented() { return PlatformError(Kind::NotImplemented, {}, {}); }
+  static PlatformError permission_denied() { return PlatformError(Kind::PermissionDenied, {}, {}); }
+  // `operation` must outlive the error (a literal); `reason` is the platform's own message, if any.
+  static PlatformError unavailable(std::string_view operation, std::string reason = {}) {
+    return PlatformError(Kind::Unavailable, operation, std::move(reason));
+  }
 
   Kind kind() const { return kind_; }
   std::string_view operation() const { return operation_; }
+  const std::string& reason() const { return reason_; }
   // "not implemented on this platform yet", "permission denied by the operating system", "unavailable: {}".
   std::string message() const;
 
   bool operator==(const PlatformError& other) const {
-    return kind_ == other.kind_ && operation_ == other.operation_;
+    return kind_ == other.kind_ && operation_ == other.operation_ && reason_ == other.reason_;
   }
 
  private:
-  PlatformError(Kind kind, std::string_view operation) : kind_(kind), operation_(operation) {}
+  PlatformError(Kind kind, std::string_view operation, std::string reason)
+      : kind_(kind), operation_(operation), reason_(std::move(reason)) {}
   Kind kind_;
   std::string_view operation_;
+  std::string reason_;
 };
 
 template <class T>

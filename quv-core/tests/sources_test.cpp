@@ -30,6 +30,11 @@ TEST(SourceErrors, DisplayAsTheStatusListsThem) {
   // Equal when form and text are equal.
   EXPECT_EQ(PlatformError::unavailable("a"), PlatformError::unavailable(std::string_view("a")));
   EXPECT_NE(PlatformError::unavailable("a"), PlatformError::unavailable("b"));
+  // The platform's reason is part of the text, and a different reason is a different failure (logged again).
+  EXPECT_EQ(PlatformError::unavailable("GetSession", "No session for PID 42").message(),
+            "unavailable: GetSession: No session for PID 42");
+  EXPECT_NE(PlatformError::unavailable("GetSession", "a"), PlatformError::unavailable("GetSession", "b"));
+  EXPECT_NE(PlatformError::unavailable("GetSession", "a"), PlatformError::unavailable("GetSession"));
   EXPECT_NE(PlatformError::not_implemented(), PlatformError::permission_denied());
 }
 

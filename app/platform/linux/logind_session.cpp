@@ -3,8 +3,11 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
-#include <memory>
 #include <optional>
+#include <string>
+
+#include "app/platform/linux/gio.hpp"
+#include "quv-core/log/log.hpp"
 
 namespace quv::app::linux_platform {
 
@@ -15,64 +18,30 @@ constexpr const char* kManagerPath = "/org/freedesktop/login1";
 constexpr const char* kManager = "org.freedesktop.login1.Manager";
 constexpr const char* kSession = "org.freedesktop.login1.Session";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
-constexpr int kCallTimeoutMs = 5'000;
+constexpr log::Logger kLog{kSessionLogTarget};
 
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-using Connection = std::unique_ptr<GDBusConnection, ObjectUnref>;
+using gio::Variant;
 
-struct VariantUnref {
-  void operator()(GVariant* variant) const { g_variant_unref(variant); }
-};
-using Variant = std::unique_ptr<GVariant, VariantUnref>;
-
-Connection connect(const std::string& address) {
-  GError* error = nullptr;
-  GDBusConnection* connection = nullptr;
-  if (address.empty()) {
-    connection = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
-  } else {
-    connection = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-  }
-  if (error != nullptr) g_error_free(error);
-  return Connection(connection);
-}
-
-Variant call(GDBusConnection* connection, const char* path, const char* interface, const char* method,
-             GVariant* parameters, const char* reply_type) {
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(connection, kLogin, path, interface, method, parameters,
-                                                G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
-                                                nullptr, &error);
-  if (error != nullptr) g_error_free(error);
-  return Variant(reply);
+PlatformResult<Variant> call(GDBusConnection* connection, const char* path, const char* interface, const char* method,
+                             GVariant* parameters, const char* reply_type) {
+  return gio::call(connection, kLogin, path, interface, method, parameters, G_VARIANT_TYPE(reply_type));
 }
 
 // The object path of this process's login session.
-std::optional<std::string> session_path(GDBusConnection* connection) {
-  Variant reply = call(connection, kManagerPath, kManager, "GetSessionByPID",
-                       g_variant_new("(u)", static_cast<guint32>(::getpid())), "(o)");
+PlatformResult<std::string> session_path(GDBusConnection* connection) {
+  auto reply = call(connection, kManagerPath, kManager, "GetSessionByPID",
+                    g_variant_new("(u)", static_cast<guint32>(::getpid())), "(o)");
   if (!reply) reply = call(connection, kManagerPath, kManager, "GetSession", g_variant_new("(s)", "auto"), "(o)");
-  if (!reply) return std::nullopt;
+  if (!reply) return unexpected(std::move(reply.error()));
   const char* path = nullptr;
-  g_variant_get(reply.get(), "(&o)", &path);
+  g_variant_get(reply->get(), "(&o)", &path);
   return std::string(path);
 }
 
 std::optional<bool> locked_hint(GDBusConnection* connection, const std::string& path) {
-  Variant reply = call(connection, path.c_str(), kProperties, "Get", g_variant_new("(ss)", kSession, "LockedHint"),
-                       "(v)");
-  if (!reply) return std::nullopt;
-  GVariant* inner = nullptr;
-  g_variant_get(reply.get(), "(v)", &inner);
-  Variant value(inner);
-  if (!g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN)) return std::nullopt;
-  return g_variant_get_boolean(value.get()) != 0;
+  auto value = gio::property(connection, kLogin, path.c_str(), kSession, "LockedHint");
+  if (!value || !g_variant_is_of_type(value->get(), G_VARIANT_TYPE_BOOLEAN)) return std::nullopt;
+  return g_variant_get_boolean(value->get()) != 0;
 }
 
 struct Handlers {
@@ -106,11 +75,11 @@ void on_session_properties(GDBusConnection*, const gchar*, const gchar*, const g
 }  // namespace
 
 bool LogindSessionNotifications::initially_locked() {
-  Connection connection = connect(bus_address_);
+  auto connection = gio::connect_bus(bus_address_);
   if (!connection) return false;
-  auto path = session_path(connection.get());
+  auto path = session_path(connection->get());
   if (!path) return false;
-  return locked_hint(connection.get(), *path).value_or(false);
+  return locked_hint(connection->get(), *path).value_or(false);
 }
 
 void LogindSessionNotifications::run(const std::function<void(bool)>& started,
@@ -128,14 +97,16 @@ void LogindSessionNotifications::run(const std::function<void(bool)>& started,
   // Signals are dispatched to the context that is the thread's default when they are subscribed.
   GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
-  Connection connection = connect(bus_address_);
-  if (!connection) {
+  auto bus = gio::connect_bus(bus_address_);
+  if (!bus) {
+    kLog.warn("logind: {}", bus.error().message());
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
     finish();
     started(false);
     return;
   }
+  gio::Connection connection = std::move(*bus);
   Handlers handlers{&deliver};
   guint sleep_subscription = g_dbus_connection_signal_subscribe(
       connection.get(), kLogin, kManager, "PrepareForSleep", kManagerPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
@@ -145,16 +116,14 @@ void LogindSessionNotifications::run(const std::function<void(bool)>& started,
     lock_subscription = g_dbus_connection_signal_subscribe(
         connection.get(), kLogin, kProperties, "PropertiesChanged", path->c_str(), kSession,
         G_DBUS_SIGNAL_FLAGS_NONE, &on_session_properties, &handlers, nullptr);
+  } else {
+    kLog.warn("logind: no session to watch for the lock: {}", path.error().message());
   }
 
   // A round trip through the bus: once it answers, the bus has taken the subscriptions' match rules, so no report
   // sent after `started` can slip past.
-  GError* ping_error = nullptr;
-  GVariant* pong = g_dbus_connection_call_sync(connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                               "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr,
-                                               G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &ping_error);
-  if (pong != nullptr) g_variant_unref(pong);
-  if (ping_error != nullptr) g_error_free(ping_error);
+  (void)gio::call(connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Peer",
+                  "Ping", nullptr, nullptr);
 
   GMainLoop* loop = g_main_loop_new(context, FALSE);
   bool run_loop = false;

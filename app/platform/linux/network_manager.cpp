@@ -2,8 +2,10 @@
 
 #include <gio/gio.h>
 
-#include <memory>
+#include <string>
 
+#include "app/platform/linux/gio.hpp"
+#include "quv-core/log/log.hpp"
 #include "quv-core/text/text.hpp"
 
 namespace quv::app::linux_platform {
@@ -16,24 +18,19 @@ constexpr const char* kActive = "org.freedesktop.NetworkManager.Connection.Activ
 constexpr const char* kAccessPoint = "org.freedesktop.NetworkManager.AccessPoint";
 constexpr const char* kWirelessType = "802-11-wireless";
 constexpr guint32 kActivated = 2;
-constexpr int kCallTimeoutMs = 5'000;
+constexpr log::Logger kLog{kWifiLogTarget};
 
-struct VariantUnref {
-  void operator()(GVariant* variant) const { g_variant_unref(variant); }
-};
-using Variant = std::unique_ptr<GVariant, VariantUnref>;
+using gio::Variant;
 
+// A property of NetworkManager's; null when it cannot be read (NetworkManager not running, the object gone), which
+// the readings fold into "unavailable", so the reason goes to the debug log only.
 Variant property(GDBusConnection* bus, const char* path, const char* interface, const char* name) {
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(bus, kService, path, "org.freedesktop.DBus.Properties", "Get",
-                                                g_variant_new("(ss)", interface, name), G_VARIANT_TYPE("(v)"),
-                                                G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
-  if (error != nullptr) g_error_free(error);
-  if (reply == nullptr) return nullptr;
-  GVariant* inner = nullptr;
-  g_variant_get(reply, "(v)", &inner);
-  g_variant_unref(reply);
-  return Variant(inner);
+  auto value = gio::property(bus, kService, path, interface, name, G_DBUS_CALL_FLAGS_NO_AUTO_START);
+  if (!value) {
+    kLog.debug("networkmanager: {}", value.error().message());
+    return nullptr;
+  }
+  return std::move(*value);
 }
 
 std::optional<std::string> object_path(GDBusConnection* bus, const char* path, const char* interface,
@@ -79,17 +76,15 @@ NetworkManagerInformation::~NetworkManagerInformation() {
 void* NetworkManagerInformation::connection() {
   std::lock_guard lock(mutex_);
   if (connection_ == nullptr) {
-    GError* error = nullptr;
-    if (bus_address_.empty()) {
-      connection_ = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
-    } else {
-      connection_ = g_dbus_connection_new_for_address_sync(
-          bus_address_.c_str(),
-          static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                            G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-          nullptr, nullptr, &error);
+    auto bus = gio::connect_bus(bus_address_);
+    if (bus) {
+      connection_ = bus->release();
+      last_failure_.clear();
+    } else if (std::string failure = bus.error().message(); failure != last_failure_) {
+      // Asked again at every reading: said once, and again only when the reason changes.
+      kLog.warn("networkmanager: {}", failure);
+      last_failure_ = std::move(failure);
     }
-    if (error != nullptr) g_error_free(error);
   }
   return connection_;
 }

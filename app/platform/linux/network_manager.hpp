@@ -26,6 +26,7 @@ class NetworkManagerInformation : public NetworkInformation {
   std::string bus_address_;
   std::mutex mutex_;
   void* connection_ = nullptr;
+  std::string last_failure_;  // the reason last logged for an unreachable bus
 };
 
 }  // namespace quv::app::linux_platform
