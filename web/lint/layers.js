@@ -1,8 +1,29 @@
 // The import direction of the interface: a module may import from its own layer and the layers before it, never
 // from a later one; no screen imports another screen; only tests and the testing folder reach into src/testing.
+// src/host is split by role: its design tokens (host/styles) sit below lib, which reads them; the bridge, the
+// contract and the adapter are the low "host" layer that the app core builds on; the boot is an entry, like
+// main.tsx, that may import any layer and that no layer imports.
 import path from "node:path";
 
-export const layerOrder = ["client", "lib", "theme", "core", "services", "kit", "shell", "screens"];
+export const layerOrder = [
+  "client",
+  "host/styles",
+  "lib",
+  "host",
+  "theme",
+  "core",
+  "services",
+  "kit",
+  "shell",
+  "screens",
+  "host/boot",
+];
+
+/** The layer of a file's top folders: host's subfolders have their own, every other folder is its top folder. */
+function layerOf(folders) {
+  if (folders.top !== "host") return folders.top;
+  return folders.second === "styles" || folders.second === "boot" ? `host/${folders.second}` : "host";
+}
 
 /** The top folder under src/ of a file, or null when the file is outside src/. */
 function topFolder(srcRoot, file) {
@@ -36,9 +57,9 @@ export function layerRule(srcRoot) {
         if (to.top === "testing" && !isTestFile(file)) return report("testing");
         // The service client stands alone: it runs in Node and in every build of the interface.
         if (from.top === "client" && to.top !== "client" && !isTestFile(file)) return report(to.top || "src");
-        const fromIndex = layerOrder.indexOf(from.top);
-        const toIndex = layerOrder.indexOf(to.top);
-        if (fromIndex >= 0 && toIndex > fromIndex) return report(to.top);
+        const fromIndex = layerOrder.indexOf(layerOf(from));
+        const toIndex = layerOrder.indexOf(layerOf(to));
+        if (fromIndex >= 0 && toIndex > fromIndex) return report(layerOf(to));
         if (from.top === "screens" && to.top === "screens" && from.second !== to.second) {
           return report(`screens/${to.second}`);
         }

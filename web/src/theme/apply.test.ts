@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { setWindowTheme } from "../host/boot/look.ts";
+import { setWindowTheme } from "../host/adapter/windows.ts";
 import { tokenStylesheet } from "../host/styles/tokens.ts";
 import { createStore, type Store } from "../lib/store.ts";
 import { FakeHost } from "../testing/fake-host.ts";

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeHost } from "../../testing/fake-host.ts";
-import { NothingHeardError, createVoiceRecorder } from "./recorder.ts";
+import { NothingHeardError, createVoiceRecorder, dbToLevel } from "./recorder.ts";
 
 const clip = { id: "clip-1", recorded_at: "2026-03-01T08:05:09.042Z", duration_ms: 2400, mime: "audio/wav", size: 8 };
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -10,6 +10,22 @@ beforeEach(() => {
   host = new FakeHost().install();
 });
 afterEach(() => FakeHost.uninstall());
+
+describe("the microphone level", () => {
+  it.each([
+    [-90, 0],
+    [-60, 0],
+    [-35, 0.5],
+    [-10, 1],
+    [0, 1],
+    [Number.NaN, 0],
+    [null, 0],
+    [undefined, 0],
+    ["-20", 0],
+  ])("maps %s dB to %s", (db, level) => {
+    expect(dbToLevel(db)).toBeCloseTo(level);
+  });
+});
 
 describe("the voice recorder", () => {
   it("streams levels from its channel, then stops and takes the clip", async () => {

@@ -12,7 +12,16 @@ import {
   type VoiceClip,
   type VoicePermission,
 } from "../contract/schemas.ts";
-import { dbToLevel } from "../../kit/voice/level.ts";
+
+/** Input levels shown as silence and as full. */
+export const FLOOR_DB = -60;
+export const CEIL_DB = -10;
+
+/** The native side's decibels as a level: -60 dB and below is 0, -10 dB and above is 1; anything not a number is 0. */
+export function dbToLevel(db: unknown): number {
+  if (typeof db !== "number" || Number.isNaN(db)) return 0;
+  return Math.min(1, Math.max(0, (db - FLOOR_DB) / (CEIL_DB - FLOOR_DB)));
+}
 
 export class NothingHeardError extends Error {
   override readonly name = "NothingHeardError";

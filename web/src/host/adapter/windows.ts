@@ -1,7 +1,8 @@
 // Window operations of the page and the sizing of the small windows (quick log, tray popup, capture card), whose
 // native windows are fitted around their content.
-import { pluginCommand } from "../bridge/bridge.ts";
-import { callPlain } from "../contract/call.ts";
+import { z } from "zod";
+import { frameworkEvent, pluginCommand } from "../bridge/bridge.ts";
+import { call, callPlain, listenTyped } from "../contract/call.ts";
 import { commands } from "../contract/names.ts";
 import type { WindowKind } from "../contract/schemas.ts";
 import { prefersReducedMotion } from "../../lib/motion.ts";
@@ -52,6 +53,22 @@ export async function fitSmallWindow(kind: SmallWindowKind, height: number, os: 
   } else if (kind === "capture") {
     await callPlain(commands.capture.place, {});
   }
+}
+
+/** Passes a theme on to the window itself, so its frame matches; "system" follows the operating system again. */
+export function setWindowTheme(theme: string): Promise<void> {
+  // A name the framework does not know is refused there; the window simply keeps its theme.
+  return callPlain(pluginCommand.windowSetTheme, { value: theme === "system" ? null : theme }).catch(() => {});
+}
+
+/** Whether this page's window is shown now. */
+export function isWindowVisible(): Promise<boolean> {
+  return call(pluginCommand.windowIsVisible, {}, z.boolean());
+}
+
+/** Calls `handler` each time this page's window loses the focus; the returned function stops it. */
+export function onWindowBlur(handler: () => void): () => void {
+  return listenTyped(frameworkEvent.windowBlur, z.unknown(), handler);
 }
 
 export interface WindowOperations {

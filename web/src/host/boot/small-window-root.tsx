@@ -1,12 +1,17 @@
 // The root of the quick-log, tray and capture windows: one screen, thrown away and mounted fresh each time the
 // window is opened again, and a native window fitted to its content.
 import { useEffect, useRef, useState } from "react";
-import { frameworkEvent, pluginCommand } from "../bridge/bridge.ts";
-import { call, listenTyped } from "../contract/call.ts";
+import { z } from "zod";
+import { listenTyped } from "../contract/call.ts";
 import { events } from "../contract/names.ts";
 import { navigatePayloadSchema } from "../contract/schemas.ts";
-import { z } from "zod";
-import { fitSmallWindow, smallWindowHeight, type SmallWindowKind } from "../adapter/windows.ts";
+import {
+  fitSmallWindow,
+  isWindowVisible,
+  onWindowBlur,
+  smallWindowHeight,
+  type SmallWindowKind,
+} from "../adapter/windows.ts";
 import { QuvApp, startPaths, type AppCore } from "./placeholders.tsx";
 
 export function SmallWindowRoot({ kind, core, container }: { kind: SmallWindowKind; core: AppCore; container: HTMLElement }) {
@@ -19,7 +24,7 @@ export function SmallWindowRoot({ kind, core, container }: { kind: SmallWindowKi
     if (kind === "quick_log") stops.push(listenTyped(events.tracker.quickLogOpen, z.unknown(), remount));
     if (kind !== "capture") {
       let cancelled = false;
-      call(pluginCommand.windowIsVisible, {}, z.boolean()).then(
+      isWindowVisible().then(
         (visible) => {
           if (visible && !cancelled) setMountKey((key) => key ?? ++counter.current);
         },
@@ -29,7 +34,7 @@ export function SmallWindowRoot({ kind, core, container }: { kind: SmallWindowKi
         cancelled = true;
       });
       stops.push(
-        listenTyped(frameworkEvent.windowBlur, z.unknown(), () => {
+        onWindowBlur(() => {
           setMountKey(null);
           const recorder = core.adapter.recorder;
           if (recorder.active) void recorder.cancel().catch(() => {});

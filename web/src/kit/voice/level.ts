@@ -1,9 +1,7 @@
-// The microphone's level on its way from the recorder to the ring: decibels to a 0..1 level, and a small channel
-// that holds the latest level with a sequence number, so a reader can tell a fresh sample from a stale one.
+// The microphone's level on its way from the recorder to the ring: a small channel that holds the latest 0..1 level
+// with a sequence number, so a reader can tell a fresh sample from a stale one. The recorder turns decibels into
+// levels (host/adapter/recorder.ts).
 
-/** Input levels shown as silence and as full. */
-export const FLOOR_DB = -60;
-export const CEIL_DB = -10;
 /** Smoothing time constants while the level rises and while it falls. */
 export const ATTACK_MS = 45;
 export const RELEASE_MS = 160;
@@ -13,12 +11,6 @@ export const STALE_MS = 300;
 export const MAX_FRAME_MS = 64;
 
 const clampLevel = (value: number) => (Number.isNaN(value) || value <= 0 ? 0 : value >= 1 ? 1 : value);
-
-/** A recorder's decibels as a level: -60 dB and below is 0, -10 dB and above is 1; anything not a number is 0. */
-export function dbToLevel(db: unknown): number {
-  if (typeof db !== "number") return 0;
-  return clampLevel((db - FLOOR_DB) / (CEIL_DB - FLOOR_DB));
-}
 
 export interface LevelReading {
   level: number;

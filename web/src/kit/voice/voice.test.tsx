@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { createLevelChannel, dbToLevel, MAX_FRAME_MS, STALE_MS } from "./level.ts";
+import { createLevelChannel, MAX_FRAME_MS, STALE_MS } from "./level.ts";
 import {
   BARS,
   createRingState,
@@ -26,20 +26,6 @@ afterEach(() => {
 });
 
 describe("levels", () => {
-  it.each([
-    [-90, 0],
-    [-60, 0],
-    [-35, 0.5],
-    [-10, 1],
-    [0, 1],
-    [Number.NaN, 0],
-    [null, 0],
-    [undefined, 0],
-    ["-20", 0],
-  ])("maps %s dB to %s", (db, level) => {
-    expect(dbToLevel(db)).toBeCloseTo(level);
-  });
-
   it("keeps the latest level, clamped, with a sequence number", () => {
     const channel = createLevelChannel();
     expect(channel.read()).toEqual({ level: 0, seq: 0 });
