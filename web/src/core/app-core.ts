@@ -1,0 +1,313 @@
+// The app core: one object per page holding the platform adapter, the service client, the query cache, the small
+// stores and the services that screens share. Screens never build any of these; they reach the core through its
+// context. Live messages and the changes feed keep the cache current; sign-out empties everything of the account.
+import { QueryClient } from "@tanstack/react-query";
+import { createApiClient, type ApiClient } from "../client/api-client.ts";
+import { createChangesFeed, createMemoryCursorStore, type ChangesFeed } from "../client/changes-feed.ts";
+import type { SignedOutReason } from "../client/errors.ts";
+import type { LiveMessage } from "../client/live-messages.ts";
+import { createMemoryOutboxStore, createOutbox, type Outbox, type OutboxStore } from "../client/outbox.ts";
+import type { SessionFactory } from "../client/session.ts";
+import type { FetchLike } from "../client/transport.ts";
+import { queryKeys, type QueryKey } from "../lib/query-keys.ts";
+import { createAskOnce, type AskOnce } from "./ask-once.ts";
+import { watchContinueOffer } from "./continue-offer.ts";
+import { createDeferredSends, type DeferredSends, type PageLifecycle } from "./deferred.ts";
+import { createEditService, type EditService } from "./edits.ts";
+import { createIssuesStore, type IssuesStore } from "./issues.ts";
+import type { DayNavigator } from "./navigator.ts";
+import { createPreferencesStore, type KeyValue, type KeyValueChanges, type PreferencesStore } from "./prefs.ts";
+import { awaitsBlock, createReadingsStore, type ReadingsStore } from "./readings.ts";
+import { missingService, registeredFactories, type LogsFactory, type LogsService, type PlansFactory, type PlansService } from "./services.ts";
+import { createSyncStore, type SyncStore } from "./sync.ts";
+import { createTimelineStore, type TimelineStore } from "./timeline-rows.ts";
+import { systemClock, systemTimers, type Clock, type Timers } from "./timers.ts";
+import { createToastStore, type ToastStore } from "./toasts.ts";
+import { createViewStore, type ViewStore } from "./view.ts";
+import { createWeatherStore, type PositionSource, type WeatherStore } from "./weather.ts";
+
+/** The members of the platform adapter the core and the shared screens read. */
+export interface CorePlatform {
+  kind: string;
+  clock?: Clock;
+  timers?: Timers;
+  baseUrl: string;
+  fetch: FetchLike;
+  session: { kind: "injected"; factory: SessionFactory };
+  device?: { platform: string; name: string; app_version?: string };
+  kv: KeyValue;
+  kvChanges?: KeyValueChanges;
+  position?: PositionSource | null;
+  outboxStore?: OutboxStore | null;
+  live: { kind: "external"; subscribe(handler: (message: LiveMessage) => void): () => void };
+  sounds?: { prime(): void };
+  openExternal?(url: string): Promise<void>;
+  /** Present where the platform offers Google sign-in (the desktop's main window). */
+  signIn?: { google(): Promise<boolean> };
+}
+
+export interface AppCoreOptions {
+  /** Runs after the core's own sign-out handling, with the reason. */
+  onSignedOut?: (reason: SignedOutReason) => void;
+  logs?: LogsFactory;
+  plans?: PlansFactory;
+  /** Where the page says it goes away for good; default the window. */
+  page?: PageLifecycle | null;
+}
+
+export interface AppCore<P extends CorePlatform = CorePlatform> {
+  platform: P;
+  api: ApiClient;
+  queryClient: QueryClient;
+  timeline: TimelineStore;
+  toasts: ToastStore;
+  view: ViewStore;
+  changes: ChangesFeed;
+  /** The log outbox; null on builds without a persistent store (the desktop). */
+  outbox: Outbox | null;
+  sync: SyncStore;
+  loggedNow: ReadingsStore;
+  prefs: PreferencesStore;
+  weather: WeatherStore;
+  edits: EditService;
+  issues: IssuesStore;
+  deferred: DeferredSends;
+  askOnce: AskOnce;
+  logs: LogsService;
+  /** Made on first use. */
+  readonly plans: PlansService;
+  clock: Clock;
+  timers: Timers;
+  now(): number;
+  setOnline(online: boolean): void;
+  /** Starts the live feed once a cursor was adopted; does nothing while none was or while it runs. */
+  startLive(): void;
+  /** Takes the cursor of the first loaded day into the changes feed. */
+  adoptCursor(cursor: string): Promise<void>;
+  /** Calls the listener with every live message; answers the function that unregisters it. */
+  onLiveMessage(listener: (message: LiveMessage) => void): () => void;
+  setNavigator(navigator: DayNavigator | null): void;
+  readonly navigator: DayNavigator | null;
+  dispose(): void;
+}
+
+/** Query keys each kind of account change makes stale. */
+export const accountChangeKeys: Record<"catalog" | "settings" | "consent", QueryKey[]> = {
+  catalog: [["catalog"], ["rules"], ["week"], ["insights"]],
+  settings: [queryKeys.settings()],
+  consent: [queryKeys.me(), queryKeys.pendingLogs()],
+};
+
+export function createQueryClient(): QueryClient {
+  // Nothing refetches by itself: live messages and the changes feed say exactly what changed.
+  return new QueryClient({
+    defaultOptions: {
+      queries: { staleTime: Infinity, refetchOnWindowFocus: false, refetchOnReconnect: false, retry: 1 },
+      mutations: { retry: false },
+    },
+  });
+}
+
+export function createAppCore<P extends CorePlatform>(platform: P, options: AppCoreOptions = {}): AppCore<P> {
+  // 1. Clock and timers.
+  const clock = platform.clock ?? systemClock;
+  const timers = platform.timers ?? systemTimers;
+
+  // 2. The stores of the core itself.
+  const timeline = createTimelineStore();
+  const toasts = createToastStore(timers);
+  const view = createViewStore();
+  const loggedNow = createReadingsStore();
+  const prefs = createPreferencesStore(platform.kv, platform.kvChanges);
+
+  // 3. Readings of logs just made settle as their blocks arrive.
+  const stopSettling = timeline.subscribe((next, previous) => {
+    if (next.rows !== previous.rows && awaitsBlock(loggedNow.getState())) loggedNow.settle(next.rows.blocks.values());
+  });
+
+  // 4. The query cache.
+  const queryClient = createQueryClient();
+
+  // 5. The continue offer follows the settings query.
+  const stopOfferWatch = watchContinueOffer(queryClient, view, timeline, clock);
+
+  // 6. The service client; its sign-out handler is the core's (below).
+  let signOut: (reason: SignedOutReason) => void = () => {};
+  const api = createApiClient({
+    baseUrl: platform.baseUrl,
+    fetch: platform.fetch,
+    clock,
+    timers,
+    session: platform.session.factory,
+    onSignedOut: (reason) => signOut(reason),
+    ...(platform.device?.app_version ? { appVersion: platform.device.app_version } : {}),
+  });
+
+  // 7. Weather.
+  const weather = createWeatherStore({ prefs, api, session: api.session, position: platform.position ?? null, timers });
+
+  // 8. The changes feed, whose pulls land in the timeline rows.
+  const changes = createChangesFeed({ api, store: createMemoryCursorStore(), apply: (answer) => timeline.merge(answer) });
+
+  // 9. Queues: the platform's outbox store, or edits only in memory.
+  const editStore = createMemoryOutboxStore();
+  const sync = createSyncStore({ logs: platform.outboxStore ?? null, edits: platform.outboxStore ?? editStore, timers });
+  const watched = sync.watch(platform.outboxStore ?? editStore);
+  let edits: EditService | null = null;
+  const outboxOptions = {
+    api,
+    timers,
+    changes,
+    onEditSettled: (entry: Parameters<EditService["settle"]>[0], outcome: Parameters<EditService["settle"]>[1]) => edits?.settle(entry, outcome),
+  };
+  const outbox = platform.outboxStore ? createOutbox({ store: watched, ...outboxOptions }) : null;
+  const editOutbox = outbox ?? createOutbox({ store: watched, ...outboxOptions });
+  void sync.recount();
+
+  // 10. Issues and the edit service.
+  const issues = createIssuesStore();
+  let navigator: DayNavigator | null = null;
+  edits = createEditService({
+    outbox: editOutbox,
+    persistent: Boolean(platform.outboxStore),
+    timeline,
+    toasts,
+    issues,
+    queryClient,
+    clock,
+    api,
+    openBlock: (block) => navigator?.openBlockAt(Date.parse(block.start_at)),
+  });
+  const editService = edits;
+  const deferred = createDeferredSends(options.page === undefined ? undefined : options.page);
+  const askOnce = createAskOnce();
+
+  // Live messages.
+  const listeners = new Set<(message: LiveMessage) => void>();
+  let stopLive: (() => void) | null = null;
+  let cursorAdopted = false;
+  let hellos = 0;
+  let online = true;
+
+  const pull = async () => {
+    try {
+      if (outbox) await outbox.flush();
+      else await editOutbox.flush();
+      await changes.pull();
+    } catch {
+      // the next hello pulls again
+    }
+  };
+
+  const invalidate = (keys: QueryKey[]) => {
+    for (const queryKey of keys) void queryClient.invalidateQueries({ queryKey: [...queryKey] });
+  };
+
+  const dispatch = (message: LiveMessage) => {
+    if (message.type === "hello") {
+      hellos += 1;
+      if (hellos > 1) invalidate([...Object.values(accountChangeKeys).flat(), queryKeys.logs()]);
+    } else if (message.type === "account_changed") {
+      invalidate(accountChangeKeys[message.what]);
+    }
+    for (const listener of [...listeners]) listener(message);
+  };
+
+  const startLive = () => {
+    if (!cursorAdopted || stopLive) return;
+    hellos = 0;
+    stopLive = platform.live.subscribe((message) => {
+      if (message.type === "hello") void pull();
+      else if (message.type === "timeline_changed") changes.notify(message.cursor);
+      dispatch(message);
+    });
+  };
+
+  const endLive = () => {
+    stopLive?.();
+    stopLive = null;
+  };
+
+  signOut = (reason) => {
+    view.set({ signedOut: reason });
+    endLive();
+    timeline.reset();
+    loggedNow.reset();
+    queryClient.clear();
+    cursorAdopted = false;
+    void changes.reset();
+    // Nothing kept for the account that left may reach the next one.
+    deferred.cancelAll();
+    void editService.clear();
+    options.onSignedOut?.(reason);
+  };
+
+  // 11. The services built with their screens.
+  const factories = registeredFactories();
+  const logsFactory = options.logs ?? factories.logs;
+  const plansFactory = options.plans ?? factories.plans;
+  let plans: PlansService | null = null;
+
+  const core: AppCore<P> = {
+    platform,
+    api,
+    queryClient,
+    timeline,
+    toasts,
+    view,
+    changes,
+    outbox,
+    sync,
+    loggedNow,
+    prefs,
+    weather,
+    edits: editService,
+    issues,
+    deferred,
+    askOnce,
+    logs: missingService<LogsService>("logs"),
+    get plans() {
+      plans ??= plansFactory ? plansFactory(core as AppCore) : missingService<PlansService>("plans");
+      return plans;
+    },
+    clock,
+    timers,
+    now: () => clock.now(),
+    setOnline(next) {
+      online = next;
+      if (online) void editService.flush().catch(() => {});
+    },
+    startLive,
+    async adoptCursor(cursor) {
+      await changes.adoptCursor(cursor);
+      cursorAdopted = true;
+    },
+    onLiveMessage(listener) {
+      listeners.add(listener);
+      return () => {
+        listeners.delete(listener);
+      };
+    },
+    setNavigator(next) {
+      navigator = next;
+    },
+    get navigator() {
+      return navigator;
+    },
+    dispose() {
+      endLive();
+      stopOfferWatch();
+      stopSettling();
+      core.logs.dispose();
+      outbox?.dispose();
+      if (editOutbox !== outbox) editOutbox.dispose();
+      sync.dispose();
+      weather.dispose();
+      prefs.dispose();
+      deferred.dispose();
+      queryClient.clear();
+    },
+  };
+  if (logsFactory) core.logs = logsFactory(core as AppCore);
+  return core;
+}

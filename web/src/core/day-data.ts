@@ -1,0 +1,141 @@
+// The day's data as the day views load it: the day query that fills the timeline rows, the catalogue, the calendar
+// meetings still ahead today, and the plans of coming days.
+import { useQueries, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useEffect, useMemo } from "react";
+import type { LifeArea, Person, Project } from "../client/schemas/catalogue.ts";
+import { queryKeys } from "../lib/query-keys.ts";
+import { queryStatus } from "../lib/query-status.ts";
+import { useStore } from "../lib/store.ts";
+import { dayRange } from "../lib/time.ts";
+import type { AppCore } from "./app-core.ts";
+import { useAppCore } from "./context.tsx";
+import { comingPlans, dayView, type DayView } from "./day.ts";
+
+const iso = (ms: number) => new Date(ms).toISOString();
+const MINUTE_MS = 60_000;
+
+/** Loads a day's timeline into the rows store and hands its cursor to the core, which starts the live feed once. */
+export async function loadDay(core: AppCore, date: string, zone: string): Promise<{ from: number; to: number }> {
+  const range = dayRange(date, zone);
+  const answer = await core.api.timeline({ from: iso(range.from), to: iso(range.to) });
+  core.timeline.merge(answer);
+  await core.adoptCursor(answer.cursor);
+  core.startLive();
+  return range;
+}
+
+export interface DayData {
+  status: "loading" | "ready" | "error";
+  view: DayView;
+  range: { from: number; to: number };
+  retry(): void;
+}
+
+export function useDay(date: string, zone: string): DayData {
+  const core = useAppCore();
+  const query = useQuery({ queryKey: queryKeys.day(date, zone), queryFn: () => loadDay(core, date, zone) });
+  const range = useMemo(() => dayRange(date, zone), [date, zone]);
+  const rows = useStore(core.timeline, (state) => state.rows);
+  const view = useMemo(() => dayView(rows, range.from, range.to), [rows, range]);
+  const status = queryStatus(query);
+  return {
+    status: status === "ready" ? "ready" : status === "loading" ? "loading" : "error",
+    view,
+    range,
+    retry: () => void query.refetch(),
+  };
+}
+
+function byId<T extends { id: string }>(list: readonly T[] | undefined): Map<string, T> {
+  return new Map((list ?? []).map((entry) => [entry.id.toLowerCase(), entry]));
+}
+
+export interface Catalog {
+  status: "loading" | "ready" | "error" | "offline";
+  projects: Project[];
+  people: Person[];
+  areas: LifeArea[];
+  project(id: string | null | undefined): Project | undefined;
+  person(id: string | null | undefined): Person | undefined;
+  area(id: string | null | undefined): LifeArea | undefined;
+}
+
+export function useCatalog(): Catalog {
+  const { api } = useAppCore();
+  const projects = useQuery({ queryKey: queryKeys.projects(), queryFn: async () => (await api.projects()).projects });
+  const people = useQuery({ queryKey: queryKeys.people(), queryFn: async () => (await api.people()).people });
+  const areas = useQuery({ queryKey: queryKeys.areas(), queryFn: async () => (await api.lifeAreas()).life_areas });
+  return useMemo(() => {
+    const maps = [byId(projects.data), byId(people.data), byId(areas.data)] as const;
+    const statuses = [projects, people, areas].map(queryStatus);
+    const status = statuses.find((entry) => entry !== "ready") ?? "ready";
+    const find = <T,>(map: Map<string, T>) => (id: string | null | undefined) => (id ? map.get(id.toLowerCase()) : undefined);
+    return {
+      status,
+      projects: projects.data ?? [],
+      people: people.data ?? [],
+      areas: areas.data ?? [],
+      project: find(maps[0]),
+      person: find(maps[1]),
+      area: find(maps[2]),
+    };
+  }, [projects, people, areas]);
+}
+
+export interface MeetingAhead {
+  id: string;
+  title: string;
+  start_at: string;
+  end_at: string;
+}
+
+export const aheadKey = (day: string, zone: string) => ["today", "ahead", day, zone] as const;
+
+/** Whether a live message may have changed what is ahead: a hello, or a change that reaches into the future. */
+export function changesAhead(message: { type: string; to?: string }, now: number): boolean {
+  return message.type === "hello" || (message.type === "timeline_changed" && message.to !== undefined && Date.parse(message.to) > now);
+}
+
+/** The calendar meetings from now (to the minute) to the end of the day. */
+export function useMeetingsAhead(day: string, zone: string) {
+  const core = useAppCore();
+  const queryClient = useQueryClient();
+  const query = useQuery({
+    queryKey: aheadKey(day, zone),
+    refetchOnMount: "always",
+    queryFn: async (): Promise<MeetingAhead[]> => {
+      const range = dayRange(day, zone);
+      const from = Math.max(range.from, Math.floor(core.now() / MINUTE_MS) * MINUTE_MS);
+      if (from >= range.to) return [];
+      const answer = await core.api.timeline({ from: iso(from), to: iso(range.to) });
+      return answer.meetings.map((meeting) => ({ ...meeting, title: meeting.title?.trim() || "Meeting" }));
+    },
+  });
+  useEffect(
+    () =>
+      core.onLiveMessage((message) => {
+        if (changesAhead(message, core.now())) void queryClient.invalidateQueries({ queryKey: aheadKey(day, zone) });
+      }),
+    [core, queryClient, day, zone],
+  );
+  return query;
+}
+
+/** The plans of the given days, merged into the rows store; planned items not yet ended, by day and start. */
+export function useComingPlans(days: readonly string[], zone: string) {
+  const core = useAppCore();
+  const results = useQueries({
+    queries: days.map((day) => ({
+      queryKey: ["plans", "day", day, zone] as const,
+      queryFn: async () => {
+        const answer = await core.api.plan({ day });
+        core.timeline.merge({ plan_items: answer.items });
+        return answer.items.length;
+      },
+    })),
+  });
+  const plans = useStore(core.timeline, (state) => state.rows.plans);
+  const now = core.now();
+  const grouped = useMemo(() => comingPlans(plans.values(), days, now), [plans, days, now]);
+  return { grouped, failed: results.some((result) => result.isError), loading: results.some((result) => result.isPending) };
+}

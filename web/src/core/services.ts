@@ -1,0 +1,83 @@
+// The core's services that are built with their screens: the logs service and the plans service. Their shapes are
+// fixed here; the boot registers the factories that a build has, and a service without a factory answers every
+// call with a clear error instead of doing nothing.
+import type { VoiceLog } from "../client/schemas/logs.ts";
+import type { PlanItem } from "../client/schemas/timeline.ts";
+import type { AppCore } from "./app-core.ts";
+
+export interface SendContext {
+  noticeShown?: boolean;
+  answers?: string;
+  aboutCall?: string;
+  capture?: { capture_id: string; item_id: string | null };
+}
+
+export interface RecordedClip {
+  audio: { kind: "blob"; blob: Blob; mime: string };
+  startedAt: number;
+  durationMs: number;
+}
+
+export type SendResult = { kind: "sent"; log: VoiceLog } | { kind: "queued" } | { kind: "failed"; message: string };
+type Outcome<Extra extends string = never> = "sent" | "failed" | Extra;
+
+export interface LogsService {
+  sendTyped(text: string, context?: SendContext): Promise<SendResult>;
+  sendVoice(clip: RecordedClip, context?: SendContext): Promise<SendResult>;
+  continueBlock(blockId: string, label: string): Promise<Outcome<"cannot_continue">>;
+  answer(logId: string, choice: "primary" | 0 | 1 | 2 | "dismiss"): Promise<Outcome>;
+  answerTime(logId: string, at: number): Promise<Outcome>;
+  undo(logId: string): Promise<void>;
+  move(logId: string, to: "journal" | "log"): Promise<Outcome>;
+  retry(logId: string): Promise<Outcome<"cannot_retry">>;
+  editText(logId: string, text: string, options?: { quiet?: boolean }): Promise<Outcome<"cannot_edit">>;
+  turnOn(logId: string, offer: string): Promise<Outcome<"not_now">>;
+  /** The logs whose outcome the user waits for. */
+  readonly pending: ReadonlySet<string>;
+  dispose(): void;
+}
+
+export interface PlansService {
+  patch(item: PlanItem, changes: Partial<Pick<PlanItem, "title" | "start_at" | "end_at" | "status">>): Promise<void>;
+  moveTo(item: PlanItem, start: number): Promise<void>;
+  endAt(item: PlanItem, end: number): Promise<void>;
+  setStatus(item: PlanItem, status: PlanItem["status"]): Promise<void>;
+  rename(item: PlanItem, title: string): Promise<void>;
+  remove(item: PlanItem): Promise<void>;
+  /** Length actions with an undo toast. */
+  resize(item: PlanItem, steps: number): Promise<boolean>;
+}
+
+export type LogsFactory = (core: AppCore) => LogsService;
+export type PlansFactory = (core: AppCore) => PlansService;
+
+const factories: { logs: LogsFactory | null; plans: PlansFactory | null } = { logs: null, plans: null };
+
+/** Called at boot by the builds that have these services. */
+export function registerServices(registered: { logs?: LogsFactory; plans?: PlansFactory }): void {
+  if (registered.logs) factories.logs = registered.logs;
+  if (registered.plans) factories.plans = registered.plans;
+}
+
+export function registeredFactories(): Readonly<typeof factories> {
+  return factories;
+}
+
+export class MissingServiceError extends Error {
+  override readonly name = "MissingServiceError";
+  constructor(service: string) {
+    super(`The ${service} service is not part of this build yet.`);
+  }
+}
+
+/** A service whose every call rejects with MissingServiceError; `pending` is empty and `dispose` does nothing. */
+export function missingService<T extends object>(service: string): T {
+  return new Proxy({} as T, {
+    get(_target, property) {
+      if (property === "pending") return new Set<string>();
+      if (property === "dispose") return () => {};
+      if (property === "then") return undefined;
+      return () => Promise.reject(new MissingServiceError(service));
+    },
+  });
+}

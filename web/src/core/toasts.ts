@@ -1,0 +1,111 @@
+// The toast store: short messages at the foot of the window. A toast about a log takes the place (and the id) of an
+// older toast about the same log; at most three are shown; a held toast (pointer over it, focus inside) waits.
+import { TIMING } from "../lib/timing.ts";
+import { createStore, type ReadableStore } from "../lib/store.ts";
+import type { Timers } from "./timers.ts";
+
+export type ToastTone = "info" | "success" | "warning" | "danger" | "neutral";
+
+export interface ToastAction {
+  label: string;
+  onSelect: () => void;
+}
+
+export interface Toast {
+  id: string;
+  tone: ToastTone;
+  text: string;
+  actions: ToastAction[];
+  /** Time until it dismisses itself; null stays until dismissed. */
+  durationMs: number | null;
+  /** The log the toast is about: a newer toast about the same log takes its place. */
+  logId?: string;
+  /** A log id whose toast this one takes the place of. */
+  replaces?: string;
+  /** Shows a working indicator instead of an icon, and no close button. */
+  working?: boolean;
+  /** Words heard from a voice log. */
+  heard?: string;
+}
+
+export type ToastInput = Omit<Toast, "id" | "actions"> & { id?: string; actions?: ToastAction[] };
+
+export interface ToastState {
+  toasts: Toast[];
+}
+
+export interface ToastStore extends ReadableStore<ToastState> {
+  /** Shows a toast; answers its id. */
+  push(toast: ToastInput): string;
+  dismiss(id: string): void;
+  hold(id: string): void;
+  release(id: string): void;
+}
+
+export function createToastStore(timers: Timers): ToastStore {
+  const store = createStore<ToastState>({ toasts: [] });
+  const armed = new Map<string, unknown>();
+  const held = new Set<string>();
+  let pushes = 0;
+
+  const disarm = (id: string) => {
+    if (!armed.has(id)) return;
+    timers.clearTimeout(armed.get(id));
+    armed.delete(id);
+  };
+  const forget = (id: string) => {
+    disarm(id);
+    held.delete(id);
+  };
+  const arm = (toast: Toast) => {
+    disarm(toast.id);
+    if (toast.durationMs === null || held.has(toast.id)) return;
+    armed.set(
+      toast.id,
+      timers.setTimeout(() => {
+        armed.delete(toast.id);
+        dismiss(toast.id);
+      }, toast.durationMs),
+    );
+  };
+  const dismiss = (id: string) => {
+    forget(id);
+    const toasts = store.getState().toasts;
+    if (toasts.some((toast) => toast.id === id)) store.setState({ toasts: toasts.filter((toast) => toast.id !== id) });
+  };
+
+  return {
+    getState: store.getState,
+    getInitialState: store.getInitialState,
+    subscribe: store.subscribe,
+    push(input) {
+      pushes += 1;
+      const current = store.getState().toasts;
+      const replacing = (toast: Toast) =>
+        toast.logId !== undefined && (toast.logId === input.logId || toast.logId === input.replaces);
+      const firstReplaced = current.findIndex(replacing);
+      const id = input.id ?? (firstReplaced >= 0 ? current[firstReplaced]!.id : `toast-${pushes}`);
+      const toast: Toast = { ...input, id, actions: input.actions ?? [] };
+      const leaving = current.filter((entry) => replacing(entry) || entry.id === id);
+      for (const entry of leaving) forget(entry.id);
+      const kept = current.filter((entry) => !leaving.includes(entry));
+      const at = firstReplaced >= 0 ? current.slice(0, firstReplaced).filter((entry) => kept.includes(entry)).length : kept.length;
+      const next = [...kept.slice(0, at), toast, ...kept.slice(at)];
+      const shown = next.slice(-TIMING.MAX_TOASTS);
+      for (const dropped of next.slice(0, next.length - shown.length)) forget(dropped.id);
+      store.setState({ toasts: shown });
+      if (shown.includes(toast)) arm(toast);
+      return id;
+    },
+    dismiss,
+    hold(id) {
+      held.add(id);
+      disarm(id);
+    },
+    release(id) {
+      held.delete(id);
+      const toast = store.getState().toasts.find((entry) => entry.id === id);
+      if (toast) arm(toast);
+    },
+  };
+}
