@@ -220,3 +220,40 @@ export const LOG_LIMITS = {
 } as const;
 
 export const WORK_DOMAINS_MAX = 10;
+
+/** Imports of exported histories and the other outside sources, and the service's per-hour limits around them. */
+export const IMPORT_LIMITS = {
+  IMPORT_BATCH_MAX: 2_000,
+  IMPORT_ITEMS_MAX: 50_000,
+  IMPORT_MAX_AGE_MS: 730 * DAY,
+  IMPORTS_LISTED: 20,
+  TITLE_MAX_CHARS: 200,
+  DETAIL_MAX_CHARS: 120,
+  EXTERNAL_ID_MAX_CHARS: 100,
+  SPAN_MAX_MS: 16 * HOUR,
+  WATCH_GUESS_MS: 10 * MINUTE,
+  WEATHER_DECIMALS: 2,
+  WEATHER_CACHE_MS: 30 * MINUTE,
+  HOT_FROM_C: 35,
+  WEATHER_PER_HOUR: 30,
+  PHONE_SENDS_PER_HOUR: 3,
+  PHONE_CHECKS_PER_HOUR: 10,
+  PHONE_FINDS_PER_HOUR: 20,
+  PHONE_ADDS_PER_HOUR: 10,
+  SPOTIFY_PAGE: 50,
+  GMAIL_FIRST_LOOKBACK_DAYS: 14,
+  GMAIL_LOOKBACK_DAYS: 3,
+  GMAIL_MESSAGES_MAX: 50,
+  MERCHANT_MAX_CHARS: 60,
+} as const;
+
+/** The account export and its CSV: the leading characters that would make a cell a formula. */
+export const EXPORT_FORMAT = {
+  FORMAT: "quv-export",
+  VERSION: 1,
+  PER_USER_PER_HOUR: 2,
+  MAX_CONCURRENT: 3,
+  BUSY_RETRY_AFTER_S: 30,
+  PAGE_ROWS: 1_000,
+  CSV_FORMULA_PREFIXES: ["=", "+", "-", "@", "\t", "\r", "\n", "＝", "＋", "－", "＠"],
+} as const;

@@ -108,6 +108,7 @@ export const exportSwitchesSchema = z.object({
   medicines: z.object({ has: z.boolean(), on: z.boolean() }),
   body: z.object({ has: z.boolean(), on: z.boolean() }),
 });
+export type ExportSwitches = z.infer<typeof exportSwitchesSchema>;
 
 // ---- settings ----
 
