@@ -12,7 +12,7 @@ import {
   type ImportApi,
   type SourceAccount,
 } from "./data-sources.ts";
-import { NetworkError } from "./errors.ts";
+import { ApiError, NetworkError } from "./errors.ts";
 
 const now = Date.parse("2026-03-02T12:00:00.000Z");
 /** A watch history of n entries a minute apart, the last one a minute before now. */
@@ -42,33 +42,52 @@ describe("importing a file", () => {
   let stack: ServiceStack | undefined;
   afterEach(() => stack?.uninstall());
 
+  /** An import double recording the batches; `failAt` fails that batch (counted from 1). */
+  function recordingImports(failAt = 0) {
+    const batches: number[] = [];
+    const api: ImportApi = {
+      createSourceImport: vi.fn(async () => ({ import: { id: "i1" } })),
+      addSourceImportItems: vi.fn(async (_id: string, { items }: { items: unknown[] }) => {
+        batches.push(items.length);
+        if (batches.length === failAt) throw new ApiError(500, "boom", "Boom.", null);
+        return { added: items.length, skipped: 0 };
+      }),
+      undoSourceImport: vi.fn(async () => {}),
+    };
+    return { api, batches };
+  }
+
   it("sends full batches, then the rest, reporting progress after each", async () => {
-    stack = createServiceStack();
+    const { api, batches } = recordingImports();
     const progress = vi.fn();
-    const outcome = await importFile(stack.api, history(4_500), now, progress);
-    expect(stack.service.requestsOf("addSourceImportItems").map((request) => (request.body as { items: unknown[] }).items.length)).toEqual([2_000, 2_000, 500]);
+    const outcome = await importFile(api, history(4_500), now, progress);
+    expect(batches).toEqual([2_000, 2_000, 500]);
     expect(progress.mock.calls).toEqual([
       [2_000, 4_500],
       [4_000, 4_500],
       [4_500, 4_500],
     ]);
-    expect(outcome).toMatchObject({ kind: "done", source: "youtube_history", added: 4_500, skipped: 0 });
+    expect(outcome).toMatchObject({ kind: "done", importId: "i1", source: "youtube_history", added: 4_500, skipped: 0 });
     expect(importMessage(outcome)).toBe("Added 4500 stretches in pencil.");
-    // the same file again adds nothing new
-    const again = await importFile(stack.api, history(4_500), now);
-    expect(importMessage(again)).toBe("Nothing new: it was all here already.");
-    expect(again).toMatchObject({ added: 0, skipped: 4_500 });
   });
 
   it("undoes the whole import when a batch fails, and says nothing was kept", async () => {
-    stack = createServiceStack();
-    stack.service.answer("addSourceImportItems", { json: { added: 2_000, skipped: 0 } }, { status: 500, json: { error: "boom", message: "Boom." } });
-    const outcome = await importFile(stack.api, history(4_500), now);
+    const { api, batches } = recordingImports(2);
+    const outcome = await importFile(api, history(4_500), now);
+    expect(batches).toEqual([2_000, 2_000]);
     expect(outcome).toMatchObject({ kind: "failed", error: { status: 500 } });
+    expect(api.undoSourceImport).toHaveBeenCalledWith("i1");
     expect(importMessage(outcome)).toBe("Couldn't finish bringing it in. Nothing was kept. Try again.");
-    const [created] = stack.service.account().imports.size === 0 ? stack.service.requestsOf("createSourceImport") : [];
-    expect(created?.status).toBe(201);
-    expect(stack.service.requestsOf("undoSourceImport")).toHaveLength(1);
+  });
+
+  it("brings a file in through the service, and the same file again adds nothing new", async () => {
+    stack = createServiceStack();
+    const first = await importFile(stack.api, history(3), now);
+    expect(first).toMatchObject({ kind: "done", added: 3, skipped: 0 });
+    const again = await importFile(stack.api, history(3), now);
+    expect(again).toMatchObject({ added: 0, skipped: 3 });
+    expect(importMessage(again)).toBe("Nothing new: it was all here already.");
+    expect(stack.service.refusals).toEqual([]);
   });
 
   it("still says it failed when the undo fails too, and tells an offline user so", async () => {
@@ -109,7 +128,8 @@ describe("importing a file", () => {
     expect(sent).toHaveLength(50_000);
     expect(sent[0]).toContain("video000002");
     expect(outcome).toMatchObject({ added: 50_000, skipped: 2 });
-  });
+    // fifty thousand entries take a while on a busy machine; the time is no part of what this checks
+  }, 30_000);
 
   it("says a single stretch in the singular", () => {
     expect(importMessage({ kind: "done", importId: "i", source: "maps_timeline", added: 1, skipped: 0 })).toBe("Added 1 stretch in pencil.");

@@ -28,19 +28,18 @@ export function exportTime(value: unknown): number | null {
 export function clipText(value: unknown, max: number): string {
   if (typeof value !== "string") return "";
   const cleaned = value.replace(/\s+/g, " ").trim();
+  // A text of no more UTF-16 units than the limit has no more characters either.
+  if (cleaned.length <= max) return cleaned;
   const characters = Array.from(cleaned);
   return characters.length <= max ? cleaned : characters.slice(0, max).join("").trimEnd();
 }
 
 const iso = (ms: number) => new Date(ms).toISOString();
 
+/** The video's id: the link's `v` parameter when it reads as one. */
 function videoId(url: string): string {
-  try {
-    const v = new URL(url).searchParams.get("v") ?? "";
-    return /^[A-Za-z0-9_-]{6,20}$/.test(v) ? v : "";
-  } catch {
-    return "";
-  }
+  const v = /[?&]v=([^&#]*)/.exec(url)?.[1] ?? "";
+  return /^[A-Za-z0-9_-]{6,20}$/.test(v) ? v : "";
 }
 
 function readWatchHistory(entries: unknown[], now: number): HistoryReading {
@@ -55,7 +54,7 @@ function readWatchHistory(entries: unknown[], now: number): HistoryReading {
       skipped += 1;
       continue;
     }
-    const title = clipText(clipText(entry.title, Number.MAX_SAFE_INTEGER).replace(/^Watched(\s+|$)/, ""), IMPORT_LIMITS.TITLE_MAX_CHARS);
+    const title = clipText(clipText(entry.title, Infinity).replace(/^Watched( |$)/, ""), IMPORT_LIMITS.TITLE_MAX_CHARS);
     const subtitle = Array.isArray(entry.subtitles) ? entry.subtitles.find(isObject) : undefined;
     const detail = clipText(subtitle?.name, IMPORT_LIMITS.DETAIL_MAX_CHARS);
     const music = typeof entry.header === "string" && entry.header.toLowerCase().includes("music");

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { z } from "zod";
+import { refusals } from "../../testing/refusals.ts";
 import { v7 } from "../../testing/fixtures/records.ts";
 import { ZONE_ALIASES } from "../zone-aliases.ts";
 import {
@@ -25,10 +25,6 @@ import {
   suggestionDismissSchema,
 } from "./catalogue.ts";
 
-function refusals(schema: z.ZodType, value: unknown): string[] {
-  const parsed = schema.safeParse(value);
-  return parsed.success ? [] : parsed.error.issues.map((issue) => issue.message);
-}
 
 describe("time zones", () => {
   it.each([

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { z } from "zod";
+import { refusals } from "../../testing/refusals.ts";
 import { nudge, v7, voiceLog } from "../../testing/fixtures/records.ts";
 import {
   fallbackLogType,
@@ -16,10 +16,6 @@ import {
 import { meetingActionAnswerRequestSchema, meetingLinesSchema, meetingPutSchema } from "./meetings.ts";
 import { nudgeSchema } from "./nudges.ts";
 
-function refusals(schema: z.ZodType, value: unknown): string[] {
-  const parsed = schema.safeParse(value);
-  return parsed.success ? [] : parsed.error.issues.map((issue) => issue.message);
-}
 
 describe("log answers", () => {
   it("fails a whole answer whose reading carries a field it does not know, but drops one elsewhere", () => {

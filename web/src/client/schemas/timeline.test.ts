@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { z } from "zod";
+import { refusals } from "../../testing/refusals.ts";
 import { block, changesAnswer, timelineAnswer, v7 } from "../../testing/fixtures/records.ts";
 import {
   blockCreateSchema,
@@ -18,11 +18,6 @@ import {
   type CountItem,
 } from "./timeline.ts";
 
-/** The messages of a refused value, or [] when it passes. */
-function refusals(schema: z.ZodType, value: unknown): string[] {
-  const parsed = schema.safeParse(value);
-  return parsed.success ? [] : parsed.error.issues.map((issue) => issue.message);
-}
 
 const create = (fields: Record<string, unknown> = {}) => ({
   id: v7(7),

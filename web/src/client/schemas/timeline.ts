@@ -43,6 +43,15 @@ export const captureItemKind = z.enum(["app", "media", "page", "doc", "mail", "c
 
 const tombstone = time.nullable();
 
+/** The fields every record of the account's change sequence carries; a deleted one still travels, as a tombstone. */
+const syncedRecord = {
+  version,
+  change_seq: changeSeq,
+  created_at: time,
+  updated_at: time,
+  deleted_at: tombstone,
+};
+
 // ---- answers ----
 
 export const blockAreaSchema = z.object({
@@ -145,11 +154,7 @@ export const planItemSchema = z.object({
   pencil: z.boolean().optional(),
   capture_id: id.nullable().optional(),
   capture_item_id: id.nullable().optional(),
-  version,
-  change_seq: changeSeq,
-  created_at: time,
-  updated_at: time,
-  deleted_at: tombstone,
+  ...syncedRecord,
 });
 export type PlanItem = z.infer<typeof planItemSchema>;
 
@@ -174,11 +179,7 @@ export const momentSchema = z.object({
   plan_item_id: id.nullable(),
   done_at: time.nullable(),
   device_id: id.nullable(),
-  version,
-  change_seq: changeSeq,
-  created_at: time,
-  updated_at: time,
-  deleted_at: tombstone,
+  ...syncedRecord,
   log: logPartsSchema.optional(),
 });
 export type Moment = z.infer<typeof momentSchema>;
@@ -210,11 +211,7 @@ export const captureRecordSchema = z.object({
   ended_at: time.nullable(),
   items: z.array(captureItemSchema),
   device_id: id.nullable(),
-  version,
-  change_seq: changeSeq,
-  created_at: time,
-  updated_at: time,
-  deleted_at: tombstone,
+  ...syncedRecord,
 });
 export type CaptureRecord = z.infer<typeof captureRecordSchema>;
 
@@ -235,11 +232,7 @@ export const capturedMeetingSchema = z.object({
   actions_open: wholeFrom0,
   people_ids: z.array(id),
   calendar_event_id: id.nullable(),
-  version,
-  change_seq: changeSeq,
-  created_at: time,
-  updated_at: time,
-  deleted_at: tombstone,
+  ...syncedRecord,
   drink_question: z.object({ kind: z.string(), quote: z.string(), line_id: id.nullable() }).optional(),
 });
 export type CapturedMeeting = z.infer<typeof capturedMeetingSchema>;

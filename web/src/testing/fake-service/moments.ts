@@ -3,21 +3,12 @@
 import type { ApiMethodName } from "../../client/api/table.ts";
 import type { CaptureRecord, Moment } from "../../client/schemas/timeline.ts";
 import type { Handler } from "./service.ts";
-import { notFound, ok, stamp, versionConflict, within, type AccountState } from "./state.ts";
+import { firstVersion, nextVersion, notFound, ok, stamp, versionConflict, within, type AccountState } from "./state.ts";
 
 type Body = Record<string, unknown>;
 
-function saveMoment(account: AccountState, moment: Moment, now: string): Moment {
-  const next = stamp(account, { ...moment, version: moment.version + 1, updated_at: now });
-  account.moments.set(next.id.toLowerCase(), next);
-  return next;
-}
-
-function saveCapture(account: AccountState, capture: CaptureRecord, now: string): CaptureRecord {
-  const next = stamp(account, { ...capture, version: capture.version + 1, updated_at: now });
-  account.captures.set(next.id.toLowerCase(), next);
-  return next;
-}
+const saveMoment = (account: AccountState, moment: Moment, now: string) => nextVersion(account, account.moments, moment, now);
+const saveCapture = (account: AccountState, capture: CaptureRecord, now: string) => nextVersion(account, account.captures, capture, now);
 
 export const momentHandlers: Partial<Record<ApiMethodName, Handler>> = {
   moments: (request, account) => {
@@ -37,11 +28,7 @@ export const momentHandlers: Partial<Record<ApiMethodName, Handler>> = {
       call_event_id: null,
       plan_item_id: null,
       device_id: account.deviceId,
-      version: 1,
-      change_seq: "0",
-      created_at: now,
-      updated_at: now,
-      deleted_at: null,
+      ...firstVersion(now),
     });
     account.moments.set(moment.id.toLowerCase(), moment);
     return ok({ moment }, 201);
@@ -78,11 +65,7 @@ export const momentHandlers: Partial<Record<ApiMethodName, Handler>> = {
       ...(body as unknown as CaptureRecord),
       id,
       device_id: account.deviceId,
-      version: 1,
-      change_seq: "0",
-      created_at: now,
-      updated_at: now,
-      deleted_at: null,
+      ...firstVersion(now),
     });
     account.captures.set(id.toLowerCase(), capture);
     return ok({ capture }, 201);

@@ -3,15 +3,11 @@
 import type { ApiMethodName } from "../../client/api/table.ts";
 import type { PlanItem } from "../../client/schemas/timeline.ts";
 import type { Handler } from "./service.ts";
-import { notFound, ok, stamp, versionConflict, type AccountState } from "./state.ts";
+import { firstVersion, nextVersion, notFound, ok, stamp, versionConflict, type AccountState } from "./state.ts";
 
 type Body = Record<string, unknown>;
 
-function save(account: AccountState, item: PlanItem, now: string): PlanItem {
-  const next = stamp(account, { ...item, version: item.version + 1, updated_at: now });
-  account.planItems.set(next.id.toLowerCase(), next);
-  return next;
-}
+const save = (account: AccountState, item: PlanItem, now: string) => nextVersion(account, account.planItems, item, now);
 
 export const planHandlers: Partial<Record<ApiMethodName, Handler>> = {
   plan: (request, account) => {
@@ -28,11 +24,7 @@ export const planHandlers: Partial<Record<ApiMethodName, Handler>> = {
         ...(input as unknown as PlanItem),
         day: String(input.start_at).slice(0, 10),
         status: "planned" as const,
-        version: 1,
-        change_seq: "0",
-        created_at: now,
-        updated_at: now,
-        deleted_at: null,
+        ...firstVersion(now),
       });
       account.planItems.set(item.id.toLowerCase(), item);
       return item;

@@ -61,6 +61,20 @@ export function stamp<T extends { change_seq: string }>(account: AccountState, r
   return record;
 }
 
+/** The fields of a record the service has just made: version 1, stamped by `stamp`. */
+export function firstVersion(now: string) {
+  return { version: 1, change_seq: "0", created_at: now, updated_at: now, deleted_at: null };
+}
+
+type Synced = { id: string; version: number; change_seq: string; updated_at: string };
+
+/** Keeps a changed record as its next version, with the account's next change sequence. */
+export function nextVersion<T extends Synced>(account: AccountState, records: Map<string, T>, record: T, now: string): T {
+  const next = stamp(account, { ...record, version: record.version + 1, updated_at: now });
+  records.set(next.id.toLowerCase(), next);
+  return next;
+}
+
 /** The records of the day in one list, in change order. */
 export function changedSince(account: AccountState, since: bigint) {
   const rows: { kind: "blocks" | "layers" | "plan_items" | "moments" | "captures"; seq: bigint; record: Row }[] = [];

@@ -4,7 +4,8 @@ import type { ApiMethodName } from "../../client/api/table.ts";
 import type { Block } from "../../client/schemas/timeline.ts";
 import { CLIENT_LIMITS } from "../../client/constants.ts";
 import type { Handler } from "./service.ts";
-import { changedSince, notFound, ok, overlaps, stamp, versionConflict, within, type AccountState } from "./state.ts";
+import { block as fixtureBlock } from "../fixtures/records.ts";
+import { changedSince, nextVersion, notFound, ok, overlaps, stamp, versionConflict, within, type AccountState } from "./state.ts";
 
 type Body = Record<string, unknown>;
 
@@ -21,11 +22,7 @@ function writable(account: AccountState, id: string, baseVersion: number) {
   return { block };
 }
 
-function save(account: AccountState, block: Block, now: string): Block {
-  const next = stamp(account, { ...block, version: block.version + 1, updated_at: now });
-  account.blocks.set(next.id.toLowerCase(), next);
-  return next;
-}
+const save = (account: AccountState, block: Block, now: string) => nextVersion(account, account.blocks, block, now);
 
 export const timelineHandlers: Partial<Record<ApiMethodName, Handler>> = {
   timeline: (request, account) => {
@@ -57,27 +54,9 @@ export const timelineHandlers: Partial<Record<ApiMethodName, Handler>> = {
     const existing = findBlock(account, body.id);
     if (existing) return ok({ block: existing, affected: [] }, 200);
     const now = service.isoNow();
-    const block = stamp(account, {
-      id: body.id,
-      start_at: body.start_at,
-      end_at: body.end_at,
-      type: body.type,
-      title: body.title,
-      project_id: body.project_id,
-      people_ids: body.people_ids,
-      origin: "manual",
-      status: "confirmed",
-      confidence: null,
-      locked_fields: [],
-      calendar_event_id: null,
-      voice_log_id: null,
-      also: null,
-      areas: [],
-      version: 1,
-      change_seq: "0",
-      updated_at: now,
-      deleted_at: null,
-    } as Block);
+    const { id, start_at, end_at, type, title, project_id, people_ids } = body;
+    const made = fixtureBlock({ id, start_at, end_at, type, title, project_id, people_ids, version: 1, updated_at: now });
+    const block = stamp(account, made as unknown as Block);
     account.blocks.set(block.id.toLowerCase(), block);
     return ok({ block, affected: [] }, 201);
   },
