@@ -12,7 +12,7 @@ import {
 import { audioForm } from "./forms.ts";
 import { queryString, retryAfterMs } from "./http.ts";
 import { createTransport } from "./transport.ts";
-import type { Session, SessionFactory, SessionState } from "./session.ts";
+import { globalTimers, type Session, type SessionFactory, type SessionState } from "./session.ts";
 
 /** A session that renews by counting, as the desktop's does. */
 function testSession(credentials: "platform" | "token" = "platform") {
@@ -75,11 +75,6 @@ function client(fetch: ApiClientOptions["fetch"], extra: Partial<ApiClientOption
   return { api, session, tick: (ms: number) => (now += ms) };
 }
 
-const realTimers = {
-  setTimeout: (callback: () => void, ms: number) => setTimeout(callback, ms),
-  clearTimeout: (handle: unknown) => clearTimeout(handle as ReturnType<typeof setTimeout>),
-};
-
 /** A small answer of a real method: the export switches. */
 const switchesBody = JSON.stringify({ medicines: { has: false, on: false }, body: { has: true, on: true } });
 const switchesValue = JSON.parse(switchesBody) as unknown;
@@ -112,7 +107,7 @@ describe("sending", () => {
   it("writes the client's headers over a method's own; platform credentials send no authorization", async () => {
     const { fetch, sent } = scriptedFetch({ status: 200, body: switchesBody }, { status: 204 });
     let now = 1_000;
-    const transport = createTransport({ baseUrl: "https://api.quv.example", fetch, clock: { now: () => now }, timers: realTimers, appVersion: "0.1.0" });
+    const transport = createTransport({ baseUrl: "https://api.quv.example", fetch, clock: { now: () => now }, timers: globalTimers, appVersion: "0.1.0" });
     await transport.send({ method: "GET", path: "/v1/me", headers: { "x-client-time": "spoofed", accept: "application/json" } });
     now += 5;
     await transport.send({ method: "POST", path: "/v1/rules/test", json: { text: "lunch" } });

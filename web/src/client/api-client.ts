@@ -8,7 +8,7 @@ import { RequestValidationError, SignedOutError } from "./errors.ts";
 import { readAnswer, queryString, type ConflictRecords } from "./http.ts";
 import type { SignInAnswerRecord, SignInDevice } from "./schemas/account.ts";
 import { blockSchema, momentSchema, planItemSchema } from "./schemas/timeline.ts";
-import type { Clock, Session, SessionFactory, Timers } from "./session.ts";
+import { globalTimers, type Clock, type Session, type SessionFactory, type Timers } from "./session.ts";
 import { createTransport, type ApiRequest, type FetchLike, type Transport } from "./transport.ts";
 
 export interface ApiClientOptions {
@@ -61,10 +61,7 @@ const googleLoginTokenPattern = /^[A-Za-z0-9_-]{32,128}$/;
 export function createApiClient(options: ApiClientOptions): ApiClient {
   const baseUrl = checkBaseUrl(options.baseUrl);
   const clock = options.clock ?? { now: () => Date.now() };
-  const timers: Timers = options.timers ?? {
-    setTimeout: (callback, ms) => setTimeout(callback, ms),
-    clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
-  };
+  const timers: Timers = options.timers ?? globalTimers;
   const transport = createTransport({
     baseUrl,
     fetch: options.fetch,

@@ -23,7 +23,7 @@ import {
   planSaveSchema,
   versionedDeleteQuerySchema,
 } from "./schemas/timeline.ts";
-import type { Timers } from "./session.ts";
+import { globalTimers, type Timers } from "./session.ts";
 
 const edit = <const Op extends string, S extends z.ZodRawShape>(op: Op, shape: S) => z.strictObject({ op: z.literal(op), ...shape });
 
@@ -176,10 +176,7 @@ function safely(callback: () => unknown): void {
 export function createOutbox(options: OutboxOptions): Outbox {
   const { store } = options;
   const api = options.api as Record<string, ((...args: unknown[]) => Promise<unknown>) | undefined>;
-  const timers: Timers = options.timers ?? {
-    setTimeout: (callback, ms) => setTimeout(callback, ms),
-    clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
-  };
+  const timers: Timers = options.timers ?? globalTimers;
   const random = options.random ?? Math.random;
   const retry = options.retry ?? CLIENT_LIMITS.OUTBOX_RETRY;
   const warn = options.warn ?? ((message: string, details?: unknown) => console.warn(message, details));
@@ -200,7 +197,7 @@ export function createOutbox(options: OutboxOptions): Outbox {
   const call = (name: string, ...args: unknown[]) => {
     const method = api[name];
     if (!method) throw new TypeError(`the outbox's api has no ${name}`);
-    return method(...args);
+    return method.apply(options.api, args);
   };
 
   const runEdit = (entry: EditEntry): Promise<unknown> => {

@@ -39,6 +39,12 @@ export interface Timers {
   clearTimeout(handle: unknown): void;
 }
 
+/** The runtime's own timers, looked up at each call so that tests' fake timers take their place. */
+export const globalTimers: Timers = {
+  setTimeout: (callback, ms) => setTimeout(callback, ms),
+  clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+};
+
 export interface SessionContext {
   /** The client's transport; the platform session does not use it. */
   transport: unknown;

@@ -29,7 +29,7 @@ export interface SharedPieces {
 }
 
 /** The request a method makes of its arguments; throws RequestValidationError before anything is sent. */
-export function buildCall(spec: MethodSpec, args: readonly unknown[]): { call: Call; options: OpOptions & NudgeOptions } {
+export function buildCall(spec: MethodSpec, args: readonly unknown[]): Call {
   const { options } = spec;
   let rest = [...args];
   let body: unknown;
@@ -75,7 +75,7 @@ export function buildCall(spec: MethodSpec, args: readonly unknown[]): { call: C
   if (options.auth === false) call.auth = false;
   if (options.long) call.long = true;
   if (Object.keys(headers).length > 0) call.headers = headers;
-  return { call, options: callOptions };
+  return call;
 }
 
 /** The functions of one table of methods. */
@@ -83,8 +83,7 @@ export function makeMethods<T extends Record<string, MethodSpec<never, unknown>>
   const methods: Record<string, (...args: unknown[]) => Promise<unknown>> = {};
   for (const [name, spec] of Object.entries(table) as [string, MethodSpec][]) {
     methods[name] = async (...args: unknown[]) => {
-      const { call } = buildCall(spec, args);
-      const { answers, ...request } = call;
+      const { answers, ...request } = buildCall(spec, args);
       const response = await shared.send(request);
       if (spec.options.raw) {
         if (response.status === 200) return response;
