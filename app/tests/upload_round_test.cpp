@@ -1,0 +1,229 @@
+// One upload round against the stand-in service.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/tests/upload_fixture.hpp"
+#include "quv-core/log/log.hpp"
+#include "quv-core/time/time.hpp"
+
+namespace quv::app::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+TEST_F(UploadTest, SendsPendingEventsInOrderInBatchesOfAtMost500AndMarksThemUploaded) {
+  const auto ids = record(1234);
+  UploadState state;
+  EXPECT_EQ(round(state), RoundOutcome{});
+  EXPECT_THAT(batch_sizes(), ElementsAre(500, 500, 234));
+  EXPECT_EQ(service_ids(), ids);
+  EXPECT_EQ(pending_count(), 0);
+  EXPECT_EQ(upload_status_snapshot(*status_).last_upload_at_ms, clock_->now_ms());
+  // The service's settings reached the tracker: not paused, no change time.
+  const auto handed = tracker_.server_tracking();
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_FALSE(handed[0].paused);
+  EXPECT_EQ(handed[0].changed_at, std::nullopt);
+}
+
+TEST_F(UploadTest, RowsStayPendingUntilTheServiceConfirmsThem) {
+  const struct {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {R"({"match":{"path":"/v1/events"},"status":503})", "server answered 503"},
+      {R"({"match":{"path":"/v1/events"},"status":429,"headers":{"retry-after":"1"}})", "server answered 429"},
+      // The HTTP client sends again once when a reused connection closes without an answer.
+      {R"({"match":{"path":"/v1/events"},"action":"drop","times":2})", "network error"},
+      {R"({"match":{"path":"/v1/events"},"action":"drop_after_head"})", "network error"},
+      {R"({"match":{"path":"/v1/events"},"status":200,"body":"{\"results\":[]}"})", "unreadable answer"},
+      {R"({"match":{"path":"/v1/me/settings"},"action":"drop","times":2})", "network error"},
+  };
+  const auto ids = record(3);
+  for (const auto& c : cases) {
+    service_.script(c.script);
+    UploadState state;
+    const RoundOutcome outcome = round(state);
+    EXPECT_EQ(outcome, (RoundOutcome{true, c.error})) << c.script;
+    EXPECT_EQ(pending_count(), 3) << c.script;
+    // The first failure waits the lower end of 2.5 to 5 s (the jitter is 0 here), whatever Retry-After says.
+    EXPECT_EQ(state.failures, 1u) << c.script;
+    EXPECT_EQ(state.retry_at_ms, clock_->now_ms() + 2'500) << c.script;
+  }
+  EXPECT_TRUE(service_ids().empty());
+  UploadState state;
+  EXPECT_EQ(round(state), RoundOutcome{});
+  EXPECT_EQ(service_ids(), ids);
+}
+
+TEST_F(UploadTest, ResentEventsComeBackAsDuplicatesAndCountAsUploaded) {
+  const auto ids = record(5);
+  UploadState state;
+  ASSERT_EQ(round(state), RoundOutcome{});
+  {
+    // As if the program had ended after sending, before it stored the answer.
+    auto db = outbox_->lock();
+    ASSERT_TRUE(db->connection.execute("UPDATE outbox_events SET uploaded_at_ms = NULL, server_seq = NULL"));
+  }
+  ASSERT_EQ(pending_count(), 5);
+  EXPECT_EQ(round(state), RoundOutcome{});
+  EXPECT_EQ(pending_count(), 0);
+  const auto report = service_.events();
+  EXPECT_EQ(report["created"], 5);
+  EXPECT_EQ(report["duplicate"], 5);
+  EXPECT_EQ(service_ids(), ids);
+}
+
+TEST_F(UploadTest, RefusedRowsLeaveTheQueueWithALogLine) {
+  const auto ids = record(4);
+  service_.control("POST", "/events/reject", R"({"ids":[")" + ids[1] + R"("],"reason":"too_old"})");
+  service_.control("POST", "/events/reject", R"({"ids":[")" + ids[2] + R"("],"reason":"a reason of tomorrow"})");
+  log::Capture logs;
+  UploadState state;
+  EXPECT_EQ(round(state), RoundOutcome{});
+  EXPECT_THAT(rows(), ElementsAre(std::pair{ids[0], true}, std::pair{ids[3], true}));
+  EXPECT_TRUE(logs.contains(log::Level::Warn, kUploadLogTarget, "server refused 2 event(s) (dropped, A28)"));
+  EXPECT_THAT(service_ids(), ElementsAre(ids[0], ids[3]));
+}
+
+TEST_F(UploadTest, TheServicesPauseReachesTheTrackerOnTheLocalClock) {
+  service_.control("PATCH", "/settings", R"({"settings":{"tracking":{"paused":true,"changed_at":"2024-05-01T08:00:00.000Z"}}})");
+  UploadState state;
+  EXPECT_EQ(round(state), RoundOutcome{});
+  const auto handed = tracker_.server_tracking();
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_TRUE(handed[0].paused);
+  // Moved by how far this computer's clock is ahead of the service's Date header (under a second here).
+  ASSERT_TRUE(handed[0].changed_at.has_value());
+  EXPECT_GE(*handed[0].changed_at, 1'714'550'400'000 - 1'000);
+  EXPECT_LE(*handed[0].changed_at, 1'714'550'400'000 + 2'000);
+}
+
+TEST_F(UploadTest, ALocalPauseIsSavedOnTheServiceAndConfirmedToTheTracker) {
+  tracker_.set_pending(true);
+  UploadState state;
+  EXPECT_EQ(round(state), RoundOutcome{});
+  auto patches = service_.requests("?method=PATCH&path=/v1/me/settings");
+  ASSERT_EQ(patches.size(), 1u);
+  EXPECT_EQ(patches[0]["body"], R"({"tracking":{"paused":true}})");
+  EXPECT_THAT(tracker_.pause_synced(), ElementsAre(true));
+  EXPECT_EQ(service_.control("GET", "/requests?path=/v1/me/settings").json()["requests"].size(), 2u);
+}
+
+TEST_F(UploadTest, APauseTheServiceDoesNotTakeOnlyWarnsAndTheEventsStillGo) {
+  tracker_.set_pending(false);
+  service_.script(R"({"match":{"method":"PATCH","path":"/v1/me/settings"},"status":500})");
+  const auto ids = record(2);
+  log::Capture logs;
+  UploadState state;
+  EXPECT_EQ(round(state), RoundOutcome{});
+  EXPECT_TRUE(logs.contains(log::Level::Warn, kUploadLogTarget, "pause not saved on the server (500)"));
+  EXPECT_TRUE(tracker_.pause_synced().empty());
+  EXPECT_EQ(service_ids(), ids);
+
+  // A tracker that gives no answer holds nothing up either.
+  tracker_.answer_pending_pause = false;
+  record(1);
+  EXPECT_EQ(round(state), RoundOutcome{});
+  EXPECT_EQ(pending_count(), 0);
+}
+
+TEST_F(UploadTest, AnEventTooLargeForTheServiceIsDroppedAloneAndTheOthersGo) {
+  service_.configure(R"({"events_max_body_bytes":2000})");
+  auto small = record(2);
+  std::vector<NewEvent> big{NewEvent{clock_->now_ms() - 60'000, 1'000,
+                                     DesktopWindowData{"code", std::vector<std::string>(50, std::string(100, 'k')),
+                                                       std::nullopt, 1}}};
+  {
+    auto db = outbox_->lock();
+    ASSERT_TRUE(outbox_insert(*db, user_, big));
+  }
+  const auto later = record(5);
+  small.insert(small.end(), later.begin(), later.end());
+  log::Capture logs;
+  UploadState state;
+  EXPECT_EQ(round(state), RoundOutcome{});
+  EXPECT_EQ(service_ids(), small);
+  EXPECT_EQ(pending_count(), 0);
+  EXPECT_EQ(rows().size(), small.size());
+  EXPECT_TRUE(logs.contains(log::Level::Warn, kUploadLogTarget, "an event too large for the server was dropped (413)"));
+  // Halved on every refusal: 8, 4, 2, then the big one alone.
+  EXPECT_THAT(batch_sizes(), ::testing::IsSupersetOf({8u, 4u, 2u, 1u}));
+}
+
+TEST_F(UploadTest, A401IsAnsweredWithOneRefreshAndASecondOneBacksOff) {
+  const auto ids = record(2);
+  service_.script(R"({"match":{"path":"/v1/events"},"status":401})");
+  UploadState state;
+  EXPECT_EQ(round(state), RoundOutcome{});
+  EXPECT_EQ(service_ids(), ids);
+  EXPECT_EQ(service_.requests("?path=/v1/auth/refresh").size(), 1u);
+
+  record(1);
+  service_.script(R"({"match":{"path":"/v1/events"},"status":401,"times":2})");
+  EXPECT_EQ(round(state), (RoundOutcome{true, "server answered 401"}));
+  EXPECT_EQ(pending_count(), 1);
+}
+
+TEST_F(UploadTest, AnExpiredTokenForTheSettingsIsRefreshedAndTheRoundGoesOn) {
+  const auto ids = record(1);
+  service_.control("POST", "/expire", "{}");
+  UploadState state;
+  EXPECT_EQ(round(state), RoundOutcome{});
+  EXPECT_EQ(service_ids(), ids);
+  const auto settings = service_.requests("?path=/v1/me/settings");
+  ASSERT_EQ(settings.size(), 2u);
+  EXPECT_EQ(settings[0]["status"], 401);
+  EXPECT_EQ(settings[1]["status"], 200);
+}
+
+TEST_F(UploadTest, AnotherAccountsOutboxEndsTheRoundQuietlyAndAsksForTheClaimAgain) {
+  record(2);
+  claim("01890a5d-ac96-774b-bcce-b302099a8057");
+  UploadState state;
+  EXPECT_EQ(round(state), RoundOutcome{});
+  EXPECT_TRUE(service_.requests("?path=/v1/events").empty());
+  EXPECT_TRUE(claim_retry_->try_take());
+  EXPECT_EQ(state.failures, 0u);
+}
+
+TEST_F(UploadTest, AnAnswerThatSettlesNothingIsNotSentAgainAndAgain) {
+  service_.script(R"({"match":{"path":"/v1/events"},"times":-1,"status":200,"body":{"server_time":"x","results":[]}})");
+  record(3);
+  UploadState state;
+  EXPECT_EQ(round(state), RoundOutcome{});
+  EXPECT_EQ(service_.requests("?path=/v1/events").size(), 1u);
+  EXPECT_EQ(pending_count(), 3);
+  EXPECT_EQ(upload_status_snapshot(*status_).last_upload_at_ms, std::nullopt);
+}
+
+TEST_F(UploadTest, AnEmptyOutboxCostsOneSettingsReadAndPrunesUploadsOlderThanADay) {
+  const auto ids = record(3);
+  {
+    auto db = outbox_->lock();
+    const int64_t now = clock_->now_ms();
+    ASSERT_TRUE(db->connection.execute("UPDATE outbox_events SET uploaded_at_ms = ?1 WHERE id = ?2", {now - 86'400'001, ids[0]}));
+    ASSERT_TRUE(db->connection.execute("UPDATE outbox_events SET uploaded_at_ms = ?1 WHERE id = ?2", {now - 86'400'000, ids[1]}));
+    ASSERT_TRUE(db->connection.execute("UPDATE outbox_events SET uploaded_at_ms = ?1 WHERE id = ?2", {now, ids[2]}));
+  }
+  UploadState state;
+  EXPECT_EQ(round(state), RoundOutcome{});
+  EXPECT_THAT(rows(), ElementsAre(std::pair{ids[1], true}, std::pair{ids[2], true}));
+  std::vector<std::string> paths;
+  for (const auto& request : service_.requests()) paths.push_back(request["path"].get<std::string>());
+  EXPECT_THAT(paths, ElementsAre("/v1/me/settings"));
+}
+
+TEST_F(UploadTest, SignedOutEndsTheRoundWithoutBackOff) {
+  record(1);
+  quv::test::block_on(runtime_, client_->session().sign_out_session(host::SignOutReason::SignedOut));
+  const auto before = service_.requests().size();
+  UploadState state;
+  EXPECT_EQ(round(state), (RoundOutcome{false, "signed out"}));
+  EXPECT_EQ(service_.requests().size(), before);
+  EXPECT_FALSE(state.retry_at_ms.has_value());
+}
+
+}  // namespace
+}  // namespace quv::app::testing
