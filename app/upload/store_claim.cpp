@@ -86,7 +86,12 @@ void retry_failed(const OwnerClaimInputs& inputs, ClaimState& state) {
 }
 
 boost::asio::awaitable<void> forward_changes(host::StatusReceiver status, std::shared_ptr<sync::Notify> wake) {
-  while (co_await status.changed()) wake->notify_one();
+  for (;;) {
+    // Not `while (co_await ...)`: GCC 12 miscompiles a co_await in a loop condition.
+    const bool changed = co_await status.changed();
+    if (!changed) co_return;
+    wake->notify_one();
+  }
 }
 
 }  // namespace

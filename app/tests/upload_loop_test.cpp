@@ -1,0 +1,101 @@
+// The upload loop against the stand-in service: when rounds run, and what "upload://status" says after each.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/tests/upload_fixture.hpp"
+#include "app/tracking/recording_emitter.hpp"
+
+namespace quv::app::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class UploadLoopTest : public UploadTest {
+ protected:
+  void start() {
+    status_ = start_upload(runtime_, UploadLoopInputs{emitter_, api_, tokens_, *outbox_, tracker_.sender(), wake_,
+                                                      claim_retry_, clock_, [] { return 0.0; }});
+  }
+  // The payloads of "upload://status", once there are `count` of them.
+  std::vector<std::string> published(size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (emitter_->payloads(kUploadStatusEvent).size() < count && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(5ms);
+    }
+    return emitter_->payloads(kUploadStatusEvent);
+  }
+  size_t requests_to(const std::string& path) { return service_.requests("?path=" + path).size(); }
+
+  std::shared_ptr<RecordingEmitter> emitter_ = std::make_shared<RecordingEmitter>();
+  std::shared_ptr<UploadWake> wake_ = std::make_shared<UploadWake>();
+};
+
+TEST_F(UploadLoopTest, NothingIsSentBeforeTheFirstWakeUp) {
+  const auto ids = record(2);
+  start();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(service_.requests().empty());
+  wake_->notify_one();
+  EXPECT_THAT(published(1), ::testing::ElementsAre(R"({"last_upload_at_ms":)" + std::to_string(clock_->now_ms()) +
+                                                   R"(,"last_error":null,"retry_at_ms":null})"));
+  EXPECT_EQ(service_ids(), ids);
+}
+
+TEST_F(UploadLoopTest, AWakeUpGivenBeforeTheLoopWaitsIsNotLost) {
+  wake_->notify_one();
+  start();
+  EXPECT_EQ(published(1).size(), 1u);
+  EXPECT_EQ(requests_to("/v1/me/settings"), 1u);
+}
+
+TEST_F(UploadLoopTest, ABackOffHoldsRoundsUntilItsTimeWhateverRetryAfterSays) {
+  record(1);
+  service_.script(R"({"match":{"path":"/v1/events"},"status":429,"headers":{"retry-after":"1"}})");
+  start();
+  wake_->notify_one();
+  const int64_t failed_at = clock_->now_ms();
+  EXPECT_EQ(published(1).back(), R"({"last_upload_at_ms":null,"last_error":"server answered 429","retry_at_ms":)" +
+                                     std::to_string(failed_at + 2'500) + "}");
+
+  // A wake-up during the back-off is used up without a round, also once Retry-After has passed.
+  std::this_thread::sleep_for(1'100ms);
+  wake_->notify_one();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(requests_to("/v1/me/settings"), 1u);
+  EXPECT_EQ(published(1).size(), 1u);
+
+  clock_->advance_ms(2'500);
+  wake_->notify_one();
+  EXPECT_EQ(published(2).back(), R"({"last_upload_at_ms":)" + std::to_string(clock_->now_ms()) +
+                                     R"(,"last_error":null,"retry_at_ms":null})");
+  EXPECT_EQ(pending_count(), 0);
+}
+
+TEST_F(UploadLoopTest, WakeUpsDuringARoundLeadToExactlyOneMoreRound) {
+  service_.script(R"({"match":{"path":"/v1/me/settings"},"delay_ms":600})");
+  start();
+  wake_->notify_one();
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (requests_to("/v1/me/settings") == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  for (int i = 0; i < 3; ++i) wake_->notify_one();
+  EXPECT_EQ(published(2).size(), 2u);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(requests_to("/v1/me/settings"), 2u);
+  EXPECT_EQ(published(2).size(), 2u);
+}
+
+TEST_F(UploadLoopTest, ASignedOutRoundPublishesItsErrorWithoutARetryTime) {
+  quv::test::block_on(runtime_, client_->session().sign_out_session(host::SignOutReason::SignedOut));
+  start();
+  wake_->notify_one();
+  EXPECT_THAT(published(1),
+              ::testing::ElementsAre(R"({"last_upload_at_ms":null,"last_error":"signed out","retry_at_ms":null})"));
+}
+
+}  // namespace
+}  // namespace quv::app::testing
