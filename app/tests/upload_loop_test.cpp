@@ -97,5 +97,38 @@ TEST_F(UploadLoopTest, ASignedOutRoundPublishesItsErrorWithoutARetryTime) {
               ::testing::ElementsAre(R"({"last_upload_at_ms":null,"last_error":"signed out","retry_at_ms":null})"));
 }
 
+TEST_F(UploadLoopTest, EventsTheTrackerRecordsReachTheServiceInOrderAtItsFlushes) {
+  start();
+  auto store = std::make_shared<MemoryStore>();
+  FakeSources fakes;
+  TrackerSources sources = fakes.make();
+  Tracker tracker = make_tracker(TrackerApp{store, emitter_}, *outbox_, wake_, std::make_shared<TrackerStatusSlot>(),
+                                 clock_, settings::DesktopSettings{}, clock_->now_ms());
+  ASSERT_TRUE(handle_tracker_command(tracker, tracker_command::Session{user_}));
+  const char* apps[] = {"Code.exe", "firefox.exe", "Slack.exe"};
+  // Three minutes in five-second ticks, another application in front every 20 seconds.
+  for (int tick = 1; tick <= 36; ++tick) {
+    clock_->advance_ms(5'000);
+    fakes.window->result = std::optional<WindowSample>(WindowSample{apps[(tick / 4) % 3], "notes", 1});
+    TickResult result = tracker_tick(tracker.state, sources, clock_->now_ms());
+    after_tick(tracker, result, clock_->now_ms());
+  }
+  // Each flush woke the loop; wait until everything flushed so far is up.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while ((pending_count() != 0 || service_ids().empty()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  std::vector<std::string> stored;
+  for (const auto& [id, uploaded] : rows()) {
+    EXPECT_TRUE(uploaded) << id;
+    stored.push_back(id);
+  }
+  EXPECT_GE(stored.size(), 6u);
+  EXPECT_EQ(service_ids(), stored);
+  const json::Value first = service_.events()["events"][0];
+  EXPECT_EQ(first["source"], "desktop_window");
+  EXPECT_EQ(first["data"]["app"], "code");
+}
+
 }  // namespace
 }  // namespace quv::app::testing
