@@ -71,6 +71,7 @@ export interface Scenario {
   appInfo?: Record<string, unknown>;
   answers?: Record<string, unknown>;
   failures?: Record<string, unknown>;
+  stores?: Record<string, Record<string, unknown>>;
 }
 
 const scenarioKey = "quv-fake-scenario";

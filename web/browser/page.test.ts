@@ -53,11 +53,11 @@ describe("outside the desktop", () => {
 describe("each window kind boots on the fake host", () => {
   it("main: the app at /today, following navigate", async () => {
     const page = await open({ label: "main" });
-    await page.waitForSelector('[data-placeholder="app"][data-path="/today"]');
+    await page.waitForSelector('[data-placeholder="today"]');
     expect(await rootMark(page, "window")).toBe("main");
     expect(await rootMark(page, "os")).toBe("windows");
     await emitTo(page, "main", "navigate", { path: "/settings/devices" });
-    await page.waitForSelector('[data-placeholder="app"][data-path="/settings/devices"]');
+    await page.waitForSelector('[data-placeholder="settings"]');
     // Everything the page loaded (scripts, styles, fonts) fits the desktop's security policy.
     await page.evaluate(() => document.fonts.ready);
     expect(await page.evaluate(() => (window as unknown as { __violations: string[] }).__violations)).toEqual([]);
@@ -69,7 +69,7 @@ describe("each window kind boots on the fake host", () => {
     { label: "capture", kind: "capture", path: "/capture", width: 388, anchor: "capture_place" },
   ])("$label: the screen at $path, the window fitted to it", async ({ label, kind, path, width, anchor }) => {
     const page = await open({ label, visible: true });
-    await page.waitForSelector(`[data-placeholder="app"][data-path="${path}"]`);
+    await page.waitForSelector(`[data-placeholder="${path.slice(1)}"]`);
     expect(await rootMark(page, "window")).toBe(kind);
     await page.waitForFunction(() => (window as unknown as { __QUV_FAKE__: HostView }).__QUV_FAKE__.size !== null);
     const { size, calls } = await hostState(page);
@@ -90,9 +90,10 @@ describe("each window kind boots on the fake host", () => {
 
 describe("the look", () => {
   // One boot for all cases: the media features and the root's marks change live.
+  // The classic look leaves the stylesheet's own tokens in charge, which is what these cases read.
   beforeAll(async () => {
-    await open({ label: "main" });
-    await shared.waitForSelector('[data-placeholder="app"]');
+    await open({ label: "main", stores: { "ui-prefs.json": { "quv.prefs.look": "classic" } } });
+    await shared.waitForSelector('[data-placeholder="today"]');
   });
 
   const look = async (media: Required<Media>, marks: { theme?: string; motion?: string }) => {

@@ -1,8 +1,8 @@
 // The import direction of the interface: a module may import from its own layer and the layers before it, never
 // from a later one; no screen imports another screen; only tests and the testing folder reach into src/testing.
 // src/host is split by role: its design tokens (host/styles) sit below lib, which reads them; the bridge, the
-// contract and the adapter are the low "host" layer that the app core builds on; the boot is an entry, like
-// main.tsx, that may import any layer and that no layer imports.
+// contract and the adapter are the low "host" layer that the app core builds on; the status strip is drawn with the
+// kit; the boot is an entry, like main.tsx, that may import any layer and that no layer imports.
 import path from "node:path";
 
 export const layerOrder = [
@@ -14,6 +14,7 @@ export const layerOrder = [
   "core",
   "services",
   "kit",
+  "host/status-strip",
   "shell",
   "screens",
   "host/boot",
@@ -22,7 +23,7 @@ export const layerOrder = [
 /** The layer of a file's top folders: host's subfolders have their own, every other folder is its top folder. */
 function layerOf(folders) {
   if (folders.top !== "host") return folders.top;
-  return folders.second === "styles" || folders.second === "boot" ? `host/${folders.second}` : "host";
+  return ["styles", "boot", "status-strip"].includes(folders.second) ? `host/${folders.second}` : "host";
 }
 
 /** The top folder under src/ of a file, or null when the file is outside src/. */

@@ -26,6 +26,7 @@ tester.run("layers", layerRule(srcRoot), {
     { filename: at("core/app.ts"), code: 'import { x } from "../host/adapter/types.ts";' },
     { filename: at("host/boot/boot.tsx"), code: 'import { x } from "../../screens/home/page.tsx";' },
     { filename: at("main.tsx"), code: 'import { x } from "./host/boot/boot.tsx";' },
+    { filename: at("host/status-strip/status-strip.tsx"), code: 'import { x } from "../../kit/button.tsx";' },
   ],
   invalid: [
     { filename: at("client/api.ts"), code: 'import { x } from "../core/store.ts";', errors: 1 },
@@ -41,5 +42,6 @@ tester.run("layers", layerRule(srcRoot), {
     { filename: at("lib/words.ts"), code: 'import { x } from "../host/adapter/windows.ts";', errors: 1 },
     { filename: at("host/styles/tokens.ts"), code: 'import { x } from "../../lib/words.ts";', errors: 1 },
     { filename: at("shell/routes.tsx"), code: 'import { x } from "../host/boot/boot.tsx";', errors: 1 },
+    { filename: at("kit/page.tsx"), code: 'import { x } from "../host/status-strip/status-strip.tsx";', errors: 1 },
   ],
 });

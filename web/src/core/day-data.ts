@@ -31,9 +31,9 @@ export interface DayData {
   retry(): void;
 }
 
-export function useDay(date: string, zone: string): DayData {
+export function useDay(date: string, zone: string, enabled = true): DayData {
   const core = useAppCore();
-  const query = useQuery({ queryKey: queryKeys.day(date, zone), queryFn: () => loadDay(core, date, zone) });
+  const query = useQuery({ queryKey: queryKeys.day(date, zone), queryFn: () => loadDay(core, date, zone), enabled });
   const range = useMemo(() => dayRange(date, zone), [date, zone]);
   const rows = useStore(core.timeline, (state) => state.rows);
   const view = useMemo(() => dayView(rows, range.from, range.to), [rows, range]);

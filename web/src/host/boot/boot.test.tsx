@@ -36,7 +36,9 @@ async function bootWith(host: FakeHost) {
   return host;
 }
 
-const app = () => document.querySelector<HTMLElement>('[data-placeholder="app"]');
+/** The placeholder screen a window shows, by its folder name. */
+const screen = (name: string) => document.querySelector<HTMLElement>(`[data-placeholder="${name}"]`);
+const shows = (name: string) => vi.waitFor(() => expect(screen(name)).not.toBeNull(), { timeout: 5_000 });
 
 describe("the boot", () => {
   it("refuses a page without a root element", async () => {
@@ -63,26 +65,35 @@ describe("the boot", () => {
     const host = await bootWith(new FakeHost({ label: "main" }));
     expect(document.documentElement.dataset.window).toBe("main");
     expect(document.documentElement.dataset.os).toBe("windows");
-    expect(app()?.dataset.path).toBe("/today");
-    expect(host.theme).toBeNull();
-    expect(host.callsOf("plugin:window|set_theme")).toHaveLength(1);
+    await shows("today");
+    expect(host.callsOf("plugin:window|set_theme").length).toBeGreaterThan(0);
+    expect(document.querySelector(".host-status")).toBeNull();
 
     await act(async () => host.emitTo("main", "navigate", { path: "/settings/devices" }));
-    expect(app()?.dataset.path).toBe("/settings/devices");
+    await shows("settings");
 
     // the same identity changes nothing; another device is adopted and the window goes home
     await act(async () => host.emit("session://changed", exampleSignedIn));
-    expect(app()?.dataset.path).toBe("/settings/devices");
+    await settle();
+    expect(screen("settings")).not.toBeNull();
     await act(async () => host.emit("session://changed", { ...exampleSignedIn, device_id: "another-device" }));
-    expect(app()?.dataset.path).toBe("/");
+    await shows("today");
   });
 
   it("shows a refused browser sign-in in the main window", async () => {
     const host = await bootWith(new FakeHost({ label: "main" }));
-    const overlay = () => document.querySelector<HTMLElement>('[data-placeholder="browser-sign-in"]');
+    const overlay = () => document.querySelector<HTMLElement>(".host-browser");
     expect(overlay()).toBeNull();
+    // a refusal with no sign-in under way shows nothing
     await act(async () => host.emitTo("main", "sign-in://refused", { kind: "http", message: "Expired.", status: 401, code: "invalid_token" }));
-    expect(overlay()?.dataset.state).toBe("refused");
+    expect(overlay()).toBeNull();
+    host.answer("session_status", { state: "signed_out", reason: "signed_out" });
+    await act(async () => host.emit("session://changed", { state: "signed_out", reason: "signed_out" }));
+    await vi.waitFor(() => expect(document.body.textContent).toContain("Continue with Google"));
+    await act(async () => [...document.querySelectorAll("button")].find((button) => button.textContent === "Continue with Google")!.click());
+    expect(overlay()?.textContent).toContain("Finish in your browser");
+    await act(async () => host.emitTo("main", "sign-in://refused", { kind: "http", message: "Expired.", status: 401, code: "invalid_token" }));
+    expect(overlay()?.textContent).toContain("That sign-in didn't go through");
   });
 
   it.each([
@@ -90,41 +101,41 @@ describe("the boot", () => {
     { label: "tray", width: 388, anchor: ["plugin:positioner|move_window_constrained"] },
   ])("mounts the $label window when visible, fits it, and unmounts it on blur", async ({ label, width, anchor }) => {
     const host = await bootWith(new FakeHost({ label, visible: true }));
-    expect(app()).not.toBeNull();
+    await shows(label);
     expect(host.size).toEqual({ width, height: 120 });
     const sizing = host.calls.map((call) => call.cmd).filter((cmd) => cmd === "plugin:window|set_size" || cmd.startsWith("plugin:positioner"));
     expect(sizing).toEqual(["plugin:window|set_size", ...anchor]);
 
     await act(async () => host.emitTo(label, "window://blur"));
-    expect(app()).toBeNull();
+    expect(screen(label)).toBeNull();
     await act(async () => host.emitTo(label, "navigate", { path: "/tray" }));
-    expect(app()).not.toBeNull();
+    await shows(label);
   });
 
   it("keeps a hidden small window empty until it is opened, and remounts it on every opening", async () => {
     const host = await bootWith(new FakeHost({ label: "quick-log", visible: false }));
-    expect(app()).toBeNull();
+    expect(screen("quick-log")).toBeNull();
     await act(async () => host.emitTo("quick-log", "quick-log://open"));
-    const first = app();
-    expect(first?.dataset.path).toBe("/quick-log");
+    await shows("quick-log");
+    const first = screen("quick-log");
     await act(async () => host.emitTo("quick-log", "quick-log://open"));
-    expect(app()).not.toBe(first);
-    expect(app()?.dataset.path).toBe("/quick-log");
+    await vi.waitFor(() => expect(screen("quick-log")).not.toBe(first));
+    await shows("quick-log");
   });
 
   it("mounts the capture window at once, places it, and keeps it on blur", async () => {
     const host = await bootWith(new FakeHost({ label: "capture", visible: false }));
-    expect(app()?.dataset.path).toBe("/capture");
+    await shows("capture");
     expect(host.callsOf("capture_place").length).toBeGreaterThan(0);
     await act(async () => host.emitTo("capture", "window://blur"));
-    expect(app()).not.toBeNull();
+    expect(screen("capture")).not.toBeNull();
   });
 
   it("mounts the meeting companion in the meeting window", async () => {
     await bootWith(new FakeHost({ label: "meeting" }));
     expect(document.documentElement.dataset.window).toBe("meeting");
     expect(document.querySelector<HTMLElement>('[data-placeholder="meeting"]')?.dataset.baseUrl).toBe("https://api.quv.example");
-    expect(app()).toBeNull();
+    expect(screen("today")).toBeNull();
   });
 });
 

@@ -10,11 +10,13 @@ import { createDesktopAdapter } from "../adapter/adapter.ts";
 import { SessionHolder } from "../adapter/session.ts";
 import { createTrackingAdapter } from "../adapter/tracking.ts";
 import { isSmallWindow } from "../adapter/windows.ts";
-import { createBrowserSignIn } from "./browser-sign-in.ts";
+import { createBrowserSignIn } from "../adapter/browser-sign-in.ts";
 import { applyLook } from "./look.ts";
 import { MainRoot } from "./main-root.tsx";
 import { showOutsideNotice } from "./outside.ts";
-import { MeetingHost, createAppCore, startMeetingCapture } from "./placeholders.tsx";
+import { createAppCore } from "../../core/app-core.ts";
+import { MeetingHost, startMeetingCapture } from "./placeholders.tsx";
+import { registerBuildScreens } from "./screens.ts";
 import { SmallWindowRoot } from "./small-window-root.tsx";
 
 function mount(container: HTMLElement, content: ReactNode): void {
@@ -29,6 +31,7 @@ export async function boot(document: Document): Promise<void> {
     return;
   }
 
+  registerBuildScreens();
   const info = await call(commands.host.appInfo, {}, appInfoSchema);
   const root = document.documentElement;
   root.dataset.window = info.window;
@@ -50,14 +53,14 @@ export async function boot(document: Document): Promise<void> {
       browserSignIn: flow,
     });
     const core = createAppCore(adapter);
-    await applyLook(core);
+    await applyLook(core, document);
     mount(container, <MainRoot core={core} history={history} flow={flow} sessions={sessions} />);
     return;
   }
 
   const adapter = createDesktopAdapter({ info, shortcut, sessions, tracking });
   const core = createAppCore(adapter);
-  await applyLook(core);
+  await applyLook(core, document);
   listenTyped(events.host.sessionChanged, sessionStatusSchema, (status) => sessions.follow(status, Date.now()));
 
   if (info.window === "meeting") {

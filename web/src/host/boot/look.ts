@@ -1,13 +1,14 @@
+// The look of a window: the theme applied from the preferences (and passed on to the window's own frame), and a
+// short wait for the saved preferences so that the first paint already has the right colours.
+import type { AppCore } from "../../core/app-core.ts";
+import { applyTheme } from "../../theme/apply.ts";
+import { settleOrTimeout } from "../../theme/look.ts";
 import { setWindowTheme } from "../adapter/windows.ts";
-import type { AppCore } from "./placeholders.tsx";
 
 /** How long the boot waits for the saved preferences before it mounts anyway. */
 export const preferencesWaitMs = 400;
 
-export async function applyLook(
-  core: AppCore,
-  wait: (ms: number) => Promise<void> = (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
-): Promise<void> {
-  core.preferences.onTheme((theme) => void setWindowTheme(theme));
-  await Promise.race([core.preferences.loaded.catch(() => {}), wait(preferencesWaitMs)]);
+export async function applyLook(core: AppCore, document: Document): Promise<void> {
+  applyTheme(core.prefs, document, { onApplied: (scheme) => void setWindowTheme(scheme) });
+  await settleOrTimeout(core.prefs.ready, preferencesWaitMs);
 }

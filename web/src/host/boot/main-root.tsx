@@ -5,11 +5,16 @@ import { listenTyped } from "../contract/call.ts";
 import { events } from "../contract/names.ts";
 import { ipcErrorSchema, navigatePayloadSchema, sessionStatusSchema } from "../contract/schemas.ts";
 import type { SessionHolder } from "../adapter/session.ts";
-import type { BrowserSignInFlow } from "./browser-sign-in.ts";
-import { BrowserSignInOverlay, QuvApp, StatusStrip, type AppCore } from "./placeholders.tsx";
+import type { BrowserSignInFlow } from "../adapter/browser-sign-in.ts";
+import type { AppCore } from "../../core/app-core.ts";
+import { BrowserSignInOverlay } from "../../screens/onboarding/browser-overlay.tsx";
+import { QuvApp } from "../../shell/app.tsx";
+import { watchConnectionState } from "../adapter/live.ts";
+import type { PlatformAdapter } from "../adapter/types.ts";
+import { StatusStrip } from "../status-strip/status-strip.tsx";
 
 export interface MainRootProps {
-  core: AppCore;
+  core: AppCore<PlatformAdapter>;
   history: RouterHistory;
   flow: BrowserSignInFlow;
   sessions: SessionHolder;
@@ -26,7 +31,7 @@ export function MainRoot({ core, history, flow, sessions }: MainRootProps) {
           history.push("/");
         }
       }),
-      core.session.subscribe((state) => {
+      core.api.session.subscribe((state) => {
         if (state === "signed_in") flow.end(true);
       }),
     ];
@@ -35,9 +40,9 @@ export function MainRoot({ core, history, flow, sessions }: MainRootProps) {
 
   return (
     <>
-      <QuvApp core={core} startPath="/today" history={history} />
-      <StatusStrip />
-      <BrowserSignInOverlay flow={flow} />
+      <QuvApp core={core as AppCore} history={history} />
+      <StatusStrip tracking={core.platform.desktop.tracking} watchConnection={watchConnectionState} />
+      <BrowserSignInOverlay flow={flow} onUseEmail={() => history.push("/sign-in")} />
     </>
   );
 }

@@ -3,8 +3,23 @@ import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { FakeHost } from "../../testing/fake-host.ts";
-import type { AppCore } from "./placeholders.tsx";
+import { createAppCore, type AppCore } from "../../core/app-core.ts";
+import { createDesktopAdapter } from "../adapter/adapter.ts";
+import { SessionHolder } from "../adapter/session.ts";
+import { createTrackingAdapter } from "../adapter/tracking.ts";
+import type { PlatformAdapter } from "../adapter/types.ts";
+import type { AppInfo } from "../contract/schemas.ts";
+import { exampleAnswer } from "../../testing/fake-host.ts";
+import { registerBuildScreens } from "./screens.ts";
 import { SmallWindowRoot } from "./small-window-root.tsx";
+
+registerBuildScreens();
+
+/** A core of a small window over the fake host, as the boot makes it. */
+function smallCore(window: string): AppCore<PlatformAdapter> {
+  const info = { ...(exampleAnswer("app_info") as AppInfo), window } as AppInfo;
+  return createAppCore(createDesktopAdapter({ info, shortcut: null, sessions: new SessionHolder(), tracking: createTrackingAdapter() }), { page: null });
+}
 
 const settle = () => act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
 
@@ -31,16 +46,16 @@ afterEach(() => {
 
 it("cancels a recording that is under way when the window loses focus", async () => {
   const host = new FakeHost({ label: "quick-log", visible: true }).install();
+  const core = smallCore("quick_log");
   const recorder = { active: true, cancel: vi.fn(async () => {}) };
-  const core = { adapter: { recorder, desktop: { info: { os: "windows", window: "quick_log" } } } } as unknown as AppCore;
+  Object.defineProperty(core.platform, "recorder", { value: recorder });
   const container = document.createElement("div");
   document.body.append(container);
   await act(async () => createRoot(container).render(<SmallWindowRoot kind="quick_log" core={core} container={container} />));
-  await settle();
-  expect(container.querySelector('[data-placeholder="app"]')).not.toBeNull();
+  await vi.waitFor(() => expect(container.querySelector('[data-placeholder="quick-log"]')).not.toBeNull());
 
   await act(async () => host.emitTo("quick-log", "window://blur"));
-  expect(container.querySelector('[data-placeholder="app"]')).toBeNull();
+  expect(container.querySelector('[data-placeholder="quick-log"]')).toBeNull();
   expect(recorder.cancel).toHaveBeenCalledTimes(1);
 
   recorder.active = false;
@@ -55,7 +70,7 @@ it.each([
   { kind: "capture", label: "capture", width: 388, anchor: ["capture_place"] },
 ] as const)("fits the $label window to its content only when the clamped height changes", async ({ kind, label, width, anchor }) => {
   const host = new FakeHost({ label, visible: true }).install();
-  const core = { adapter: { recorder: { active: false }, desktop: { info: { os: "windows", window: kind } } } } as unknown as AppCore;
+  const core = smallCore(kind);
   const container = document.createElement("div");
   document.body.append(container);
   let contentHeight = 90;

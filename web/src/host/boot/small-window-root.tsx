@@ -12,9 +12,12 @@ import {
   smallWindowHeight,
   type SmallWindowKind,
 } from "../adapter/windows.ts";
-import { QuvApp, startPaths, type AppCore } from "./placeholders.tsx";
+import type { AppCore } from "../../core/app-core.ts";
+import { QuvApp } from "../../shell/app.tsx";
+import type { PlatformAdapter } from "../adapter/types.ts";
+import { startPaths } from "./placeholders.tsx";
 
-export function SmallWindowRoot({ kind, core, container }: { kind: SmallWindowKind; core: AppCore; container: HTMLElement }) {
+export function SmallWindowRoot({ kind, core, container }: { kind: SmallWindowKind; core: AppCore<PlatformAdapter>; container: HTMLElement }) {
   const counter = useRef(kind === "capture" ? 1 : 0);
   const [mountKey, setMountKey] = useState<number | null>(kind === "capture" ? 1 : null);
 
@@ -36,7 +39,7 @@ export function SmallWindowRoot({ kind, core, container }: { kind: SmallWindowKi
       stops.push(
         onWindowBlur(() => {
           setMountKey(null);
-          const recorder = core.adapter.recorder;
+          const recorder = core.platform.recorder;
           if (recorder.active) void recorder.cancel().catch(() => {});
         }),
       );
@@ -52,7 +55,7 @@ export function SmallWindowRoot({ kind, core, container }: { kind: SmallWindowKi
       const height = smallWindowHeight(container.getBoundingClientRect().height);
       if (height === lastHeight) return;
       lastHeight = height;
-      void fitSmallWindow(kind, height, core.adapter.desktop.info.os).catch(() => {});
+      void fitSmallWindow(kind, height, core.platform.desktop.info.os).catch(() => {});
     };
     const observer = new ResizeObserver(fit);
     observer.observe(container);
@@ -61,5 +64,5 @@ export function SmallWindowRoot({ kind, core, container }: { kind: SmallWindowKi
   }, [mounted, kind, core, container]);
 
   if (mountKey === null) return null;
-  return <QuvApp key={mountKey} core={core} startPath={startPaths[kind]} />;
+  return <QuvApp key={mountKey} core={core as AppCore} initialPath={startPaths[kind]} />;
 }

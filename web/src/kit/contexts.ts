@@ -1,0 +1,39 @@
+// Contexts the shell provides to the screens below it, defined here so that kit pieces (the page scaffold) can read
+// them: the now opener, the search opener and the answer slot.
+import { createContext, useContext, type ReactNode } from "react";
+
+export interface NowOpener {
+  /** Opens the now panel. */
+  openNow(): void;
+  /** Opens the typing panel. */
+  type(): void;
+}
+
+export const NowOpenerContext = createContext<NowOpener>({ openNow: () => {}, type: () => {} });
+
+export function useNowOpener(): NowOpener {
+  return useContext(NowOpenerContext);
+}
+
+export interface SearchOpener {
+  /** Goes to /find. */
+  open(): void;
+  /** The modifier key's label: "Ctrl", or "⌘" on macOS. */
+  mod: string;
+}
+
+/** Present only on wide windows when /find exists. */
+export const SearchOpenerContext = createContext<SearchOpener | null>(null);
+
+export function useSearchOpener(): SearchOpener | null {
+  return useContext(SearchOpenerContext);
+}
+
+/** Renders an answer to a question (the ask screen's answer view); nothing while that view loads. */
+export type AnswerRenderer = (answer: unknown) => ReactNode;
+
+export const AnswerSlotContext = createContext<AnswerRenderer>(() => null);
+
+export function useAnswerSlot(): AnswerRenderer {
+  return useContext(AnswerSlotContext);
+}

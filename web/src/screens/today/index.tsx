@@ -1,0 +1,6 @@
+// The today screen's module, loaded on first use: a placeholder until the screen itself is built.
+import { ScreenPlaceholder } from "../../kit/screen-placeholder.tsx";
+
+export function TodayScreen() {
+  return <ScreenPlaceholder title="Today" name="today" />;
+}
