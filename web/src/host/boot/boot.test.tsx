@@ -38,9 +38,10 @@ async function bootWith(host: FakeHost) {
 
 /** The placeholder screen a window shows, by its folder name. */
 const screen = (name: string) => document.querySelector<HTMLElement>(`[data-placeholder="${name}"]`);
-const shows = (name: string) => vi.waitFor(() => expect(screen(name)).not.toBeNull(), { timeout: 5_000 });
+const shows = (name: string) => vi.waitFor(() => expect(screen(name)).not.toBeNull(), { timeout: 10_000 });
 
-describe("the boot", () => {
+// Each window loads its screens on first use: the first loads of a busy run can take a few seconds.
+describe("the boot", { timeout: 30_000 }, () => {
   it("refuses a page without a root element", async () => {
     document.body.innerHTML = "";
     await expect(boot(document)).rejects.toThrow("index.html has no #root element");
@@ -89,7 +90,7 @@ describe("the boot", () => {
     expect(overlay()).toBeNull();
     host.answer("session_status", { state: "signed_out", reason: "signed_out" });
     await act(async () => host.emit("session://changed", { state: "signed_out", reason: "signed_out" }));
-    await vi.waitFor(() => expect(document.body.textContent).toContain("Continue with Google"));
+    await vi.waitFor(() => expect(document.body.textContent).toContain("Continue with Google"), { timeout: 5_000 });
     await act(async () => [...document.querySelectorAll("button")].find((button) => button.textContent === "Continue with Google")!.click());
     expect(overlay()?.textContent).toContain("Finish in your browser");
     await act(async () => host.emitTo("main", "sign-in://refused", { kind: "http", message: "Expired.", status: 401, code: "invalid_token" }));

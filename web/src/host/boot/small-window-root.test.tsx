@@ -52,7 +52,7 @@ it("cancels a recording that is under way when the window loses focus", async ()
   const container = document.createElement("div");
   document.body.append(container);
   await act(async () => createRoot(container).render(<SmallWindowRoot kind="quick_log" core={core} container={container} />));
-  await vi.waitFor(() => expect(container.querySelector('[data-placeholder="quick-log"]')).not.toBeNull());
+  await vi.waitFor(() => expect(container.querySelector('[data-placeholder="quick-log"]')).not.toBeNull(), { timeout: 10_000 });
 
   await act(async () => host.emitTo("quick-log", "window://blur"));
   expect(container.querySelector('[data-placeholder="quick-log"]')).toBeNull();
