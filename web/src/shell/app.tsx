@@ -69,7 +69,12 @@ export function QuvApp({ core: given, platform, onSignedOut, history, initialPat
     const sounds = core.platform.sounds;
     if (!sounds) return;
     const prime = () => {
-      if (core.prefs.getState().logSound) sounds.prime();
+      if (!core.prefs.getState().logSound) return;
+      try {
+        sounds.prime();
+      } catch {
+        // a page without audio simply plays nothing
+      }
     };
     const options = { capture: true, passive: true } as const;
     for (const type of ["pointerdown", "pointerup", "keydown"] as const) window.addEventListener(type, prime, options);

@@ -52,7 +52,7 @@ export function keyAction(event: KeyPress, context: KeyContext): KeyAction | nul
 
 /** Whether an element takes typed text. */
 export function isTextField(element: Element | null): boolean {
-  if (!element) return false;
+  if (!element || typeof element.getAttribute !== "function") return false;
   const tag = element.tagName;
   if (tag === "TEXTAREA" || tag === "SELECT") return true;
   if (tag === "INPUT") {

@@ -49,6 +49,15 @@ export const accountHandlers: Partial<Record<ApiMethodName, Handler>> = {
     account.me = { ...account.me, user: account.user };
     return ok(account.me);
   },
+  giveAiConsent: (request, account, service) => {
+    const { version } = request.body as { version: number };
+    const current = account.me.ai_consent;
+    if (version !== current.required_version) return { status: 409, json: { error: "consent_version", message: "The notice changed." } };
+    const ai_consent = { ...current, current: true, version, given_at: service.isoNow() };
+    account.me = { ...account.me, ai_consent };
+    return ok({ ai_consent, released: 0 });
+  },
+  pendingVoiceLogs: () => ok({ voice_logs: [] }),
   settings: (_request, account) => ok({ settings: account.settings }),
   updateSettings: (request, account, service) => {
     const changes = request.body as Body;

@@ -1,0 +1,243 @@
+// @vitest-environment jsdom
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { createMemoryHistory, type RouterHistory } from "@tanstack/react-router";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { registerBuildScreens } from "../testing/screens.ts";
+import { createCoreStack, type CoreStack } from "../testing/core-stack.ts";
+import { QuvApp } from "./app.tsx";
+import { keyAction, stepBlock, type KeyContext } from "./keyboard.ts";
+import { acceleratorKeys, modifierLabel, owns, places, readSidebar, sortAreas } from "./navigation.ts";
+import { findSearch, journalSearch, projectsSearch } from "./search.ts";
+
+beforeAll(() => registerBuildScreens());
+
+let stack: CoreStack | null = null;
+let root: Root | null = null;
+afterEach(() => {
+  act(() => root?.unmount());
+  root = null;
+  stack?.dispose();
+  stack = null;
+  document.body.innerHTML = "";
+  vi.unstubAllGlobals();
+  localStorage.clear();
+});
+
+/** A window of the given width: the media queries answer as a browser of that size would. */
+function windowOf(width: number) {
+  vi.stubGlobal("matchMedia", (query: string) => {
+    const min = /min-width: (\d+)px/.exec(query);
+    const max = /max-width: (\d+)px/.exec(query);
+    const matches = min ? width >= Number(min[1]) : max ? width <= Number(max[1]) : false;
+    return { matches, media: query, addEventListener() {}, removeEventListener() {} };
+  });
+}
+
+async function mount(path: string, options: { width?: number; signedOut?: boolean } = {}): Promise<RouterHistory> {
+  windowOf(options.width ?? 1280);
+  stack = createCoreStack(options.signedOut ? { signedOut: true } : {});
+  const history = createMemoryHistory({ initialEntries: [path] });
+  const container = document.createElement("div");
+  document.body.append(container);
+  root = createRoot(container);
+  await act(async () => root!.render(<QuvApp core={stack!.core} history={history} />));
+  return history;
+}
+
+const at = (history: RouterHistory) => `${history.location.pathname}${history.location.search}`;
+const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
+const text = () => document.body.textContent ?? "";
+
+describe("routes", { timeout: 30_000 }, () => {
+  it.each([
+    ["/", "/today"],
+    ["/ask?q=lunch", "/find?q=lunch"],
+    ["/insights?view=week", "/areas?view=week"],
+    ["/insights?view=month", "/areas"],
+    ["/week", "/areas?view=week"],
+    ["/you/tracking", "/settings/tracking"],
+    ["/you/people", "/people"],
+    ["/you/life", "/projects"],
+    ["/settings/integrations", "/connections"],
+    ["/rules", "/settings/rules"],
+    ["/more", "/you"],
+    ["/page/person/42c5e3a0-0000-4000-8000-000000000001", "/people/42c5e3a0-0000-4000-8000-000000000001"],
+    ["/page/group/42c5e3a0-0000-4000-8000-000000000001", "/people/group/42c5e3a0-0000-4000-8000-000000000001"],
+  ])("%s lands on %s", async (from, to) => {
+    const history = await mount(from);
+    await waitFor(() => expect(at(history)).toBe(to));
+  });
+
+  it.each(["/you/elsewhere", "/no/such/page", "/day/2026-02-30"])("%s shows the not-found screen", async (path) => {
+    await mount(path);
+    await waitFor(() => expect(text()).toContain("Nothing here"));
+    expect(text()).toContain("That page doesn't exist.");
+    expect(document.querySelector('a[href="/today"]')?.textContent).toBe("Open Today");
+  });
+
+  it.each([
+    [{ q: "   " }, {}],
+    [{ q: "x".repeat(300) }, { q: "x".repeat(200) }],
+    [{ q: 12 }, { q: "12" }],
+  ])("the find query %j is kept as %j", (search, expected) => {
+    expect(findSearch(search)).toEqual(expected);
+  });
+
+  it.each([
+    [{ export: true, talk: "true" }, { export: true }],
+    [{ person: "p", project: "x" }, { person: "p" }],
+  ])("search %j keeps %j", (search, expected) => {
+    expect("export" in search ? journalSearch(search) : projectsSearch(search)).toEqual(expected);
+  });
+
+  it("a signed-out window goes to sign-in from any screen of the shell", async () => {
+    const history = await mount("/meetings", { signedOut: true });
+    await waitFor(() => expect(history.location.pathname).toBe("/sign-in"));
+    await waitFor(() => expect(text()).toContain("Your day, kept for you"));
+  });
+});
+
+describe("navigation on both sides of the desk width", { timeout: 30_000 }, () => {
+  it("900 px and wider: the side navigation with its groups; Goals is coming and Places is hidden", async () => {
+    await mount("/plans", { width: 900 });
+    await waitFor(() => expect(document.querySelector("nav.sidenav")).not.toBeNull());
+    expect(document.querySelector(".rail")).toBeNull();
+    const nav = document.querySelector("nav.sidenav")!;
+    expect(nav.querySelector('a[aria-current="page"]')?.textContent).toContain("Plans");
+    expect([...nav.querySelectorAll(".navlink--soon")].map((entry) => entry.textContent)).toEqual(["GoalsComing"]);
+    expect(nav.querySelector('a[href="/goals"]')).toBeNull();
+    expect(nav.textContent).not.toContain("Places");
+    const fold = [...nav.querySelectorAll("button")].find((button) => button.getAttribute("aria-label") === "Fold the sidebar")!;
+    await act(async () => fold.click());
+    expect(JSON.parse(localStorage.getItem("quv.sidebar")!)).toMatchObject({ folded: true });
+  });
+
+  it("850 px: the rail and a side panel that closes on Escape and on a chosen entry", async () => {
+    const history = await mount("/today", { width: 850 });
+    await waitFor(() => expect(document.querySelector("nav.rail")).not.toBeNull());
+    expect(document.querySelector(".sidenav")).toBeNull();
+    const open = () => document.querySelector<HTMLButtonElement>('button[aria-label="Show the side panel"]')!;
+    await act(async () => open().click());
+    const panel = () => document.querySelector('[aria-label="Everything in QUV"]');
+    expect(panel()).not.toBeNull();
+    await act(async () => panel()!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
+    expect(panel()).toBeNull();
+    await act(async () => open().click());
+    await act(async () => panel()!.querySelector<HTMLAnchorElement>('a[href="/plans"]')!.click());
+    await waitFor(() => expect(history.location.pathname).toBe("/plans"));
+    expect(panel()).toBeNull();
+  });
+
+  it.each([
+    ["/today", true, true],
+    ["/today/blocks/x", true, false],
+    ["/insights", false, false],
+  ])("%s: Today is current in the side navigation %s, on the rail %s", (path, wide, rail) => {
+    expect(owns(places[0]!, path)).toBe(wide);
+    expect(owns(places[0]!, path, true)).toBe(rail);
+  });
+
+  it("the narrow panel orders areas by the fixed order, unknown keys last, then by name", () => {
+    const areas = [{ key: "misc", name: "Misc" }, { key: null, name: "Garden" }, { key: "health", name: "Health" }, { key: "work", name: "Work" }, { key: "boats", name: "Boats" }];
+    expect(sortAreas(areas).map((area) => area.name)).toEqual(["Work", "Health", "Misc", "Boats", "Garden"]);
+  });
+
+  it.each([
+    [null, { folded: false, groups: { days: true, areas: true, find: false } }],
+    ['{"folded":"yes","groups":{"find":true}}', { folded: false, groups: { days: true, areas: true, find: true } }],
+    ["not json", { folded: false, groups: { days: true, areas: true, find: false } }],
+  ])("stored side navigation %s reads as %j", (stored, expected) => {
+    expect(readSidebar({ getItem: () => stored })).toEqual(expected);
+  });
+
+  it.each([
+    ["macos", "", "⌘"],
+    ["windows", "Macintosh", "Ctrl"],
+    [undefined, "Mozilla/5.0 (iPad)", "⌘"],
+  ])("the modifier on %s (%s) is %s", (os, agent, label) => {
+    expect(modifierLabel(os, agent)).toBe(label);
+  });
+
+  it("an accelerator becomes key chips", () => {
+    expect(acceleratorKeys("Ctrl+Alt+Backquote")).toEqual(["Ctrl", "Alt", "`"]);
+  });
+});
+
+describe("keys", () => {
+  const context = (patch: Partial<KeyContext> = {}): KeyContext => ({ wide: true, signedIn: true, inField: false, dialogOpen: false, panelOpen: false, ...patch });
+  const press = (key: string, mods: Partial<Record<"ctrlKey" | "metaKey" | "altKey" | "shiftKey", boolean>> = {}) => ({
+    key,
+    ctrlKey: false,
+    metaKey: false,
+    altKey: false,
+    shiftKey: false,
+    ...mods,
+  });
+
+  it.each([
+    ["Ctrl+2", press("2", { ctrlKey: true }), context(), { kind: "place", index: 1 }],
+    ["⌘+,", press(",", { metaKey: true }), context({ inField: true }), { kind: "settings" }],
+    ["Ctrl+K in a field", press("k", { ctrlKey: true }), context({ inField: true }), { kind: "find" }],
+    ["Ctrl+Alt+1", press("1", { ctrlKey: true, altKey: true }), context(), null],
+    ["Ctrl+Shift+1", press("1", { ctrlKey: true, shiftKey: true }), context(), null],
+    ["Ctrl+1 on a narrow window", press("1", { ctrlKey: true }), context({ wide: false }), null],
+    ["?", press("?", { shiftKey: true }), context({ signedIn: false }), { kind: "shortcuts" }],
+    ["? with a dialog open", press("?", { shiftKey: true }), context({ dialogOpen: true }), null],
+    ["Ctrl+Z", press("z", { ctrlKey: true }), context(), { kind: "undo" }],
+    ["Ctrl+Z in a field", press("z", { ctrlKey: true }), context({ inField: true }), null],
+    ["Ctrl+Z signed out", press("z", { ctrlKey: true }), context({ signedIn: false }), null],
+    ["L", press("l"), context(), { kind: "log" }],
+    ["L in a field", press("l"), context({ inField: true }), null],
+    ["L with the now panel open", press("l"), context({ panelOpen: true }), null],
+    ["L with a dialog open", press("l"), context({ dialogOpen: true }), null],
+    ["J", press("j"), context(), { kind: "block", step: 1 }],
+    ["K", press("K"), context(), { kind: "block", step: -1 }],
+  ])("%s", (_name, event, state, expected) => {
+    expect(keyAction(event, state)).toEqual(expected);
+  });
+
+  it("J and K walk the day's blocks by their top, skip gaps, clamp at the ends, and start from the ends", () => {
+    document.body.innerHTML = `
+      <div data-nav-block id="b" style="top:20px"></div>
+      <div data-nav-block data-gap id="gap"></div>
+      <div data-nav-block id="a"></div>
+      <div data-nav-block id="c" data-selected="true"></div>`;
+    const tops: Record<string, number> = { a: 10, b: 20, c: 30, gap: 15 };
+    for (const element of document.querySelectorAll<HTMLElement>("[data-nav-block]")) {
+      element.getBoundingClientRect = () => ({ top: tops[element.id] }) as DOMRect;
+    }
+    expect(stepBlock(document, 1, null)).toMatchObject({ block: { id: "c" }, wasSelected: true });
+    expect(stepBlock(document, -1, null)?.block.id).toBe("b");
+    expect(stepBlock(document, -1, document.getElementById("a"))?.block.id).toBe("a");
+    document.getElementById("c")!.removeAttribute("data-selected");
+    expect(stepBlock(document, 1, null)).toMatchObject({ block: { id: "a" }, wasSelected: false });
+    expect(stepBlock(document, -1, null)?.block.id).toBe("c");
+  });
+
+  it("undo by keyboard runs the newest undo toast, else says there is nothing to undo; typing in a field is left alone", async () => {
+    await mount("/plans");
+    const { core } = stack!;
+    await waitFor(() => expect(document.querySelector("nav.sidenav")).not.toBeNull());
+    const key = (target: EventTarget, init: KeyboardEventInit) => act(async () => void target.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init })));
+    const undone: string[] = [];
+    await key(window, { key: "z", ctrlKey: true });
+    expect(core.toasts.getState().toasts.map((toast) => toast.text)).toEqual(["Nothing to undo"]);
+    core.toasts.push({ tone: "info", text: "older", durationMs: 5_000, actions: [{ label: "Undo", onSelect: () => undone.push("older") }] });
+    core.toasts.push({ tone: "info", text: "newer", durationMs: 5_000, actions: [{ label: "Undo", onSelect: () => undone.push("newer") }] });
+    await key(window, { key: "z", ctrlKey: true });
+    expect(undone).toEqual(["newer"]);
+    expect(core.toasts.getState().toasts.map((toast) => toast.text)).toEqual(["Nothing to undo", "older"]);
+
+    const field = document.createElement("input");
+    document.body.append(field);
+    const typed = new KeyboardEvent("keydown", { key: "l", bubbles: true, cancelable: true });
+    await act(async () => void field.dispatchEvent(typed));
+    expect(typed.defaultPrevented).toBe(false);
+    await key(field, { key: "z", ctrlKey: true });
+    expect(undone).toEqual(["newer"]);
+
+    await key(window, { key: "?" });
+    expect(text()).toContain("Single keys work when you aren’t typing.");
+  });
+});
