@@ -15,6 +15,7 @@ std::span<const NamedEntry> host_command_table() {
       {"sign_in_token", task(sign_in_token_command)},
       {"sign_in_google", task(sign_in_google_command)},
       {"sign_out", task(sign_out_command)},
+      {"api_fetch", task(api_fetch_command)},
       {"open_external", task(open_external_command)},
       {"window_show", task(window_show_command)},
   };

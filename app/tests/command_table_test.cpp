@@ -57,7 +57,7 @@ std::vector<Row> rows() {
       {"sign_out", Kind::Host, "host", kNone, ok(kSignedOut), nullptr, {}, nullptr},
       {"api_fetch", Kind::Host, "host", {{"request", {{"method", "HEAD"}, {"url", "https://api.quv.example/v1/me"}}}},
        err(ipc("refused", "This method isn't forwarded.")), "request", {{"request", {{"method", "GET"}}}},
-       "missing field `url`", false},
+       "missing field `url`"},
       {"open_external", Kind::Host, "host", {{"url", "https://elsewhere.example/"}},
        err(ipc("refused", "QUV opens only its own and its partners' pages.")), "url", {{"url", {1}}},
        "invalid type: sequence, expected a string"},

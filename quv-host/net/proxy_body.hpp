@@ -6,6 +6,7 @@
 #include "quv-core/expected/expected.hpp"
 #include "quv-core/time/clock.hpp"
 #include "quv-host/net/ipc_error.hpp"
+#include "quv-host/net/service_client.hpp"
 
 #include <cstddef>
 #include <memory>
@@ -36,12 +37,6 @@ struct ProxyMultipartBody {
   std::vector<ProxyPart> parts;
 };
 using ProxyBody = std::variant<ProxyJsonBody, ProxyMultipartBody>;
-
-struct RequestBody {
-  std::string bytes;
-  std::string content_type;
-  bool operator==(const RequestBody&) const = default;
-};
 
 // The bytes and content type of `body`; a form is delimited by `boundary`. Errors of kind bad_request or too_large,
 // without status or code; the first fault met (parts in order, each part's checks in order) is the one reported.

@@ -40,6 +40,7 @@ json::Value device_json_value(const DeviceInfo& device);
 struct RequestBody {
   std::string bytes;
   std::string content_type;
+  bool operator==(const RequestBody&) const = default;
 };
 
 struct ServiceRequest {
