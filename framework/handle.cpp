@@ -85,6 +85,19 @@ Result<> Window::close() const {
   return {};
 }
 
+Result<> Window::destroy() const {
+  auto core = lock(core_);
+  if (!core) return fail("the application has ended");
+  if (!core->has_window(label_)) return fail("window not found: " + label_);
+  std::weak_ptr<Core> weak = core;
+  // Never inside the caller's own turn: the window may be the one whose callback is running.
+  auto destroy = [weak, label = label_] {
+    if (auto owner = weak.lock()) owner->close_window(label);
+  };
+  core->post(std::move(destroy));
+  return {};
+}
+
 void Window::emit(std::string_view event, Json payload) const {
   if (auto core = lock(core_)) core->emit(label_, std::string(event), std::move(payload));
 }

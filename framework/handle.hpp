@@ -55,6 +55,8 @@ class Window {
   Result<> navigate(std::string_view url) const;
   // Asks to close, as the user's close button does: the window-event hooks may prevent it.
   Result<> close() const;
+  // Destroys the window on the main thread's next turn, without a close request (nothing can prevent it).
+  Result<> destroy() const;
   // Sends an event to this window's label.
   void emit(std::string_view event, Json payload) const;
 

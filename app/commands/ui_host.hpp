@@ -73,8 +73,7 @@ struct UiHostOptions {
 
 std::unique_ptr<fw::Plugin> make_ui_host_plugin(UiHostOptions options);
 
-// The navigation rule: the framework's page scheme on localhost, http or https on the framework's page host, or
-// about:blank.
+// The navigation rule: the framework's page scheme on localhost, or about:blank.
 bool is_app_page_url(const url::Url& url);
 // Refuses, with a warning, a navigation that would leave the application's pages.
 bool navigation_guard(std::string_view url);

@@ -226,6 +226,50 @@ class CommandsApp {
   std::thread loop;
 };
 
+// The live connection's commands as the interface host sends them.
+struct RecordingLive {
+  std::shared_ptr<std::optional<sync::Receiver<LiveCommand>>> receiver =
+      std::make_shared<std::optional<sync::Receiver<LiveCommand>>>();
+
+  StartLiveConnection starter() {
+    return [receiver = receiver](const fw::AppHandle&, std::shared_ptr<host::ServiceClient>,
+                                 sync::Receiver<LiveCommand> commands, std::shared_ptr<MessageHookSlot>,
+                                 uint64_t) { receiver->emplace(std::move(commands)); };
+  }
+  // The commands sent so far.
+  std::vector<LiveCommand> taken() {
+    std::vector<LiveCommand> out;
+    if (!*receiver) return out;
+    while (auto command = (*receiver)->try_recv()) out.push_back(*command);
+    return out;
+  }
+};
+
+// Listens, as a page does, to `event` in the window `label`.
+inline void listen(fw::headless::HeadlessWindow& window, std::string_view event) {
+  auto answer = window.call("plugin:event|listen", {{"event", event}});
+  EXPECT_TRUE(answer && (*answer)["t"] == "ok") << (answer ? answer->dump() : "no answer");
+}
+
+// The payloads of `event` that reached the page so far.
+inline std::vector<Json> heard(const fw::headless::HeadlessWindow& window, std::string_view event) {
+  std::vector<Json> payloads;
+  for (const Json& message : window.inbox()) {
+    if (message.value("t", "") == "ev" && message.value("event", "") == event) payloads.push_back(message["payload"]);
+  }
+  return payloads;
+}
+
+// Waits until the page has heard `count` of `event`.
+inline bool wait_heard(fw::headless::HeadlessWindow& window, std::string_view event, size_t count = 1) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (heard(window, event).size() >= count) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 // The value of a successful answer, or the rejection value; the other kind fails the test.
 inline Json ok_value(const Json& answer) {
   EXPECT_EQ(answer.value("t", ""), "ok") << answer.dump();

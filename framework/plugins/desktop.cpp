@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstring>
 #include <thread>
 
@@ -57,6 +58,13 @@ Result<> OpenerPlugin::open_url(const std::string& url) const {
   for (size_t i = 0; i < colon; ++i) {
     char c = url[i];
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.')) return fail("not a link: refused");
+  }
+  // Web pages and mail only: any other scheme could start whatever the desktop has registered for it.
+  std::string scheme = url.substr(0, colon);
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (scheme != "http" && scheme != "https" && scheme != "mailto") {
+    quv::log::warn("quv_fw::opener", "a link of the scheme {} was not opened", scheme);
+    return fail("only web and mail links are opened");
   }
   return launcher_({"xdg-open", url});
 }

@@ -21,7 +21,8 @@ class LogPlugin : public Plugin {
   quv::log::Level level_;
 };
 
-// "opener": opens a link with the desktop's handler (xdg-open), started directly, never through a shell.
+// "opener": opens an http, https or mailto link with the desktop's handler (xdg-open), started directly, never
+// through a shell; a link of any other scheme is refused with a log line.
 class OpenerPlugin : public Plugin {
  public:
   // Starts a program with its arguments; answers whether it could be started.

@@ -52,10 +52,13 @@ TEST(Opener, StartsTheDesktopHandlerWithoutAShell) {
     return {};
   });
   EXPECT_TRUE(opener.open_url("https://quv.example/help?a=1&b=$(rm -rf ~)"));
-  for (const char* refused : {"-e", "--help", "", "no scheme", ":nothing"}) {
+  EXPECT_TRUE(opener.open_url("HTTP://quv.example/"));
+  EXPECT_TRUE(opener.open_url("mailto:help@quv.example"));
+  for (const char* refused : {"-e", "--help", "", "no scheme", ":nothing", "file:///etc/passwd", "javascript:alert(1)",
+                              "quv://auth/verify?token=x", "smb://host/share", "x-scheme-handler:y"}) {
     EXPECT_FALSE(opener.open_url(refused)) << refused;
   }
-  ASSERT_EQ(started.size(), 1u);
+  ASSERT_EQ(started.size(), 3u);
   EXPECT_THAT(started[0], ElementsAre("xdg-open", "https://quv.example/help?a=1&b=$(rm -rf ~)"));
   EXPECT_FALSE(spawn_detached({"/nonexistent/program"}));
 }

@@ -140,6 +140,29 @@ TEST(Windows, CloseRequestsGoThroughTheHooks) {
   EXPECT_EQ(again.error().message, "a window with label `main` already exists");
 }
 
+TEST(Windows, DestroyingAWindowSkipsTheCloseRequest) {
+  Harness harness;
+  std::vector<std::string> seen;
+  harness.builder.on_window_event([&](const Window& window, WindowEvent& event) {
+    if (event.kind == WindowEventKind::CloseRequested) {
+      event.prevent_close();
+      seen.push_back("close " + window.label());
+    } else if (event.kind == WindowEventKind::Destroyed) {
+      seen.push_back("destroyed " + window.label());
+    }
+  });
+  harness.start();
+  AppHandle app = harness.handle();
+  auto tray = app.create_window(testing::window_entry("tray", true, true, 388, 480));
+  ASSERT_TRUE(tray);
+  ASSERT_TRUE(tray->destroy());  // from this thread, not the main one
+  harness.backend->sync([] {});
+  EXPECT_THAT(seen, ElementsAre("destroyed tray"));
+  EXPECT_FALSE(app.get_window("tray"));
+  EXPECT_FALSE(harness.window("tray"));
+  EXPECT_EQ(tray->destroy().error().message, "window not found: tray");
+}
+
 TEST(Windows, OperationsFromAnyThreadWithScaledSizes) {
   Harness harness;
   harness.backend->set_monitors({Monitor{"left", Rect{{0, 0}, {2880, 1800}}, Rect{{0, 32}, {2880, 1768}}, 1.5},
