@@ -29,6 +29,13 @@ struct WebEnvironment {
   std::filesystem::path cache_dir;  // the web engine's caches, which may go at any time
 };
 
+// What becomes of a navigation of a window's top-level frame.
+enum class NavigationPolicy {
+  Load,      // a document of our own origin
+  Download,  // the page's own object URL or a data URL: saved as a file, never shown in the window
+  Refuse,
+};
+
 // The core's side of a window: the backend calls these on the main thread.
 class WindowHost {
  public:
@@ -39,8 +46,14 @@ class WindowHost {
   // A new document starts in the window: the previous page's calls, channels and listeners end with it.
   virtual void on_page_loading(const std::string& label) = 0;
   virtual void on_page_message(const std::string& label, const MessageSource& source, std::string_view text) = 0;
-  // A navigation of the top-level frame, or a request for a new window (refused always).
-  virtual bool allow_navigation(const std::string& label, std::string_view url) = 0;
+  // A navigation of the top-level frame (new windows are refused always).
+  virtual NavigationPolicy navigation_policy(const std::string& label, std::string_view url) = 0;
+  // A download the page started: the file made for it in the user's download folder, or why there is none.
+  virtual Result<std::filesystem::path> download_destination(const std::string& label,
+                                                             std::string_view suggested_name) = 0;
+  // The download written to `path` ended; after a failure the file made for it goes again.
+  virtual void download_finished(const std::string& label, const std::filesystem::path& path,
+                                 const Result<>& outcome) = 0;
   // The asset scheme: answers a request path of the page.
   virtual std::optional<AssetResponse> serve_asset(std::string_view path) = 0;
   // The script installed at document start into top-level frames of our own origin.

@@ -9,6 +9,7 @@
 #include "quv-core/log/log.hpp"
 
 #include "framework/bridge_js.hpp"
+#include "framework/downloads.hpp"
 
 namespace quv::fw::detail {
 
@@ -122,18 +123,41 @@ void Core::on_page_loading(const std::string& label) {
   std::erase_if(page_listeners_, [&](const auto& item) { return item.second.label == label; });
 }
 
-bool Core::allow_navigation(const std::string& label, std::string_view url) {
-  // Only documents of our own origin; everything else goes through the open_external command.
-  std::string prefix = std::string(kAssetOrigin) + "/";
-  if (url.substr(0, prefix.size()) != prefix) {
-    quv::log::info(kLogTarget, "navigation away from the embedded page refused in window {}", label);
-    return false;
+NavigationPolicy Core::navigation_policy(const std::string& label, std::string_view url) {
+  const std::string own = std::string(kAssetOrigin) + "/";
+  if (url.starts_with(own)) {
+    Window window(weak_from_this(), label);
+    for (auto& plugin : plugins_) {
+      if (!plugin->on_navigation(window, url)) return NavigationPolicy::Refuse;
+    }
+    return NavigationPolicy::Load;
   }
-  Window window(weak_from_this(), label);
-  for (auto& plugin : plugins_) {
-    if (!plugin->on_navigation(window, url)) return false;
+  // The page's own object URLs and data URLs are the files it saves (exports, "Save file").
+  if (url.starts_with("blob:" + own) || url.starts_with("data:")) return NavigationPolicy::Download;
+  // Everything else goes through the open_external command.
+  quv::log::info(kLogTarget, "navigation away from the embedded page refused in window {}", label);
+  return NavigationPolicy::Refuse;
+}
+
+Result<std::filesystem::path> Core::download_destination(const std::string& label, std::string_view suggested_name) {
+  const std::filesystem::path dir = user_download_dir();
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  Result<std::filesystem::path> path =
+      error ? fail("cannot create " + dir.string() + ": " + error.message())
+            : reserve_download(dir, safe_download_name(suggested_name));
+  if (!path) quv::log::warn(kLogTarget, "a download of window {} was not saved: {}", label, path.error().message);
+  return path;
+}
+
+void Core::download_finished(const std::string& label, const std::filesystem::path& path, const Result<>& outcome) {
+  if (outcome) {
+    quv::log::info(kLogTarget, "download saved to {}", path.string());
+    return;
   }
-  return true;
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  quv::log::warn(kLogTarget, "a download of window {} was not saved: {}", label, outcome.error().message);
 }
 
 std::optional<AssetResponse> Core::serve_asset(std::string_view path) {

@@ -49,7 +49,10 @@ class Core : public WindowHost, public std::enable_shared_from_this<Core> {
   void on_focus_changed(const std::string& label, bool focused) override;
   void on_page_loading(const std::string& label) override;
   void on_page_message(const std::string& label, const MessageSource& source, std::string_view text) override;
-  bool allow_navigation(const std::string& label, std::string_view url) override;
+  NavigationPolicy navigation_policy(const std::string& label, std::string_view url) override;
+  Result<std::filesystem::path> download_destination(const std::string& label,
+                                                     std::string_view suggested_name) override;
+  void download_finished(const std::string& label, const std::filesystem::path& path, const Result<>& outcome) override;
   std::optional<AssetResponse> serve_asset(std::string_view path) override;
   std::string bridge_script(const std::string& label) override;
 

@@ -87,6 +87,7 @@ WebKitWebContext* make_context(WebKitWebsiteDataManager* manager) {
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAssetScheme).c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kAssetScheme).c_str());
   webkit_web_context_register_uri_scheme(context, std::string(kAssetScheme).c_str(), serve_scheme, nullptr, nullptr);
+  g_signal_connect(context, "download-started", G_CALLBACK(start_download), nullptr);
   return context;
 }
 

@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
+#include <map>
 #include <optional>
 
 namespace quv::fw::gtk {
@@ -42,7 +44,18 @@ class GtkWebWindow : public NativeWindow {
   Result<> navigate(std::string_view url) override;
   void deliver(const Json& message) override;
 
+  void watch_download(WebKitDownload* download);
+
  private:
+  // A download of this window's page: where it goes once decided, and why it failed if it did.
+  struct Download {
+    std::optional<std::filesystem::path> path;
+    std::optional<std::string> error;
+  };
+  static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer self);
+  static void on_download_failed(WebKitDownload* download, GError* error, gpointer self);
+  static void on_download_finished(WebKitDownload* download, gpointer self);
+
   static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
@@ -66,6 +79,7 @@ class GtkWebWindow : public NativeWindow {
   WebKitUserContentManager* manager_ = nullptr;
   bool minimized_ = false;
   std::optional<Theme> theme_;
+  std::map<WebKitDownload*, Download> downloads_;  // each holds a reference
 };
 
 std::string full_url(std::string_view url) {
@@ -101,6 +115,7 @@ GtkWebWindow::GtkWebWindow(WebKitWebContext* context, std::vector<WebKitWebView*
   }
   views_.push_back(view_);
   g_object_set_data(G_OBJECT(view_), "quv-host", &host_);
+  g_object_set_data(G_OBJECT(view_), "quv-window", this);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
@@ -150,6 +165,14 @@ GtkWebWindow::GtkWebWindow(WebKitWebContext* context, std::vector<WebKitWebView*
 
 GtkWebWindow::~GtkWebWindow() {
   std::erase(views_, view_);
+  // Downloads still running end with the window: their files go, and the host hears why.
+  for (auto& [download, state] : downloads_) {
+    g_signal_handlers_disconnect_by_data(download, this);
+    webkit_download_cancel(download);
+    if (state.path) host_.download_finished(config_.label, *state.path, fail("the window was closed"));
+    g_object_unref(download);
+  }
+  g_object_set_data(G_OBJECT(view_), "quv-window", nullptr);
   g_signal_handlers_disconnect_by_data(manager_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
@@ -183,12 +206,60 @@ gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = webkit_uri_request_get_uri(request);
-    if (!window->host_.allow_navigation(window->config_.label, uri ? uri : "")) {
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
+    switch (window->host_.navigation_policy(window->config_.label, uri ? uri : "")) {
+      case NavigationPolicy::Load:
+        break;  // the engine's own decision: a link with a `download` attribute still becomes a download
+      case NavigationPolicy::Download:
+        webkit_policy_decision_download(decision);
+        return TRUE;
+      case NavigationPolicy::Refuse:
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
     }
   }
   return FALSE;  // the default decision
+}
+
+void GtkWebWindow::watch_download(WebKitDownload* download) {
+  downloads_.emplace(WEBKIT_DOWNLOAD(g_object_ref(download)), Download{});
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), this);
+  g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), this);
+  g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), this);
+}
+
+gboolean GtkWebWindow::on_decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  auto path = window->host_.download_destination(window->config_.label, suggested_name ? suggested_name : "");
+  if (!path) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  window->downloads_[download].path = *path;
+  // The host made the file empty and ours alone; the engine writes into it.
+  webkit_download_set_allow_overwrite(download, TRUE);
+  gchar* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
+  webkit_download_set_destination(download, uri ? uri : path->c_str());
+  g_free(uri);
+  return TRUE;
+}
+
+void GtkWebWindow::on_download_failed(WebKitDownload* download, GError* error, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  window->downloads_[download].error = error && error->message ? error->message : "the download failed";
+}
+
+void GtkWebWindow::on_download_finished(WebKitDownload* download, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  auto found = window->downloads_.find(download);
+  if (found == window->downloads_.end()) return;
+  Download state = std::move(found->second);
+  window->downloads_.erase(found);
+  g_signal_handlers_disconnect_by_data(download, window);
+  if (state.path) {
+    Result<> outcome = state.error ? Result<>(fail(*state.error)) : Result<>();
+    window->host_.download_finished(window->config_.label, *state.path, outcome);
+  }
+  g_object_unref(download);
 }
 
 void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -321,6 +392,22 @@ void GtkWebWindow::deliver(const Json& message) {
 }
 
 }  // namespace
+
+void start_download(WebKitWebContext*, WebKitDownload* download, void*) {
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  auto* window = view ? static_cast<GtkWebWindow*>(g_object_get_data(G_OBJECT(view), "quv-window")) : nullptr;
+  WebKitURIRequest* request = webkit_download_get_request(download);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  std::string_view source = uri ? uri : "";
+  const std::string own = std::string(kAssetOrigin) + "/";
+  // Only what the page holds already: its object URLs, data URLs and our own documents; never a network fetch.
+  bool ours = source.starts_with(own) || source.starts_with("blob:" + own) || source.starts_with("data:");
+  if (!window || !ours) {
+    webkit_download_cancel(download);
+    return;
+  }
+  window->watch_download(download);
+}
 
 std::unique_ptr<NativeWindow> make_window(WebKitWebContext* context, std::vector<WebKitWebView*>& views,
                                           const WindowConfig& config, WindowHost& host) {

@@ -8,6 +8,7 @@
 
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitDownload WebKitDownload;
 
 namespace quv::fw::gtk {
 
@@ -15,6 +16,10 @@ namespace quv::fw::gtk {
 // page runs in one web process; the window adds its own view and takes it off again when it goes.
 std::unique_ptr<NativeWindow> make_window(WebKitWebContext* context, std::vector<WebKitWebView*>& views,
                                           const WindowConfig& config, WindowHost& host);
+
+// The context's "download-started": a download of one of our windows' pages is saved where its window's host says;
+// any other is cancelled.
+void start_download(WebKitWebContext* context, WebKitDownload* download, void* unused);
 
 // The origin of a URI ("quv://localhost/x" → "quv://localhost"); empty when it has none.
 std::string origin_of(std::string_view uri);

@@ -1,5 +1,6 @@
 #include "framework/headless/window.hpp"
 
+#include <fstream>
 #include <future>
 
 #include "framework/core.hpp"
@@ -170,7 +171,9 @@ Result<> HeadlessWindow::print() {
 
 Result<> HeadlessWindow::navigate(std::string_view url) {
   std::string target = full_url(url);
-  if (!host_.allow_navigation(config_.label, target)) return fail("navigation refused: " + target);
+  if (host_.navigation_policy(config_.label, target) != NavigationPolicy::Load) {
+    return fail("navigation refused: " + target);
+  }
   host_.on_page_loading(config_.label);
   std::lock_guard lock(mutex_);
   url_ = target;
@@ -325,5 +328,36 @@ void HeadlessWindow::reload() {
 }
 
 std::optional<AssetResponse> HeadlessWindow::fetch(std::string path) { return host_.serve_asset(path); }
+
+Result<std::filesystem::path> HeadlessWindow::download(std::string url, std::string suggested_name, std::string body) {
+  auto backend = backend_.lock();
+  if (!backend) return fail("the backend has ended");
+  auto self = shared_from_this();
+  Result<std::filesystem::path> saved = fail("the window has closed");
+  backend->sync([&] {
+    if (!self->alive()) return;
+    // A link to one of our own documents with a `download` attribute is saved too.
+    bool own_document = url.starts_with(std::string(kAssetOrigin) + "/");
+    if (!own_document && host_.navigation_policy(config_.label, url) != NavigationPolicy::Download) {
+      saved = fail("not a download: " + url);
+      return;
+    }
+    auto path = host_.download_destination(config_.label, suggested_name);
+    if (!path) {
+      saved = quv::unexpected(path.error());
+      return;
+    }
+    Result<> written = take_failure("download");
+    if (written) {
+      std::ofstream out(*path, std::ios::binary | std::ios::trunc);
+      out << body;
+      out.flush();
+      if (!out) written = fail("cannot write " + path->string());
+    }
+    host_.download_finished(config_.label, *path, written);
+    saved = written ? Result<std::filesystem::path>(*path) : quv::unexpected(written.error());
+  });
+  return saved;
+}
 
 }  // namespace quv::fw::headless

@@ -72,6 +72,9 @@ class HeadlessWindow : public NativeWindow, public std::enable_shared_from_this<
   void user_focus(bool focused);
   void reload();
   std::optional<AssetResponse> fetch(std::string path);
+  // The page saves `body` from `url` (an object URL, a data URL or a `download` link) under the suggested name, as
+  // the web engine would; "download" in fail_next makes the writing fail. Answers the file it went to.
+  Result<std::filesystem::path> download(std::string url, std::string suggested_name, std::string body);
   // The invoke key the bridge of this window's page holds.
   std::string invoke_key() const { return invoke_key_; }
 

@@ -19,6 +19,7 @@
 #include "framework/app.hpp"
 #include "framework/core.hpp"
 #include "framework/gtk/backend.hpp"
+#include "quv-core/log/log.hpp"
 
 namespace quv::generated {
 const quv::fw::AssetTable& framework_test_assets();
@@ -52,6 +53,8 @@ Context page_context() {
   context.permissions.allow("plugin:window|set_size", Grant{{"tray"}, {}, true});
   return context;
 }
+
+std::string read_text(const std::filesystem::path& path);
 
 // A loopback port that notices a connection made to it: on 127.0.0.1 or ::1, at `port` (0: any free one).
 struct Listener {
@@ -134,9 +137,35 @@ TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
   // *.localhost names resolve to this machine; port 80 is what a policy naming "http://ipc.localhost" would let
   // through, when this test may listen there.
   Listener listener, listener6(true), port80(false, 80);
+  // The user's download folder, as the desktop's user-dirs.dirs names it.
+  const std::filesystem::path root =
+      std::filesystem::path(::testing::TempDir()) / ("fw-gtk-downloads-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root / "config");
+  std::ofstream(root / "config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << (root / "saved").string() << "\"\n";
+  const char* old_config = std::getenv("XDG_CONFIG_HOME");
+  const std::optional<std::string> kept_config = old_config ? std::optional<std::string>(old_config) : std::nullopt;
+  ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  quv::log::Capture capture;
+  auto downloads_saved = [&] {
+    size_t saved = 0;
+    for (const quv::log::Record& record : capture.records()) saved += record.message.starts_with("download saved to ");
+    return saved;
+  };
   std::map<std::string, Json> reports;
   size_t windows_at_end = 0;
   size_t web_processes_at_end = 0;
+  bool finished = false;
+  // The run ends once the page has done everything and the web engine has written the four downloads.
+  auto finish = [&](const AppHandle& app) {
+    bool heard_both = reports.count("event@main") && reports["event@main"].size() == 2;
+    bool channel_done = reports.count("channel@main") && reports["channel@main"] == 2;
+    if (finished || !heard_both || !channel_done || !reports.count("ready@quick-log") || downloads_saved() < 4) return;
+    finished = true;
+    windows_at_end = app.windows().size();
+    web_processes_at_end = web_processes();
+    app.exit(0);
+  };
   Builder builder(*backend);
   builder.invoke_handler([&](Invoke& call) {
     const std::string& command = call.command;
@@ -145,13 +174,7 @@ TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
       Json result = call.arg<Json>("result").value_or(Json());
       reports[name + "@" + call.window.label()] = result;
       call.resolve(nullptr);
-      bool heard_both = reports.count("event@main") && reports["event@main"].size() == 2;
-      bool channel_done = reports.count("channel@main") && reports["channel@main"] == 2;
-      if (heard_both && channel_done && reports.count("ready@quick-log")) {
-        windows_at_end = call.app.windows().size();
-        web_processes_at_end = web_processes();
-        call.app.exit(0);
-      }
+      finish(call.app);
     } else if (command == "echo") {
       call.resolve(call.arg<Json>("value").value_or(Json()));
     } else if (command == "fail_object") {
@@ -193,9 +216,19 @@ TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
   AppHandle handle = app->handle();
   guint timeout = g_timeout_add_seconds(
       90, [](gpointer data) { static_cast<AppHandle*>(data)->exit(2); return G_SOURCE_REMOVE; }, &handle);
+  std::function<void()> poll = [&] { finish(handle); };
+  guint polling = g_timeout_add(
+      100, [](gpointer data) -> gboolean { (*static_cast<std::function<void()>*>(data))(); return G_SOURCE_CONTINUE; }, &poll);
   int code = app->run();
   g_source_remove(timeout);
-  ASSERT_EQ(code, 0) << "the page did not finish; reports: " << Json(reports).dump();
+  g_source_remove(polling);
+  if (kept_config) {
+    ::setenv("XDG_CONFIG_HOME", kept_config->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+  ASSERT_EQ(code, 0) << "the page did not finish; reports: " << Json(reports).dump() << "; downloads saved "
+                     << downloads_saved();
 
   EXPECT_EQ(reports["ready@main"], (Json{{"label", "main"}, {"shell", true}, {"path", "/index.html"}}));
   EXPECT_EQ(reports["ready@quick-log"], (Json{{"label", "quick-log"}, {"shell", true}, {"path", "/settings/devices"}}));
@@ -217,6 +250,15 @@ TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
   EXPECT_EQ(reports["window-open@main"], (Json{{"opened", false}}));
   EXPECT_EQ(reports["iframe@main"]["bridge"], false) << reports["iframe@main"].dump();
   EXPECT_EQ(reports["after-navigation@main"], (Json{{"href", "quv://localhost/index.html"}}));
+  // Saved under safe names, none replacing another; opening the object URL saved it and left the page in place.
+  EXPECT_EQ(reports["downloads@main"], (Json{{"href", "quv://localhost/index.html"}}));
+  std::vector<std::string> saved;
+  for (const auto& item : std::filesystem::directory_iterator(root / "saved")) saved.push_back(item.path().filename());
+  std::sort(saved.begin(), saved.end());
+  // The object URL opened without a link suggests no name of its own.
+  EXPECT_EQ(saved, (std::vector<std::string>{"download", "hidden.csv", "week (1).csv", "week.csv"}));
+  EXPECT_EQ(read_text(root / "saved" / "week.csv"), "a,b\n1,2\n");
+  std::filesystem::remove_all(root);
   EXPECT_EQ(windows_at_end, 2u);  // window.open made none
   EXPECT_EQ(web_processes_at_end, 1u);  // both windows' pages in one web process, each with its own bridge
   EXPECT_EQ(reports["event@main"], Json::array({Json::array({"label", "L"}), Json::array({"all", "A"})}));

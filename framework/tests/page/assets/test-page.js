@@ -88,6 +88,22 @@ async function main() {
   }
   await new Promise((resolve) => setTimeout(resolve, 300));
   await report("fetch", fetched);
+  // Exports and "Save file": an object URL through `download` links, and one opened without a link.
+  const saved = URL.createObjectURL(new Blob(["a,b\n1,2\n"], { type: "text/csv" }));
+  // One at a time: a navigation of the page, a download's first step, cancels one still being decided.
+  const pause = () => new Promise((resolve) => setTimeout(resolve, 300));
+  for (const name of ["../../week.csv", "week.csv", ".hidden.csv"]) {
+    const link = document.createElement("a");
+    link.href = saved;
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    await pause();
+  }
+  location.href = saved;
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  await report("downloads", { href: location.href });
   const opened = window.open("https://example.com/", "_blank");
   await report("window-open", { opened: opened !== null });
   const frame = document.createElement("iframe");
