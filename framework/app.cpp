@@ -124,8 +124,10 @@ Result<App> Builder::build(Context context) {
   core->window_event_handlers_ = std::move(parts_->window_event_handlers);
   core->data_dir_ = parts_->data_dir ? *parts_->data_dir : xdg_dir("XDG_DATA_HOME", ".local/share") / identifier;
   core->config_dir_ = parts_->config_dir ? *parts_->config_dir : xdg_dir("XDG_CONFIG_HOME", ".config");
-  std::filesystem::path cache_dir = parts_->cache_dir ? *parts_->cache_dir : xdg_dir("XDG_CACHE_HOME", ".cache") / identifier;
+  std::filesystem::path cache_dir =
+      parts_->cache_dir ? *parts_->cache_dir : xdg_dir("XDG_CACHE_HOME", ".cache") / identifier;
   core->backend_->prepare(WebEnvironment{core->data_dir_ / "webview", cache_dir / "webview"});
+  if (core->context_.default_icon) core->backend_->set_default_icon(*core->context_.default_icon);
   core->executable_path_ = parts_->executable_path ? *parts_->executable_path : own_executable();
   core->args_ = std::move(parts_->args);
   core->builtins_.push_back(detail::make_event_plugin());

@@ -92,6 +92,8 @@ class Backend {
   virtual ~Backend() = default;
   // Told once, before the first window, when the application is built; a backend told nothing keeps nothing.
   virtual void prepare(const WebEnvironment& environment) = 0;
+  // The icon of every window that has none of its own; told before the first window when the program has one.
+  virtual void set_default_icon(const Icon& icon) = 0;
   // Runs the event loop on the calling thread (the main thread) until quit(); `ready` runs once, first.
   virtual void run(std::function<void()> ready) = 0;
   // Queues work for the main thread; callable from any thread, before and during run().

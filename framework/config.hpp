@@ -82,7 +82,7 @@ struct Icon {
 struct Context {
   Config config;
   PackageInfo package;
-  std::optional<Icon> default_icon;
+  std::optional<Icon> default_icon;  // given to every window that sets none of its own
   const AssetTable* assets = nullptr;
   PermissionTable permissions;
 };

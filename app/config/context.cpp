@@ -1,13 +1,17 @@
 #include "app/config/context.hpp"
 
+#include <png.h>
+
 #include <string>
 #include <vector>
 
+#include "quv-core/log/log.hpp"
 #include "quv-core/version.hpp"
 #include "quv-host/net/service_url.hpp"
 
 namespace quv::generated {
 const quv::fw::AssetTable& quv_assets();
+const quv::fw::AssetTable& quv_icons();
 }
 
 namespace quv::app::config {
@@ -178,12 +182,38 @@ fw::PackageInfo package_info() {
 
 const fw::AssetTable& embedded_assets() { return quv::generated::quv_assets(); }
 
+std::span<const uint8_t> window_icon_png() {
+  // Decompressed once and kept: the context is built once, and the bytes back a span.
+  static const std::vector<uint8_t> png =
+      quv::generated::quv_icons().get("/128x128.png").value_or(std::vector<uint8_t>{});
+  return png;
+}
+
+std::optional<fw::Icon> load_default_icon(std::span<const uint8_t> png) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  std::vector<uint8_t> pixels;
+  bool read = png.size() > 0 && png_image_begin_read_from_memory(&image, png.data(), png.size()) != 0;
+  if (read) {
+    image.format = PNG_FORMAT_RGBA;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    read = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+  }
+  if (!read) {
+    std::string reason = png.empty() ? "the icon resource is missing" : image.message;
+    png_image_free(&image);
+    quv::log::warn("quv_desktop_lib::config",
+                   "failed to load the default window icon from the application icon resource: {}", reason);
+    return std::nullopt;
+  }
+  return fw::Icon{image.width, image.height, std::move(pixels)};
+}
+
 fw::Context make_context(const fw::AssetTable& assets) {
   fw::Context context;
   context.config = app_config();
   context.package = package_info();
-  // The program's window icon comes from the desktop entry's theme icon on Linux; no resource is loaded here.
-  context.default_icon = std::nullopt;
+  context.default_icon = load_default_icon(window_icon_png());
   context.assets = &assets;
   context.permissions = permission_table();
   return context;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/config/context.hpp"
+#include "quv-core/log/log.hpp"
 
 namespace quv::app::config {
 namespace {
@@ -84,6 +85,27 @@ TEST(SecurityPolicy, HeaderCarriesTheDirectivesAndEveryScriptHash) {
             "script-src 'self' customprotocol: asset: 'sha256-AAAA' 'sha256-BBBB'");
   EXPECT_THAT(fw::render_csp(development_security_policy(), {}),
               HasSubstr("connect-src http://localhost:5173 ws://localhost:5173;"));
+}
+
+TEST(DefaultWindowIcon, IsEmbeddedAndAFailureToLoadItIsLoggedAndSurvived) {
+  fw::Context context = make_context(embedded_assets());
+  ASSERT_TRUE(context.default_icon.has_value());
+  EXPECT_EQ(context.default_icon->width, 128u);
+  EXPECT_EQ(context.default_icon->height, 128u);
+  EXPECT_EQ(context.default_icon->rgba.size(), 128u * 128u * 4u);
+  EXPECT_EQ(context.default_icon->rgba[3], 0u);                             // a clear corner
+  EXPECT_EQ(context.default_icon->rgba[(64 * 128 + 10) * 4 + 3], 255u);  // the opaque face
+
+  std::vector<uint8_t> truncated(window_icon_png().begin(), window_icon_png().begin() + 100);
+  const std::vector<uint8_t> not_png = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
+  for (const std::vector<uint8_t>& damaged : {truncated, not_png, std::vector<uint8_t>{}}) {
+    quv::log::Capture capture;
+    EXPECT_FALSE(load_default_icon(damaged).has_value());
+    ASSERT_EQ(capture.records().size(), 1u);
+    EXPECT_EQ(capture.records()[0].level, quv::log::Level::Warn);
+    EXPECT_THAT(capture.records()[0].message,
+                ::testing::StartsWith("failed to load the default window icon from the application icon resource: "));
+  }
 }
 
 TEST(EmbeddedAssets, EveryScriptHasOneHashAndEveryEntryDecompresses) {

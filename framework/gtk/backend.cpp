@@ -115,6 +115,16 @@ void GtkBackend::prepare(const WebEnvironment& environment) {
   g_object_unref(manager);
 }
 
+void GtkBackend::set_default_icon(const Icon& icon) {
+  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != size_t{icon.width} * icon.height * 4) return;
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  gtk_window_set_default_icon(pixbuf);
+  g_object_unref(pixbuf);
+  g_bytes_unref(bytes);
+}
+
 void GtkBackend::run(std::function<void()> ready) {
   post(std::move(ready));
   state_->running = true;

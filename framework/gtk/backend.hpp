@@ -15,6 +15,7 @@ class GtkBackend : public Backend, public std::enable_shared_from_this<GtkBacken
 
   // The web context is made here, once: later calls (another application on the same backend) keep it.
   void prepare(const WebEnvironment& environment) override;
+  void set_default_icon(const Icon& icon) override;
   void run(std::function<void()> ready) override;
   void post(std::function<void()> task) override;
   void quit() override;

@@ -21,6 +21,16 @@ void HeadlessBackend::prepare(const WebEnvironment& environment) {
   if (!environment_) environment_ = environment;
 }
 
+void HeadlessBackend::set_default_icon(const Icon& icon) {
+  std::lock_guard lock(mutex_);
+  default_icon_ = icon;
+}
+
+std::optional<Icon> HeadlessBackend::default_icon() const {
+  std::lock_guard lock(mutex_);
+  return default_icon_;
+}
+
 std::optional<WebEnvironment> HeadlessBackend::environment() const {
   std::lock_guard lock(mutex_);
   return environment_;

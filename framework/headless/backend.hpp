@@ -17,6 +17,7 @@ class HeadlessBackend : public Backend, public std::enable_shared_from_this<Head
   HeadlessBackend();
 
   void prepare(const WebEnvironment& environment) override;
+  void set_default_icon(const Icon& icon) override;
   void run(std::function<void()> ready) override;
   void post(std::function<void()> task) override;
   void quit() override;
@@ -40,6 +41,7 @@ class HeadlessBackend : public Backend, public std::enable_shared_from_this<Head
   void sync(std::function<void()> work);
   bool running() const;
   std::optional<WebEnvironment> environment() const;
+  std::optional<Icon> default_icon() const;
 
   // Used by the windows.
   void focus(HeadlessWindow* window);
@@ -60,6 +62,7 @@ class HeadlessBackend : public Backend, public std::enable_shared_from_this<Head
   std::map<std::string, std::function<void()>> hotkeys_;  // by X accelerator
   std::vector<std::string> taken_;
   std::optional<WebEnvironment> environment_;
+  std::optional<Icon> default_icon_;
 };
 
 }  // namespace quv::fw::headless

@@ -88,6 +88,19 @@ TEST(Builder, TellsTheBackendWhereTheWebEngineKeepsItsDataPerUser) {
   EXPECT_EQ(defaults->environment()->cache_dir, "/home/bo/cache/com.example.framework-test/webview");
 }
 
+TEST(Builder, GivesTheBackendTheDefaultWindowIcon) {
+  auto backend = std::make_shared<headless::HeadlessBackend>();
+  Context context = testing::test_context();
+  context.default_icon = Icon{2, 1, {255, 0, 0, 255, 0, 0, 255, 128}};
+  ASSERT_TRUE(Builder(backend).build(context));
+  ASSERT_TRUE(backend->default_icon());
+  EXPECT_EQ(backend->default_icon()->rgba, context.default_icon->rgba);
+
+  auto without = std::make_shared<headless::HeadlessBackend>();
+  ASSERT_TRUE(Builder(without).build(testing::test_context()));
+  EXPECT_FALSE(without->default_icon());
+}
+
 struct Shortcut {
   std::mutex mutex;
   std::string accelerator;

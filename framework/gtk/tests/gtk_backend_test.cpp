@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include <fstream>
 #include <map>
@@ -193,7 +194,9 @@ TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
       }
       http.push_back("http://[::1]:" + std::to_string(listener6.port) + "/");
       if (port80.listening()) {
-        for (const char* url : {"http://ipc.localhost/", "http://asset.localhost/", "http://127.0.0.1/"}) http.push_back(url);
+        for (const char* url : {"http://ipc.localhost/", "http://asset.localhost/", "http://127.0.0.1/"}) {
+          http.push_back(url);
+        }
       }
       call.resolve(Json{{"http", http}, {"ws", ws}});
     } else if (command == "start_events") {
@@ -217,8 +220,11 @@ TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
   guint timeout = g_timeout_add_seconds(
       90, [](gpointer data) { static_cast<AppHandle*>(data)->exit(2); return G_SOURCE_REMOVE; }, &handle);
   std::function<void()> poll = [&] { finish(handle); };
-  guint polling = g_timeout_add(
-      100, [](gpointer data) -> gboolean { (*static_cast<std::function<void()>*>(data))(); return G_SOURCE_CONTINUE; }, &poll);
+  auto run_poll = [](gpointer data) -> gboolean {
+    (*static_cast<std::function<void()>*>(data))();
+    return G_SOURCE_CONTINUE;
+  };
+  guint polling = g_timeout_add(100, run_poll, &poll);
   int code = app->run();
   g_source_remove(timeout);
   g_source_remove(polling);
@@ -275,6 +281,7 @@ TEST(GtkBackend, WindowsAndMonitorsOfTheDisplay) {
   auto backend = gtk::GtkBackend::create();
   ASSERT_TRUE(backend) << backend.error().message;
   Context context = page_context();
+  context.default_icon = Icon{16, 16, std::vector<uint8_t>(16 * 16 * 4, 200)};
   context.config.windows = {entry("main", "index.html")};
   std::vector<std::string> failures;
   auto check = [&](bool ok, const std::string& what) {
@@ -296,6 +303,9 @@ TEST(GtkBackend, WindowsAndMonitorsOfTheDisplay) {
     check(main.hide().has_value() && !*main.is_visible(), "hide did not hide");
     check(main.show().has_value() && *main.is_visible(), "show did not show");
     check(*main.title() == "QUV", "title");
+    GList* icons = gtk_window_get_default_icon_list();
+    check(icons && gdk_pixbuf_get_width(GDK_PIXBUF(icons->data)) == 16, "no default window icon");
+    g_list_free(icons);
     check(main.current_monitor().has_value(), "no current monitor");
     check(!main.navigate("https://example.com/").has_value(), "navigation away was accepted");
     auto hotkey = parse_hotkey("Ctrl+Alt+Backquote");
