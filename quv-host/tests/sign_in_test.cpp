@@ -7,6 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace quv::host {
 namespace {
 
@@ -35,6 +38,21 @@ struct Fixture {
   VerifyOutcome run(SignInProof proof) { return block_on(runtime, run_verify(client, std::move(proof))); }
   SessionStatus status() { return block_on(runtime, client->session().current_session_status()); }
 };
+
+// The page's side reads the same file: the copy it gets must pass its sign-in answer schema.
+TEST(SignIn, ThePageCopyIsTheOneTheContractFixturePins) {
+  std::ifstream in(QUV_SOURCE_DIR "/web/src/host/contract/fixtures/sign-in.json");
+  ASSERT_TRUE(in) << "the contract fixture sign-in.json is missing";
+  const auto fixture = json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_TRUE(fixture.has_value());
+  const json::Value& request = (*fixture)["verify_request"];
+  Fixture f;
+  f.server.push(ScriptedAnswer::json(200, (*fixture)["service_answer"].dump()));
+  const VerifyOutcome outcome = f.run(VerifyCode{request["email"].get<std::string>(), request["code"].get<std::string>()});
+  ASSERT_EQ(outcome.kind, VerifyOutcome::Kind::Verified);
+  EXPECT_EQ(outcome.page_copy, (*fixture)["page_answer"]);
+  EXPECT_EQ(json::to_text(outcome.page_copy).find("secret-"), std::string::npos);
+}
 
 TEST(SignIn, EachProofSendsItsBodyAndSavesTheSession) {
   const std::string verifier(43, 'v');
