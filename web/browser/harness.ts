@@ -72,6 +72,10 @@ export interface Scenario {
   answers?: Record<string, unknown>;
   failures?: Record<string, unknown>;
   stores?: Record<string, Record<string, unknown>>;
+  /** Start signed out, with this reason. */
+  signedOut?: string | null;
+  /** The fake service behind the request proxy. */
+  service?: { signedOut?: boolean; consentNeeded?: boolean };
 }
 
 const scenarioKey = "quv-fake-scenario";
@@ -104,6 +108,10 @@ export interface Visit {
 
 export async function visit(page: Page, origin: string, { scenario, path = "/", colorScheme = "light", reducedMotion = "no-preference" }: Visit): Promise<void> {
   await page.emulateMedia({ colorScheme, reducedMotion });
-  await page.evaluate(([key, value]) => sessionStorage.setItem(key, value), [scenarioKey, JSON.stringify(scenario)] as const);
+  // Each visit starts with the scenario's own stores: nothing kept from an earlier visit.
+  await page.evaluate(([key, value]) => {
+    sessionStorage.clear();
+    sessionStorage.setItem(key, value);
+  }, [scenarioKey, JSON.stringify(scenario)] as const);
   await page.goto(origin + path);
 }

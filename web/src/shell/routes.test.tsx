@@ -121,7 +121,7 @@ describe("navigation on both sides of the desk width", { timeout: 30_000 }, () =
     await act(async () => open().click());
     const panel = () => document.querySelector('[aria-label="Everything in QUV"]');
     expect(panel()).not.toBeNull();
-    await act(async () => panel()!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
+    await act(async () => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
     expect(panel()).toBeNull();
     await act(async () => open().click());
     await act(async () => panel()!.querySelector<HTMLAnchorElement>('a[href="/plans"]')!.click());

@@ -2,7 +2,7 @@
 // links, the main region with its page-change motion, the keys, the shortcuts dialog, the toasts and the ask-once
 // question. Signed out it sends the window to sign-in; an account still to be asked about consent goes to onboarding.
 import { Link, Navigate, Outlet, useNavigate, useRouter, useRouterState } from "@tanstack/react-router";
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useAppCore, useMe, useSession, useTick, useTimeZone } from "../core/context.tsx";
 import { useCatalog, useDay } from "../core/day-data.ts";
 import { useOnboardingStep } from "../core/onboarding.ts";
@@ -284,7 +284,12 @@ function SidePanel({ path, signedIn, hasRoute, onClose, onHelp }: Omit<NavProps,
   const panel = useRef<HTMLDivElement>(null);
   useEffect(() => {
     panel.current?.focus();
-  }, []);
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape") onClose();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [onClose]);
   return (
     <>
       <button type="button" className="scrim shell-scrim" aria-label="Close the side panel" onClick={onClose} />
@@ -294,9 +299,6 @@ function SidePanel({ path, signedIn, hasRoute, onClose, onHelp }: Omit<NavProps,
         aria-label="Everything in QUV"
         tabIndex={-1}
         ref={panel}
-        onKeyDown={(event) => {
-          if (event.key === "Escape") onClose();
-        }}
       >
         <Link to="/today" className="side-panel__brand" onClick={onClose}>
           <BrandMark height={24} label="QUV" />
@@ -384,6 +386,8 @@ export function AppShell() {
   useEffect(() => setPanelOpen(false), [wide]);
   usePageMotion(main, path, reduced);
 
+  const closePanel = useCallback(() => setPanelOpen(false), []);
+  const openLegend = useCallback(() => setLegendOpen(true), []);
   const nowOpener = useMemo<NowOpener>(() => ({ openNow: () => setLogPanel("now"), type: () => setLogPanel("type") }), []);
   const recorder = (core.platform as { recorder?: unknown }).recorder;
   const startLog = () => setLogPanel(recorder ? "now" : "type");
@@ -467,7 +471,7 @@ export function AppShell() {
           ) : (
             <Rail {...navProps} panelOpen={panelOpen} onPanel={() => setPanelOpen((open) => !open)} />
           )}
-          {!wide && panelOpen && <SidePanel path={path} signedIn={signedIn} hasRoute={hasRoute} onClose={() => setPanelOpen(false)} onHelp={() => setLegendOpen(true)} />}
+          {!wide && panelOpen && <SidePanel path={path} signedIn={signedIn} hasRoute={hasRoute} onClose={closePanel} onHelp={openLegend} />}
           <main id="main" className="shell__main" tabIndex={-1} ref={setMain}>
             {session === "unknown" ? (
               <span className="sr-only" role="status">

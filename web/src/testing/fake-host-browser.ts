@@ -1,17 +1,32 @@
 // The fake host as a page script for browser tests: it reads its scenario from a global set just before it runs,
 // installs the bridge before the page's own scripts, and leaves itself on window.__QUV_FAKE__ for the test to drive.
+// With `service` the fake service stands behind the request proxy, so the page's screens get real answers.
+// The page's policy forbids evaluating strings, so this bundle's schemas run without compiling, as the page's do.
+import "../host/no-eval.ts";
 import { FakeHost, type FakeHostOptions } from "./fake-host.ts";
+import { FakeService, installFakeService } from "./fake-service/index.ts";
 
 interface Scenario extends FakeHostOptions {
   answers?: Record<string, unknown>;
   failures?: Record<string, unknown>;
+  service?: { signedOut?: boolean; consentNeeded?: boolean };
 }
 
-const scope = window as unknown as { __QUV_FAKE_SCENARIO__?: Scenario | null; __QUV_FAKE__?: FakeHost };
+const scope = window as unknown as { __QUV_FAKE_SCENARIO__?: Scenario | null; __QUV_FAKE__?: FakeHost; __QUV_FAKE_SERVICE__?: FakeService };
 const scenario = scope.__QUV_FAKE_SCENARIO__;
 // Without a scenario the page stays outside the desktop.
 if (scenario) {
-  const host = new FakeHost(scenario);
+  const host = new FakeHost({ persist: sessionStorage, ...scenario });
+  if (scenario.service) {
+    const service = new FakeService();
+    if (scenario.service.signedOut) service.signOut();
+    if (scenario.service.consentNeeded) {
+      const account = service.account();
+      account.me = { ...account.me, ai_consent: { ...account.me.ai_consent, current: false } };
+    }
+    installFakeService(host, service);
+    scope.__QUV_FAKE_SERVICE__ = service;
+  }
   for (const [cmd, answer] of Object.entries(scenario.answers ?? {})) host.answer(cmd, answer);
   for (const [cmd, failure] of Object.entries(scenario.failures ?? {})) host.fail(cmd, failure);
   host.install(window);

@@ -4,6 +4,7 @@
 import type { BridgeChannel, BridgeEvent, InvokeArgs, ListenOptions, QuvBridge } from "../host/bridge/bridge.ts";
 import commandFixtures from "../host/contract/fixtures/commands.json";
 import meetingFixtures from "../host/contract/fixtures/meeting.json";
+import signInFixture from "../host/contract/fixtures/sign-in.json";
 
 export interface RecordedCall {
   cmd: string;
@@ -52,6 +53,9 @@ export function fromFixture(value: unknown): unknown {
   return structuredClone(value);
 }
 
+/** Marks a command the fake desktop does not answer itself. */
+const notBuiltIn = Symbol("not built in");
+
 export function exampleAnswer(cmd: string): unknown {
   const fixture = fixtures[cmd];
   if (!fixture || fixture.answers.length === 0) return undefined;
@@ -65,7 +69,24 @@ export interface FakeHostOptions {
   visible?: boolean;
   /** Existing store files: file name → object. */
   stores?: Record<string, Record<string, unknown>>;
+  /** Start signed out (with this reason) instead of signed in as the fixtures' user. */
+  signedOut?: string | null;
+  /** Where the store files are kept across page reloads (the browser's session storage). */
+  persist?: Pick<Storage, "getItem" | "setItem"> | null;
 }
+
+export interface TrackerState {
+  state: "tracking" | "paused" | "disabled";
+  paused_until_ms: number | null;
+}
+
+const persistKey = "quv-fake-host-stores";
+
+/** The signed-in identity of the contract's sign-in fixture. */
+export const fixtureIdentity = {
+  user_id: signInFixture.page_answer.user.id,
+  device_id: signInFixture.page_answer.device_id,
+};
 
 export class FakeHost {
   readonly label: string;
@@ -74,6 +95,12 @@ export class FakeHost {
   readonly channels = new Map<number, BridgeChannel>();
   visible: boolean;
   theme: "light" | "dark" | null = null;
+  /** The desktop's session: who is signed in, or why nobody is. */
+  session: { state: "signed_in"; user_id: string; device_id: string } | { state: "signed_out"; reason: string | null };
+  tracker: TrackerState = { state: "tracking", paused_until_ms: null };
+  /** The code the desktop's verification accepts. */
+  acceptedCode = signInFixture.verify_request.code;
+  private readonly persist: Pick<Storage, "getItem" | "setItem"> | null;
   size: { width: number; height: number } | null = null;
   private readonly scripts = new Map<string, Script>();
   private listeners: Listener[] = [];
@@ -84,7 +111,10 @@ export class FakeHost {
   constructor(options: FakeHostOptions = {}) {
     this.label = options.label ?? "main";
     this.visible = options.visible ?? true;
-    for (const [path, entries] of Object.entries(options.stores ?? {})) {
+    this.persist = options.persist ?? null;
+    this.session = options.signedOut !== undefined ? { state: "signed_out", reason: options.signedOut } : { state: "signed_in", ...fixtureIdentity };
+    const kept = this.readPersisted();
+    for (const [path, entries] of Object.entries({ ...options.stores, ...kept })) {
       this.stores.set(path, new Map(Object.entries(entries)));
     }
     const appInfo = { ...(exampleAnswer("app_info") as object), window: kindOfLabel(this.label), ...options.appInfo };
@@ -204,8 +234,107 @@ export class FakeHost {
     const script = this.scripts.get(cmd);
     if (script) return script(wire, call);
     if (cmd.startsWith("plugin:")) return this.plugin(cmd, wire as Record<string, unknown>);
+    const builtIn = this.hostCommand(cmd, wire as Record<string, unknown>);
+    if (builtIn !== notBuiltIn) return builtIn;
     if (cmd in fixtures) return exampleAnswer(cmd) ?? null;
     throw `Command ${cmd} not found`;
+  }
+
+  /** The desktop signs an account in: `session_status` answers it and "session://changed" says so. */
+  signIn(identity: { user_id: string; device_id: string } = fixtureIdentity): void {
+    this.session = { state: "signed_in", ...identity };
+    this.emit("session://changed", this.session);
+  }
+
+  signOut(reason: string | null = "signed_out"): void {
+    this.session = { state: "signed_out", reason };
+    this.emit("session://changed", this.session);
+  }
+
+  /** The desktop refused the link that came back from the browser. */
+  refuseSignIn(error: unknown = { kind: "http", message: "That sign-in link has expired.", status: 401, code: "invalid_token" }): void {
+    this.emitTo("main", "sign-in://refused", error);
+  }
+
+  /** The desktop shows the main window at a path. */
+  navigate(path: string): void {
+    this.emitTo("main", "navigate", { path });
+  }
+
+  /** The tracker's status changes, as "tracker://status" reports it. */
+  setTracker(tracker: TrackerState): void {
+    this.tracker = tracker;
+    this.emit("tracker://status", tracker);
+  }
+
+  /** The native live connection's state. */
+  liveState(state: "idle" | "connecting" | "live" | "waiting" | "offline", resync = false): void {
+    this.emit("live://state", { state, resync });
+  }
+
+  /** The webview goes offline or online: its flag and the window's event. */
+  setOnline(online: boolean, target: { navigator?: unknown; dispatchEvent?: (event: Event) => boolean } = globalThis): void {
+    if (target.navigator) Object.defineProperty(target.navigator, "onLine", { configurable: true, get: () => online });
+    target.dispatchEvent?.(new Event(online ? "online" : "offline"));
+  }
+
+  private readPersisted(): Record<string, Record<string, unknown>> {
+    try {
+      const raw = this.persist?.getItem(persistKey);
+      return raw ? (JSON.parse(raw) as Record<string, Record<string, unknown>>) : {};
+    } catch {
+      return {};
+    }
+  }
+
+  private writePersisted(): void {
+    if (!this.persist) return;
+    const files = Object.fromEntries([...this.stores].map(([path, entries]) => [path, Object.fromEntries(entries)]));
+    this.persist.setItem(persistKey, JSON.stringify(files));
+  }
+
+  /** What the desktop itself answers, where no script says otherwise. */
+  private hostCommand(cmd: string, args: Record<string, unknown>): unknown {
+    switch (cmd) {
+      case "session_status":
+        return structuredClone(this.session);
+      case "sign_out":
+        this.signOut("signed_out");
+        return structuredClone(this.session);
+      case "tracker_status": {
+        const example = exampleAnswer("tracker_status") as { tracker: object; upload: unknown };
+        return { ...example, tracker: { ...example.tracker, ...this.tracker } };
+      }
+      case "tracking_resume":
+        this.setTracker({ state: "tracking", paused_until_ms: null });
+        return structuredClone(this.tracker);
+      case "api_fetch":
+        return this.signInFetch(args.request as { method: string; url: string; body?: { kind: string; text?: string } | null });
+      default:
+        return notBuiltIn;
+    }
+  }
+
+  /** The sign-in requests the desktop answers itself; other requests get the contract's example answer. */
+  private signInFetch(request: { method: string; url: string; body?: { kind: string; text?: string } | null }): unknown {
+    const path = URL.canParse(request.url) ? new URL(request.url).pathname : "";
+    const json = (status: number, body: unknown) => ({ status, headers: [["content-type", "application/json"]], body: JSON.stringify(body) });
+    if (request.method === "POST" && path === "/v1/auth/magic-link") return json(202, { status: "sent" });
+    if (request.method === "POST" && path === "/v1/auth/verify") {
+      let body: { email?: unknown; code?: unknown } = {};
+      try {
+        body = JSON.parse(request.body?.text ?? "{}") as typeof body;
+      } catch {
+        body = {};
+      }
+      if (typeof body.email !== "string" || typeof body.code !== "string") {
+        throw { kind: "bad_request", message: "Sign in with an email and code, or a link.", status: null, code: null };
+      }
+      if (body.code !== this.acceptedCode) return json(401, { error: "invalid_code", message: "That code isn't right." });
+      this.signIn();
+      return json(200, signInFixture.page_answer);
+    }
+    return exampleAnswer("api_fetch") ?? null;
   }
 
   private store(rid: unknown): Map<string, unknown> {
@@ -264,11 +393,13 @@ export class FakeHost {
       }
       case "plugin:store|set": {
         this.store(args.rid).set(String(args.key), args.value);
+        this.writePersisted();
         this.emit("store://change", { rid: args.rid, path: this.storePath(args.rid), key: args.key, value: args.value, exists: true });
         return null;
       }
       case "plugin:store|delete": {
         const existed = this.store(args.rid).delete(String(args.key));
+        this.writePersisted();
         this.emit("store://change", { rid: args.rid, path: this.storePath(args.rid), key: args.key, value: null, exists: false });
         return existed;
       }
