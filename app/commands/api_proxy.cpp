@@ -9,6 +9,7 @@
 #include "quv-core/json/json.hpp"
 #include "quv-core/text/text.hpp"
 #include "quv-host/net/proxy_body.hpp"
+#include "quv-host/net/service_url.hpp"
 
 namespace quv::app {
 
@@ -211,10 +212,13 @@ quv::Expected<CheckedRequest, IpcError> check_proxy_request(const ProxyRequest& 
     if (has_control_byte(value)) return quv::unexpected(host::ipc_error_bad_request("A header value is invalid."));
     checked.headers.emplace_back(std::move(lower_name), value);
   }
-  // Only the page's path and query travel: on the service's own base URL, no text can move the request elsewhere.
-  checked.url = base_url;
-  checked.url.set_pathname(path);
-  checked.url.set_query(parsed->query());
+  // Only the page's path and query travel, joined to the service's own base URL: no text can move the request
+  // elsewhere.
+  std::string path_and_query = path;
+  if (parsed->query()) path_and_query += "?" + *parsed->query();
+  auto joined = host::join_request_path(base_url, path_and_query);
+  if (!joined) return quv::unexpected(refused("Only /v1/ paths are reachable."));
+  checked.url = std::move(*joined);
   return checked;
 }
 

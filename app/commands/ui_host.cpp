@@ -6,7 +6,6 @@
 #include "framework/backend.hpp"
 #include "quv-core/log/log.hpp"
 #include "quv-core/sync/runtime.hpp"
-#include "quv-core/version.hpp"
 
 namespace quv::app {
 
@@ -20,9 +19,9 @@ fw::Result<> ui_host_setup(const fw::AppHandle& app, const UiHostOptions& option
   (void)app.manage_shared(options.runtime);  // where the task commands find it, unless the program put it there
 
   const std::string version = app.context().package.version;
-  const std::string base_url = options.base_url.empty() ? std::string(kServiceUrl) : options.base_url;
   // A bad base URL is a defect of the build and stops the program here.
-  auto core = host::ServiceCore::create(version, base_url, options.clock);
+  auto core = options.base_url.empty() ? host::ServiceCore::create(version, host::built_in_base_url(), options.clock)
+                                       : host::ServiceCore::create(version, options.base_url, options.clock);
   if (!core) return fw::fail(host::display_form(core.error()));
 
   std::shared_ptr<host::SessionVault> vault = options.open_vault((*core)->base_url().hostname());

@@ -4,6 +4,7 @@
 
 #include "app/commands/host_commands.hpp"
 #include "framework/plugins/system.hpp"
+#include "quv-core/sync/runtime.hpp"
 
 namespace quv::app {
 
@@ -169,9 +170,16 @@ boost::asio::awaitable<Outcome> window_show_command(fw::Invoke call) {
   if (!path) co_return path.error();
   // The rule holds for every kind, also where the path goes unused.
   if (*path && !is_app_path(**path)) co_return host_failure(host::ipc_error_bad_request("That isn't an app path."));
-  fw::Result<> shown = *kind == WindowKind::Main ? show_main_window_at(call.app, *path)
-                                                 : show_small_window(call.app, *kind);
-  if (!shown) {
+  // On the main thread, where a window request reports its own failure (from elsewhere it is only queued).
+  auto [reply, answer] = sync::make_reply<bool>();
+  auto show = [app = call.app, kind = *kind, path = *path, reply = std::make_shared<sync::ReplySender<bool>>(
+                                                                std::move(reply))] {
+    fw::Result<> shown = kind == WindowKind::Main ? show_main_window_at(app, path) : show_small_window(app, kind);
+    reply->send(shown.has_value());
+  };
+  call.app.post(std::move(show));
+  auto shown = co_await sync::async_recv(answer);
+  if (!shown || !*shown) {
     co_return host_failure(host::ipc_error(host::IpcErrorKind::Unavailable, "The window couldn't be shown."));
   }
   co_return Outcome::null();

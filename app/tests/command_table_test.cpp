@@ -3,8 +3,12 @@
 // every window may call every command.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 
+#include "app/commands/events.hpp"
 #include "app/commands/route.hpp"
 #include "app/tests/commands_fixture.hpp"
 #include "framework/state.hpp"
@@ -240,6 +244,59 @@ TEST_F(CommandTableTest, AppInfoReportsTheCallingWindow) {
                         {"device", {{"platform", "windows"}, {"name", "Windows PC"}, {"app_version", "1.1.1"}}},
                         {"window", "main"},
                         {"google_sign_in", true}}));
+}
+
+// The interface's own tables (the contract fixtures that the fake host reads too) name commands and events of
+// these tables, in the same families and to the same windows.
+Json fixture(const std::string& name) {
+  std::ifstream in(std::string(QUV_SOURCE_DIR) + "/web/src/host/contract/fixtures/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  auto value = json::parse(text.str());
+  EXPECT_TRUE(value) << name;
+  return value ? *value : Json();
+}
+
+TEST(CommandTable, TheInterfacesContractNamesTheseCommandsAndEvents) {
+  std::map<std::string, Kind> kinds;
+  for (const Row& row : rows()) kinds[row.name] = row.kind;
+  const Json meeting = fixture("meeting.json");
+  const Json commands = fixture("commands.json");
+  std::set<std::string> named;
+  for (const Json* table : {&commands, &meeting["commands"]}) {
+    for (const auto& [name, entry] : table->items()) {
+      ASSERT_TRUE(kinds.contains(name)) << name;
+      EXPECT_EQ(entry.value("group", "") == "host", kinds[name] == Kind::Host) << name;
+      named.insert(name);
+    }
+  }
+  std::set<std::string> never_called;
+  for (const Row& row : rows()) {
+    if (!named.contains(row.name)) never_called.insert(row.name);
+  }
+  EXPECT_EQ(never_called, (std::set<std::string>{"keywords_set", "recent_events", "quick_log_open", "nudge_show",
+                                                 "nudge_clear", "notifications_permission",
+                                                 "notifications_request_permission", "accessibility_status",
+                                                 "accessibility_request"}));
+
+  std::map<std::string, std::string> addressees;
+  for (const InterfaceEvent& event : kInterfaceEvents) {
+    std::string& to = addressees[std::string(event.name)];
+    to += (to.empty() ? "" : ", ") + std::string(event.label.value_or("every window"));
+  }
+  std::set<std::string> heard_by_the_interface;
+  for (const Json& events : {fixture("events.json"), meeting["events"]}) {
+    for (const auto& [name, entry] : events.items()) {
+      ASSERT_TRUE(addressees.contains(name)) << name;
+      EXPECT_EQ(entry.value("to", ""), addressees[name]) << name;
+      heard_by_the_interface.insert(name);
+    }
+  }
+  std::set<std::string> unheard;
+  for (const auto& [name, to] : addressees) {
+    if (!heard_by_the_interface.contains(name)) unheard.insert(name);
+  }
+  EXPECT_EQ(unheard, (std::set<std::string>{"upload://status", "nudge://action"}));
 }
 
 }  // namespace
