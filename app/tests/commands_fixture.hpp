@@ -61,6 +61,7 @@ class FakeTracker {
 
   TrackerSender sender;
   TrackerStatus status{TrackingState::Tracking, std::nullopt, std::string("active"), std::string("Code"), true, 2, {}};
+  // A silent tracker keeps the replies it owes and never sends them, so a waiting command runs out of time.
   std::atomic<bool> silent{false};
 
  private:
@@ -75,17 +76,24 @@ class FakeTracker {
     }
     receiver_.reset();
   }
+  void answer(sync::ReplySender<TrackerStatus>& reply) {
+    if (silent) {
+      owed_.push_back(std::move(reply));
+    } else {
+      reply.send(status);
+    }
+  }
   template <class Command>
   std::string handle(Command& command) {
     namespace message = tracker_command;
     if constexpr (std::is_same_v<Command, message::Resume>) {
-      if (!silent) command.reply.send(status);
+      answer(command.reply);
       return "resume";
     } else if constexpr (std::is_same_v<Command, message::PauseUntil>) {
-      if (!silent) command.reply.send(status);
+      answer(command.reply);
       return "pause until " + std::to_string(command.until);
     } else if constexpr (std::is_same_v<Command, message::Privacy>) {
-      if (!silent) command.reply.send(status);
+      answer(command.reply);
       return "privacy " + std::to_string(command.excluded.size()) + "/" + std::to_string(command.private_.size());
     } else if constexpr (std::is_same_v<Command, message::Keywords>) {
       std::string text = "keywords";
@@ -104,6 +112,7 @@ class FakeTracker {
   mutable std::mutex mutex_;
   std::condition_variable arrived_;
   std::vector<std::string> received_;
+  std::vector<sync::ReplySender<TrackerStatus>> owed_;  // the serving thread's alone
 };
 
 // Links handed to the browser, and whether the browser starts.

@@ -89,6 +89,8 @@ TEST_F(InlineCommandsTest, TheMeetingWindowIsSizedPlacedAndShownButNeverFocused)
 }
 
 TEST_F(InlineCommandsTest, TheTrackerGetsItsMessagesAndAnEndedTrackerIsReportedOnlyWhereAnAnswerIsAwaited) {
+  EXPECT_EQ(error_value(call("keywords_set", {{"keywords", {"a", 2}}})),
+            "invalid args `keywords` for command `keywords_set`: invalid type: integer `2`, expected a string");
   EXPECT_EQ(ok_value(call("keywords_set", {{"keywords", Json::array()}})), nullptr);
   EXPECT_EQ(ok_value(call("keywords_set", {{"keywords", {"Standup", "1:1"}}})), nullptr);
   EXPECT_EQ(ok_value(call("places_set", {{"places", {{{"id", "0190f3a4-5b6c-7d8e-9f01-23456789abcd"}, {"wifi_names", {"Home"}}}}}, {"on", true}})), nullptr);
@@ -106,6 +108,13 @@ TEST_F(InlineCommandsTest, TheTrackerGetsItsMessagesAndAnEndedTrackerIsReportedO
   EXPECT_EQ(error_value(call("privacy_set", {{"excluded", Json::array()}, {"private", Json::array()}})),
             "tracker_unavailable");
   EXPECT_EQ(error_value(call("tracking_pause", Json::object())), "invalid_arguments");
+}
+
+TEST_F(InlineCommandsTest, ATrackerThatNeverAnswersIsReportedUnavailable) {
+  app.tracker->silent = true;
+  EXPECT_EQ(error_value(call("tracking_resume")), "tracker_unavailable");
+  ASSERT_TRUE(app.tracker->wait_for(1));
+  EXPECT_EQ(app.tracker->received(), std::vector<std::string>{"resume"});
 }
 
 TEST_F(InlineCommandsTest, TheTrackersAndTheUploadsStatusTogether) {

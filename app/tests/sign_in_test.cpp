@@ -346,6 +346,54 @@ TEST_F(SignInTest, SignOutReachesEveryWindowAndClosesTheSmallOnes) {
   EXPECT_EQ(received("?path=/v1/auth/logout").size(), 1u);
 }
 
+TEST_F(SignInTest, SignOutWithAnExpiredTokenTellsTheServiceNothing) {
+  start(true);
+  ASSERT_TRUE(wait_heard(*app.window("main"), "session://changed"));
+  const Json me = ok_value(call("api_fetch", {{"request", {{"method", "GET"}, {"url", service->base_url() + "/v1/me"}}}}));
+  ASSERT_EQ(me["status"], 200);
+  clock->advance_ms(2 * 24 * 3600 * 1000LL);  // far past the access token's life
+  EXPECT_EQ(ok_value(call("sign_out")), (Json{{"state", "signed_out"}, {"reason", "signed_out"}}));
+  EXPECT_EQ(received("?path=/v1/auth/logout").size(), 0u);
+  EXPECT_FALSE(vault->inner.text().has_value());
+}
+
+TEST_F(SignInTest, OnlyTheLatestGoogleSignInWaitsAndTheLinksTokenFromThePageCompletesIt) {
+  start();
+  ASSERT_TRUE(wait_heard(*app.window("main"), "session://changed"));
+  reopen_small_windows();
+  auto waiting = [&] {
+    return ui()->client->with_pending_google(
+        [](auto& pending) { return pending ? pending->verifier : std::string(); });
+  };
+  std::vector<std::string> verifiers;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(ok_value(call("sign_in_google")), nullptr);
+    verifiers.push_back(waiting());
+    const auto opened = url::parse(app.browser.links().at(i));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(url::search_params(*opened).get("code_challenge"), pkce_challenge(verifiers.back()));
+  }
+  EXPECT_NE(verifiers[0], verifiers[1]);
+
+  // No browser: the page hears why, and the sign-in still waits for its link.
+  app.browser.fails = true;
+  EXPECT_EQ(error_value(call("sign_in_google")), ipc("unavailable", "The browser couldn't be opened."));
+  const std::string latest = waiting();
+  ASSERT_EQ(latest.size(), 43u);
+  EXPECT_NE(latest, verifiers[1]);
+
+  // The user opens the start page by hand; the page hands the link's token over.
+  const std::string link = follow_in_browser(google_start_url(ui()->client->base_url(), pkce_challenge(latest)).href());
+  const std::optional<std::string> token = sign_in_link_token(link);
+  ASSERT_TRUE(token) << link;
+  const Json status = ok_value(call("sign_in_token", {{"token", *token}}));
+  EXPECT_EQ(status["state"], "signed_in");
+  const Json verify = received("?path=/v1/auth/verify").back();
+  EXPECT_EQ(json::parse(verify["body"].get<std::string>())->value("code_verifier", ""), latest);
+  EXPECT_EQ(waiting(), "");
+  expect_every_window_heard(status);
+}
+
 TEST_F(SignInTest, ALostSessionReachesEveryWindow) {
   start(true);
   ASSERT_TRUE(wait_heard(*app.window("main"), "session://changed"));
