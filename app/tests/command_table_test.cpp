@@ -1,6 +1,10 @@
 // The whole command table over the routing and the two dispatchers, as a page calls it: which family each name
 // belongs to, the framework's texts for missing states, missing and malformed arguments and unknown names, and that
 // every window may call every command.
+//
+// A subsystem that adds its commands to a dispatcher's table turns on its rows below (drop the trailing `false`), gives
+// each the arguments that reach its body and what the body then answers without further set-up (ok, err or bin),
+// and manages the states its bodies read in CommandTableTest::SetUp.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +15,7 @@
 #include "app/commands/events.hpp"
 #include "app/commands/route.hpp"
 #include "app/tests/commands_fixture.hpp"
+#include "framework/core.hpp"
 #include "framework/state.hpp"
 
 namespace quv::app {
@@ -38,6 +43,8 @@ struct Row {
 
 Json ok(Json value) { return Json{{"ok", std::move(value)}}; }
 Json err(Json value) { return Json{{"err", std::move(value)}}; }
+// A binary body of that many bytes.
+[[maybe_unused]] Json bin(size_t size) { return Json{{"bin", size}}; }
 Json ipc(const char* kind, const char* message) {
   return Json{{"code", nullptr}, {"kind", kind}, {"message", message}, {"status", nullptr}};
 }
@@ -129,7 +136,10 @@ const std::set<std::string> kOptionalKeys = {"forMs", "untilMs", "untilTomorrow"
 
 // Answers compared as the page sees them; kAny accepts any value of the right kind.
 void expect_answer(const Json& answer, const Json& expected, const std::string& context) {
-  if (expected.contains("ok")) {
+  if (expected.contains("bin")) {
+    EXPECT_EQ(answer.value("t", ""), "bin") << context;
+    EXPECT_EQ(fw::detail::base64_decode(answer.value("b", "")).value_or(fw::Bytes{}).size(), expected["bin"]) << context;
+  } else if (expected.contains("ok")) {
     const Json value = ok_value(answer);
     if (expected["ok"] != kAny) {
       EXPECT_EQ(value, expected["ok"]) << context;
