@@ -2,9 +2,10 @@
 import type { SessionState } from "../client/session.ts";
 import { consentState, type ConsentState } from "./consent.ts";
 import { useKeyValue, useMe, useSession } from "./context.tsx";
+import { keyValueKeys } from "./persisted.ts";
 
-export const CONSENT_ASKED_KEY = "quv.onboarding.consent";
-export const PENDING_EMAIL_KEY = "quv.signin.email";
+export const CONSENT_ASKED_KEY = keyValueKeys.consentAsked;
+export const PENDING_EMAIL_KEY = keyValueKeys.pendingEmail;
 
 export type OnboardingStep = "loading" | "sign-in" | "consent" | "done";
 

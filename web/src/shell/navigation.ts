@@ -1,6 +1,7 @@
 // The places and groups of the navigation, which of them a path belongs to, and the side navigation's remembered
 // state. An item shows only when its path (or its fallback) is a route of this build; a "soon" item shows as coming.
 import type { NavIconName } from "../lib/icons.ts";
+import { localKeys } from "../core/persisted.ts";
 
 export interface NavItem {
   id: string;
@@ -88,7 +89,7 @@ export interface SidebarState {
   groups: { days: boolean; areas: boolean; find: boolean };
 }
 
-export const SIDEBAR_KEY = "quv.sidebar";
+export const SIDEBAR_KEY = localKeys.sidebar;
 export const defaultSidebar: SidebarState = { folded: false, groups: { days: true, areas: true, find: false } };
 
 /** The stored state merged over the defaults; only `folded` exactly true counts as folded. */
