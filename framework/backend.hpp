@@ -13,6 +13,7 @@
 #include "framework/assets.hpp"
 #include "framework/config.hpp"
 #include "framework/hotkey.hpp"
+#include "framework/menu.hpp"
 #include "framework/types.hpp"
 
 namespace quv::fw {
@@ -107,6 +108,12 @@ class Backend {
   // (by this program or another) fails.
   virtual Result<> register_hotkey(const Hotkey& hotkey, std::function<void()> pressed) = 0;
   virtual Result<> unregister_hotkey(const Hotkey& hotkey) = 0;
+  // A tray icon with its menu; its events reach `host` on the main thread. A backend without a tray fails.
+  virtual Result<std::unique_ptr<NativeTray>> create_tray(const TrayIconSpec& spec, TrayHost& host) {
+    (void)spec;
+    (void)host;
+    return fail("this backend has no tray");
+  }
 };
 
 // The origin every page of ours is served from.

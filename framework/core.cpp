@@ -91,6 +91,28 @@ void Core::close_window(const std::string& label) {
   for (auto& handler : window_event_handlers_) handler(window, event);
 }
 
+void Core::destroy_window(const std::string& label) {
+  std::shared_ptr<WindowRecord> record;
+  {
+    std::lock_guard lock(windows_mutex_);
+    auto found = windows_.find(label);
+    if (found == windows_.end()) return;
+    record = std::move(found->second);
+    windows_.erase(found);
+  }
+  {
+    std::lock_guard lock(listeners_mutex_);
+    std::erase_if(page_listeners_, [&](const auto& item) { return item.second.label == label; });
+  }
+  // The caller may be inside one of the window's own signals (a command from its page): the native window and its
+  // webview go on the next turn.
+  post([record] { (void)record; });
+  Window window(weak_from_this(), label);
+  WindowEvent event{WindowEventKind::Destroyed};
+  for (auto& plugin : plugins_) plugin->on_window_event(window, event);
+  for (auto& handler : window_event_handlers_) handler(window, event);
+}
+
 void Core::on_close_requested(const std::string& label) {
   Window window(weak_from_this(), label);
   WindowEvent event{WindowEventKind::CloseRequested};

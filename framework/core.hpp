@@ -79,6 +79,8 @@ class Core : public WindowHost, public std::enable_shared_from_this<Core> {
   bool has_window(std::string_view label) const;
   std::optional<uint64_t> page_of(std::string_view label) const;
   void close_window(const std::string& label);  // main thread
+  // Main thread: takes the window out at once and lets its native window go on the next turn.
+  void destroy_window(const std::string& label);
 
   void emit(std::optional<std::string> target, std::string event, Json payload);
   ListenerId listen_native(std::string event, std::function<void(const Event&)> handler);

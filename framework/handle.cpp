@@ -89,8 +89,11 @@ Result<> Window::destroy() const {
   auto core = lock(core_);
   if (!core) return fail("the application has ended");
   if (!core->has_window(label_)) return fail("window not found: " + label_);
+  if (core->on_main_thread()) {
+    core->destroy_window(label_);
+    return {};
+  }
   std::weak_ptr<Core> weak = core;
-  // Never inside the caller's own turn: the window may be the one whose callback is running.
   auto destroy = [weak, label = label_] {
     if (auto owner = weak.lock()) owner->close_window(label);
   };

@@ -55,7 +55,9 @@ class Window {
   Result<> navigate(std::string_view url) const;
   // Asks to close, as the user's close button does: the window-event hooks may prevent it.
   Result<> close() const;
-  // Destroys the window on the main thread's next turn, without a close request (nothing can prevent it).
+  // Destroys the window without a close request (nothing can prevent it). On the main thread its label is free for
+  // a new window as soon as this returns, and the native window goes on the next turn (the caller may be inside one
+  // of its callbacks); from another thread the whole destruction is queued.
   Result<> destroy() const;
   // Sends an event to this window's label.
   void emit(std::string_view event, Json payload) const;

@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "framework/gtk/tray.hpp"
 #include "framework/gtk/window.hpp"
 
 namespace quv::fw::gtk {
@@ -203,6 +204,14 @@ Result<> GtkBackend::unregister_hotkey(const Hotkey& hotkey) {
   keybinder_unbind_all(id.c_str());
   state_->hotkeys.erase(found);
   return {};
+}
+
+}  // namespace quv::fw::gtk
+
+namespace quv::fw::gtk {
+
+Result<std::unique_ptr<NativeTray>> GtkBackend::create_tray(const TrayIconSpec& spec, TrayHost& host) {
+  return make_tray(spec, host);
 }
 
 }  // namespace quv::fw::gtk

@@ -25,6 +25,7 @@ class GtkBackend : public Backend, public std::enable_shared_from_this<GtkBacken
   Result<PhysicalPosition> cursor_position() override;
   Result<> register_hotkey(const Hotkey& hotkey, std::function<void()> pressed) override;
   Result<> unregister_hotkey(const Hotkey& hotkey) override;
+  Result<std::unique_ptr<NativeTray>> create_tray(const TrayIconSpec& spec, TrayHost& host) override;
 
   struct State;
 

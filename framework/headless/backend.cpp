@@ -165,6 +165,32 @@ Result<> HeadlessBackend::unregister_hotkey(const Hotkey& hotkey) {
   return {};
 }
 
+Result<std::unique_ptr<NativeTray>> HeadlessBackend::create_tray(const TrayIconSpec& spec, TrayHost& host) {
+  auto tray = std::make_shared<HeadlessTray>(weak_from_this(), spec, host);
+  {
+    std::lock_guard lock(mutex_);
+    trays_[spec.id] = tray;
+  }
+  // The core owns the NativeTray; the backend keeps a weak view for the tests.
+  class Handle : public NativeTray {
+   public:
+    explicit Handle(std::shared_ptr<HeadlessTray> tray) : tray_(std::move(tray)) {}
+    Result<> set_tooltip(const std::string& tooltip) override { return tray_->set_tooltip(tooltip); }
+    Result<> set_item_enabled(const std::string& id, bool enabled) override { return tray_->set_item_enabled(id, enabled); }
+    Result<> insert_item(size_t position, const MenuItem& item) override { return tray_->insert_item(position, item); }
+
+   private:
+    std::shared_ptr<HeadlessTray> tray_;
+  };
+  return std::unique_ptr<NativeTray>(std::make_unique<Handle>(std::move(tray)));
+}
+
+std::shared_ptr<HeadlessTray> HeadlessBackend::tray(std::string_view id) {
+  std::lock_guard lock(mutex_);
+  auto found = trays_.find(id);
+  return found == trays_.end() ? nullptr : found->second.lock();
+}
+
 bool HeadlessBackend::press_hotkey(std::string_view accelerator) {
   auto hotkey = parse_hotkey(accelerator);
   if (!hotkey) return false;

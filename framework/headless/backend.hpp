@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "framework/backend.hpp"
+#include "framework/headless/tray.hpp"
 #include "framework/headless/window.hpp"
 
 namespace quv::fw::headless {
@@ -27,6 +28,7 @@ class HeadlessBackend : public Backend, public std::enable_shared_from_this<Head
   Result<PhysicalPosition> cursor_position() override;
   Result<> register_hotkey(const Hotkey& hotkey, std::function<void()> pressed) override;
   Result<> unregister_hotkey(const Hotkey& hotkey) override;
+  Result<std::unique_ptr<NativeTray>> create_tray(const TrayIconSpec& spec, TrayHost& host) override;
 
   // Driving the model (any thread).
   // Presses a registered shortcut (false when none is registered for it); another program holds `taken` ones.
@@ -37,6 +39,8 @@ class HeadlessBackend : public Backend, public std::enable_shared_from_this<Head
   void set_cursor(std::optional<PhysicalPosition> position);
   // The window with this label, while it exists. The pointer stays valid until the window is destroyed.
   std::shared_ptr<HeadlessWindow> window(std::string_view label);
+  // The tray icon with this id, while it exists.
+  std::shared_ptr<HeadlessTray> tray(std::string_view id);
   // Runs `work` on the main thread and waits for it.
   void sync(std::function<void()> work);
   bool running() const;
@@ -60,6 +64,7 @@ class HeadlessBackend : public Backend, public std::enable_shared_from_this<Head
   std::map<std::string, std::weak_ptr<HeadlessWindow>, std::less<>> windows_;
   HeadlessWindow* focused_ = nullptr;
   std::map<std::string, std::function<void()>> hotkeys_;  // by X accelerator
+  std::map<std::string, std::weak_ptr<HeadlessTray>, std::less<>> trays_;
   std::vector<std::string> taken_;
   std::optional<WebEnvironment> environment_;
   std::optional<Icon> default_icon_;
