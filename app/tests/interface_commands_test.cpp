@@ -56,7 +56,7 @@ TEST(TrackingPause, UntilTomorrowEndsAtTheNextLocalMidnight) {
 
 TEST(TrackingPause, InvalidChoiceSendsNothing) {
   auto [sender, receiver] = sync::make_channel<TrackerCommand>();
-  auto answer = tracking_pause(sender, PauseChoice{}, T0, std::nullopt);
+  auto answer = tracking_pause(sender, PauseChoice{}, T0);
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), kInvalidArguments);
   EXPECT_FALSE(receiver.try_recv());
@@ -64,7 +64,7 @@ TEST(TrackingPause, InvalidChoiceSendsNothing) {
 
 TEST(TrackingPause, TrackerThatDoesNotAnswerInTimeIsUnavailableButGetsTheMessage) {
   auto [sender, receiver] = sync::make_channel<TrackerCommand>();
-  auto answer = tracking_pause(sender, PauseChoice{kHour, std::nullopt, std::nullopt}, T0, std::nullopt, 20ms);
+  auto answer = tracking_pause(sender, PauseChoice{kHour, std::nullopt, std::nullopt}, T0, 20ms);
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), kTrackerUnavailable);
   auto queued = receiver.try_recv();

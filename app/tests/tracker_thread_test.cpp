@@ -203,8 +203,7 @@ TEST_F(TrackerThreadTest, StatusIsPublishedBeforeTheAnswerWithoutWaitingOnTheMai
   ASSERT_TRUE(handle_->sender.send(message::Session{"user-a"}));
   ASSERT_TRUE(eventually([&] { return status().state == TrackingState::Tracking; }));
 
-  auto answer = tracking_pause(handle_->sender, PauseChoice{kHour, std::nullopt, std::nullopt}, clock_->now_ms(),
-                               std::nullopt);
+  auto answer = tracking_pause(handle_->sender, PauseChoice{kHour, std::nullopt, std::nullopt}, clock_->now_ms());
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ(answer->state, TrackingState::Paused);
   EXPECT_EQ(answer->paused_until_ms, T0 + kHour);
@@ -225,7 +224,7 @@ TEST_F(TrackerThreadTest, PrivacySetAnswersTheNormalisedListsThatPrivacyGetThenR
 TEST_F(TrackerThreadTest, CommandsAfterShutdownAnswerTrackerUnavailable) {
   shutdown();
   ASSERT_TRUE(eventually([&] { return handle_->sender.is_closed(); }));
-  auto paused = tracking_pause(handle_->sender, PauseChoice{kHour, std::nullopt, std::nullopt}, T0, std::nullopt);
+  auto paused = tracking_pause(handle_->sender, PauseChoice{kHour, std::nullopt, std::nullopt}, T0);
   ASSERT_FALSE(paused);
   EXPECT_EQ(paused.error(), kTrackerUnavailable);
   auto privacy = privacy_set(handle_->sender, settings::PrivacyLists{{"a.com"}, {}});

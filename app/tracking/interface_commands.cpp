@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "quv-core/os/privacy.hpp"
+#include "quv-core/time/time.hpp"
 
 namespace quv::app {
 
@@ -65,9 +66,8 @@ std::optional<int64_t> pause_end_ms(const PauseChoice& choice, int64_t now_ms, s
 }
 
 Expected<TrackerStatus, std::string> tracking_pause(const TrackerSender& tracker, const PauseChoice& choice,
-                                                    int64_t now_ms, std::optional<int64_t> utc_offset_ms,
-                                                    std::chrono::milliseconds wait) {
-  const std::optional<int64_t> end = pause_end_ms(choice, now_ms, utc_offset_ms);
+                                                    int64_t now_ms, std::chrono::milliseconds wait) {
+  const std::optional<int64_t> end = pause_end_ms(choice, now_ms, local_utc_offset_ms(now_ms));
   if (!end) return unexpected(std::string(kInvalidArguments));
   auto [reply, answer] = sync::make_reply<TrackerStatus>();
   if (!tracker.send(tracker_command::PauseUntil{*end, std::move(reply)})) {

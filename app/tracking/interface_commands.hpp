@@ -38,10 +38,10 @@ int64_t next_local_midnight_ms(int64_t now_ms, std::optional<int64_t> utc_offset
 // The end of the pause the choice asks for, or none when the combination is not valid.
 std::optional<int64_t> pause_end_ms(const PauseChoice& choice, int64_t now_ms, std::optional<int64_t> utc_offset_ms);
 
-// "tracking_pause": the tracker's status after the pause, "invalid_arguments" or "tracker_unavailable".
+// "tracking_pause": the tracker's status after the pause, "invalid_arguments" or "tracker_unavailable". "Until
+// tomorrow" ends at the next midnight of the local zone's offset at `now_ms`.
 Expected<TrackerStatus, std::string> tracking_pause(const TrackerSender& tracker, const PauseChoice& choice,
-                                                    int64_t now_ms, std::optional<int64_t> utc_offset_ms,
-                                                    std::chrono::milliseconds wait = kTrackerReplyWait);
+                                                    int64_t now_ms, std::chrono::milliseconds wait = kTrackerReplyWait);
 
 // The tracker's status after it ended a pause (the command "tracking_resume" and the tray's resume item); none when
 // the tracker thread has ended or gave no answer within `wait`.

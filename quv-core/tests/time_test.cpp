@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
+#include <optional>
 #include <random>
+#include <string>
 
 namespace quv {
 namespace {
@@ -75,6 +79,53 @@ TEST(TimeHelpers, MonthIndexAndDecimalText) {
   EXPECT_EQ(u64_decimal_text(999'999'999'999'999ULL), "999999999999999");
   EXPECT_EQ(u64_decimal_text(1'000'000'000'000'000ULL), std::nullopt);
   EXPECT_EQ(u64_decimal_text(std::numeric_limits<uint64_t>::max()), std::nullopt);
+}
+
+// Runs the process in another time zone (POSIX rule texts need no zone database) until it goes out of scope.
+class ZoneScope {
+ public:
+  explicit ZoneScope(const char* zone) {
+    if (const char* old = std::getenv("TZ")) previous_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneScope() {
+    if (previous_) {
+      setenv("TZ", previous_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> previous_;
+};
+
+TEST(LocalUtcOffset, IsTheOffsetInForceAtThatInstant) {
+  const int64_t winter = *parse_rfc3339_ms("2024-01-15T12:00:00Z");
+  const int64_t summer = *parse_rfc3339_ms("2024-07-15T12:00:00Z");
+  // Central Europe changes at 01:00 UTC on the last Sunday of March (2024-03-31).
+  const int64_t before_change = *parse_rfc3339_ms("2024-03-31T00:59:59.999Z");
+  const int64_t at_change = *parse_rfc3339_ms("2024-03-31T01:00:00Z");
+  const struct {
+    const char* zone;
+    int64_t at;
+    int64_t offset;
+  } cases[] = {
+      {"UTC0", winter, 0},
+      {"IST-5:30", winter, 19'800'000},
+      {"NST3:30", winter, -12'600'000},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", winter, 3'600'000},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", summer, 7'200'000},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", before_change, 3'600'000},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", at_change, 7'200'000},
+      {"IST-5:30", -1, 19'800'000},  // a millisecond before 1970 belongs to the second before it
+  };
+  for (const auto& c : cases) {
+    ZoneScope zone(c.zone);
+    EXPECT_EQ(local_utc_offset_ms(c.at), c.offset) << c.zone << " at " << c.at;
+  }
 }
 
 TEST(NowMs, IsAfterTheTimeThisWasWritten) { EXPECT_GT(now_ms(), 1'700'000'000'000); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 namespace quv {
 namespace {
@@ -64,6 +65,17 @@ int64_t now_ms() {
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   const int64_t ms = std::chrono::floor<std::chrono::milliseconds>(since_epoch).count();
   return ms < 0 ? 0 : ms;
+}
+
+std::optional<int64_t> local_utc_offset_ms(int64_t at_ms) {
+  // Whole seconds, rounded down, name the instant for the zone rules; offsets are whole seconds.
+  int64_t seconds = at_ms / 1000;
+  if (at_ms % 1000 < 0) --seconds;
+  const std::time_t when = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  tzset();  // the user may have changed the zone since the last call
+  if (localtime_r(&when, &local) == nullptr) return std::nullopt;
+  return static_cast<int64_t>(local.tm_gmtoff) * 1000;
 }
 
 std::string format_rfc3339_ms(int64_t instant_ms) {

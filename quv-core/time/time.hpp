@@ -16,6 +16,10 @@ inline constexpr int64_t kMaxTextInstantMs = 253'402'300'799'999;  // 9999-12-31
 // The system's wall clock in whole milliseconds, rounded down; 0 for a clock set before 1970.
 int64_t now_ms();
 
+// Local time minus UTC at `at_ms` in the zone the process runs in, in milliseconds (the offset in force at that
+// moment, summer time included); nothing when the system cannot convert the instant.
+std::optional<int64_t> local_utc_offset_ms(int64_t at_ms);
+
 // Always 24 characters; instants outside years 0000..9999 are clamped into that range.
 std::string format_rfc3339_ms(int64_t instant_ms);
 
