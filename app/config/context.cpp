@@ -72,8 +72,8 @@ fw::WindowConfig tray_window() {
   return window;
 }
 
-// The service's host with its port when it names one: "api.quv.example".
-std::string service_host() { return host::built_in_base_url().host(); }
+// "https://api.quv.example" → "https://api.quv.example"; "http://127.0.0.1:8787" keeps its port.
+std::string service_origin() { return host::built_in_base_url().origin(); }
 
 const std::vector<std::string> kAllWindows = {"capture", "main", "meeting", "quick-log", "tray"};
 
@@ -166,9 +166,9 @@ fw::Config app_config() {
   config.plugins = fw::Json{
       {"deep-link", {{"desktop", {{"schemes", {"quv"}}}}}},
       {"updater",
-       {{"endpoints", {"https://" + service_host() + "/desktop/update/{{target}}/{{arch}}/{{current_version}}"}},
+       {{"endpoints", {service_origin() + "/desktop/update/{{target}}/{{arch}}/{{current_version}}"}},
         // The build's minisign public key; empty in builds that carry none, and then no update is accepted.
-        {"pubkey", ""},
+        {"pubkey", kUpdaterPubkey},
         {"windows", {{"installMode", "passive"}}}}},
   };
   config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",

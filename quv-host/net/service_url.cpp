@@ -45,7 +45,7 @@ std::optional<url::Url> parse_base_url(std::string_view text) {
 
 const url::Url& built_in_base_url() {
   static const url::Url base = [] {
-    auto parsed = parse_base_url(kServiceUrl);
+    auto parsed = parse_base_url(service_url());
     if (!parsed) stop_for_build_defect("DEFAULT_BASE_URL is a valid base URL");
     return std::move(*parsed);
   }();
