@@ -76,4 +76,14 @@ void log_platform_backends() {
   log::info(kPlatformLogTarget, "{}", platform_backends_text(platform_backends()));
 }
 
+std::unique_ptr<Desktop> platform_desktop() { return linux_platform::X11Desktop::connect(); }
+
+std::shared_ptr<ProcessInfo> platform_processes() { return std::make_shared<linux_platform::ProcProcessInfo>(); }
+
+std::shared_ptr<IdleReader> platform_idle_reader() {
+  std::shared_ptr<IdleReader> idle = linux_platform::X11IdleReader::connect();
+  if (!idle) idle = std::make_shared<UnsupportedIdleReader>();
+  return idle;
+}
+
 }  // namespace quv::app

@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/platform/desktop.hpp"
 #include "app/platform/os_session.hpp"
+#include "app/platform/session.hpp"
 #include "quv-core/os/sources.hpp"
 
 namespace quv::app {
@@ -39,5 +41,12 @@ std::string platform_backends_text(const PlatformBackends& backends);
 
 // Logs the line above at info level; the set-up calls it once at start.
 void log_platform_backends();
+
+// The window system for one look at it (the capture), none without a display; the process table beside it.
+std::unique_ptr<Desktop> platform_desktop();
+std::shared_ptr<ProcessInfo> platform_processes();
+
+// The time since the last input of the user, for the update loop; answers NotImplemented without a display.
+std::shared_ptr<IdleReader> platform_idle_reader();
 
 }  // namespace quv::app

@@ -1,0 +1,62 @@
+#include "app/shell/quick_log.hpp"
+
+#include "app/shell/placement.hpp"
+#include "app/shell/stand_ins.hpp"
+#include "quv-core/log/log.hpp"
+
+namespace quv::app {
+
+namespace {
+
+constexpr log::Logger kLog{kShortcutLogTarget};
+
+}  // namespace
+
+bool signed_in(const fw::AppHandle& app) {
+  auto host = app.try_state<stand_in::UiHost>();
+  return host && host->signed_in.load();
+}
+
+fw::WindowConfig quick_log_window_config() {
+  fw::WindowConfig config;
+  config.label = std::string(kQuickLogLabel);
+  config.url = "index.html";
+  config.title = "QUV";
+  config.width = kQuickLogWidth;
+  config.height = kQuickLogHeight;
+  config.create = true;
+  config.resizable = false;
+  config.visible = false;
+  config.transparent = true;
+  config.decorations = false;
+  config.always_on_top = true;
+  config.skip_taskbar = true;
+  config.shadow = false;
+  return config;
+}
+
+void open_quick_log_window(const fw::AppHandle& app) {
+  if (!signed_in(app)) {
+    if (!stand_in::show_main_window_at(app, std::nullopt)) kLog.warn("showing the main window failed");
+    return;
+  }
+  auto window = app.get_window(kQuickLogLabel);
+  if (!window) {
+    auto built = app.create_window(quick_log_window_config());
+    if (!built) {
+      kLog.warn("quick-log window failed: {}", built.error().message);
+      return;
+    }
+    window = *built;
+  }
+  if (auto monitor = monitor_under_cursor(app)) {
+    (void)window->set_position(quick_log_position(monitor->work_area, monitor->scale_factor));
+  }
+  const fw::Result<> outcomes[] = {window->show(), window->set_focus()};
+  for (const fw::Result<>& outcome : outcomes) {
+    if (!outcome) kLog.warn("showing the quick-log window failed: {}", outcome.error().message);
+  }
+  window->emit(kQuickLogOpenEvent, nullptr);
+}
+
+}  // namespace quv::app

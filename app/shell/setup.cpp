@@ -1,0 +1,155 @@
+#include "app/shell/setup.hpp"
+
+#include <algorithm>
+
+#include "app/shell/app_state.hpp"
+#include "app/shell/capture.hpp"
+#include "app/shell/main_window.hpp"
+#include "app/shell/shortcuts.hpp"
+#include "app/shell/stand_ins.hpp"
+#include "app/shell/tray.hpp"
+#include "app/shell/updates.hpp"
+#include "app/tracking/framework_emitter.hpp"
+#include "framework/plugins/desktop.hpp"
+#include "quv-core/log/log.hpp"
+#include "quv-core/settings/file_store.hpp"
+#include "quv-core/sync/runtime.hpp"
+#include "quv-host/session/token_provider.hpp"
+
+namespace quv::app {
+
+namespace {
+
+constexpr log::Logger kLog{kShellLogTarget};
+constexpr log::Logger kMeetingLog{"quv_desktop_lib::meeting"};
+constexpr std::string_view kMeetingStoreFileName = "meetings.sqlite3";
+constexpr std::string_view kDeepLinkEvent = "deep-link://new-url";
+
+template <class T>
+fw::Result<std::shared_ptr<T>> required_state(const fw::AppHandle& app, std::string_view what) {
+  if (auto value = app.try_state<T>()) return value;
+  return fw::fail(std::string(what) + " was read before it was managed");
+}
+
+std::vector<std::string> url_list(const fw::Json& payload) {
+  std::vector<std::string> urls;
+  if (!payload.is_array()) return urls;
+  for (const fw::Json& url : payload) {
+    if (url.is_string()) urls.push_back(url.get<std::string>());
+  }
+  return urls;
+}
+
+}  // namespace
+
+fw::Result<> setup_app(const fw::AppHandle& app) {
+  auto runtime = required_state<sync::Runtime>(app, "the async runtime");
+  if (!runtime) return quv::unexpected(runtime.error());
+  const auto managed_parts = app.try_state<PlatformParts>();
+  const PlatformParts platform = managed_parts ? *managed_parts : PlatformParts{};
+
+  // 1-2. The data directory and the event outbox in it; the directory is made here.
+  const std::filesystem::path data_dir = app.app_data_dir();
+  auto outbox = open_outbox(data_dir, platform.clock);
+  if (!outbox) return fw::fail(outbox.error().text());
+
+  // 3. Settings: the one store of the process, shared by the tracker, the shortcuts and the capture.
+  auto settings_store = std::make_shared<settings::FileStoreProvider>(data_dir);
+  app.manage_shared<settings::StoreProvider>(settings_store);
+  const settings::DesktopSettings loaded = settings::load_settings(*settings_store);
+
+  // 4. The token provider over the interface host's session.
+  auto ui_host = required_state<stand_in::UiHost>(app, "the interface host");
+  if (!ui_host) return quv::unexpected(ui_host.error());
+  auto tokens = std::make_shared<host::HostTokenProvider>((*ui_host)->client);
+
+  // 5-7. The HTTP client (TLS comes with it) and the API client.
+  std::shared_ptr<host::ApiClient> api = host::ApiClient::create(tokens);
+  if (!api) return fw::fail("the HTTP client can't start");
+
+  // 8-9. The meeting store and meeting capture's state.
+  auto meetings = sqlite::Database::open((data_dir / kMeetingStoreFileName).string());
+  if (!meetings) return fw::fail("meeting store database: " + meetings.error().text());
+  auto meeting = stand_in::open_meeting_capture(std::move(*meetings), loaded.meeting_capture);
+  if (!meeting) return fw::fail(meeting.error());
+
+  // 10. The caption thread.
+  if (auto started = stand_in::start_caption_thread(app, **meeting); !started) {
+    kMeetingLog.error("meeting capture: the caption thread didn't start");
+  }
+  // 11-12. The meeting upload; meeting capture's state for its commands.
+  stand_in::start_meeting_upload(app, api, *meeting);
+  app.manage_shared(*meeting);
+  // 13. The hidden meeting window.
+  stand_in::meeting_window_create(app);
+
+  // 14. The notification activator, reaching nudges and countdowns through holders filled below.
+  stand_in::NotificationSink sink{std::make_shared<sync::Mutex<std::shared_ptr<stand_in::NudgesState>>>(),
+                                  std::make_shared<sync::Mutex<std::shared_ptr<stand_in::CountdownState>>>()};
+  stand_in::register_toast_activator(sink);
+  // 15. Nudges.
+  auto nudges = stand_in::make_nudges_state(app, api);
+  *sink.nudges->lock() = nudges;
+  // 16. Countdowns.
+  auto countdown = stand_in::spawn_countdown_ticker(app, nudges);
+  *sink.countdown->lock() = countdown;
+  app.manage_shared(countdown);
+  // 17. The demo notification, for a whole "--demo-notification" argument.
+  const std::vector<std::string>& args = app.args();
+  if (std::find(args.begin(), args.end(), "--demo-notification") != args.end()) {
+    stand_in::start_test_notification(nudges);
+  }
+
+  // 18-19. The upload loop's wake-up and the live-message hook, which raises it.
+  auto upload_wake = std::make_shared<UploadWake>();
+  (*ui_host)->live.hook->set([nudges, upload_wake](const std::string& message) {
+    stand_in::live_message_hook(nudges, *upload_wake, message);
+  });
+  // 20.
+  app.manage_shared(nudges);
+
+  // 21. The tray.
+  if (auto tray = build_tray(app); !tray) return tray;
+
+  // 22. Voice notes: the busy flag that also holds off automatic update installs.
+  auto voice_busy = std::make_shared<std::atomic<bool>>(false);
+  app.manage_shared(std::make_shared<stand_in::VoiceState>(stand_in::VoiceState{voice_busy}));
+
+  // 23. Updates.
+  start_updates(app, **runtime, UpdateCycleInputs{platform.clock, platform.idle(), voice_busy});
+
+  // 24. The tracker thread.
+  TrackerThreadInputs tracker_inputs{TrackerApp{settings_store, std::make_shared<FrameworkEventEmitter>(app)},
+                                     *outbox, upload_wake, loaded, platform.tracker_sources, platform.clock};
+  auto tracker = spawn_tracker_thread(std::move(tracker_inputs));
+  if (!tracker) return fw::fail(tracker.error());
+
+  // 25. The owner claim, following the signed-in user.
+  stand_in::start_owner_claim(app, *tracker, *outbox, upload_wake, *meeting,
+                              (*ui_host)->client->session().subscribe_status());
+  // 26. The upload loop.
+  std::shared_ptr<UploadStatusSlot> upload = stand_in::start_upload(app, api, *outbox, *tracker, upload_wake);
+
+  // 27.
+  app.manage_shared(std::make_shared<AppState>(AppState{*tracker, upload, *outbox, api}));
+
+  // 28. Sign-in links.
+  auto* deep_links = app.plugin<fw::DeepLinkPlugin>("deep-link");
+  if (!deep_links) return fw::fail("the deep-link plugin was read before it was managed");
+  std::weak_ptr<fw::detail::Core> weak = app.core();
+  app.listen(std::string(kDeepLinkEvent), [weak](const fw::Event& event) {
+    if (auto core = weak.lock()) stand_in::on_deep_link_urls(fw::AppHandle(std::move(core)), url_list(event.payload));
+  });
+
+  // 29. The shortcuts, and how the capture looks at the desktop.
+  app.manage_shared(std::make_shared<CaptureDesktop>(CaptureDesktop{platform.desktop, platform.processes()}));
+  register_shortcuts_at_start(app, loaded);
+
+  // 30. A quiet start leaves the main window hidden.
+  if (auto hidden = hide_main_window_when_quiet(app, args); !hidden) return hidden;
+
+  kLog.info("QUV desktop started");
+  return {};
+}
+
+}  // namespace quv::app

@@ -1,0 +1,104 @@
+// Small stand-ins for the parts of the program that are built beside the shell: the interface host, meeting
+// capture, notifications, voice notes, the live connection, the event upload and the owner claim. Each keeps the
+// place and the shape of the real call in the set-up sequence; the real part replaces its stand-in here.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/tracking/tracker.hpp"
+#include "app/upload/upload_status.hpp"
+#include "app/upload/upload_wake.hpp"
+#include "framework/app.hpp"
+#include "framework/menu.hpp"
+#include "quv-core/outbox/outbox.hpp"
+#include "quv-core/settings/settings.hpp"
+#include "quv-core/sqlite/sqlite.hpp"
+#include "quv-host/net/api_client.hpp"
+#include "quv-host/session/client.hpp"
+
+namespace quv::app::stand_in {
+
+// ---- live connection ----
+using MessageHook = std::function<void(const std::string& message_json)>;
+// Filled once; a second hook is discarded.
+class MessageHookSlot {
+ public:
+  bool set(MessageHook hook) {
+    std::lock_guard lock(mutex_);
+    if (hook_) return false;
+    hook_ = std::move(hook);
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  MessageHook hook_;
+};
+struct LiveClient {
+  std::shared_ptr<MessageHookSlot> hook = std::make_shared<MessageHookSlot>();
+};
+
+// ---- interface host ----
+struct UiHost {
+  std::string version;
+  std::shared_ptr<host::ServiceClient> client;
+  LiveClient live;
+  std::atomic<bool> signed_in{false};
+};
+// "quv-ui-host": builds the service client over a memory-only session and manages `UiHost`.
+std::unique_ptr<fw::Plugin> ui_host_plugin();
+// The single-instance callback: a later start's links go to the deep-link handling and the main window shows.
+void on_second_instance(const fw::AppHandle& app, std::vector<std::string> args, std::string cwd);
+// The sign-in link handling of "deep-link://new-url".
+void on_deep_link_urls(const fw::AppHandle& app, const std::vector<std::string>& urls);
+// Un-minimise, show and focus "main", stopping at the first failure; then "navigate" with the path, if any.
+fw::Result<> show_main_window_at(const fw::AppHandle& app, std::optional<std::string> path);
+void tray_icon_clicked(const fw::AppHandle& app, const fw::TrayIconEvent& event);
+void meeting_settings_open(const fw::AppHandle& app);
+// Every command the shell does not answer itself: "Command <name> not found".
+bool route_command(fw::Invoke& call);
+
+// ---- meeting capture ----
+struct MeetingState {};
+// Brings "meetings.sqlite3" (already in write-ahead logging) to its schema; a newer one is refused.
+Expected<std::shared_ptr<MeetingState>, std::string> open_meeting_capture(sqlite::Database connection,
+                                                                          const settings::MeetingWatch& watch);
+// "quv-captions"; its failure to start.
+Expected<void, std::string> start_caption_thread(const fw::AppHandle& app, MeetingState& meeting);
+void start_meeting_upload(const fw::AppHandle& app, std::shared_ptr<host::ApiClient> api,
+                          std::shared_ptr<MeetingState> meeting);
+void meeting_window_create(const fw::AppHandle& app);
+
+// ---- notifications, nudges and countdowns ----
+struct NudgesState {};
+struct CountdownState {};
+template <class T>
+using Holder = std::shared_ptr<sync::Mutex<std::shared_ptr<T>>>;
+struct NotificationSink {
+  Holder<NudgesState> nudges;
+  Holder<CountdownState> countdown;
+};
+void register_toast_activator(NotificationSink sink);
+std::shared_ptr<NudgesState> make_nudges_state(const fw::AppHandle& app, std::shared_ptr<host::ApiClient> api);
+std::shared_ptr<CountdownState> spawn_countdown_ticker(const fw::AppHandle& app, std::shared_ptr<NudgesState> nudges);
+void start_test_notification(std::shared_ptr<NudgesState> nudges);
+void live_message_hook(const std::shared_ptr<NudgesState>& nudges, UploadWake& wake, const std::string& message_json);
+
+// ---- voice notes ----
+struct VoiceState {
+  std::shared_ptr<std::atomic<bool>> busy;
+};
+
+// ---- event upload and owner claim ----
+void start_owner_claim(const fw::AppHandle& app, TrackerHandle tracker, Outbox outbox, std::shared_ptr<UploadWake> wake,
+                       std::shared_ptr<MeetingState> meeting, host::StatusReceiver user);
+std::shared_ptr<UploadStatusSlot> start_upload(const fw::AppHandle& app, std::shared_ptr<host::ApiClient> api,
+                                               Outbox outbox, TrackerHandle tracker, std::shared_ptr<UploadWake> wake);
+
+}  // namespace quv::app::stand_in
