@@ -1,12 +1,11 @@
 // The application dispatcher's table: 39 commands whose failures are snake_case code texts. Most bodies live with
 // their subsystem; the adapters here read the managed states and arguments in the order the bodies declare them.
-#include <ctime>
-
 #include "app/commands/app_state.hpp"
 #include "app/commands/inline_commands.hpp"
 #include "app/commands/route.hpp"
 #include "app/commands/ui_host.hpp"
 #include "app/platform/wifi.hpp"
+#include "app/shell/commands.hpp"
 #include "app/tracking/emitter.hpp"
 #include "app/tracking/interface_commands.hpp"
 #include "quv-core/json/json.hpp"
@@ -22,14 +21,6 @@ Json parsed(const std::string& text) {
   return value ? std::move(*value) : Json(nullptr);
 }
 
-// The local clock's distance from UTC at `now_ms`, for a pause "until tomorrow"; none when the system cannot say.
-std::optional<int64_t> local_utc_offset_ms(int64_t now_ms) {
-  const std::time_t seconds = static_cast<std::time_t>(now_ms / 1000);
-  std::tm local{};
-  if (::localtime_r(&seconds, &local) == nullptr) return std::nullopt;
-  return static_cast<int64_t>(local.tm_gmtoff) * 1000;
-}
-
 Outcome tracking_pause_command(const fw::Invoke& call) {
   auto app = take_state<AppState>(call, "state");
   if (!app) return app.error();
@@ -40,8 +31,7 @@ Outcome tracking_pause_command(const fw::Invoke& call) {
   auto until_tomorrow = take_optional_arg<bool>(call, "untilTomorrow");
   if (!until_tomorrow) return until_tomorrow.error();
   const int64_t now = (*app)->clock->now_ms();
-  auto status = tracking_pause((*app)->tracker, PauseChoice{*for_ms, *until_ms, *until_tomorrow}, now,
-                               local_utc_offset_ms(now));
+  auto status = tracking_pause((*app)->tracker, PauseChoice{*for_ms, *until_ms, *until_tomorrow}, now);
   if (!status) return Outcome::failure(status.error());
   return parsed(tracker_status_json(*status));
 }
@@ -118,9 +108,7 @@ boost::asio::awaitable<Outcome> wifi_status_task(fw::Invoke call) { return wifi_
 boost::asio::awaitable<Outcome> wifi_allow_task(fw::Invoke call) { return wifi_reading(std::move(call), true); }
 
 const std::vector<NamedEntry>& table() {
-  // Not yet here (their subsystems add them): quick_log_open, quick_log_shortcut_get, quick_log_shortcut_set,
-  // capture_shortcut_get, capture_shortcut_set, capture_take, capture_this, capture_place, capture_note,
-  // capture_note_take, voice_permission, voice_start, voice_stop, voice_cancel, voice_take,
+  // Not yet here (their subsystems add them): voice_permission, voice_start, voice_stop, voice_cancel, voice_take,
   // notifications_permission, notifications_request_permission, nudge_show, nudge_clear, countdown_set,
   // meeting_state, meeting_watch_set, meeting_ignore, meeting_queue, meeting_switch_on.
   static const std::vector<NamedEntry> entries = {
@@ -138,6 +126,16 @@ const std::vector<NamedEntry>& table() {
       {"accessibility_status", in_place(accessibility_command)},
       {"accessibility_request", in_place(accessibility_command)},
       {"meeting_window_fit", in_place(meeting_window_fit_command)},
+      {"quick_log_open", in_place(quick_log_open_command)},
+      {"quick_log_shortcut_get", in_place(quick_log_shortcut_get_command)},
+      {"quick_log_shortcut_set", in_place(quick_log_shortcut_set_command)},
+      {"capture_shortcut_get", in_place(capture_shortcut_get_command)},
+      {"capture_shortcut_set", in_place(capture_shortcut_set_command)},
+      {"capture_take", in_place(capture_take_command)},
+      {"capture_this", in_place(capture_this_command)},
+      {"capture_place", in_place(capture_place_command)},
+      {"capture_note", in_place(capture_note_command)},
+      {"capture_note_take", in_place(capture_note_take_command)},
   };
   return entries;
 }

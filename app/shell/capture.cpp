@@ -3,7 +3,7 @@
 #include <array>
 
 #include "app/shell/placement.hpp"
-#include "app/shell/stand_ins.hpp"
+#include "app/commands/windows.hpp"
 #include "app/shell/quick_log.hpp"
 #include "quv-core/log/log.hpp"
 #include "quv-core/os/identify.hpp"
@@ -131,7 +131,7 @@ void place_capture_window(const fw::AppHandle& app, const fw::Window& window) {
 
 void open_capture_note(const fw::AppHandle& app) {
   if (!signed_in(app)) {
-    (void)stand_in::show_main_window_at(app, std::nullopt);
+    (void)show_main_window_at(app, std::nullopt);
     return;
   }
   std::optional<WindowSample> sample;

@@ -1,13 +1,21 @@
-// The shell's application commands: quick log, the two shortcuts, the capture and tracking resume. Each reads its
-// arguments with the framework's readers, so a bad argument is rejected with the framework's text before the
-// command's own work runs.
+// The shell's application commands, entries of the application dispatcher's table: the quick log, the two
+// shortcuts and the capture. Each reads its state and arguments in order and answers at the first failure with the
+// framework's text.
 #pragma once
 
-#include "framework/ipc.hpp"
+#include "app/commands/command_table.hpp"
 
 namespace quv::app {
 
-// Answers the call when it names one of the shell's commands; false otherwise.
-bool route_shell_command(fw::Invoke& call);
+Outcome quick_log_open_command(const fw::Invoke& call);
+Outcome quick_log_shortcut_get_command(const fw::Invoke& call);
+Outcome quick_log_shortcut_set_command(const fw::Invoke& call);
+Outcome capture_shortcut_get_command(const fw::Invoke& call);
+Outcome capture_shortcut_set_command(const fw::Invoke& call);
+Outcome capture_take_command(const fw::Invoke& call);
+Outcome capture_this_command(const fw::Invoke& call);
+Outcome capture_place_command(const fw::Invoke& call);
+Outcome capture_note_command(const fw::Invoke& call);
+Outcome capture_note_take_command(const fw::Invoke& call);
 
 }  // namespace quv::app

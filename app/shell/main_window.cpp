@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/shell/app_state.hpp"
+#include "app/commands/app_state.hpp"
 #include "quv-core/log/log.hpp"
 
 namespace quv::app {
@@ -52,7 +52,7 @@ void shutdown_tracker(const TrackerSender& tracker, std::chrono::milliseconds wa
 
 void exit_hook(const fw::AppHandle& app, const fw::RunEvent& event) {
   if (event.kind != fw::RunEventKind::Exit) return;
-  if (auto state = app.try_state<AppState>()) shutdown_tracker(state->tracker.sender);
+  if (auto state = app.try_state<AppState>()) shutdown_tracker(state->tracker);
 }
 
 }  // namespace quv::app

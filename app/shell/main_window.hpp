@@ -11,6 +11,8 @@
 
 namespace quv::app {
 
+// Set-up, main window, exit and owner claim.
+inline constexpr std::string_view kShellLogTarget = "quv_desktop_lib";
 inline constexpr std::string_view kMainWindowLabel = "main";
 // How long the exit waits for the tracker to store its open spans.
 inline constexpr std::chrono::milliseconds kShutdownWait{2'000};

@@ -1,7 +1,8 @@
 #include "app/shell/quick_log.hpp"
 
 #include "app/shell/placement.hpp"
-#include "app/shell/stand_ins.hpp"
+#include "app/commands/ui_host.hpp"
+#include "app/commands/windows.hpp"
 #include "quv-core/log/log.hpp"
 
 namespace quv::app {
@@ -13,7 +14,7 @@ constexpr log::Logger kLog{kShortcutLogTarget};
 }  // namespace
 
 bool signed_in(const fw::AppHandle& app) {
-  auto host = app.try_state<stand_in::UiHost>();
+  auto host = app.try_state<UiHost>();
   return host && host->signed_in.load();
 }
 
@@ -37,7 +38,7 @@ fw::WindowConfig quick_log_window_config() {
 
 void open_quick_log_window(const fw::AppHandle& app) {
   if (!signed_in(app)) {
-    if (!stand_in::show_main_window_at(app, std::nullopt)) kLog.warn("showing the main window failed");
+    if (!show_main_window_at(app, std::nullopt)) kLog.warn("showing the main window failed");
     return;
   }
   auto window = app.get_window(kQuickLogLabel);

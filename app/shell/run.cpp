@@ -2,7 +2,7 @@
 
 #include "app/config/context.hpp"
 #include "app/shell/capture.hpp"
-#include "app/shell/commands.hpp"
+#include "app/commands/route.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/setup.hpp"
 #include "app/shell/shortcuts.hpp"
@@ -51,14 +51,13 @@ fw::Builder make_builder(std::shared_ptr<fw::Backend> backend, std::vector<std::
       .plugin(std::make_unique<fw::PositionerPlugin>())
       .plugin(std::make_unique<fw::UpdaterPlugin>(update_fetcher()))
       .plugin(std::make_unique<fw::OpenerPlugin>())
-      .plugin(stand_in::ui_host_plugin());
+      .plugin(stand_in::ui_host_plugin(runtime));
   // The plugins' set-up (the interface host's) already runs tasks on the shared runtime.
-  builder.manage_shared(std::move(runtime))
+  builder.manage_shared(runtime)
       .manage_shared(std::make_shared<QuickLogShortcut>())
       .manage_shared(std::make_shared<CaptureShortcut>())
       .manage_shared(std::make_shared<CaptureState>());
-  builder.invoke_handler([](fw::Invoke& call) { return route_shell_command(call) || stand_in::route_command(call); })
-      .setup(setup_app)
+  builder.invoke_handler(route_command).setup(setup_app)
       .on_window_event(handle_window_event);
   return builder;
 }

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
-#include "app/shell/app_state.hpp"
+#include "app/commands/app_state.hpp"
+#include "app/commands/ui_host.hpp"
+#include "app/commands/sign_in.hpp"
+#include "app/commands/windows.hpp"
 #include "app/shell/capture.hpp"
 #include "app/shell/main_window.hpp"
+#include "app/shell/quick_log.hpp"
 #include "app/shell/shortcuts.hpp"
 #include "app/shell/stand_ins.hpp"
 #include "app/shell/tray.hpp"
@@ -23,21 +27,11 @@ namespace {
 constexpr log::Logger kLog{kShellLogTarget};
 constexpr log::Logger kMeetingLog{"quv_desktop_lib::meeting"};
 constexpr std::string_view kMeetingStoreFileName = "meetings.sqlite3";
-constexpr std::string_view kDeepLinkEvent = "deep-link://new-url";
 
 template <class T>
 fw::Result<std::shared_ptr<T>> required_state(const fw::AppHandle& app, std::string_view what) {
   if (auto value = app.try_state<T>()) return value;
   return fw::fail(std::string(what) + " was read before it was managed");
-}
-
-std::vector<std::string> url_list(const fw::Json& payload) {
-  std::vector<std::string> urls;
-  if (!payload.is_array()) return urls;
-  for (const fw::Json& url : payload) {
-    if (url.is_string()) urls.push_back(url.get<std::string>());
-  }
-  return urls;
 }
 
 }  // namespace
@@ -59,7 +53,7 @@ fw::Result<> setup_app(const fw::AppHandle& app) {
   const settings::DesktopSettings loaded = settings::load_settings(*settings_store);
 
   // 4. The token provider over the interface host's session.
-  auto ui_host = required_state<stand_in::UiHost>(app, "the interface host");
+  auto ui_host = required_state<UiHost>(app, "the interface host");
   if (!ui_host) return quv::unexpected(ui_host.error());
   auto tokens = std::make_shared<host::HostTokenProvider>((*ui_host)->client);
 
@@ -102,7 +96,7 @@ fw::Result<> setup_app(const fw::AppHandle& app) {
 
   // 18-19. The upload loop's wake-up and the live-message hook, which raises it.
   auto upload_wake = std::make_shared<UploadWake>();
-  (*ui_host)->live.hook->set([nudges, upload_wake](const std::string& message) {
+  (*ui_host)->live.hook->set([nudges, upload_wake](std::string_view message) {
     stand_in::live_message_hook(nudges, *upload_wake, message);
   });
   // 20.
@@ -131,18 +125,21 @@ fw::Result<> setup_app(const fw::AppHandle& app) {
   std::shared_ptr<UploadStatusSlot> upload = stand_in::start_upload(app, api, *outbox, *tracker, upload_wake);
 
   // 27.
-  app.manage_shared(std::make_shared<AppState>(AppState{*tracker, upload, *outbox, api}));
+  app.manage_shared(std::make_shared<AppState>(AppState{tracker->sender, tracker->status, upload, *outbox, api,
+                                                       settings_store, platform.wifi(), platform.clock}));
 
   // 28. Sign-in links.
   auto* deep_links = app.plugin<fw::DeepLinkPlugin>("deep-link");
   if (!deep_links) return fw::fail("the deep-link plugin was read before it was managed");
   std::weak_ptr<fw::detail::Core> weak = app.core();
   app.listen(std::string(kDeepLinkEvent), [weak](const fw::Event& event) {
-    if (auto core = weak.lock()) stand_in::on_deep_link_urls(fw::AppHandle(std::move(core)), url_list(event.payload));
+    if (auto core = weak.lock()) stand_in::on_deep_link_urls(fw::AppHandle(std::move(core)), event.payload);
   });
 
-  // 29. The shortcuts, and how the capture looks at the desktop.
+  // 29. The shortcuts and the small windows they open, and how the capture looks at the desktop.
   app.manage_shared(std::make_shared<CaptureDesktop>(CaptureDesktop{platform.desktop, platform.processes()}));
+  app.manage_shared(std::make_shared<SmallWindowOpeners>(
+      SmallWindowOpeners{open_quick_log_window, open_capture_note, stand_in::meeting_window_create}));
   register_shortcuts_at_start(app, loaded);
 
   // 30. A quiet start leaves the main window hidden.

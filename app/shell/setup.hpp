@@ -21,6 +21,7 @@ struct PlatformParts {
   std::function<std::unique_ptr<Desktop>()> desktop = platform_desktop;
   std::function<std::shared_ptr<ProcessInfo>()> processes = platform_processes;
   std::function<std::shared_ptr<IdleReader>()> idle = platform_idle_reader;
+  std::function<std::unique_ptr<WifiSource>()> wifi = platform_wifi_source;
   std::shared_ptr<Clock> clock = system_clock();
 };
 

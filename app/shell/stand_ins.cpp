@@ -1,5 +1,6 @@
 #include "app/shell/stand_ins.hpp"
 
+#include "app/commands/ui_host.hpp"
 #include "app/shell/main_window.hpp"
 #include "framework/ipc.hpp"
 #include "framework/plugins/desktop.hpp"
@@ -13,46 +14,39 @@ namespace {
 
 class UiHostPlugin : public fw::Plugin {
  public:
-  std::string name() const override { return "quv-ui-host"; }
+  explicit UiHostPlugin(std::shared_ptr<sync::Runtime> runtime) : runtime_(std::move(runtime)) {}
+  std::string name() const override { return std::string(kUiHostPluginName); }
   fw::Result<> initialize(const fw::AppHandle& app, const fw::Json&) override {
-    auto runtime = app.try_state<sync::Runtime>();
-    if (!runtime) return fw::fail("the async runtime is not managed");
-    auto client = host::ServiceClient::create(std::make_shared<host::MemoryVault>(), *runtime);
+    app.manage_shared(runtime_);
+    auto client = host::ServiceClient::create(std::make_shared<host::MemoryVault>(), *runtime_);
     if (!client) return fw::fail(client.error().message);
     auto ui_host = std::make_shared<UiHost>();
     ui_host->version = app.config().version;
     ui_host->client = *client;
+    auto [commands, ignored] = sync::make_channel<LiveCommand>();
+    ui_host->live.commands = std::move(commands);
     app.manage_shared(std::move(ui_host));
     return {};
   }
+
+ private:
+  std::shared_ptr<sync::Runtime> runtime_;
 };
 
 }  // namespace
 
-std::unique_ptr<fw::Plugin> ui_host_plugin() { return std::make_unique<UiHostPlugin>(); }
+std::unique_ptr<fw::Plugin> ui_host_plugin(std::shared_ptr<sync::Runtime> runtime) {
+  return std::make_unique<UiHostPlugin>(std::move(runtime));
+}
 
 void on_second_instance(const fw::AppHandle& app, std::vector<std::string> args, std::string) {
   if (auto* links = app.plugin<fw::DeepLinkPlugin>("deep-link")) (void)links->handle_args(args);
   show_main_window(app);
 }
 
-void on_deep_link_urls(const fw::AppHandle&, const std::vector<std::string>&) {}
-
-fw::Result<> show_main_window_at(const fw::AppHandle& app, std::optional<std::string> path) {
-  auto window = app.get_window(kMainWindowLabel);
-  if (!window) return {};
-  if (auto done = window->unminimize(); !done) return done;
-  if (auto done = window->show(); !done) return done;
-  if (auto done = window->set_focus(); !done) return done;
-  if (path) window->emit("navigate", fw::Json{{"path", *path}});
-  return {};
-}
+void on_deep_link_urls(const fw::AppHandle&, const fw::Json&) {}
 
 void tray_icon_clicked(const fw::AppHandle&, const fw::TrayIconEvent&) {}
-
-void meeting_settings_open(const fw::AppHandle&) {}
-
-bool route_command(fw::Invoke&) { return false; }
 
 Expected<std::shared_ptr<MeetingState>, std::string> open_meeting_capture(sqlite::Database connection,
                                                                           const settings::MeetingWatch&) {
@@ -82,7 +76,7 @@ std::shared_ptr<CountdownState> spawn_countdown_ticker(const fw::AppHandle&, std
 
 void start_test_notification(std::shared_ptr<NudgesState>) {}
 
-void live_message_hook(const std::shared_ptr<NudgesState>&, UploadWake& wake, const std::string&) {
+void live_message_hook(const std::shared_ptr<NudgesState>&, UploadWake& wake, std::string_view) {
   wake.notify_one();
 }
 

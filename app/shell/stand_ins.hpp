@@ -20,49 +20,19 @@
 #include "quv-core/settings/settings.hpp"
 #include "quv-core/sqlite/sqlite.hpp"
 #include "quv-host/net/api_client.hpp"
+#include "quv-core/sync/runtime.hpp"
 #include "quv-host/session/client.hpp"
 
 namespace quv::app::stand_in {
 
-// ---- live connection ----
-using MessageHook = std::function<void(const std::string& message_json)>;
-// Filled once; a second hook is discarded.
-class MessageHookSlot {
- public:
-  bool set(MessageHook hook) {
-    std::lock_guard lock(mutex_);
-    if (hook_) return false;
-    hook_ = std::move(hook);
-    return true;
-  }
-
- private:
-  std::mutex mutex_;
-  MessageHook hook_;
-};
-struct LiveClient {
-  std::shared_ptr<MessageHookSlot> hook = std::make_shared<MessageHookSlot>();
-};
-
 // ---- interface host ----
-struct UiHost {
-  std::string version;
-  std::shared_ptr<host::ServiceClient> client;
-  LiveClient live;
-  std::atomic<bool> signed_in{false};
-};
-// "quv-ui-host": builds the service client over a memory-only session and manages `UiHost`.
-std::unique_ptr<fw::Plugin> ui_host_plugin();
+// "quv-ui-host": the service client over a memory-only session, `UiHost` managed; no live connection.
+std::unique_ptr<fw::Plugin> ui_host_plugin(std::shared_ptr<sync::Runtime> runtime);
 // The single-instance callback: a later start's links go to the deep-link handling and the main window shows.
 void on_second_instance(const fw::AppHandle& app, std::vector<std::string> args, std::string cwd);
 // The sign-in link handling of "deep-link://new-url".
-void on_deep_link_urls(const fw::AppHandle& app, const std::vector<std::string>& urls);
-// Un-minimise, show and focus "main", stopping at the first failure; then "navigate" with the path, if any.
-fw::Result<> show_main_window_at(const fw::AppHandle& app, std::optional<std::string> path);
+void on_deep_link_urls(const fw::AppHandle& app, const fw::Json& payload);
 void tray_icon_clicked(const fw::AppHandle& app, const fw::TrayIconEvent& event);
-void meeting_settings_open(const fw::AppHandle& app);
-// Every command the shell does not answer itself: "Command <name> not found".
-bool route_command(fw::Invoke& call);
 
 // ---- meeting capture ----
 struct MeetingState {};
@@ -88,7 +58,7 @@ void register_toast_activator(NotificationSink sink);
 std::shared_ptr<NudgesState> make_nudges_state(const fw::AppHandle& app, std::shared_ptr<host::ApiClient> api);
 std::shared_ptr<CountdownState> spawn_countdown_ticker(const fw::AppHandle& app, std::shared_ptr<NudgesState> nudges);
 void start_test_notification(std::shared_ptr<NudgesState> nudges);
-void live_message_hook(const std::shared_ptr<NudgesState>& nudges, UploadWake& wake, const std::string& message_json);
+void live_message_hook(const std::shared_ptr<NudgesState>& nudges, UploadWake& wake, std::string_view message_json);
 
 // ---- voice notes ----
 struct VoiceState {

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "app/shell/app_state.hpp"
+#include "app/commands/app_state.hpp"
+#include "app/commands/windows.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/quick_log.hpp"
 #include "app/shell/stand_ins.hpp"
@@ -80,25 +81,17 @@ void handle_tray_menu_event(const fw::AppHandle& app, const std::string& item_id
   } else if (item_id == "quick_log") {
     open_quick_log_window(app);
   } else if (item_id == "meeting_capture") {
-    stand_in::meeting_settings_open(app);
+    meeting_settings_open(app);
   } else if (item_id == "update") {
     install_pending_update(app);
   } else if (item_id == "resume") {
-    if (state) (void)tracking_resume(state->tracker.sender);
+    if (state) (void)tracking_resume(state->tracker);
   } else if (auto until = tray_pause_end_ms(item_id, now, local_utc_offset_ms(now)); until && state) {
     auto [reply, answer] = sync::make_reply<TrackerStatus>();
-    if (!state->tracker.sender.send(tracker_command::PauseUntil{*until, std::move(reply)})) return;
+    if (!state->tracker.send(tracker_command::PauseUntil{*until, std::move(reply)})) return;
     // The status change reaches the tray through "tracker://status", whose tray work is queued behind this wait.
     (void)answer.recv_timeout(kTrackerReplyWait);
   }
-}
-
-std::optional<TrackerStatus> tracking_resume(const TrackerSender& tracker, std::chrono::milliseconds wait) {
-  auto [reply, answer] = sync::make_reply<TrackerStatus>();
-  if (!tracker.send(tracker_command::Resume{std::move(reply)})) return std::nullopt;
-  auto status = answer.recv_timeout(wait);
-  if (!status) return std::nullopt;
-  return std::move(*status);
 }
 
 bool status_is_paused(const fw::Json& payload) {

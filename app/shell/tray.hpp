@@ -43,10 +43,6 @@ std::optional<int64_t> tray_pause_end_ms(std::string_view item_id, int64_t now_m
 // The menu's handler; runs on the main thread.
 void handle_tray_menu_event(const fw::AppHandle& app, const std::string& item_id);
 
-// Asks the tracker to resume and answers its new status, or none when it is gone or does not answer in time.
-std::optional<TrackerStatus> tracking_resume(const TrackerSender& tracker,
-                                             std::chrono::milliseconds wait = kTrackerReplyWait);
-
 // Whether a "tracker://status" payload says the tracker is paused.
 bool status_is_paused(const fw::Json& payload);
 // Tooltip and items from one status payload.

@@ -14,6 +14,8 @@
 
 #include "app/commands/events.hpp"
 #include "app/commands/route.hpp"
+#include "app/shell/capture.hpp"
+#include "app/shell/shortcuts.hpp"
 #include "app/tests/commands_fixture.hpp"
 #include "framework/core.hpp"
 #include "framework/state.hpp"
@@ -93,19 +95,19 @@ std::vector<Row> rows() {
       {"wifi_open_settings", Kind::App, nullptr, kNone, ok(nullptr), nullptr, {}, nullptr},
       {"recent_events", Kind::App, "state", kNone, ok(Json::array()), "limit", {{"limit", -1}},
        "invalid value: integer `-1`, out of range"},
-      {"quick_log_open", Kind::App, nullptr, kNone, ok(nullptr), nullptr, {}, nullptr, false},
-      {"quick_log_shortcut_get", Kind::App, "state", kNone, ok(kAny), nullptr, {}, nullptr, false},
+      {"quick_log_open", Kind::App, nullptr, kNone, ok(nullptr), nullptr, {}, nullptr},
+      {"quick_log_shortcut_get", Kind::App, "state", kNone, ok(kAny), nullptr, {}, nullptr},
       {"quick_log_shortcut_set", Kind::App, "state", kNone, ok(kAny), "accelerator", {{"accelerator", 1}},
-       "invalid type: integer `1`, expected a string", false},
-      {"capture_shortcut_get", Kind::App, "state", kNone, ok(kAny), nullptr, {}, nullptr, false},
+       "invalid type: integer `1`, expected a string"},
+      {"capture_shortcut_get", Kind::App, "state", kNone, ok(kAny), nullptr, {}, nullptr},
       {"capture_shortcut_set", Kind::App, "state", kNone, ok(kAny), "accelerator", {{"accelerator", 1}},
-       "invalid type: integer `1`, expected a string", false},
-      {"capture_take", Kind::App, "state", kNone, ok(kAny), nullptr, {}, nullptr, false},
-      {"capture_this", Kind::App, nullptr, kNone, ok(nullptr), nullptr, {}, nullptr, false},
-      {"capture_place", Kind::App, nullptr, kNone, ok(kAny), nullptr, {}, nullptr, false},
-      {"capture_note", Kind::App, "state", kNone, ok(kAny), "capture_id", {{"capture_id", 1}, {"item_id", "x"}},
-       "invalid type: integer `1`, expected a string", false},
-      {"capture_note_take", Kind::App, "state", kNone, ok(kAny), nullptr, {}, nullptr, false},
+       "invalid type: integer `1`, expected a string"},
+      {"capture_take", Kind::App, "state", kNone, ok(kAny), nullptr, {}, nullptr},
+      {"capture_this", Kind::App, nullptr, kNone, ok(nullptr), nullptr, {}, nullptr},
+      {"capture_place", Kind::App, nullptr, kNone, ok(kAny), nullptr, {}, nullptr},
+      {"capture_note", Kind::App, "state", {{"capture_id", "c-1"}}, ok(nullptr), "capture_id",
+       {{"capture_id", 1}, {"item_id", "x"}}, "invalid type: integer `1`, expected a string"},
+      {"capture_note_take", Kind::App, "state", kNone, ok(kAny), nullptr, {}, nullptr},
       {"voice_permission", Kind::App, "voice", kNone, ok(kAny), nullptr, {}, nullptr, false},
       {"voice_start", Kind::App, "voice", kNone, ok(kAny), "onLevel", {{"onLevel", 1}}, "", false},
       {"voice_stop", Kind::App, "voice", kNone, ok(kAny), nullptr, {}, nullptr, false},
@@ -132,7 +134,8 @@ std::vector<Row> rows() {
 }
 
 const std::vector<std::string> kLabels = {"main", "quick-log", "tray", "meeting", "capture", "elsewhere"};
-const std::set<std::string> kOptionalKeys = {"forMs", "untilMs", "untilTomorrow", "limit", "path", "countdown"};
+const std::set<std::string> kOptionalKeys = {"forMs", "untilMs", "untilTomorrow", "limit", "path", "countdown",
+                                             "accelerator"};
 
 // Answers compared as the page sees them; kAny accepts any value of the right kind.
 void expect_answer(const Json& answer, const Json& expected, const std::string& context) {
@@ -188,6 +191,9 @@ class CommandTableTest : public ::testing::Test {
   void SetUp() override {
     app.builder.manage_shared(app.make_app_state());
     app.builder.manage_shared(make_ui_host(*app.runtime));
+    app.builder.manage_shared(std::make_shared<QuickLogShortcut>())
+        .manage_shared(std::make_shared<CaptureShortcut>())
+        .manage_shared(std::make_shared<CaptureState>());
     app.start();
     for (const std::string& label : kLabels) app.window(label);
   }

@@ -20,7 +20,8 @@
 #include "app/platform/fake/fake_process.hpp"
 #include "app/platform/fake/fake_sources.hpp"
 #include "app/platform/unsupported.hpp"
-#include "app/shell/app_state.hpp"
+#include "app/commands/app_state.hpp"
+#include "app/commands/ui_host.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/run.hpp"
 #include "app/shell/setup.hpp"
@@ -77,6 +78,7 @@ class ShellApp {
     };
     parts_->processes = [this] { return processes; };
     parts_->idle = [] { return std::make_shared<UnsupportedIdleReader>(); };
+    parts_->wifi = [] { return std::make_unique<fake::FakeWifiSource>(); };
     builder_->manage_shared(parts_);
   }
 
@@ -127,7 +129,7 @@ class ShellApp {
   std::filesystem::path data_dir() const { return app_data_dir(base_ / "data"); }
   const std::filesystem::path& base() const { return base_; }
   PlatformParts& parts() { return *parts_; }
-  void set_signed_in(bool signed_in) { handle().try_state<stand_in::UiHost>()->signed_in = signed_in; }
+  void set_signed_in(bool signed_in) { handle().try_state<UiHost>()->signed_in = signed_in; }
   void set_desktop(fake::FakeDesktop next) {
     std::lock_guard lock(desktop_mutex_);
     desktop = std::move(next);
@@ -141,9 +143,9 @@ class ShellApp {
       auto db = app_state->outbox.lock();
       ASSERT_TRUE(outbox_claim(*db, user));
     }
-    ASSERT_TRUE(app_state->tracker.sender.send(tracker_command::Session{user}));
+    ASSERT_TRUE(app_state->tracker.send(tracker_command::Session{user}));
     ASSERT_TRUE(eventually([&] {
-      return tracker_status_snapshot(*app_state->tracker.status).state == TrackingState::Tracking;
+      return tracker_status_snapshot(*app_state->tracker_status).state == TrackingState::Tracking;
     }));
   }
 

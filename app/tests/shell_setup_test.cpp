@@ -131,7 +131,7 @@ TEST(ShellExit, QuitFromTheTrayStoresTheOpenSpanAndEndsWithZero) {
   auto events = stored_events(state->outbox, "user-a");
   ASSERT_FALSE(events.empty()) << "the tracker stored its open span before the process ended";
   EXPECT_EQ(event_kind_name(events.back().data), "desktop_window");
-  EXPECT_TRUE(state->tracker.sender.is_closed()) << "the tracker thread got Shutdown and ended";
+  EXPECT_TRUE(state->tracker.is_closed()) << "the tracker thread got Shutdown and ended";
 }
 
 TEST(ShellExit, ThePagesExitTakesTheSameOrderlyPath) {
