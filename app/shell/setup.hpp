@@ -8,7 +8,7 @@
 
 #include "app/platform/desktop.hpp"
 #include "app/platform/platform.hpp"
-#include "app/tracking/tracker.hpp"
+#include "app/tracking/tracker_thread.hpp"
 #include "framework/app.hpp"
 #include "quv-core/time/clock.hpp"
 

@@ -3,7 +3,6 @@
 #include "app/commands/ui_host.hpp"
 #include "app/shell/main_window.hpp"
 #include "framework/ipc.hpp"
-#include "framework/plugins/desktop.hpp"
 #include "quv-core/log/log.hpp"
 #include "quv-core/version.hpp"
 #include "quv-host/session/vault.hpp"
@@ -39,8 +38,8 @@ std::unique_ptr<fw::Plugin> ui_host_plugin(std::shared_ptr<sync::Runtime> runtim
   return std::make_unique<UiHostPlugin>(std::move(runtime));
 }
 
-void on_second_instance(const fw::AppHandle& app, std::vector<std::string> args, std::string) {
-  if (auto* links = app.plugin<fw::DeepLinkPlugin>("deep-link")) (void)links->handle_args(args);
+void on_second_instance(const fw::AppHandle& app, std::vector<std::string>, std::string) {
+  // The single-instance plugin has passed the start's links on already.
   show_main_window(app);
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tracking/tracker.hpp"
+#include "app/tracking/tracker_thread.hpp"
 #include "app/upload/upload_status.hpp"
 #include "app/upload/upload_wake.hpp"
 #include "framework/app.hpp"
@@ -28,7 +28,7 @@ namespace quv::app::stand_in {
 // ---- interface host ----
 // "quv-ui-host": the service client over a memory-only session, `UiHost` managed; no live connection.
 std::unique_ptr<fw::Plugin> ui_host_plugin(std::shared_ptr<sync::Runtime> runtime);
-// The single-instance callback: a later start's links go to the deep-link handling and the main window shows.
+// The single-instance callback: the main window shows.
 void on_second_instance(const fw::AppHandle& app, std::vector<std::string> args, std::string cwd);
 // The sign-in link handling of "deep-link://new-url".
 void on_deep_link_urls(const fw::AppHandle& app, const fw::Json& payload);

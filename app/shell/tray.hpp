@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "app/tracking/tracker.hpp"
-#include "app/tracking/tracking_commands.hpp"
+#include "app/tracking/interface_commands.hpp"
 #include "framework/tray.hpp"
 
 namespace quv::app {

@@ -18,7 +18,7 @@
 #include "app/config/context.hpp"
 #include "app/platform/fake/fake_desktop.hpp"
 #include "app/platform/fake/fake_process.hpp"
-#include "app/platform/fake/fake_sources.hpp"
+#include "quv-core/testing/fake_sources.hpp"
 #include "app/platform/unsupported.hpp"
 #include "app/commands/app_state.hpp"
 #include "app/commands/ui_host.hpp"
@@ -67,10 +67,10 @@ class ShellApp {
     ::setenv("XDG_RUNTIME_DIR", (base_ / "runtime").c_str(), 1);
     builder_.emplace(make_builder(backend_, std::move(args), runtime_));
     parts_->tracker_sources = [this](std::function<void()>) {
-      auto window = std::make_unique<fake::FakeWindowSource>();
+      auto window = std::make_unique<quv::fake::FakeWindowSource>();
       window->result = std::optional<WindowSample>(WindowSample{"Code.exe", "notes.md - Code", 1});
-      return TrackerSources{std::move(window), std::make_unique<fake::FakeSessionSource>(),
-                            std::make_unique<fake::FakeMediaSource>(), std::make_unique<fake::FakeWifiSource>()};
+      return TrackerSources{std::move(window), std::make_unique<quv::fake::FakeSessionSource>(),
+                            std::make_unique<quv::fake::FakeMediaSource>(), std::make_unique<quv::fake::FakeWifiSource>()};
     };
     parts_->desktop = [this]() -> std::unique_ptr<Desktop> {
       std::lock_guard lock(desktop_mutex_);
@@ -78,7 +78,7 @@ class ShellApp {
     };
     parts_->processes = [this] { return processes; };
     parts_->idle = [] { return std::make_shared<UnsupportedIdleReader>(); };
-    parts_->wifi = [] { return std::make_unique<fake::FakeWifiSource>(); };
+    parts_->wifi = [] { return std::make_unique<quv::fake::FakeWifiSource>(); };
     builder_->manage_shared(parts_);
   }
 

@@ -43,6 +43,12 @@ class HeadlessBackend : public Backend, public std::enable_shared_from_this<Head
   std::shared_ptr<HeadlessTray> tray(std::string_view id);
   // Runs `work` on the main thread and waits for it.
   void sync(std::function<void()> work);
+  template <class T>
+  T sync_value(std::function<T()> work) {
+    std::optional<T> value;
+    sync([&] { value.emplace(work()); });
+    return std::move(*value);
+  }
   bool running() const;
   std::optional<WebEnvironment> environment() const;
   std::optional<Icon> default_icon() const;
