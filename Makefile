@@ -56,9 +56,10 @@ test: build
 	if [ -f web/package.json ]; then (cd web && npm test --silent) || status=1; fi; \
 	exit $$status
 
-run: build
-	@if [ -x $(BUILD)/app/quv-desktop ]; then exec $(BUILD)/app/quv-desktop; \
-	else echo "make run: the desktop program is not built yet"; fi
+# The program against the stand-in service on loopback. Builds only what the program needs.
+run: $(STAMP) web $(BUILD)/build.ninja
+	@cmake --build $(BUILD) -j $(JOBS) --target quv-desktop
+	@scripts/run-with-stand-in $(BUILD)/app/quv-desktop
 
 bench: $(STAMP)
 	@cmake --preset release >/dev/null && cmake --build build/release -j $(JOBS)
