@@ -112,7 +112,8 @@ fw::Result<> setup_app(const fw::AppHandle& app) {
   // 23. Updates.
   start_updates(app, **runtime, UpdateCycleInputs{platform.clock, platform.idle(), voice_busy});
 
-  // 24. The tracker thread.
+  // 24. The tracker thread, after a line on which platform readers it finds here.
+  log_platform_backends();
   TrackerThreadInputs tracker_inputs{TrackerApp{settings_store, std::make_shared<FrameworkEventEmitter>(app)},
                                      *outbox, upload_wake, loaded, platform.tracker_sources, platform.clock};
   auto tracker = spawn_tracker_thread(std::move(tracker_inputs));
