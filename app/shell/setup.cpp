@@ -14,6 +14,8 @@
 #include "app/shell/tray.hpp"
 #include "app/shell/updates.hpp"
 #include "app/tracking/framework_emitter.hpp"
+#include "app/upload/store_claim.hpp"
+#include "app/upload/upload_loop.hpp"
 #include "framework/plugins/desktop.hpp"
 #include "quv-core/log/log.hpp"
 #include "quv-core/settings/file_store.hpp"
@@ -119,11 +121,15 @@ fw::Result<> setup_app(const fw::AppHandle& app) {
   auto tracker = spawn_tracker_thread(std::move(tracker_inputs));
   if (!tracker) return fw::fail(tracker.error());
 
-  // 25. The owner claim, following the signed-in user.
-  stand_in::start_owner_claim(app, *tracker, *outbox, upload_wake, *meeting,
-                              (*ui_host)->client->session().subscribe_status());
+  // 25. The owner claim, following the signed-in user; the meeting store joins it once meeting capture offers its
+  // side of the claim.
+  auto claim_retry = std::make_shared<sync::Notify>();
+  start_owner_claim(**runtime, OwnerClaimInputs{(*ui_host)->client->session().subscribe_status(), tracker->sender,
+                                                *outbox, upload_wake, nullptr, claim_retry});
   // 26. The upload loop.
-  std::shared_ptr<UploadStatusSlot> upload = stand_in::start_upload(app, api, *outbox, *tracker, upload_wake);
+  std::shared_ptr<UploadStatusSlot> upload =
+      start_upload(**runtime, UploadLoopInputs{std::make_shared<FrameworkEventEmitter>(app), api, tokens, *outbox,
+                                               tracker->sender, upload_wake, claim_retry, platform.clock});
 
   // 27.
   app.manage_shared(std::make_shared<AppState>(AppState{tracker->sender, tracker->status, upload, *outbox, api,

@@ -79,12 +79,4 @@ void live_message_hook(const std::shared_ptr<NudgesState>&, UploadWake& wake, st
   wake.notify_one();
 }
 
-void start_owner_claim(const fw::AppHandle&, TrackerHandle, Outbox, std::shared_ptr<UploadWake>,
-                       std::shared_ptr<MeetingState>, host::StatusReceiver) {}
-
-std::shared_ptr<UploadStatusSlot> start_upload(const fw::AppHandle&, std::shared_ptr<host::ApiClient>, Outbox,
-                                               TrackerHandle, std::shared_ptr<UploadWake>) {
-  return std::make_shared<UploadStatusSlot>();
-}
-
 }  // namespace quv::app::stand_in

@@ -1,5 +1,5 @@
 // Small stand-ins for the parts of the program that are built beside the shell: the interface host, meeting
-// capture, notifications, voice notes, the live connection, the event upload and the owner claim. Each keeps the
+// capture, notifications, voice notes and the live connection. Each keeps the
 // place and the shape of the real call in the set-up sequence; the real part replaces its stand-in here.
 #pragma once
 
@@ -64,11 +64,5 @@ void live_message_hook(const std::shared_ptr<NudgesState>& nudges, UploadWake& w
 struct VoiceState {
   std::shared_ptr<std::atomic<bool>> busy;
 };
-
-// ---- event upload and owner claim ----
-void start_owner_claim(const fw::AppHandle& app, TrackerHandle tracker, Outbox outbox, std::shared_ptr<UploadWake> wake,
-                       std::shared_ptr<MeetingState> meeting, host::StatusReceiver user);
-std::shared_ptr<UploadStatusSlot> start_upload(const fw::AppHandle& app, std::shared_ptr<host::ApiClient> api,
-                                               Outbox outbox, TrackerHandle tracker, std::shared_ptr<UploadWake> wake);
 
 }  // namespace quv::app::stand_in

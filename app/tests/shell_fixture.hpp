@@ -29,6 +29,9 @@
 #include "framework/headless/backend.hpp"
 #include "quv-core/log/log.hpp"
 #include "quv-core/outbox/operations.hpp"
+#include "quv-core/time/time.hpp"
+#include "quv-host/net/auth_tokens.hpp"
+#include "quv-host/tests/support/block_on.hpp"
 
 namespace quv::app::testing {
 
@@ -135,15 +138,19 @@ class ShellApp {
     desktop = std::move(next);
   }
 
-  // Signs the tracker in as `user` (the owner claim's work) and waits until it tracks.
+  // Signs `user` in as the sign-in commands do (a session saved in the interface host's session store); the owner
+  // claim then claims the outbox and tells the tracker, and this waits until the tracker tracks.
   void track_as(const std::string& user) {
+    auto host = handle().try_state<UiHost>();
+    ASSERT_TRUE(host);
+    auto tokens = host::read_auth_tokens(R"({"access_token":"a","access_expires_at":"x","refresh_token":"r",)"
+                                         R"("refresh_expires_at":"y","user":{"id":")" + user +
+                                         R"("},"device_id":"d-1"})");
+    ASSERT_TRUE(tokens.has_value());
+    quv::test::block_on(*runtime_, host->client->session().load_session());
+    ASSERT_TRUE(quv::test::block_on(*runtime_, host->client->session().save_session(*tokens, now_ms(), std::nullopt)));
     auto app_state = state();
     ASSERT_TRUE(app_state);
-    {
-      auto db = app_state->outbox.lock();
-      ASSERT_TRUE(outbox_claim(*db, user));
-    }
-    ASSERT_TRUE(app_state->tracker.send(tracker_command::Session{user}));
     ASSERT_TRUE(eventually([&] {
       return tracker_status_snapshot(*app_state->tracker_status).state == TrackingState::Tracking;
     }));

@@ -124,6 +124,8 @@ TEST(ShellExit, QuitFromTheTrayStoresTheOpenSpanAndEndsWithZero) {
   shell.start();
   shell.track_as("user-a");
   auto state = shell.state();
+  // The tracker has seen the window in front: its span is open.
+  ASSERT_TRUE(eventually([&] { return tracker_status_snapshot(*state->tracker_status).focused_app.has_value(); }));
   EXPECT_TRUE(stored_events(state->outbox, "user-a").empty()) << "the window span is still open";
 
   ASSERT_TRUE(shell.tray()->choose("quit"));
@@ -139,6 +141,7 @@ TEST(ShellExit, ThePagesExitTakesTheSameOrderlyPath) {
   shell.start();
   shell.track_as("user-a");
   auto state = shell.state();
+  ASSERT_TRUE(eventually([&] { return tracker_status_snapshot(*state->tracker_status).focused_app.has_value(); }));
   // The small windows may end the program (the main window's page has no such grant).
   shell.set_signed_in(true);
   shell.backend()->sync([&] { open_quick_log_window(shell.handle()); });
