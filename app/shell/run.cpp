@@ -3,10 +3,11 @@
 #include "app/config/context.hpp"
 #include "app/shell/capture.hpp"
 #include "app/commands/route.hpp"
+#include "app/commands/sign_in.hpp"
+#include "app/commands/ui_host.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/setup.hpp"
 #include "app/shell/shortcuts.hpp"
-#include "app/shell/stand_ins.hpp"
 #include "app/shell/updates.hpp"
 #include "framework/plugins/desktop.hpp"
 #include "framework/plugins/global_shortcut.hpp"
@@ -34,13 +35,20 @@ fw::UpdateFetcher update_fetcher() {
   return http_update_fetcher(std::make_shared<host::HttpClient>(std::move(*http)));
 }
 
+// The interface host over the shared runtime; the live connection joins here once it is built.
+UiHostOptions ui_host_options(std::shared_ptr<sync::Runtime> runtime) {
+  UiHostOptions options;
+  options.runtime = std::move(runtime);
+  return options;
+}
+
 }  // namespace
 
 fw::Builder make_builder(std::shared_ptr<fw::Backend> backend, std::vector<std::string> args,
                          std::shared_ptr<sync::Runtime> runtime) {
   fw::Builder builder(std::move(backend));
   builder.args(std::move(args));
-  builder.plugin(std::make_unique<fw::SingleInstancePlugin>(stand_in::on_second_instance))
+  builder.plugin(std::make_unique<fw::SingleInstancePlugin>(on_second_instance))
       .plugin(std::make_unique<fw::DeepLinkPlugin>())
       .plugin(std::make_unique<fw::LogPlugin>(log::Level::Info))
       .plugin(std::make_unique<fw::StorePlugin>())
@@ -51,7 +59,7 @@ fw::Builder make_builder(std::shared_ptr<fw::Backend> backend, std::vector<std::
       .plugin(std::make_unique<fw::PositionerPlugin>())
       .plugin(std::make_unique<fw::UpdaterPlugin>(update_fetcher()))
       .plugin(std::make_unique<fw::OpenerPlugin>())
-      .plugin(stand_in::ui_host_plugin(runtime));
+      .plugin(make_ui_host_plugin(ui_host_options(runtime)));
   // The plugins' set-up (the interface host's) already runs tasks on the shared runtime.
   builder.manage_shared(runtime)
       .manage_shared(std::make_shared<QuickLogShortcut>())

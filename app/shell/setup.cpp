@@ -140,7 +140,7 @@ fw::Result<> setup_app(const fw::AppHandle& app) {
   if (!deep_links) return fw::fail("the deep-link plugin was read before it was managed");
   std::weak_ptr<fw::detail::Core> weak = app.core();
   app.listen(std::string(kDeepLinkEvent), [weak](const fw::Event& event) {
-    if (auto core = weak.lock()) stand_in::on_deep_link_urls(fw::AppHandle(std::move(core)), event.payload);
+    if (auto core = weak.lock()) on_deep_link_urls(fw::AppHandle(std::move(core)), event.payload);
   });
 
   // 29. The shortcuts and the small windows they open, and how the capture looks at the desktop.

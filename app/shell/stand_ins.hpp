@@ -1,5 +1,5 @@
-// Small stand-ins for the parts of the program that are built beside the shell: the interface host, meeting
-// capture, notifications, voice notes and the live connection. Each keeps the
+// Small stand-ins for the parts of the program that are built beside the shell: meeting capture, notifications and
+// voice notes. Each keeps the
 // place and the shape of the real call in the set-up sequence; the real part replaces its stand-in here.
 #pragma once
 
@@ -24,15 +24,6 @@
 #include "quv-host/session/client.hpp"
 
 namespace quv::app::stand_in {
-
-// ---- interface host ----
-// "quv-ui-host": the service client over a memory-only session, `UiHost` managed; no live connection.
-std::unique_ptr<fw::Plugin> ui_host_plugin(std::shared_ptr<sync::Runtime> runtime);
-// The single-instance callback: the main window shows.
-void on_second_instance(const fw::AppHandle& app, std::vector<std::string> args, std::string cwd);
-// The sign-in link handling of "deep-link://new-url".
-void on_deep_link_urls(const fw::AppHandle& app, const fw::Json& payload);
-void tray_icon_clicked(const fw::AppHandle& app, const fw::TrayIconEvent& event);
 
 // ---- meeting capture ----
 struct MeetingState {};

@@ -6,7 +6,7 @@
 #include "app/commands/windows.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/quick_log.hpp"
-#include "app/shell/stand_ins.hpp"
+#include "app/commands/tray_popup.hpp"
 #include "app/shell/updates.hpp"
 #include "app/tracking/emitter.hpp"
 #include "quv-core/log/log.hpp"
@@ -54,9 +54,24 @@ fw::Icon tray_icon_image() {
   return icon;
 }
 
+void handle_tray_icon_event(const fw::AppHandle& app, const fw::TrayIconEvent& event) {
+  // The two kinds and buttons list the same values in the same order.
+  TrayIconEvent handed{};
+  handed.kind = static_cast<TrayIconEvent::Kind>(static_cast<int>(event.kind));
+  handed.button = static_cast<TrayIconEvent::Button>(static_cast<int>(event.button));
+  handed.state = event.released ? TrayIconEvent::State::Up : TrayIconEvent::State::Down;
+  const fw::Rect rect = event.rect.value_or(fw::Rect{event.position, {0, 0}});
+  handed.x = rect.position.x;
+  handed.y = rect.position.y;
+  handed.width = rect.size.width;
+  handed.height = rect.size.height;
+  handed.physical = true;
+  tray_icon_clicked(app, handed);
+}
+
 fw::Result<> build_tray(const fw::AppHandle& app) {
   fw::TrayIconSpec spec{std::string(kTrayIconId), {}, std::string(kTrayTooltip), tray_icon_image(), tray_menu()};
-  auto icon = fw::create_tray_icon(app, std::move(spec), handle_tray_menu_event, stand_in::tray_icon_clicked);
+  auto icon = fw::create_tray_icon(app, std::move(spec), handle_tray_menu_event, handle_tray_icon_event);
   if (!icon) return quv::unexpected(icon.error());
   app.manage_shared(std::make_shared<TrayMenuState>(*icon));
   listen_tracker_status(app);

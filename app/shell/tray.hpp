@@ -40,6 +40,9 @@ fw::Result<> build_tray(const fw::AppHandle& app);
 std::optional<int64_t> tray_pause_end_ms(std::string_view item_id, int64_t now_ms,
                                          std::optional<int64_t> utc_offset_ms);
 
+// Every event of the icon goes on to the interface host's tray click handling, the icon's place with it.
+void handle_tray_icon_event(const fw::AppHandle& app, const fw::TrayIconEvent& event);
+
 // The menu's handler; runs on the main thread.
 void handle_tray_menu_event(const fw::AppHandle& app, const std::string& item_id);
 
