@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "app/tests/dbus_fixture.hpp"
+#include "quv-core/sqlite/sqlite.hpp"
 
 extern char** environ;
 
@@ -71,6 +73,9 @@ class Home {
   // The program's data directory.
   std::filesystem::path data_dir() const { return base_ / "data" / kIdentifier; }
 
+  // Variables this user's session sets beyond the directories and the service.
+  std::vector<std::pair<std::string, std::string>> extra_environment;
+
   // The environment of a program started by this user: the test's own, with the home, the XDG directories and the
   // service URL replaced.
   std::vector<std::string> environment(const std::string& service_url) const {
@@ -80,11 +85,13 @@ class Home {
         {"XDG_CACHE_HOME", (base_ / "cache").string()},   {"QUV_SERVICE_URL", service_url},
         {"NO_AT_BRIDGE", "1"}};
     std::vector<std::string> out;
+    for (const auto& [key, value] : extra_environment) out.push_back(key + "=" + value);
     for (char** entry = environ; *entry != nullptr; ++entry) {
       std::string text = *entry;
       const std::string name = text.substr(0, text.find('='));
       bool overridden = false;
       for (const auto& [key, value] : replaced) overridden |= key == name;
+      for (const auto& [key, value] : extra_environment) overridden |= key == name;
       if (!overridden) out.push_back(text);
     }
     for (const auto& [key, value] : replaced) out.push_back(key + "=" + value);
@@ -94,6 +101,89 @@ class Home {
  private:
   std::filesystem::path base_;
 };
+
+// Windows that a window manager reports as the active one (_NET_ACTIVE_WINDOW on the
+// root), so that the program's tracker sees the user at work in them.
+class ActiveWindows {
+ public:
+  ActiveWindows() : x_(xcb_connect(nullptr, nullptr)) {
+    if (!xcb_connection_has_error(x_)) screen_ = xcb_setup_roots_iterator(xcb_get_setup(x_)).data;
+  }
+  ~ActiveWindows() { xcb_disconnect(x_); }
+  ActiveWindows(const ActiveWindows&) = delete;
+  ActiveWindows& operator=(const ActiveWindows&) = delete;
+
+  bool ok() const { return screen_ != nullptr; }
+
+  // Opens a window of this title, owned by the process `pid` (the application the tracker names it by), and makes it
+  // the active one.
+  void activate(std::string_view title, pid_t pid) {
+    const xcb_window_t window = xcb_generate_id(x_);
+    xcb_create_window(x_, XCB_COPY_FROM_PARENT, window, screen_->root, 0, 0, 640, 480, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, 0, nullptr);
+    const uint32_t owner = static_cast<uint32_t>(pid);
+    xcb_change_property(x_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &owner);
+    xcb_change_property(x_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
+                        static_cast<uint32_t>(title.size()), title.data());
+    xcb_map_window(x_, window);
+    xcb_change_property(x_, XCB_PROP_MODE_REPLACE, screen_->root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
+                        &window);
+    free(xcb_get_input_focus_reply(x_, xcb_get_input_focus(x_), nullptr));
+  }
+
+ private:
+  xcb_atom_t atom(std::string_view name) {
+    auto* reply = xcb_intern_atom_reply(
+        x_, xcb_intern_atom(x_, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : XCB_NONE;
+    free(reply);
+    return atom;
+  }
+
+  xcb_connection_t* x_;
+  xcb_screen_t* screen_ = nullptr;
+};
+
+// The events the program's outbox holds, as "source data" texts; empty when it can't be read.
+inline std::vector<std::string> outbox_events(const Home& home) {
+  std::vector<std::string> out;
+  auto db = sqlite::Database::open((home.data_dir() / "outbox.sqlite3").string(), sqlite::OpenMode::ReadOnly);
+  if (!db) return out;
+  auto statement = db->prepare("SELECT source, data FROM outbox_events ORDER BY seq");
+  if (!statement) return out;
+  while (true) {
+    auto row = statement->step();
+    if (!row || !*row) break;
+    out.push_back(statement->column_text(0).value_or("") + " " + statement->column_text(1).value_or(""));
+  }
+  return out;
+}
+
+// The user's web browser, as the desktop knows it (the default handler of http links): it follows the service's
+// redirects and opens the quv: link it ends on with the program, as the desktop's handler of that scheme does.
+// What it did goes to browser.log beside the user's directories: "open URL", "link LINK", "exit CODE".
+inline void install_stand_in_browser(const Home& home) {
+  const std::filesystem::path script = home.base() / "browser";
+  const std::string log = (home.base() / "browser.log").string();
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\n"
+        << "echo \"open $1\" >> '" << log << "'\n"
+        << "link=$(curl -s -o /dev/null -w '%{redirect_url}' \"$1\")\n"
+        << "echo \"link $link\" >> '" << log << "'\n"
+        << "'" << QUV_DESKTOP_PROGRAM << "' \"$link\"\n"
+        << "echo \"exit $?\" >> '" << log << "'\n";
+  }
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const std::filesystem::path applications = home.data_home() / "applications";
+  std::filesystem::create_directories(applications);
+  std::ofstream(applications / "stand-in-browser.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Browser\nExec=" << script.string()
+      << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
+  std::ofstream(home.base() / "config" / "mimeapps.list")
+      << "[Default Applications]\nx-scheme-handler/http=stand-in-browser.desktop\n"
+      << "x-scheme-handler/https=stand-in-browser.desktop\n";
+}
 
 // One start of the program. Ends it (SIGKILL) if it still runs when the object goes.
 class Program {
@@ -215,6 +305,156 @@ inline bool window_shown(const std::string& title) {
   }
   return false;
 }
+
+// A user at the X display: brings a window to the keyboard, as a window manager does on a click, and types on it
+// through the XTEST extension (the server's own US keymap).
+class Keyboard {
+ public:
+  Keyboard() : x_(xcb_connect(nullptr, nullptr)) {
+    if (xcb_connection_has_error(x_)) return;
+    const xcb_setup_t* setup = xcb_get_setup(x_);
+    screen_ = xcb_setup_roots_iterator(setup).data;
+    first_ = setup->min_keycode;
+    const uint8_t count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    auto* map = xcb_get_keyboard_mapping_reply(x_, xcb_get_keyboard_mapping(x_, first_, count), nullptr);
+    if (map == nullptr) return;
+    per_code_ = map->keysyms_per_keycode;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+    keysyms_.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(map));
+    free(map);
+  }
+  ~Keyboard() { xcb_disconnect(x_); }
+  Keyboard(const Keyboard&) = delete;
+  Keyboard& operator=(const Keyboard&) = delete;
+
+  bool ok() const { return screen_ != nullptr && per_code_ > 0; }
+
+  // Gives the keyboard to the shown top-level window of this title; false when there is none.
+  bool focus(const std::string& title) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x_, xcb_query_tree(x_, screen_->root), nullptr);
+    if (tree == nullptr) return false;
+    std::optional<xcb_window_t> found;
+    xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+      auto* attributes = xcb_get_window_attributes_reply(x_, xcb_get_window_attributes(x_, children[i]), nullptr);
+      const bool viewable = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+      free(attributes);
+      if (!viewable) continue;
+      auto* name = xcb_get_property_reply(
+          x_, xcb_get_property(x_, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+      if (name != nullptr &&
+          std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                      static_cast<size_t>(xcb_get_property_value_length(name))) == title) {
+        found = children[i];
+      }
+      free(name);
+    }
+    free(tree);
+    if (!found) return false;
+    focused_ = *found;
+    xcb_set_input_focus(x_, XCB_INPUT_FOCUS_POINTER_ROOT, *found, XCB_CURRENT_TIME);
+    sync();
+    return true;
+  }
+
+  // Waits until the focused window has drawn something and then kept the same picture for half a second: the page
+  // is on screen and waits for the user.
+  bool wait_until_still(milliseconds limit = milliseconds(20'000)) {
+    std::optional<size_t> last;
+    auto still_since = Clock::now();
+    return eventually(
+        [&] {
+          const std::optional<size_t> picture = picture_hash();
+          if (!picture || picture != last) {
+            last = picture;
+            still_since = Clock::now();
+            return false;
+          }
+          return Clock::now() - still_since >= milliseconds(500);
+        },
+        limit);
+  }
+
+  // One key by its keysym (Tab 0xff09, Return 0xff0d), with Shift when the keymap wants it.
+  bool key(xcb_keysym_t keysym) {
+    std::optional<std::pair<xcb_keycode_t, bool>> code = code_of(keysym);
+    if (!code) return false;
+    const std::optional<std::pair<xcb_keycode_t, bool>> shift = code_of(kShift);
+    if (code->second && shift) xcb_test_fake_input(x_, XCB_KEY_PRESS, shift->first, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(x_, XCB_KEY_PRESS, code->first, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(x_, XCB_KEY_RELEASE, code->first, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    if (code->second && shift) {
+      xcb_test_fake_input(x_, XCB_KEY_RELEASE, shift->first, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    sync();
+    return true;
+  }
+
+  // Ctrl and a key, as for selecting all of a field (Ctrl+A).
+  bool control_key(xcb_keysym_t keysym) {
+    const std::optional<std::pair<xcb_keycode_t, bool>> control = code_of(kControl);
+    if (!control) return false;
+    xcb_test_fake_input(x_, XCB_KEY_PRESS, control->first, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    const bool typed = key(keysym);
+    xcb_test_fake_input(x_, XCB_KEY_RELEASE, control->first, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+    return typed;
+  }
+
+  // Printable ASCII, one key each.
+  bool type(std::string_view text) {
+    for (char c : text) {
+      if (!key(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+  }
+
+  static constexpr xcb_keysym_t kTab = 0xff09;
+  static constexpr xcb_keysym_t kReturn = 0xff0d;
+
+ private:
+  static constexpr xcb_keysym_t kShift = 0xffe1;
+  static constexpr xcb_keysym_t kControl = 0xffe3;
+
+  // A hash of the focused window's pixels; none while the window can't be read or shows one colour only.
+  std::optional<size_t> picture_hash() {
+    auto* geometry = xcb_get_geometry_reply(x_, xcb_get_geometry(x_, focused_), nullptr);
+    if (geometry == nullptr) return std::nullopt;
+    const uint16_t width = geometry->width;
+    const uint16_t height = geometry->height;
+    free(geometry);
+    auto* image = xcb_get_image_reply(
+        x_, xcb_get_image(x_, XCB_IMAGE_FORMAT_Z_PIXMAP, focused_, 0, 0, width, height, ~0u), nullptr);
+    if (image == nullptr) return std::nullopt;
+    const std::string_view pixels(reinterpret_cast<const char*>(xcb_get_image_data(image)),
+                                  static_cast<size_t>(xcb_get_image_data_length(image)));
+    std::optional<size_t> hash;
+    if (pixels.size() >= 8 && pixels.find_first_not_of(pixels.substr(0, 4)) != std::string_view::npos) {
+      hash = std::hash<std::string_view>{}(pixels);
+    }
+    free(image);
+    return hash;
+  }
+
+  // The keycode that gives the keysym, and whether it needs Shift.
+  std::optional<std::pair<xcb_keycode_t, bool>> code_of(xcb_keysym_t keysym) const {
+    for (size_t i = 0; i < keysyms_.size(); ++i) {
+      const size_t column = i % per_code_;
+      if (keysyms_[i] == keysym && column < 2) {
+        return std::pair{static_cast<xcb_keycode_t>(first_ + i / per_code_), column == 1};
+      }
+    }
+    return std::nullopt;
+  }
+  void sync() { free(xcb_get_input_focus_reply(x_, xcb_get_input_focus(x_), nullptr)); }
+
+  xcb_connection_t* x_;
+  xcb_screen_t* screen_ = nullptr;
+  xcb_window_t focused_ = XCB_NONE;
+  xcb_keycode_t first_ = 0;
+  size_t per_code_ = 0;
+  std::vector<xcb_keysym_t> keysyms_;
+};
 
 // A desktop's tray host: owns org.kde.StatusNotifierWatcher on the session bus, hears the program register its
 // item, and reads and clicks the menu that item exports (com.canonical.dbusmenu).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/tests/program/program_fixture.hpp"
+#include "quv-core/json/json.hpp"
 #include "quv-core/sqlite/sqlite.hpp"
 #include "tools/stand-in/testing/stand_in.hpp"
 
@@ -70,6 +71,101 @@ TEST_F(ProgramTest, ASecondStartHandsItsArgumentsOverAndEnds) {
   EXPECT_EQ(second.wait_exit(), 0) << second.output() << second.errors();
   EXPECT_THAT(second.output(), ::testing::Not(HasSubstr("QUV desktop started")));
   EXPECT_TRUE(first.running());
+}
+
+// Whether the service has answered a sign-in of the program's with a session.
+bool signed_in_at(const quv::testing::StandIn& service, std::string_view with) {
+  const std::string requests = json::to_text(service.requests("?path=/v1/auth/verify"));
+  return requests.find("\"status\":200") != std::string::npos && requests.find(with) != std::string::npos;
+}
+
+// The program's main window with the keyboard, once its page is on screen.
+void ready_to_type(Keyboard& keyboard) {
+  ASSERT_TRUE(keyboard.ok());
+  ASSERT_TRUE(eventually([] { return window_shown("QUV"); }));
+  ASSERT_TRUE(keyboard.focus("QUV"));
+  ASSERT_TRUE(keyboard.wait_until_still());
+}
+
+TEST_F(ProgramTest, SignsInWithGoogleThroughTheBrowserAndALaterStartThatHandsTheLinkOver) {
+  install_stand_in_browser(home);
+  Program program(home, service.base_url());
+  ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
+  Keyboard keyboard;
+  ready_to_type(keyboard);
+  // "Continue with Google", the sign-in screen's first control.
+  keyboard.key(Keyboard::kTab);
+  keyboard.key(Keyboard::kReturn);
+
+  const auto browser = [&] { return read_file(home.base() / "browser.log"); };
+  ASSERT_TRUE(eventually([&] { return browser().find("exit ") != std::string::npos; })) << browser();
+  EXPECT_THAT(browser(), HasSubstr("open " + service.base_url() + "/v1/auth/google/start?return=app&code_challenge="));
+  EXPECT_THAT(browser(), HasSubstr("link quv://auth/verify?token="));
+  // The later start that the browser's link made handed the link over and ended.
+  EXPECT_THAT(browser(), HasSubstr("exit 0"));
+  // The running program finished the sign-in with the verifier of the challenge it sent.
+  EXPECT_TRUE(eventually([&] { return signed_in_at(service, "code_verifier"); }));
+  EXPECT_TRUE(program.running());
+}
+
+TEST_F(ProgramTest, SignsInByCodeThenTracksTheUserAndQuitStoresTheOpenSpan) {
+  // Should a key reach "Continue with Google", no real browser opens.
+  install_stand_in_browser(home);
+  ActiveWindows windows;
+  ASSERT_TRUE(windows.ok());
+  ASSERT_TRUE(tray.ok());
+  Program program(home, service.base_url());
+  ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
+  Keyboard keyboard;
+  ready_to_type(keyboard);
+  // "Use an email code instead", the second control; the address field has the focus then.
+  keyboard.key(Keyboard::kTab);
+  keyboard.key(Keyboard::kTab);
+  keyboard.key(Keyboard::kReturn);
+  keyboard.type("ada@example.com");
+  keyboard.key(Keyboard::kReturn);
+
+  // The code the service "mails".
+  std::string code;
+  ASSERT_TRUE(eventually([&] {
+    for (const std::string& line : service.printed()) {
+      const std::string prefix = "QUV_STANDIN_CODE email=ada@example.com code=";
+      if (line.starts_with(prefix)) code = line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
+    }
+    return !code.empty();
+  }));
+  ASSERT_TRUE(keyboard.wait_until_still());
+  keyboard.type(code);
+  ASSERT_TRUE(eventually([&] { return signed_in_at(service, code); }))
+      << json::to_text(service.requests());
+
+  // The user switches between two other programs (this test and the service's node). An application's span is
+  // stored when the other takes its place; once that happened, the newer one's span is the open one.
+  const auto stored = [&](const std::string& app) {
+    size_t count = 0;
+    for (const std::string& event : outbox_events(home)) {
+      count += event.find("\"app\":\"" + app + "\"") != std::string::npos ? 1 : 0;
+    }
+    return count;
+  };
+  const std::pair<pid_t, std::string> apps[] = {{::getpid(), "quv_program_tests"}, {service.pid(), "node"}};
+  std::optional<size_t> open_app;
+  size_t open_before = 0;
+  windows.activate("Draft", apps[0].first);
+  for (size_t turn = 1; turn <= 8 && !open_app; ++turn) {
+    const std::string& previous = apps[(turn - 1) % 2].second;
+    const size_t before = stored(previous);
+    open_before = stored(apps[turn % 2].second);
+    windows.activate("Draft", apps[turn % 2].first);
+    if (eventually([&] { return stored(previous) > before; }, milliseconds(6'000))) open_app = turn % 2;
+  }
+  ASSERT_TRUE(open_app) << "the tracker records the signed-in user's windows";
+
+  auto item = tray.wait_for_item(program.pid());
+  ASSERT_TRUE(item);
+  ASSERT_TRUE(tray.click(*item, "Quit QUV"));
+  EXPECT_EQ(program.wait_exit(milliseconds(3'000)), 0) << program.output() << program.errors();
+  EXPECT_GT(stored(apps[*open_app].second), open_before) << "the open span is stored at the exit";
 }
 
 TEST_F(ProgramTest, AnOutboxOfANewerVersionEndsTheStartAndIsLeftAlone) {
