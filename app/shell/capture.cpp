@@ -102,21 +102,9 @@ Capture make_capture(const std::optional<WindowSample>& sample, const settings::
 }
 
 fw::WindowConfig capture_window_config() {
-  fw::WindowConfig config;
-  config.label = std::string(kCaptureLabel);
-  config.url = "index.html";
-  config.title = "QUV";
-  config.width = kCaptureWidth;
-  config.height = kCaptureHeight;
-  config.create = true;
-  config.resizable = false;
-  config.visible = false;
+  fw::WindowConfig config = small_window_config(kCaptureLabel, kCaptureWidth, kCaptureHeight);
+  // The user's application keeps the focus.
   config.focus = false;
-  config.transparent = true;
-  config.decorations = false;
-  config.always_on_top = true;
-  config.skip_taskbar = true;
-  config.shadow = false;
   return config;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace quv::app {
 
@@ -49,6 +50,24 @@ std::optional<fw::Monitor> monitor_under_cursor(const fw::AppHandle& app) {
     }
   }
   return app.primary_monitor();
+}
+
+fw::WindowConfig small_window_config(std::string_view label, double width, double height) {
+  fw::WindowConfig config;
+  config.label = std::string(label);
+  config.url = "index.html";
+  config.title = "QUV";
+  config.width = width;
+  config.height = height;
+  config.create = true;
+  config.resizable = false;
+  config.visible = false;
+  config.transparent = true;
+  config.decorations = false;
+  config.always_on_top = true;
+  config.skip_taskbar = true;
+  config.shadow = false;
+  return config;
 }
 
 }  // namespace quv::app

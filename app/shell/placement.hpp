@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "framework/handle.hpp"
+#include "framework/config.hpp"
 
 namespace quv::app {
 
@@ -21,6 +23,10 @@ fw::PhysicalPosition quick_log_position(const fw::Rect& work_area, double scale)
 
 // `inner` is the window's inner size in physical pixels, when it can be read.
 fw::PhysicalPosition capture_position(const fw::Rect& work_area, double scale, std::optional<fw::PhysicalSize> inner);
+
+// A small window of the page "index.html": borderless, transparent, above the others, not in the task bar, made
+// hidden and shown once placed.
+fw::WindowConfig small_window_config(std::string_view label, double width, double height);
 
 // The monitor holding the mouse cursor, else the primary one; none when neither is known.
 std::optional<fw::Monitor> monitor_under_cursor(const fw::AppHandle& app);

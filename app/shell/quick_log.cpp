@@ -19,21 +19,7 @@ bool signed_in(const fw::AppHandle& app) {
 }
 
 fw::WindowConfig quick_log_window_config() {
-  fw::WindowConfig config;
-  config.label = std::string(kQuickLogLabel);
-  config.url = "index.html";
-  config.title = "QUV";
-  config.width = kQuickLogWidth;
-  config.height = kQuickLogHeight;
-  config.create = true;
-  config.resizable = false;
-  config.visible = false;
-  config.transparent = true;
-  config.decorations = false;
-  config.always_on_top = true;
-  config.skip_taskbar = true;
-  config.shadow = false;
-  return config;
+  return small_window_config(kQuickLogLabel, kQuickLogWidth, kQuickLogHeight);
 }
 
 void open_quick_log_window(const fw::AppHandle& app) {

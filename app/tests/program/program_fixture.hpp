@@ -260,39 +260,44 @@ struct ShownWindow {
   int height = 0;
 };
 
+// Each top-level window the display shows (mapped), with its title.
+template <class F>
+void for_each_shown_window(xcb_connection_t* x, F visit) {
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x, xcb_query_tree(x, screen->root), nullptr);
+  if (tree == nullptr) return;
+  xcb_window_t* children = xcb_query_tree_children(tree);
+  for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+    auto* attributes = xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, children[i]), nullptr);
+    const bool viewable = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(attributes);
+    if (!viewable) continue;
+    auto* name = xcb_get_property_reply(
+        x, xcb_get_property(x, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+    std::string title;
+    if (name != nullptr) {
+      title.assign(static_cast<const char*>(xcb_get_property_value(name)),
+                   static_cast<size_t>(xcb_get_property_value_length(name)));
+    }
+    free(name);
+    visit(children[i], title);
+  }
+  free(tree);
+}
+
 inline std::vector<ShownWindow> shown_windows() {
   std::vector<ShownWindow> out;
   xcb_connection_t* x = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(x)) {
-    xcb_disconnect(x);
-    return out;
-  }
-  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
-  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x, xcb_query_tree(x, screen->root), nullptr);
-  if (tree != nullptr) {
-    xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-      auto* attributes = xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, children[i]), nullptr);
-      const bool viewable = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-      free(attributes);
-      if (!viewable) continue;
-      auto* name = xcb_get_property_reply(
-          x, xcb_get_property(x, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
-      auto* geometry = xcb_get_geometry_reply(x, xcb_get_geometry(x, children[i]), nullptr);
-      ShownWindow window;
-      if (name != nullptr) {
-        window.title.assign(static_cast<const char*>(xcb_get_property_value(name)),
-                            static_cast<size_t>(xcb_get_property_value_length(name)));
-      }
-      if (geometry != nullptr) {
+  if (!xcb_connection_has_error(x)) {
+    for_each_shown_window(x, [&](xcb_window_t id, const std::string& title) {
+      ShownWindow window{title};
+      if (auto* geometry = xcb_get_geometry_reply(x, xcb_get_geometry(x, id), nullptr)) {
         window.width = geometry->width;
         window.height = geometry->height;
+        free(geometry);
       }
-      free(name);
-      free(geometry);
       out.push_back(std::move(window));
-    }
-    free(tree);
+    });
   }
   xcb_disconnect(x);
   return out;
@@ -331,25 +336,10 @@ class Keyboard {
 
   // Gives the keyboard to the shown top-level window of this title; false when there is none.
   bool focus(const std::string& title) {
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x_, xcb_query_tree(x_, screen_->root), nullptr);
-    if (tree == nullptr) return false;
     std::optional<xcb_window_t> found;
-    xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-      auto* attributes = xcb_get_window_attributes_reply(x_, xcb_get_window_attributes(x_, children[i]), nullptr);
-      const bool viewable = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-      free(attributes);
-      if (!viewable) continue;
-      auto* name = xcb_get_property_reply(
-          x_, xcb_get_property(x_, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
-      if (name != nullptr &&
-          std::string(static_cast<const char*>(xcb_get_property_value(name)),
-                      static_cast<size_t>(xcb_get_property_value_length(name))) == title) {
-        found = children[i];
-      }
-      free(name);
-    }
-    free(tree);
+    for_each_shown_window(x_, [&](xcb_window_t id, const std::string& shown) {
+      if (!found && shown == title) found = id;
+    });
     if (!found) return false;
     focused_ = *found;
     xcb_set_input_focus(x_, XCB_INPUT_FOCUS_POINTER_ROOT, *found, XCB_CURRENT_TIME);
