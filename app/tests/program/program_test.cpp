@@ -70,6 +70,10 @@ TEST_F(ProgramTest, ASecondStartHandsItsArgumentsOverAndEnds) {
   Program second(home, service.base_url(), {"quv://auth/verify?token=" + std::string(43, 'a')});
   EXPECT_EQ(second.wait_exit(), 0) << second.output() << second.errors();
   EXPECT_THAT(second.output(), ::testing::Not(HasSubstr("QUV desktop started")));
+  // The first has its link, and with no Google sign-in started it signs nobody in.
+  EXPECT_TRUE(first.wait_for_output("a sign-in link came with no Google sign-in waiting; ignored", milliseconds(10'000)))
+      << first.output();
+  EXPECT_TRUE(service.requests("?path=/v1/auth/verify").empty());
   EXPECT_TRUE(first.running());
 }
 
