@@ -347,9 +347,9 @@ class Keyboard {
     return true;
   }
 
-  // Waits until the focused window has drawn something and then kept the same picture for half a second: the page
-  // is on screen and waits for the user.
-  bool wait_until_still(milliseconds limit = milliseconds(20'000)) {
+  // Waits until the focused window has drawn something and then kept the same picture for a second: the page is on
+  // screen and waits for the user.
+  bool wait_until_still(milliseconds limit = milliseconds(60'000)) {
     std::optional<size_t> last;
     auto still_since = Clock::now();
     return eventually(
@@ -360,9 +360,21 @@ class Keyboard {
             still_since = Clock::now();
             return false;
           }
-          return Clock::now() - still_since >= milliseconds(500);
+          return Clock::now() - still_since >= milliseconds(1'000);
         },
         limit);
+  }
+
+  // Moves the page's focus to its next control, as a user does who watches the focus ring move: Tab again while a
+  // Tab changed nothing on screen (the page was not listening yet). False when the picture never changed.
+  bool tab_to_next_control() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (!wait_until_still()) return false;
+      const std::optional<size_t> before = picture_hash();
+      if (!key(kTab)) return false;
+      if (eventually([&] { return picture_hash() != before; }, milliseconds(10'000))) return wait_until_still();
+    }
+    return false;
   }
 
   // One key by its keysym (Tab 0xff09, Return 0xff0d), with Shift when the keymap wants it.

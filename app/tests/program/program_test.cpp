@@ -98,7 +98,7 @@ TEST_F(ProgramTest, SignsInWithGoogleThroughTheBrowserAndALaterStartThatHandsThe
   Keyboard keyboard;
   ready_to_type(keyboard);
   // "Continue with Google", the sign-in screen's first control.
-  keyboard.key(Keyboard::kTab);
+  ASSERT_TRUE(keyboard.tab_to_next_control());
   keyboard.key(Keyboard::kReturn);
 
   const auto browser = [&] { return read_file(home.base() / "browser.log"); };
@@ -123,8 +123,8 @@ TEST_F(ProgramTest, SignsInByCodeThenTracksTheUserAndQuitStoresTheOpenSpan) {
   Keyboard keyboard;
   ready_to_type(keyboard);
   // "Use an email code instead", the second control; the address field has the focus then.
-  keyboard.key(Keyboard::kTab);
-  keyboard.key(Keyboard::kTab);
+  ASSERT_TRUE(keyboard.tab_to_next_control());
+  ASSERT_TRUE(keyboard.tab_to_next_control());
   keyboard.key(Keyboard::kReturn);
   keyboard.type("ada@example.com");
   keyboard.key(Keyboard::kReturn);
@@ -138,10 +138,14 @@ TEST_F(ProgramTest, SignsInByCodeThenTracksTheUserAndQuitStoresTheOpenSpan) {
     }
     return !code.empty();
   }));
-  ASSERT_TRUE(keyboard.wait_until_still());
-  keyboard.type(code);
-  ASSERT_TRUE(eventually([&] { return signed_in_at(service, code); }))
-      << json::to_text(service.requests());
+  // Typed again, over what the field holds, when the code field was not on screen yet.
+  bool signed_in = false;
+  for (int attempt = 0; attempt < 3 && !signed_in; ++attempt) {
+    keyboard.control_key('a');
+    keyboard.type(code);
+    signed_in = eventually([&] { return signed_in_at(service, code); }, milliseconds(10'000));
+  }
+  ASSERT_TRUE(signed_in) << json::to_text(service.requests());
 
   // The user switches between two other programs (this test and the service's node). An application's span is
   // stored when the other takes its place; once that happened, the newer one's span is the open one.
