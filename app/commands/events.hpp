@@ -10,12 +10,14 @@
 #include "app/commands/session_watch.hpp"
 #include "app/commands/sign_in.hpp"
 #include "app/commands/windows.hpp"
+#include "app/shell/quick_log.hpp"
 #include "app/tracking/emitter.hpp"
+#include "app/upload/upload_loop.hpp"
 
 namespace quv::app {
 
-inline constexpr std::string_view kUploadStatusEvent = "upload://status";
-inline constexpr std::string_view kQuickLogOpenEvent = "quick-log://open";
+// The names of the events whose emitters have no header of the application's yet; an emitter that names its event
+// in its own header moves the name there and this file includes it, so that each name is written once.
 inline constexpr std::string_view kLiveMessageEvent = "live://message";
 inline constexpr std::string_view kLiveStateEvent = "live://state";
 inline constexpr std::string_view kVoiceStoppedEvent = "voice://stopped";

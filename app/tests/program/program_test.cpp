@@ -71,7 +71,7 @@ TEST_F(ProgramTest, ASecondStartHandsItsArgumentsOverAndEnds) {
   EXPECT_EQ(second.wait_exit(), 0) << second.output() << second.errors();
   EXPECT_THAT(second.output(), ::testing::Not(HasSubstr("QUV desktop started")));
   // The first has its link, and with no Google sign-in started it signs nobody in.
-  EXPECT_TRUE(first.wait_for_output("a sign-in link came with no Google sign-in waiting; ignored", milliseconds(10'000)))
+  EXPECT_TRUE(first.wait_for_output("a sign-in link came with no Google sign-in waiting; ignored"))
       << first.output();
   EXPECT_TRUE(service.requests("?path=/v1/auth/verify").empty());
   EXPECT_TRUE(first.running());
