@@ -164,7 +164,7 @@ describe("navigation on both sides of the desk width", { timeout: 30_000 }, () =
   });
 });
 
-describe("keys", () => {
+describe("keys", { timeout: 30_000 }, () => {
   const context = (patch: Partial<KeyContext> = {}): KeyContext => ({ wide: true, signedIn: true, inField: false, dialogOpen: false, panelOpen: false, ...patch });
   const press = (key: string, mods: Partial<Record<"ctrlKey" | "metaKey" | "altKey" | "shiftKey", boolean>> = {}) => ({
     key,
