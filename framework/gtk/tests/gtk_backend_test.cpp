@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +16,9 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "framework/app.hpp"
 #include "framework/core.hpp"
@@ -154,6 +157,7 @@ TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
     return saved;
   };
   std::map<std::string, Json> reports;
+  std::set<std::string> echoed_by;
   size_t windows_at_end = 0;
   size_t web_processes_at_end = 0;
   bool finished = false;
@@ -161,7 +165,7 @@ TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
   auto finish = [&](const AppHandle& app) {
     bool heard_both = reports.count("event@main") && reports["event@main"].size() == 2;
     bool channel_done = reports.count("channel@main") && reports["channel@main"] == 2;
-    if (finished || !heard_both || !channel_done || !reports.count("ready@quick-log") || downloads_saved() < 4) return;
+    if (finished || !heard_both || !channel_done || !reports.count("forged@quick-log") || downloads_saved() < 4) return;
     finished = true;
     windows_at_end = app.windows().size();
     web_processes_at_end = web_processes();
@@ -177,6 +181,7 @@ TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
       call.resolve(nullptr);
       finish(call.app);
     } else if (command == "echo") {
+      echoed_by.insert(call.window.label());
       call.resolve(call.arg<Json>("value").value_or(Json()));
     } else if (command == "fail_object") {
       call.reject(Json{{"kind", "refused"}, {"message", "Refused."}, {"status", nullptr}, {"code", nullptr}});
@@ -267,6 +272,14 @@ TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
   std::filesystem::remove_all(root);
   EXPECT_EQ(windows_at_end, 2u);  // window.open made none
   EXPECT_EQ(web_processes_at_end, 1u);  // both windows' pages in one web process, each with its own bridge
+  // Each window's handler hears its own page only, and takes only that window's key.
+  EXPECT_EQ(echoed_by, (std::set<std::string>{"main"}));
+  size_t forged_dropped = 0;
+  for (const quv::log::Record& record : capture.records()) {
+    forged_dropped += record.message == "a command without its window's invoke key was dropped in window quick-log";
+    EXPECT_NE(record.message, "a command without its window's invoke key was dropped in window main");
+  }
+  EXPECT_EQ(forged_dropped, 1u);
   EXPECT_EQ(reports["event@main"], Json::array({Json::array({"label", "L"}), Json::array({"all", "A"})}));
   EXPECT_EQ(reports["channel@main"], 2);
 }
@@ -332,9 +345,32 @@ namespace {
 
 extern "C" char** environ;
 
+// The processes whose parent is this one.
+std::set<int> own_children() {
+  std::set<int> children;
+  for (const auto& item : std::filesystem::directory_iterator("/proc")) {
+    int pid = std::atoi(item.path().filename().c_str());
+    if (pid <= 0) continue;
+    std::ifstream stat(item.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    std::string state;
+    int parent = 0;
+    rest >> state >> parent;
+    if (parent == ::getpid()) children.insert(pid);
+  }
+  return children;
+}
+
 // Runs the tests matching `filter` in a new process of this program, with `overrides` set in its environment;
-// answers its exit status.
+// answers its exit status once the web engine's processes it left behind have ended too: they outlive it by a
+// moment, still writing its website data, and this process adopts them to wait for them.
 int run_child(const std::string& filter, const std::map<std::string, std::string>& overrides) {
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  const std::set<int> before = own_children();
   std::vector<std::string> variables;
   for (char** at = environ; *at; ++at) {
     std::string variable(*at);
@@ -350,6 +386,17 @@ int run_child(const std::string& filter, const std::map<std::string, std::string
   if (::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
   int status = 0;
   ::waitpid(pid, &status, 0);
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       std::chrono::steady_clock::now() < deadline;) {
+    bool left = false;
+    for (int orphan : own_children()) {
+      if (before.count(orphan)) continue;
+      left = true;
+      ::waitpid(orphan, nullptr, WNOHANG);
+    }
+    if (!left) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -55,7 +55,14 @@ async function main() {
     return;
   }
   await report("ready", { label: bridge.label, shell: bridge.shell, path: location.pathname });
-  if (bridge.label !== "main") return;
+  if (bridge.label !== "main") {
+    // A script of this page that goes around the bridge knows no invoke key: its call is dropped, unanswered.
+    window.webkit.messageHandlers.quv.postMessage(
+      JSON.stringify({ key: "0".repeat(32), id: 1, cmd: "echo", args: { value: "forged" } }),
+    );
+    await report("forged", { posted: true });
+    return;
+  }
   await report("value", await settle(bridge.invoke("echo", { value: { n: 1, text: "é\u2028" } })));
   await report("ipc-error", await settle(bridge.invoke("fail_object")));
   await report("string-error", await settle(bridge.invoke("fail_text")));
