@@ -63,7 +63,8 @@ run: $(STAMP) web $(BUILD)/build.ninja
 
 bench: $(STAMP)
 	@cmake --preset release >/dev/null && cmake --build build/release -j $(JOBS)
-	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	@for b in build/release/bench/bench_*; do [ -x "$$b" ] || continue; \
+	  case "$$b" in *webview) xvfb-run -a dbus-run-session -- "$$b" ;; *) "$$b" ;; esac; done; true
 
 clean:
 	rm -rf build

@@ -19,22 +19,11 @@
 #include "quv-core/sync/runtime.hpp"
 #include "quv-core/time/time.hpp"
 #include "tools/stand-in/testing/stand_in.hpp"
+#include "memory.hpp"
 
 namespace {
 
 constexpr size_t kEvents = 10'000;
-
-// PSS in kB of a process and, recursively, of its children.
-long pss_kb(pid_t pid) {
-  long total = 0;
-  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-  for (std::string line; std::getline(rollup, line);) {
-    if (line.starts_with("Pss:")) total += std::stol(line.substr(4));
-  }
-  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  for (pid_t child; children >> child;) total += pss_kb(child);
-  return total;
-}
 
 class FixedTokens final : public quv::host::TokenProvider {
  public:
@@ -111,7 +100,7 @@ void BM_UploadDrain10k(benchmark::State& state) {
   auto guard = b.outbox->lock();
   if (*quv::outbox_pending_count(*guard) != 0) state.SkipWithError("events left pending");
   state.SetItemsProcessed(state.iterations() * kEvents);
-  state.counters["pss_kB"] = static_cast<double>(pss_kb(::getpid()));
+  state.counters["pss_kB"] = static_cast<double>(quv::bench::tree_pss(::getpid()).pss_kib);
 }
 BENCHMARK(BM_UploadDrain10k)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -162,7 +151,7 @@ void BM_BareClientSameBatches10k(benchmark::State& state) {
   }
   curl_easy_cleanup(curl);
   state.SetItemsProcessed(state.iterations() * kEvents);
-  state.counters["pss_kB"] = static_cast<double>(pss_kb(::getpid()));
+  state.counters["pss_kB"] = static_cast<double>(quv::bench::tree_pss(::getpid()).pss_kib);
 }
 BENCHMARK(BM_BareClientSameBatches10k)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -104,24 +104,30 @@ GtkWebWindow::GtkWebWindow(WebKitWebContext* context, std::vector<WebKitWebView*
   g_signal_connect(manager_, "script-message-received::quv", G_CALLBACK(on_message), this);
   webkit_user_content_manager_register_script_message_handler(manager_, "quv");
 
-  // Related views share one web process (and the context); each keeps its own content manager, so its own message
-  // handler, bridge and invoke key.
-  if (views_.empty()) {
-    view_ = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager_, nullptr));
-  } else {
-    view_ = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", views_.front(), "user-content-manager", manager_, nullptr));
-  }
-  views_.push_back(view_);
-  g_object_set_data(G_OBJECT(view_), "quv-host", &host_);
-  g_object_set_data(G_OBJECT(view_), "quv-window", this);
-  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  // The view has its settings from the start: the acceleration policy changed on a living view makes the engine
+  // rebuild the page's drawing area, and a load already on its way may then never run the page.
+  WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, g_getenv("QUV_WEB_CONSOLE") != nullptr);
+  // Drawn without the GPU compositor: the interface needs none of it, and the web process of three windows then
+  // takes about a quarter less memory.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Related views share one web process (and the context); each keeps its own content manager, so its own message
+  // handler, bridge and invoke key.
+  if (views_.empty()) {
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager_,
+                                         "settings", settings, nullptr));
+  } else {
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", views_.front(), "user-content-manager",
+                                         manager_, "settings", settings, nullptr));
+  }
+  g_object_unref(settings);
+  views_.push_back(view_);
+  g_object_set_data(G_OBJECT(view_), "quv-host", &host_);
+  g_object_set_data(G_OBJECT(view_), "quv-window", this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);

@@ -105,10 +105,14 @@ struct Listener {
   }
 };
 
-// The web engine's page processes among this process's descendants (through its sandbox).
-size_t web_processes() {
-  std::map<int, int> parents;
-  std::map<int, std::string> names;
+struct Process {
+  int parent = 0;
+  std::string name;
+};
+
+// Every process of the machine by id, read from /proc.
+std::map<int, Process> processes() {
+  std::map<int, Process> all;
   for (const auto& item : std::filesystem::directory_iterator("/proc")) {
     int pid = std::atoi(item.path().filename().c_str());
     if (pid <= 0) continue;
@@ -117,15 +121,22 @@ size_t web_processes() {
     if (!std::getline(stat, line)) continue;
     auto open = line.find('('), close = line.rfind(')');
     if (open == std::string::npos || close == std::string::npos) continue;
-    names[pid] = line.substr(open + 1, close - open - 1);
+    Process& process = all[pid];
+    process.name = line.substr(open + 1, close - open - 1);
     std::istringstream rest(line.substr(close + 2));
     std::string state;
-    rest >> state >> parents[pid];
+    rest >> state >> process.parent;
   }
+  return all;
+}
+
+// The web engine's page processes among this process's descendants (through its sandbox).
+size_t web_processes() {
+  auto all = processes();
   size_t count = 0;
-  for (const auto& [pid, name] : names) {
-    if (name.rfind("WebKitWebProces", 0) != 0) continue;
-    for (int at = parents[pid]; at > 1; at = parents[at]) {
+  for (const auto& [pid, process] : all) {
+    if (process.name.rfind("WebKitWebProces", 0) != 0) continue;
+    for (int at = process.parent; at > 1; at = all[at].parent) {
       if (at == ::getpid()) {
         ++count;
         break;
@@ -348,19 +359,8 @@ extern "C" char** environ;
 // The processes whose parent is this one.
 std::set<int> own_children() {
   std::set<int> children;
-  for (const auto& item : std::filesystem::directory_iterator("/proc")) {
-    int pid = std::atoi(item.path().filename().c_str());
-    if (pid <= 0) continue;
-    std::ifstream stat(item.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    std::string state;
-    int parent = 0;
-    rest >> state >> parent;
-    if (parent == ::getpid()) children.insert(pid);
+  for (const auto& [pid, process] : processes()) {
+    if (process.parent == ::getpid()) children.insert(pid);
   }
   return children;
 }
