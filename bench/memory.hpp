@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "app/platform/linux/proc_process.hpp"
 
 namespace quv::bench {
 
@@ -31,19 +31,9 @@ inline std::optional<long> process_pss_kib(int pid) {
 
 inline TreeMemory tree_pss(int root) {
   std::map<int, std::vector<int>> children;
-  for (const auto& item : std::filesystem::directory_iterator("/proc")) {
-    int pid = std::atoi(item.path().filename().c_str());
-    if (pid <= 0) continue;
-    std::ifstream stat(item.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(line.substr(close + 2));
-    std::string state;
-    int parent = 0;
-    fields >> state >> parent;
-    children[parent].push_back(pid);
+  auto rows = quv::app::linux_platform::ProcProcessInfo().process_rows();
+  for (const quv::app::ProcessRow& row : rows.value_or(std::vector<quv::app::ProcessRow>{})) {
+    children[static_cast<int>(row.parent_id)].push_back(static_cast<int>(row.id));
   }
   TreeMemory memory;
   std::vector<int> pending{root};

@@ -4,7 +4,9 @@
 // window's page has started, for one and for three windows.
 //
 // Each measurement is a fresh process (this program started again with --child), and the two programs take turns
-// round by round, so both see the same load of the machine; the figures are medians of the rounds.
+// round by round, so both see the same load of the machine; the figures are medians of the rounds. PSS divides a
+// shared page among every process of the machine that maps it, so the absolute figures move with whatever else
+// runs (other web engines above all); the ratios are the figures to read.
 // Needs a display: `xvfb-run -a dbus-run-session -- build/release/bench/bench_webview`.
 #include <benchmark/benchmark.h>
 
@@ -51,6 +53,7 @@ namespace fs = std::filesystem;
 // loads its lazy parts and settles.
 constexpr int kSettleMs = 1500;
 constexpr int kGiveUpSeconds = 60;
+constexpr const char* kGaveUp = "not every page sent a command within 60 s";
 
 int64_t monotonic_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -81,7 +84,11 @@ void apply_acceleration(WebKitSettings* settings, const Variant& variant) {
   }
 }
 
-std::string window_label(int index) { return index == 0 ? "main" : "window-" + std::to_string(index); }
+// The program's own windows, so that the permissions of the page's calls are theirs.
+std::string window_label(int index) {
+  static const char* const labels[] = {"main", "quick-log", "tray", "meeting", "capture"};
+  return index < 5 ? labels[index] : "window-" + std::to_string(index);
+}
 
 // What a child writes to its report descriptor, one JSON text; its standard output is the web engine's and the
 // log's.
@@ -162,7 +169,7 @@ ChildReport run_host(int windows) {
   app->run([&](const AppHandle&, const RunEvent& event) {
     if (event.kind == RunEventKind::ExitRequested) read_memory(report);
   });
-  if (!report.ok) report.error = "not every page sent a command within " + std::to_string(kGiveUpSeconds) + " s";
+  if (!report.ok) report.error = kGaveUp;
   return report;
 }
 
@@ -174,14 +181,15 @@ struct Bare {
   int windows = 0;
   std::map<WebKitUserContentManager*, std::string> labels;
   std::map<std::string, bool> started;
+  int listeners = 0;
   ChildReport report;
-  bool done = false;
 };
 
 void bare_serve(WebKitURISchemeRequest* request, gpointer data) {
   auto* bare = static_cast<Bare*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  auto response = serve_asset(*bare->assets, path && *path ? path : "/", [&](const std::string&) { return bare->policy; });
+  auto policy = [&](const std::string&) { return bare->policy; };
+  auto response = serve_asset(*bare->assets, path && *path ? path : "/", policy);
   if (!response) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
     webkit_uri_scheme_request_finish_error(request, error);
@@ -204,7 +212,8 @@ void bare_serve(WebKitURISchemeRequest* request, gpointer data) {
   g_bytes_unref(bytes);
 }
 
-// Every call is answered with a rejection, as the host's benchmark handler does.
+// The page's event subscriptions are taken, as the host's framework takes them; every other call is answered with
+// a rejection, as the host's benchmark handler does.
 void bare_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer data) {
   auto* bare = static_cast<Bare*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
@@ -218,8 +227,11 @@ void bare_message(WebKitUserContentManager* manager, WebKitJavascriptResult* res
   bare->started[bare->labels[manager]] = true;
   if (message.is_object() && message.contains("id")) {
     auto* view = static_cast<WebKitWebView*>(g_object_get_data(G_OBJECT(manager), "view"));
-    std::string script =
-        "window.__QUV_IN__&&window.__QUV_IN__(" + Json{{"t", "err"}, {"id", message["id"]}, {"v", "benchmark"}}.dump() + ")";
+    const std::string command = message.value("cmd", std::string());
+    Json answer{{"t", "err"}, {"id", message["id"]}, {"v", "benchmark"}};
+    if (command == "plugin:event|listen") answer = Json{{"t", "ok"}, {"id", message["id"]}, {"v", ++bare->listeners}};
+    if (command == "plugin:event|unlisten") answer = Json{{"t", "ok"}, {"id", message["id"]}, {"v", nullptr}};
+    std::string script = "window.__QUV_IN__&&window.__QUV_IN__(" + answer.dump() + ")";
     webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   }
@@ -323,7 +335,7 @@ ChildReport run_bare(int windows, const Variant& variant) {
   }, nullptr);
   gtk_main();
   read_memory(bare.report);
-  if (!bare.report.ok) bare.report.error = "not every page sent a command within " + std::to_string(kGiveUpSeconds) + " s";
+  if (!bare.report.ok) bare.report.error = kGaveUp;
   return bare.report;
 }
 
@@ -384,7 +396,9 @@ void measure(const std::string& program, int windows, const Variant& variant, Fi
   std::string output;
   if (spawned == 0) {
     char buffer[4096];
-    for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<size_t>(got));
+    for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+      output.append(buffer, static_cast<size_t>(got));
+    }
     int status = 0;
     ::waitpid(pid, &status, 0);
   }
