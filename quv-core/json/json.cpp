@@ -31,7 +31,8 @@ std::string joined(std::span<const std::string_view> names) {
 // read. The parser itself keeps its nesting on a heap stack, and nothing here recurses.
 class StrictBuilder {
  public:
-  explicit StrictBuilder(size_t max_depth) : max_depth_(max_depth) {}
+  explicit StrictBuilder(const ParseOptions& options)
+      : max_depth_(options.max_depth), last_repeated_key_wins_(options.last_repeated_key_wins) {}
 
   bool null() { return place(Value(nullptr)); }
   bool boolean(bool flag) { return place(Value(flag)); }
@@ -48,7 +49,9 @@ class StrictBuilder {
 
   bool key(Value::string_t& name) {
     Value& object = *open_.back();
-    if (object.contains(name)) return fail(ErrorKind::RepeatedKey, "repeated key " + quote_key(name));
+    if (!last_repeated_key_wins_ && object.contains(name)) {
+      return fail(ErrorKind::RepeatedKey, "repeated key " + quote_key(name));
+    }
     pending_ = &object[name];
     return true;
   }
@@ -108,6 +111,7 @@ class StrictBuilder {
   }
 
   size_t max_depth_;
+  bool last_repeated_key_wins_;
   Value root_;
   std::vector<Value*> open_;
   Value* pending_ = nullptr;
@@ -175,7 +179,7 @@ void append_scalar(std::string& out, const Value& value) {
 }  // namespace
 
 Result<Value> parse(std::string_view text, const ParseOptions& options) {
-  StrictBuilder builder(options.max_depth);
+  StrictBuilder builder(options);
   try {
     const bool complete = Value::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
                                            /*strict=*/true, /*ignore_comments=*/false);

@@ -48,6 +48,9 @@ inline constexpr size_t kDefaultMaxDepth = 128;
 struct ParseOptions {
   // Deepest nesting of arrays and objects accepted: "[]" is depth 1, a scalar depth 0.
   size_t max_depth = kDefaultMaxDepth;
+  // For peers whose messages follow the common reading (JSON.parse): a key given twice in one object keeps its
+  // last value instead of being refused.
+  bool last_repeated_key_wins = false;
 };
 
 // One JSON value, white space around it allowed, nothing else after it. Strings must be well-formed UTF-8.

@@ -68,6 +68,15 @@ TEST(JsonParse, RefusesRepeatedKeysAtAnyLevel) {
   EXPECT_TRUE(parse(R"({"a":{"a":1}})").has_value());
 }
 
+TEST(JsonParse, CanLetTheLastOfARepeatedKeyWin) {
+  const ParseOptions last_wins{.last_repeated_key_wins = true};
+  const auto value = parse(R"({"a":1,"b":{"k":[1],"k":{"x":2}},"a":3})", last_wins);
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ(to_text(*value), R"({"a":3,"b":{"k":{"x":2}}})");
+  // The other rules stay.
+  EXPECT_EQ(parse(R"({"a":1,"a":2} x)", last_wins).error().kind, ErrorKind::Syntax);
+}
+
 TEST(JsonParse, BoundsNestingDepth) {
   const auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   EXPECT_TRUE(parse(nested(kDefaultMaxDepth)).has_value());
