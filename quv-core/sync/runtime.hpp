@@ -34,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "quv-core/expected/expected.hpp"
@@ -183,6 +184,38 @@ asio::awaitable<Expected<T, RecvError>> async_recv(Receiver<T>& receiver,
       if (!last && last.error() == RecvError::Empty) co_return unexpected(RecvError::Timeout);
       co_return last;
     }
+  }
+}
+
+// Receives from whichever of two receivers has something first: a value, or Disconnected once that one's senders
+// are all gone. When both are ready, the one named by `second_first` is taken (callers that want no channel to have
+// priority choose it at random for every call).
+template <class A, class B>
+asio::awaitable<std::variant<Expected<A, RecvError>, Expected<B, RecvError>>> async_recv_either(
+    Receiver<A>& first, Receiver<B>& second, bool second_first = false) {
+  using Either = std::variant<Expected<A, RecvError>, Expected<B, RecvError>>;
+  const auto ready = [](const auto& got) { return got || got.error() != RecvError::Empty; };
+  for (;;) {
+    auto waiter = detail::make_async_waiter();
+    if (second_first) {
+      auto got = second.try_recv_or_park(waiter);
+      if (ready(got)) co_return Either(std::in_place_index<1>, std::move(got));
+    }
+    auto got_first = first.try_recv_or_park(waiter);
+    if (ready(got_first)) {
+      second.unpark(waiter);
+      co_return Either(std::in_place_index<0>, std::move(got_first));
+    }
+    if (!second_first) {
+      auto got = second.try_recv_or_park(waiter);
+      if (ready(got)) {
+        first.unpark(waiter);
+        co_return Either(std::in_place_index<1>, std::move(got));
+      }
+    }
+    (void)co_await detail::async_park(waiter, std::nullopt);
+    first.unpark(waiter);
+    second.unpark(waiter);
   }
 }
 

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <variant>
+#include <vector>
 
 #include "quv-core/log/log.hpp"
 
@@ -115,6 +117,49 @@ TEST(Runtime, CoroutinesReceiveFromChannelsAndReplies) {
   auto outcome = runtime.spawn(wait_answer(answer));
   std::thread([reply = std::move(reply)] {}).join();
   EXPECT_EQ(*outcome.recv_timeout(kPatience), RecvError::Disconnected);
+}
+
+TEST(Runtime, ACoroutineReceivesFromWhicheverOfTwoChannelsIsReady) {
+  Runtime runtime;
+  auto [numbers, number_inbox] = make_channel<int>();
+  auto [words, word_inbox] = make_channel<std::string>();
+  auto [report, reports] = make_channel<std::string>();
+  // Reports "n<value>", "w<value>", or "closed" for a disconnection of the numbers, which ends it.
+  auto consume = [](Receiver<int>& first, Receiver<std::string>& second, Sender<std::string> out,
+                    bool second_first) -> asio::awaitable<void> {
+    for (;;) {
+      auto got = co_await async_recv_either(first, second, second_first);
+      if (auto* number = std::get_if<0>(&got)) {
+        if (!*number) {
+          out.send("closed");
+          co_return;
+        }
+        out.send("n" + std::to_string(**number));
+      } else if (auto& word = std::get<1>(got)) {
+        out.send("w" + *word);
+      }
+    }
+  };
+  const auto next = [&reports = reports] { return reports.recv_timeout(kPatience).value(); };
+
+  // Both ready before the wait: the one named first is taken first.
+  numbers.send(1);
+  words.send("a");
+  auto done = runtime.spawn(consume(number_inbox, word_inbox, report, true));
+  EXPECT_EQ(next(), "wa");
+  EXPECT_EQ(next(), "n1");
+  // Parked on both, woken by either; order within a channel is kept.
+  std::thread([&numbers = numbers, &words = words] {
+    words.send("b");
+    numbers.send(2);
+    numbers.send(3);
+  }).join();
+  std::vector<std::string> seen = {next(), next(), next()};
+  EXPECT_EQ(seen, (std::vector<std::string>{"wb", "n2", "n3"}));
+  // A channel whose senders are all gone is ready too.
+  numbers = Sender<int>();
+  EXPECT_EQ(next(), "closed");
+  EXPECT_TRUE(done.recv_timeout(kPatience).has_value());
 }
 
 TEST(Runtime, NotifyFromThreadsWakesACoroutineWithoutLosingPermits) {
