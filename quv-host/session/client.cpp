@@ -1,6 +1,7 @@
 #include "quv-host/session/client.hpp"
 
 #include "quv-core/version.hpp"
+#include "quv-host/session/token_provider.hpp"
 
 namespace quv::host {
 
@@ -49,6 +50,32 @@ bool is_pending_google_fresh(int64_t started_ms, int64_t now_ms) {
 boost::asio::awaitable<Expected<ServiceAnswer, IpcError>> send_request(const ServiceClient& client,
                                                                        ServiceRequest request) {
   co_return co_await send_request(client.core(), std::move(request));
+}
+
+boost::asio::awaitable<Expected<ServiceAnswer, IpcError>> send_authorized(const ServiceClient& client,
+                                                                          ServiceRequest request) {
+  SessionStore& session = client.session();
+  std::optional<uint64_t> token_generation;
+  auto token = co_await session.access_token(kTokenMinValidityMs);
+  if (token) {
+    request.bearer_token = std::move(token->token);
+    token_generation = token->generation;
+  } else if (token.error() == TokenError::Unavailable) {
+    co_return unexpected(transport_error(HttpFailure::Network));
+  } else {
+    request.bearer_token.reset();
+  }
+  ServiceRequest again = request;
+  auto answer = co_await send_request(client.core(), std::move(request));
+  if (!answer || answer->status != 401 || !token_generation) co_return answer;
+
+  const RefreshOutcome refreshed = co_await session.refresh_session(*token_generation);
+  if (refreshed == RefreshOutcome::SignedOut) co_return answer;
+  if (refreshed == RefreshOutcome::TryLater) co_return unexpected(transport_error(HttpFailure::Network));
+  auto fresh = co_await session.access_token(0);
+  if (!fresh) co_return answer;
+  again.bearer_token = std::move(fresh->token);
+  co_return co_await send_request(client.core(), std::move(again));
 }
 
 }  // namespace quv::host

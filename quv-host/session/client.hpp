@@ -68,4 +68,11 @@ bool is_pending_google_fresh(int64_t started_ms, int64_t now_ms);
 boost::asio::awaitable<Expected<ServiceAnswer, IpcError>> send_request(const ServiceClient& client,
                                                                        ServiceRequest request);
 
+// Sends a request (its own bearer token is ignored) with the session's access token, refreshing once after a 401
+// and sending once more with the new token; so at most one refresh and two sends. Signed out, it goes without a
+// token; while no token can be had for now, or when the refresh fails for a passing reason, it is network
+// "The api can't be reached." without sending. A 401 that no refresh can help is given back as the answer.
+boost::asio::awaitable<Expected<ServiceAnswer, IpcError>> send_authorized(const ServiceClient& client,
+                                                                          ServiceRequest request);
+
 }  // namespace quv::host
