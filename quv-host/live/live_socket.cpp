@@ -1,0 +1,334 @@
+#include "quv-host/live/live_socket.hpp"
+
+#include "quv-core/log/log.hpp"
+#include "quv-host/live/live_protocol.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/field.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/ssl.h>
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+// GCC 12 destroys a capturing lambda or a braced aggregate built as a temporary inside a statement that holds a
+// co_await twice: such values are named before they are awaited.
+
+namespace quv::host::live {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+namespace ssl = boost::asio::ssl;
+using tcp = asio::ip::tcp;
+using error_code = boost::system::error_code;
+
+struct LiveTlsConfig {
+  ssl::context context{ssl::context::tls_client};
+};
+
+namespace {
+
+constexpr log::Logger kLog{"quv_host::live"};
+
+// TCP keep-alive beneath the protocol's own ping: probes after 30 idle seconds, every 10 seconds, 3 of them.
+constexpr int kKeepAliveIdleSeconds = 30;
+constexpr int kKeepAliveIntervalSeconds = 10;
+constexpr int kKeepAliveProbes = 3;
+
+std::shared_ptr<LiveTlsConfig> base_tls_config() {
+  auto config = std::make_shared<LiveTlsConfig>();
+  config->context.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                              ssl::context::no_compression);
+  SSL_CTX_set_min_proto_version(config->context.native_handle(), TLS1_2_VERSION);
+  config->context.set_verify_mode(ssl::verify_peer);
+  return config;
+}
+
+// Where to connect, from the URL alone.
+struct Endpoint {
+  bool secure = false;
+  std::string host;         // for the name lookup and the certificate: IPv6 without its brackets
+  bool host_is_domain = false;
+  uint16_t port = 0;
+  std::string host_header;  // the URL's host, with ":port" when it names one
+  std::string target;       // path and query
+};
+
+std::optional<Endpoint> endpoint_of(const url::Url& url) {
+  if (url.scheme() != "ws" && url.scheme() != "wss") return std::nullopt;
+  const auto port = url.effective_port();
+  if (!port || url.hostname().empty()) return std::nullopt;
+  Endpoint endpoint;
+  endpoint.secure = url.scheme() == "wss";
+  endpoint.host = url.hostname();
+  if (url.host_kind() == url::HostKind::kIpv6) endpoint.host = endpoint.host.substr(1, endpoint.host.size() - 2);
+  endpoint.host_is_domain = url.host_kind() == url::HostKind::kDomain;
+  endpoint.port = *port;
+  endpoint.host_header = url.host();
+  endpoint.target = url.pathname() + url.search();
+  return endpoint;
+}
+
+void tune_socket(tcp::socket& socket) {
+  error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);
+  socket.set_option(asio::socket_base::keep_alive(true), ignored);
+  const int handle = socket.native_handle();
+  ::setsockopt(handle, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepAliveIdleSeconds, sizeof kKeepAliveIdleSeconds);
+  ::setsockopt(handle, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepAliveIntervalSeconds, sizeof kKeepAliveIntervalSeconds);
+  ::setsockopt(handle, IPPROTO_TCP, TCP_KEEPCNT, &kKeepAliveProbes, sizeof kKeepAliveProbes);
+}
+
+using PlainSocket = websocket::stream<tcp::socket>;
+using SecureSocket = websocket::stream<ssl::stream<tcp::socket>>;
+
+// One connection. Everything it does runs on its own strand: the main coroutine, the stop watcher and the two
+// timers, so `finished` needs no lock. Whichever of them ends the task first sets `finished`; the others then
+// leave without a word.
+template <class Socket>
+class Connection : public std::enable_shared_from_this<Connection<Socket>> {
+ public:
+  static constexpr bool kSecure = std::is_same_v<Socket, SecureSocket>;
+
+  Connection(sync::Runtime& runtime, Strand strand, uint64_t generation, Endpoint endpoint, EventSender events,
+             std::shared_ptr<const LiveTlsConfig> tls, LiveSocketTimeouts timeouts)
+      : runtime_(runtime),
+        timeouts_(timeouts),
+        strand_(strand),
+        generation_(generation),
+        endpoint_(std::move(endpoint)),
+        events_(std::move(events)),
+        tls_(std::move(tls)),
+        socket_(make_socket(strand, tls_)),
+        deadline_(strand),
+        close_deadline_(strand) {}
+
+  void start(SocketStop stop) {
+    asio::co_spawn(strand_, watch_stop(this->weak_from_this(), std::move(stop)), asio::detached);
+    asio::co_spawn(strand_, run(this->shared_from_this()), asio::detached);
+  }
+
+ private:
+  static Socket make_socket(Strand strand, const std::shared_ptr<const LiveTlsConfig>& tls) {
+    if constexpr (kSecure) {
+      // Read-only once built, so one context serves every connection.
+      return Socket(strand, const_cast<ssl::context&>(tls->context));
+    } else {
+      return Socket(strand);
+    }
+  }
+
+  tcp::socket& tcp_socket() { return beast::get_lowest_layer(socket_); }
+
+  void abandon() {
+    error_code ignored;
+    tcp_socket().close(ignored);
+    deadline_.cancel();
+    close_deadline_.cancel();
+  }
+
+  // Ends the task on its own account, reporting the code.
+  void finish(uint16_t code) {
+    if (finished_) return;
+    finished_ = true;
+    abandon();
+    events_.send(Closed{generation_, code});
+  }
+
+  static asio::awaitable<void> watch_stop(std::weak_ptr<Connection> weak, SocketStop stop) {
+    (void)co_await sync::async_recv(stop);  // a stop sent, or its sender dropped
+    if (auto self = weak.lock()) self->on_stop();
+  }
+
+  void on_stop() {
+    if (finished_) return;
+    finished_ = true;
+    if (!open_) return abandon();
+    // Closing: one close frame with an empty payload; the connection is released within a second, answered or not.
+    deadline_.cancel();
+    socket_.set_option(websocket::stream_base::timeout{timeouts_.close, timeouts_.idle, false});
+    close_deadline_.expires_after(timeouts_.close);
+    close_deadline_.async_wait([self = this->shared_from_this()](const error_code& error) {
+      if (!error) self->abandon();
+    });
+    socket_.async_close(websocket::close_reason{}, [self = this->shared_from_this()](const error_code&) {
+      self->abandon();
+    });
+  }
+
+  static asio::awaitable<void> run(std::shared_ptr<Connection> self) {
+    co_await self->connect();
+    if (self->finished_) co_return;
+    self->open_ = true;
+    self->deadline_.cancel();
+    self->events_.send(Opened{self->generation_});
+    co_await self->read_messages();
+  }
+
+  asio::awaitable<void> connect() {
+    deadline_.expires_after(timeouts_.connect);
+    deadline_.async_wait([self = this->shared_from_this()](const error_code& error) {
+      if (!error && !self->open_) self->finish(kCloseAbnormal);
+    });
+
+    auto lookup = [host = endpoint_.host, port = std::to_string(endpoint_.port), &io = runtime_.context()] {
+      tcp::resolver resolver(io);
+      error_code error;
+      auto results = resolver.resolve(host, port, error);
+      std::vector<tcp::endpoint> addresses;
+      if (!error) {
+        for (const auto& entry : results) addresses.push_back(entry.endpoint());
+      }
+      return addresses;
+    };
+    auto addresses = co_await runtime_.run_blocking(std::move(lookup));
+    if (finished_) co_return;
+    if (!addresses || addresses->empty()) co_return finish(kCloseAbnormal);
+
+    error_code error;
+    co_await asio::async_connect(tcp_socket(), *addresses, asio::redirect_error(asio::use_awaitable, error));
+    if (finished_) co_return;
+    if (error) co_return finish(kCloseAbnormal);
+    tune_socket(tcp_socket());
+
+    if constexpr (kSecure) {
+      auto& tls = socket_.next_layer();
+      if (endpoint_.host_is_domain && !SSL_set_tlsext_host_name(tls.native_handle(), endpoint_.host.c_str())) {
+        co_return finish(kCloseAbnormal);
+      }
+      tls.set_verify_mode(ssl::verify_peer);
+      tls.set_verify_callback(ssl::host_name_verification(endpoint_.host));
+      co_await tls.async_handshake(ssl::stream_base::client, asio::redirect_error(asio::use_awaitable, error));
+      if (finished_) co_return;
+      if (error) co_return finish(kCloseAbnormal);
+    }
+
+    socket_.set_option(websocket::stream_base::decorator([](websocket::request_type& request) {
+      request.set(beast::http::field::connection, "Upgrade");
+    }));
+    socket_.read_message_max(kLiveMaxMessageBytes);
+    websocket::response_type response;
+    co_await socket_.async_handshake(response, endpoint_.host_header, endpoint_.target,
+                                     asio::redirect_error(asio::use_awaitable, error));
+    if (finished_) co_return;
+    // No subprotocol and no extension was asked for, so an answer naming one is no answer to this request.
+    if (error || response.count(beast::http::field::sec_websocket_protocol) != 0 ||
+        response.count(beast::http::field::sec_websocket_extensions) != 0) {
+      co_return finish(kCloseAbnormal);
+    }
+    // The service's own close is answered within the close time too; silence is met with pings.
+    socket_.set_option(websocket::stream_base::timeout{timeouts_.close, timeouts_.idle, true});
+    // The service's close is reported as it arrives. The WebSocket layer then answers it and waits (at most the
+    // close time) for the service to end the TCP connection; the task is done with it already.
+    socket_.control_callback([this](websocket::frame_type kind, beast::string_view) {
+      if (kind != websocket::frame_type::close || finished_) return;
+      const uint16_t code = socket_.reason().code;
+      finished_ = true;
+      events_.send(Closed{generation_, reported_close_code(code == websocket::close_code::none
+                                                               ? std::nullopt
+                                                               : std::optional<uint16_t>(code))});
+    });
+  }
+
+  asio::awaitable<void> read_messages() {
+    beast::flat_buffer buffer;
+    for (;;) {
+      error_code error;
+      co_await socket_.async_read(buffer, asio::redirect_error(asio::use_awaitable, error));
+      if (finished_) co_return;
+      if (error) {
+        if (error == websocket::error::message_too_big) {
+          kLog.warn("live connection ended: a message over {} bytes", kLiveMaxMessageBytes);
+        }
+        // A close frame whose code may not appear on the wire is the one protocol error with a code of its own.
+        co_return finish(error == websocket::error::bad_close_code ? kCloseProtocolError : kCloseAbnormal);
+      }
+      if (socket_.got_text()) {
+        const std::string text = beast::buffers_to_string(buffer.data());
+        auto message = read_live_message(text);
+        if (message) {
+          events_.send(Text{generation_, std::move(*message)});
+        } else if (message.error() != LiveMessageRefusal::OtherType) {
+          kLog.warn("live message dropped: {}", refusal_text(message.error()));
+        }
+      }
+      buffer.consume(buffer.size());
+    }
+  }
+
+  sync::Runtime& runtime_;
+  LiveSocketTimeouts timeouts_;
+  Strand strand_;
+  uint64_t generation_;
+  Endpoint endpoint_;
+  EventSender events_;
+  std::shared_ptr<const LiveTlsConfig> tls_;
+  Socket socket_;
+  asio::steady_timer deadline_;
+  asio::steady_timer close_deadline_;
+  bool open_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+std::shared_ptr<const LiveTlsConfig> make_live_tls_config() {
+  try {
+    auto config = base_tls_config();
+    config->context.set_default_verify_paths();
+    return config;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+std::shared_ptr<const LiveTlsConfig> make_live_tls_config_with_roots(std::string_view pem_roots) {
+  try {
+    auto config = base_tls_config();
+    config->context.add_certificate_authority(asio::buffer(pem_roots.data(), pem_roots.size()));
+    return config;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+void spawn_live_socket(sync::Runtime& runtime, uint64_t generation, url::Url url, EventSender events,
+                       std::shared_ptr<const LiveTlsConfig> tls, SocketStop stop, LiveSocketTimeouts timeouts) {
+  auto endpoint = endpoint_of(url);
+  if (!endpoint) {
+    events.send(Closed{generation, kCloseAbnormal});
+    return;
+  }
+  Strand strand = asio::make_strand(runtime.context());
+  if (endpoint->secure) {
+    if (!tls) tls = make_live_tls_config();
+    if (!tls) {
+      events.send(Closed{generation, kCloseAbnormal});
+      return;
+    }
+    auto connection = std::make_shared<Connection<SecureSocket>>(runtime, strand, generation, std::move(*endpoint),
+                                                                 std::move(events), std::move(tls), timeouts);
+    connection->start(std::move(stop));
+  } else {
+    auto connection = std::make_shared<Connection<PlainSocket>>(runtime, strand, generation, std::move(*endpoint),
+                                                                std::move(events), std::move(tls), timeouts);
+    connection->start(std::move(stop));
+  }
+}
+
+}  // namespace quv::host::live
