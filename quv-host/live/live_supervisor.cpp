@@ -22,14 +22,6 @@ namespace asio = boost::asio;
 
 constexpr log::Logger kLog{"quv_host::live"};
 
-uint64_t seed_from_system() {
-  uint64_t seed = 0;
-  if (getrandom(&seed, sizeof seed, 0) != static_cast<ssize_t>(sizeof seed)) {
-    seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  }
-  return seed;
-}
-
 // Owns the live machine and the handles of the tasks it started. Lives in the supervisor's coroutine frame on its
 // strand; nothing else touches it.
 class Supervisor {
@@ -159,12 +151,12 @@ asio::awaitable<void> supervise(sync::Runtime& runtime, Strand strand, LiveSuper
 
 }  // namespace
 
-bool MessageHookSlot::set(MessageHook hook) {
-  auto* candidate = new MessageHook(std::move(hook));
-  MessageHook* expected = nullptr;
-  if (hook_.compare_exchange_strong(expected, candidate, std::memory_order_acq_rel)) return true;
-  delete candidate;
-  return false;
+uint64_t live_seed_from_system() {
+  uint64_t seed = 0;
+  if (getrandom(&seed, sizeof seed, 0) != static_cast<ssize_t>(sizeof seed)) {
+    seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+  return seed;
 }
 
 std::string live_state_payload(LiveState state, bool resync) {
@@ -179,16 +171,6 @@ sync::ReplyReceiver<sync::Unit> spawn_live_supervisor(sync::Runtime& runtime, Li
   Strand strand = asio::make_strand(runtime.context());
   asio::co_spawn(strand, supervise(runtime, strand, std::move(setup), std::move(ended)), asio::detached);
   return std::move(on_end);
-}
-
-LiveClient start_live_connection(sync::Runtime& runtime, std::shared_ptr<ServiceClient> service,
-                                 std::shared_ptr<LiveEmitter> emitter) {
-  auto [commands, receiver] = sync::make_channel<LiveCommand>();
-  auto hook_slot = std::make_shared<MessageHookSlot>();
-  LiveSupervisorSetup setup{std::move(service), std::move(emitter), hook_slot, std::move(receiver),
-                            make_live_tls_config(), seed_from_system(), {}};
-  (void)spawn_live_supervisor(runtime, std::move(setup));
-  return LiveClient(std::move(commands), std::move(hook_slot));
 }
 
 }  // namespace quv::host::live

@@ -87,10 +87,9 @@ struct Fixture {
 
   void start(uint64_t seed = 1) {
     auto [commands, receiver] = sync::make_channel<LiveCommand>();
-    auto slot = std::make_shared<MessageHookSlot>();
-    client.emplace(commands, slot);
-    ended = spawn_live_supervisor(
-        runtime, LiveSupervisorSetup{account.service, emitter, slot, std::move(receiver), nullptr, seed, {}});
+    client.emplace(LiveClient{std::move(commands)});
+    ended = spawn_live_supervisor(runtime, LiveSupervisorSetup{account.service, emitter, client->hook_slot,
+                                                               std::move(receiver), nullptr, seed, {}});
   }
   std::vector<std::string> states() const { return emitter->payloads(kLiveStateEvent); }
   bool wait_state(std::string_view name, bool resync = false, size_t count = 1) const {
@@ -272,7 +271,7 @@ TEST(LiveSupervisor, EndsWhenEveryCommandSenderIsGoneAndStopsItsSocket) {
     (void)peer.wait_for_end();
   }));
   f.start();
-  auto watcher_copy = f.client->commands();
+  auto watcher_copy = f.client->commands;
   f.client->send(LiveCommand::Start);
   ASSERT_TRUE(f.wait_state("live"));
   f.client.reset();
