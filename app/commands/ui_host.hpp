@@ -8,7 +8,7 @@
 //          .invoke_handler(route_command);                       // app/commands/route.hpp
 // The plugin also puts the runtime it is given under management (if nothing did so before), where the commands
 // that run as tasks find it. After the build, the application's set-up reads `UiHost` once: `client` for the token
-// provider, `live.hook` to install the live-message hook.
+// provider, `live.set_message_hook` to install the live-message hook.
 #pragma once
 
 #include <atomic>

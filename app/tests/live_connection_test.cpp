@@ -1,0 +1,89 @@
+// The interface host's live connection against the stand-in service: its state and messages reach the windows
+// through the framework, and each message the installed hook.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "app/commands/live_connection.hpp"
+#include "framework/app.hpp"
+#include "framework/headless/backend.hpp"
+#include "quv-host/net/sign_in.hpp"
+#include "quv-host/tests/support/block_on.hpp"
+#include "quv-host/tests/support/fake_vault.hpp"
+#include "tools/stand-in/testing/stand_in.hpp"
+
+namespace quv::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(LiveConnection, StateAndMessagesReachTheWindowsAndTheHook) {
+  quv::testing::StandIn service;
+  auto runtime = std::make_shared<sync::Runtime>();
+  auto client = *host::ServiceClient::create("1.1.1", service.base_url(), std::make_shared<quv::test::FakeVault>(),
+                                             *runtime);
+  ASSERT_TRUE(quv::test::block_on(*runtime, host::verify_with(client, host::VerifyCode{"demo@quv.example", "246810"})));
+
+  fw::Builder builder(std::make_shared<fw::headless::HeadlessBackend>());
+  fw::Context context;
+  context.config.identifier = "com.example.live-connection-test";
+  auto built = builder.build(std::move(context));
+  ASSERT_TRUE(built) << built.error().message;
+  fw::App app = std::move(*built);
+  std::promise<void> ready;
+  std::thread loop([&] {
+    app.run([&](const fw::AppHandle&, const fw::RunEvent& event) {
+      if (event.kind == fw::RunEventKind::Ready) ready.set_value();
+    });
+  });
+  ready.get_future().wait();
+  fw::AppHandle handle = app.handle();
+
+  std::mutex mutex;
+  std::condition_variable heard;
+  std::vector<std::string> windows;  // "event payload", as the windows receive them
+  std::vector<std::string> hooked;
+  for (const std::string event : {"live://state", "live://message"}) {
+    handle.listen(event, [&, event](const fw::Event& received) {
+      std::lock_guard lock(mutex);
+      windows.push_back(event + " " + json::to_text(received.payload));
+      heard.notify_all();
+    });
+  }
+
+  LiveClient live;
+  ASSERT_TRUE(live.set_message_hook([&](std::string_view message) {
+    std::lock_guard lock(mutex);
+    hooked.emplace_back(message);
+    heard.notify_all();
+  }));
+  auto [commands, receiver] = sync::make_channel<LiveCommand>();
+  live.commands = std::move(commands);
+  live_connection_starter(runtime)(handle, client, std::move(receiver), live.hook_slot, 1);
+  live.send(LiveCommand::Start);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(heard.wait_for(lock, 10s, [&] { return windows.size() >= 3 && !hooked.empty(); }));
+    EXPECT_EQ(windows[0], R"(live://state {"resync":false,"state":"connecting"})");
+    EXPECT_EQ(windows[1], R"(live://state {"resync":false,"state":"live"})");
+    EXPECT_TRUE(windows[2].starts_with(R"(live://message {"server_time":")")) << windows[2];
+    EXPECT_EQ("live://message " + hooked[0], windows[2]);
+  }
+
+  live.send(LiveCommand::StopIfRunning);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(heard.wait_for(lock, 10s, [&] { return windows.size() >= 4; }));
+    EXPECT_EQ(windows[3], R"(live://state {"resync":false,"state":"idle"})");
+  }
+  live = LiveClient{};  // the supervisor ends with its last command sender
+  handle.exit(0);
+  loop.join();
+  runtime->shutdown();
+}
+
+}  // namespace
+}  // namespace quv::app
