@@ -172,12 +172,17 @@ class Connection : public std::enable_shared_from_this<Connection<Socket>> {
   }
 
   static asio::awaitable<void> run(std::shared_ptr<Connection> self) {
-    co_await self->connect();
-    if (self->finished_) co_return;
-    self->open_ = true;
-    self->deadline_.cancel();
-    self->events_.send(Opened{self->generation_});
-    co_await self->read_messages();
+    try {
+      co_await self->connect();
+      if (self->finished_) co_return;
+      self->open_ = true;
+      self->deadline_.cancel();
+      self->events_.send(Opened{self->generation_});
+      co_await self->read_messages();
+    } catch (const std::exception&) {
+      // A layer that throws instead of failing by value ends the connection like any other failure.
+      self->finish(kCloseAbnormal);
+    }
   }
 
   asio::awaitable<void> connect() {
@@ -314,20 +319,24 @@ void spawn_live_socket(sync::Runtime& runtime, uint64_t generation, url::Url url
     events.send(Closed{generation, kCloseAbnormal});
     return;
   }
+  if (endpoint->secure && !tls) tls = make_live_tls_config();
+  if (endpoint->secure && !tls) {
+    events.send(Closed{generation, kCloseAbnormal});
+    return;
+  }
   Strand strand = asio::make_strand(runtime.context());
-  if (endpoint->secure) {
-    if (!tls) tls = make_live_tls_config();
-    if (!tls) {
-      events.send(Closed{generation, kCloseAbnormal});
-      return;
+  try {
+    if (endpoint->secure) {
+      std::make_shared<Connection<SecureSocket>>(runtime, strand, generation, std::move(*endpoint), events,
+                                                 std::move(tls), timeouts)
+          ->start(std::move(stop));
+    } else {
+      std::make_shared<Connection<PlainSocket>>(runtime, strand, generation, std::move(*endpoint), events,
+                                                std::move(tls), timeouts)
+          ->start(std::move(stop));
     }
-    auto connection = std::make_shared<Connection<SecureSocket>>(runtime, strand, generation, std::move(*endpoint),
-                                                                 std::move(events), std::move(tls), timeouts);
-    connection->start(std::move(stop));
-  } else {
-    auto connection = std::make_shared<Connection<PlainSocket>>(runtime, strand, generation, std::move(*endpoint),
-                                                                std::move(events), std::move(tls), timeouts);
-    connection->start(std::move(stop));
+  } catch (const std::exception&) {
+    events.send(Closed{generation, kCloseAbnormal});  // the TLS layer could not make a connection object
   }
 }
 

@@ -11,7 +11,6 @@
 #include <sys/random.h>
 
 #include <chrono>
-#include <cstring>
 #include <optional>
 #include <random>
 
@@ -88,13 +87,10 @@ class Supervisor {
   void carry_out(const Deliver&) {
     auto message = machine_.take_pending();
     if (!message) return;
-    std::string text = json::to_text(*message);
+    const std::string text = json::to_text(*message);
+    emit(kLiveMessageEvent, text);
     const MessageHook* hook = hook_slot_->get();
-    if (hook == nullptr) {
-      emitter_->emit(kLiveMessageEvent, std::move(text));
-      return;
-    }
-    emitter_->emit(kLiveMessageEvent, text);
+    if (hook == nullptr) return;
     try {
       (*hook)(text);
     } catch (...) {
@@ -103,9 +99,17 @@ class Supervisor {
     }
   }
 
-  void carry_out(const Resync&) { emitter_->emit(kLiveStateEvent, live_state_payload(machine_.state(), true)); }
+  void carry_out(const Resync&) { emit(kLiveStateEvent, live_state_payload(machine_.state(), true)); }
 
-  void carry_out(const SetState& effect) { emitter_->emit(kLiveStateEvent, live_state_payload(effect.state, false)); }
+  void carry_out(const SetState& effect) { emit(kLiveStateEvent, live_state_payload(effect.state, false)); }
+
+  // A failed emission is ignored, and so is one that throws.
+  void emit(std::string_view event, std::string payload) {
+    try {
+      emitter_->emit(event, std::move(payload));
+    } catch (...) {
+    }
+  }
 
   void close_socket() {
     if (auto stop = std::exchange(socket_stop_, std::nullopt)) (void)stop->send(sync::Unit{});

@@ -10,6 +10,7 @@
 #include <deque>
 #include <latch>
 #include <map>
+#include <thread>
 
 namespace quv::host::live {
 namespace {
@@ -159,6 +160,27 @@ TEST(LiveSupervisor, DeliversEveryMessageToTheWindowsAndThenToTheHook) {
   ASSERT_TRUE(stop_frame.has_value());
   EXPECT_EQ(stop_frame->opcode, 0x8);
   EXPECT_EQ(stop_frame->payload, "");
+}
+
+TEST(LiveSupervisor, AHookThatFailsDoesNotEndTheConnection) {
+  Fixture f;
+  f.account.sign_in("access-1");
+  f.feed(hello_then([](WsPeer& peer) {
+    peer.send_text(R"({"type":"timeline_changed"})");
+    (void)peer.wait_for_end();
+  }));
+  f.start();
+  std::atomic<int> calls{0};
+  f.client->set_message_hook([&](std::string_view) {
+    ++calls;
+    throw std::runtime_error("the hook failed");
+  });
+  f.client->send(LiveCommand::Start);
+  ASSERT_TRUE(f.emitter->wait_for(kLiveMessageEvent, R"({"type":"timeline_changed"})"));
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (calls.load() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(calls.load(), 2);
+  EXPECT_EQ(f.states(), (std::vector<std::string>{state("connecting"), state("live")}));
 }
 
 TEST(LiveSupervisor, ARestartingServiceAsksTheInterfaceToResync) {
