@@ -1,11 +1,6 @@
 #include "quv-host/tests/support/loopback_http_server.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -70,6 +65,27 @@ std::vector<std::string> ReceivedRequest::header_names() const {
   return names;
 }
 
+ReceivedRequest read_request_head(std::string_view head) {
+  ReceivedRequest request;
+  size_t line_end = head.find("\r\n");
+  const std::string_view request_line = head.substr(0, line_end);
+  const size_t first_space = request_line.find(' ');
+  const size_t second_space = request_line.find(' ', first_space + 1);
+  request.method = std::string(request_line.substr(0, first_space));
+  request.target = std::string(request_line.substr(first_space + 1, second_space - first_space - 1));
+  while (line_end != std::string_view::npos) {
+    const size_t start = line_end + 2;
+    line_end = head.find("\r\n", start);
+    const std::string_view line = head.substr(start, line_end == std::string_view::npos ? line_end : line_end - start);
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    request.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+  }
+  return request;
+}
+
 ScriptedAnswer ScriptedAnswer::json(int status, std::string body) {
   ScriptedAnswer answer;
   answer.status = status;
@@ -78,47 +94,18 @@ ScriptedAnswer ScriptedAnswer::json(int status, std::string body) {
   return answer;
 }
 
-LoopbackHttpServer::LoopbackHttpServer() {
-  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (listener_ < 0) throw std::runtime_error("test server: no socket");
-  const int yes = 1;
-  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 64) != 0) {
-    throw std::runtime_error("test server: cannot listen");
-  }
-  socklen_t length = sizeof address;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
-  if (::pipe(wake_pipe_) != 0) throw std::runtime_error("test server: no pipe");
-  acceptor_ = std::thread([this] { accept_loop(); });
-}
+LoopbackHttpServer::LoopbackHttpServer() = default;
 
 LoopbackHttpServer::~LoopbackHttpServer() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
-    for (const int socket : sockets_) ::shutdown(socket, SHUT_RDWR);
   }
   changed_.notify_all();
-  const char byte = 0;
-  [[maybe_unused]] const auto ignored = ::write(wake_pipe_[1], &byte, 1);
-  acceptor_.join();
-  std::vector<std::thread> connections;
-  {
-    std::lock_guard lock(mutex_);
-    connections.swap(connections_);
-  }
-  for (auto& thread : connections) thread.join();
-  ::close(listener_);
-  ::close(wake_pipe_[0]);
-  ::close(wake_pipe_[1]);
+  listener_.stop();
 }
 
-std::string LoopbackHttpServer::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string LoopbackHttpServer::base_url() const { return "http://127.0.0.1:" + std::to_string(port()); }
 
 void LoopbackHttpServer::push(ScriptedAnswer answer) {
   std::lock_guard lock(mutex_);
@@ -145,30 +132,7 @@ bool LoopbackHttpServer::wait_for_requests(size_t count, std::chrono::millisecon
   return changed_.wait_for(lock, timeout, [&] { return received_.size() >= count; });
 }
 
-size_t LoopbackHttpServer::connection_count() const {
-  std::lock_guard lock(mutex_);
-  return accepted_;
-}
-
-void LoopbackHttpServer::accept_loop() {
-  for (;;) {
-    pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) continue;
-    if (fds[1].revents != 0) return;
-    const int socket = ::accept(listener_, nullptr, nullptr);
-    if (socket < 0) continue;
-    const int yes = 1;
-    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    std::lock_guard lock(mutex_);
-    if (stopping_) {
-      ::close(socket);
-      return;
-    }
-    sockets_.push_back(socket);
-    ++accepted_;
-    connections_.emplace_back([this, socket] { serve(socket); });
-  }
-}
+size_t LoopbackHttpServer::connection_count() const { return listener_.accepted(); }
 
 ScriptedAnswer LoopbackHttpServer::next_answer(const ReceivedRequest& request) {
   std::function<ScriptedAnswer(const ReceivedRequest&)> handler;
@@ -201,25 +165,8 @@ void LoopbackHttpServer::serve(int socket) {
         return;
       }
     }
-    const std::string head = buffer.substr(0, head_end);
+    ReceivedRequest request = read_request_head(std::string_view(buffer).substr(0, head_end));
     buffer.erase(0, head_end + 4);
-    ReceivedRequest request;
-    size_t line_end = head.find("\r\n");
-    const std::string request_line = head.substr(0, line_end);
-    const size_t first_space = request_line.find(' ');
-    const size_t second_space = request_line.find(' ', first_space + 1);
-    request.method = request_line.substr(0, first_space);
-    request.target = request_line.substr(first_space + 1, second_space - first_space - 1);
-    while (line_end != std::string::npos) {
-      const size_t start = line_end + 2;
-      line_end = head.find("\r\n", start);
-      const std::string line = head.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
-      const size_t colon = line.find(':');
-      if (colon == std::string::npos) continue;
-      std::string value = line.substr(colon + 1);
-      while (!value.empty() && value.front() == ' ') value.erase(0, 1);
-      request.headers.emplace_back(line.substr(0, colon), value);
-    }
     // The body: declared or chunked.
     if (const auto length = request.header("content-length")) {
       const size_t size = std::stoul(*length);
@@ -283,11 +230,6 @@ bool LoopbackHttpServer::pause(std::chrono::milliseconds duration) {
   return !changed_.wait_for(lock, duration, [&] { return stopping_; });
 }
 
-void LoopbackHttpServer::close_connection(int socket) {
-  std::lock_guard lock(mutex_);
-  sockets_.erase(std::remove(sockets_.begin(), sockets_.end(), socket), sockets_.end());
-  ::shutdown(socket, SHUT_RDWR);
-  ::close(socket);
-}
+void LoopbackHttpServer::close_connection(int socket) { listener_.close(socket); }
 
 }  // namespace quv::test

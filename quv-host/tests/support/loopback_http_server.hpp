@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "quv-host/tests/support/loopback_listener.hpp"
+
 namespace quv::test {
 
 struct ReceivedRequest {
@@ -28,6 +30,9 @@ struct ReceivedRequest {
   // Names of the headers in order, lower-cased.
   std::vector<std::string> header_names() const;
 };
+
+// The request line and headers of a request head (without its final empty line); the body stays empty.
+ReceivedRequest read_request_head(std::string_view head);
 
 enum class BodyFraming {
   Declared,  // content-length with the body's size (or declared_length when set)
@@ -57,7 +62,7 @@ class LoopbackHttpServer {
   LoopbackHttpServer(const LoopbackHttpServer&) = delete;
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
-  uint16_t port() const { return port_; }
+  uint16_t port() const { return listener_.port(); }
   // "http://127.0.0.1:<port>"
   std::string base_url() const;
 
@@ -73,26 +78,20 @@ class LoopbackHttpServer {
   size_t connection_count() const;
 
  private:
-  void accept_loop();
   void serve(int socket);
   ScriptedAnswer next_answer(const ReceivedRequest& request);
   void close_connection(int socket);
   // Sleeps unless the server stops meanwhile; false when it stops.
   bool pause(std::chrono::milliseconds duration);
 
-  int listener_ = -1;
-  int wake_pipe_[2] = {-1, -1};
-  uint16_t port_ = 0;
-  std::thread acceptor_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   bool stopping_ = false;
   std::deque<ScriptedAnswer> script_;
   std::function<ScriptedAnswer(const ReceivedRequest&)> handler_;
   std::vector<ReceivedRequest> received_;
-  std::vector<std::thread> connections_;
-  std::vector<int> sockets_;
-  size_t accepted_ = 0;
+  // Last: its threads use everything above.
+  LoopbackListener listener_{[this](int socket) { serve(socket); }};
 };
 
 }  // namespace quv::test

@@ -2,10 +2,8 @@
 
 #include "quv-core/encoding/base64.hpp"
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -70,23 +68,8 @@ bool WsPeer::read_request() {
   while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
     if (!fill(buffer_.size() + 1, std::chrono::seconds(10))) return false;
   }
-  const std::string head = buffer_.substr(0, end);
+  request_ = read_request_head(std::string_view(buffer_).substr(0, end));
   buffer_.erase(0, end + 4);
-  size_t line_end = head.find("\r\n");
-  const std::string request_line = head.substr(0, line_end);
-  const size_t space = request_line.find(' ');
-  request_.method = request_line.substr(0, space);
-  request_.target = request_line.substr(space + 1, request_line.rfind(' ') - space - 1);
-  while (line_end != std::string::npos) {
-    const size_t start = line_end + 2;
-    line_end = head.find("\r\n", start);
-    const std::string line = head.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    std::string value = line.substr(colon + 1);
-    value.erase(0, value.find_first_not_of(' '));
-    request_.headers.emplace_back(line.substr(0, colon), value);
-  }
   return true;
 }
 
@@ -216,43 +199,10 @@ LoopbackWsServer::LoopbackWsServer(std::optional<Tls> tls) {
     X509_free(certificate);
     EVP_PKEY_free(private_key);
   }
-  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (listener_ < 0) throw std::runtime_error("test server: no socket");
-  const int yes = 1;
-  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 64) != 0) {
-    throw std::runtime_error("test server: cannot listen");
-  }
-  socklen_t length = sizeof address;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
-  if (::pipe(wake_pipe_) != 0) throw std::runtime_error("test server: no pipe");
-  acceptor_ = std::thread([this] { accept_loop(); });
 }
 
 LoopbackWsServer::~LoopbackWsServer() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    for (const int socket : sockets_) ::shutdown(socket, SHUT_RDWR);
-  }
-  changed_.notify_all();
-  const char byte = 0;
-  [[maybe_unused]] const auto ignored = ::write(wake_pipe_[1], &byte, 1);
-  acceptor_.join();
-  std::vector<std::thread> connections;
-  {
-    std::lock_guard lock(mutex_);
-    connections.swap(connections_);
-  }
-  for (auto& thread : connections) thread.join();
-  for (const int socket : sockets_) ::close(socket);
-  ::close(listener_);
-  ::close(wake_pipe_[0]);
-  ::close(wake_pipe_[1]);
+  listener_.stop();
   if (tls_ != nullptr) SSL_CTX_free(tls_);
 }
 
@@ -276,25 +226,11 @@ bool LoopbackWsServer::wait_until_idle(std::chrono::milliseconds timeout) const 
   return changed_.wait_for(lock, timeout, [&] { return running_ == 0; });
 }
 
-void LoopbackWsServer::accept_loop() {
-  for (;;) {
-    pollfd ready[2] = {{listener_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
-    if (::poll(ready, 2, -1) < 0) continue;
-    if (ready[1].revents != 0) return;
-    const int socket = ::accept(listener_, nullptr, nullptr);
-    if (socket < 0) continue;
-    std::lock_guard lock(mutex_);
-    if (stopping_) {
-      ::close(socket);
-      return;
-    }
-    sockets_.push_back(socket);
-    ++running_;
-    connections_.emplace_back([this, socket] { serve(socket); });
-  }
-}
-
 void LoopbackWsServer::serve(int socket) {
+  {
+    std::lock_guard lock(mutex_);
+    ++running_;
+  }
   SSL* tls = nullptr;
   bool ready = true;
   if (tls_ != nullptr) {
@@ -321,8 +257,7 @@ void LoopbackWsServer::serve(int socket) {
     (void)SSL_shutdown(tls);
     SSL_free(tls);
   }
-  // The client sees the end; the number stays taken (and in the list) until the server goes, so none is reused.
-  ::shutdown(socket, SHUT_RDWR);
+  listener_.close(socket);
   {
     std::lock_guard lock(mutex_);
     --running_;

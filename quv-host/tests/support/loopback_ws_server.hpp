@@ -5,6 +5,7 @@
 #pragma once
 
 #include "quv-host/tests/support/loopback_http_server.hpp"
+#include "quv-host/tests/support/loopback_listener.hpp"
 
 #include <chrono>
 #include <condition_variable>
@@ -15,7 +16,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <openssl/ssl.h>
@@ -85,7 +85,7 @@ class LoopbackWsServer {
   LoopbackWsServer(const LoopbackWsServer&) = delete;
   LoopbackWsServer& operator=(const LoopbackWsServer&) = delete;
 
-  uint16_t port() const { return port_; }
+  uint16_t port() const { return listener_.port(); }
 
   // Runs for each connection whose opening request arrived; without one, connections are answered 404.
   void set_script(std::function<void(WsPeer&)> script);
@@ -97,22 +97,16 @@ class LoopbackWsServer {
   bool wait_until_idle(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
  private:
-  void accept_loop();
   void serve(int socket);
 
-  int listener_ = -1;
-  int wake_pipe_[2] = {-1, -1};
-  uint16_t port_ = 0;
   SSL_CTX* tls_ = nullptr;
-  std::thread acceptor_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
-  bool stopping_ = false;
   std::function<void(WsPeer&)> script_;
   std::vector<ReceivedRequest> received_;
-  std::vector<std::thread> connections_;
-  std::vector<int> sockets_;
   size_t running_ = 0;
+  // Last: its threads use everything above.
+  LoopbackListener listener_{[this](int socket) { serve(socket); }};
 };
 
 }  // namespace quv::test
