@@ -3,13 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <future>
 #include <mutex>
-#include <thread>
 
 #include "app/commands/live_connection.hpp"
-#include "framework/app.hpp"
-#include "framework/headless/backend.hpp"
+#include "framework/tests/harness.hpp"
 #include "quv-host/net/sign_in.hpp"
 #include "quv-host/tests/support/block_on.hpp"
 #include "quv-host/tests/support/fake_vault.hpp"
@@ -21,31 +18,22 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(LiveConnection, StateAndMessagesReachTheWindowsAndTheHook) {
+  std::mutex mutex;
+  std::condition_variable heard;
+  std::vector<std::string> windows;  // "event payload", as the windows receive them
+  std::vector<std::string> hooked;
   quv::testing::StandIn service;
   auto runtime = std::make_shared<sync::Runtime>();
   auto client = *host::ServiceClient::create("1.1.1", service.base_url(), std::make_shared<quv::test::FakeVault>(),
                                              *runtime);
   ASSERT_TRUE(quv::test::block_on(*runtime, host::verify_with(client, host::VerifyCode{"demo@quv.example", "246810"})));
 
-  fw::Builder builder(std::make_shared<fw::headless::HeadlessBackend>());
+  fw::testing::Harness harness;
   fw::Context context;
   context.config.identifier = "com.example.live-connection-test";
-  auto built = builder.build(std::move(context));
-  ASSERT_TRUE(built) << built.error().message;
-  fw::App app = std::move(*built);
-  std::promise<void> ready;
-  std::thread loop([&] {
-    app.run([&](const fw::AppHandle&, const fw::RunEvent& event) {
-      if (event.kind == fw::RunEventKind::Ready) ready.set_value();
-    });
-  });
-  ready.get_future().wait();
-  fw::AppHandle handle = app.handle();
+  harness.start(std::move(context));
+  fw::AppHandle handle = harness.handle();
 
-  std::mutex mutex;
-  std::condition_variable heard;
-  std::vector<std::string> windows;  // "event payload", as the windows receive them
-  std::vector<std::string> hooked;
   for (const std::string event : {"live://state", "live://message"}) {
     handle.listen(event, [&, event](const fw::Event& received) {
       std::lock_guard lock(mutex);
@@ -80,8 +68,7 @@ TEST(LiveConnection, StateAndMessagesReachTheWindowsAndTheHook) {
     EXPECT_EQ(windows[3], R"(live://state {"resync":false,"state":"idle"})");
   }
   live = LiveClient{};  // the supervisor ends with its last command sender
-  handle.exit(0);
-  loop.join();
+  harness.stop();
   runtime->shutdown();
 }
 
