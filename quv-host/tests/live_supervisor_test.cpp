@@ -113,6 +113,7 @@ TEST(LiveSupervisor, DeliversEveryMessageToTheWindowsAndThenToTheHook) {
   Fixture f;
   f.account.sign_in("access-1");
   f.feed(hello_then([&](WsPeer& peer) {
+    peer.send_text(R"({"type":"timeline_changed"})");
     (void)hook_installed.wait_for(10s);
     peer.send_text(R"({"type":"nudge","nudge":{"id":"n-1"},"extra":[1,2]})");
     peer.send_text(R"({"type":"not_for_us"})");
@@ -123,28 +124,35 @@ TEST(LiveSupervisor, DeliversEveryMessageToTheWindowsAndThenToTheHook) {
   f.start();
   f.client->send(LiveCommand::Start);
   ASSERT_TRUE(f.wait_state("live"));
-  ASSERT_TRUE(f.emitter->wait_for(kLiveMessageEvent, R"({"type":"hello"})"));
+  // The hook goes in once the windows have had the second message; it may still see that one, never the first.
+  ASSERT_TRUE(f.emitter->wait_for(kLiveMessageEvent, R"({"type":"timeline_changed"})"));
 
   std::mutex hooked_mutex;
   std::vector<std::string> hooked;
-  std::latch hooked_both(2);
   ASSERT_TRUE(f.client->set_message_hook([&](std::string_view message) {
     std::lock_guard lock(hooked_mutex);
     hooked.emplace_back(message);
-    hooked_both.count_down();
   }));
   EXPECT_FALSE(f.client->set_message_hook([](std::string_view) { ADD_FAILURE() << "a second hook was called"; }));
   hook_installed.notify_one();
-  hooked_both.wait();
-
+  const std::string nudge = R"({"extra":[1,2],"nudge":{"id":"n-1"},"type":"nudge"})";
+  const std::string settings = R"({"type":"account_changed","what":"settings"})";
+  ASSERT_TRUE(f.emitter->wait_for(kLiveMessageEvent, settings));
   EXPECT_EQ(f.emitter->payloads(kLiveMessageEvent),
-            (std::vector<std::string>{R"({"type":"hello"})", R"({"extra":[1,2],"nudge":{"id":"n-1"},"type":"nudge"})",
-                                      R"({"type":"account_changed","what":"settings"})"}));
-  {
-    std::lock_guard lock(hooked_mutex);
-    EXPECT_EQ(hooked, (std::vector<std::string>{R"({"extra":[1,2],"nudge":{"id":"n-1"},"type":"nudge"})",
-                                                R"({"type":"account_changed","what":"settings"})"}));
+            (std::vector<std::string>{R"({"type":"hello"})", R"({"type":"timeline_changed"})", nudge, settings}));
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  std::vector<std::string> seen;
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard lock(hooked_mutex);
+      seen = hooked;
+    }
+    if (!seen.empty() && seen.back() == settings) break;
+    std::this_thread::sleep_for(5ms);
   }
+  // The second message, when the hook came in time for it.
+  if (seen.size() == 3 && seen.front() == R"({"type":"timeline_changed"})") seen.erase(seen.begin());
+  EXPECT_EQ(seen, (std::vector<std::string>{nudge, settings}));
   // The state reached the interface before the hello that made it.
   const auto emitted = f.emitter->emitted();
   ASSERT_GE(emitted.size(), 3u);
