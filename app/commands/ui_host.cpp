@@ -37,10 +37,10 @@ fw::Result<> ui_host_setup(const fw::AppHandle& app, const UiHostOptions& option
   ui->random = options.random;
   if (options.start_live) {
     uint64_t seed = options.random->next_u64();
-    options.start_live(app, client, std::move(receiver), ui->live.hook, seed);
+    options.start_live(app, client, std::move(receiver), ui->live.hook_slot, seed);
   }
   (void)app.manage_shared(ui);
-  runtime.spawn(session_watch_task(app, client, LiveClient{sender, ui->live.hook}));
+  runtime.spawn(session_watch_task(app, client, LiveClient{sender, ui->live.hook_slot}));
   return {};
 }
 

@@ -4,8 +4,9 @@
 // and the quick-log window when they lose the focus.
 //
 // For the application's start-up:
-//   builder.plugin(make_ui_host_plugin({.runtime = runtime}))   // last of the plugins
-//          .invoke_handler(route_command);                       // app/commands/route.hpp
+//   builder.plugin(make_ui_host_plugin({.runtime = runtime,                              // last of the plugins
+//                                       .start_live = live_connection_starter(runtime)}))  // live_connection.hpp
+//          .invoke_handler(route_command);                                                 // app/commands/route.hpp
 // The plugin also puts the runtime it is given under management (if nothing did so before), where the commands
 // that run as tasks find it. After the build, the application's set-up reads `UiHost` once: `client` for the token
 // provider, `live.set_message_hook` to install the live-message hook.
