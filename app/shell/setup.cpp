@@ -98,7 +98,7 @@ fw::Result<> setup_app(const fw::AppHandle& app) {
 
   // 18-19. The upload loop's wake-up and the live-message hook, which raises it.
   auto upload_wake = std::make_shared<UploadWake>();
-  (*ui_host)->live.hook->set([nudges, upload_wake](std::string_view message) {
+  (*ui_host)->live.set_message_hook([nudges, upload_wake](std::string_view message) {
     stand_in::live_message_hook(nudges, *upload_wake, message);
   });
   // 20.

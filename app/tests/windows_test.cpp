@@ -256,7 +256,7 @@ TEST_F(TrayClickTest, OnlyTheReleaseOfALeftClickActsAndADoubleClickRecordsNothin
 TEST_F(TrayClickTest, FocusHandlingOfTheSmallWindowsAndTheMainWindow) {
   std::vector<LiveCommand> sent;
   auto [sender, receiver] = sync::make_channel<LiveCommand>();
-  ui->live = LiveClient{sender, ui->live.hook};
+  ui->live = LiveClient{sender, ui->live.hook_slot};
   auto taken = [&receiver = receiver] {
     std::vector<LiveCommand> out;
     while (auto command = receiver.try_recv()) out.push_back(*command);
