@@ -512,6 +512,24 @@ TEST(UrlBuild, LiveSocketAddress) {
   EXPECT_EQ(url.href(), "wss://api.quv.example:8443/v1/live");
 }
 
+// Text put into one segment of a path cannot end the segment, climb out of it, or start a query or fragment.
+TEST(PathSegment, EncodesEverythingButTheUnreservedBytes) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"0190a5b0-0000-7000-8000-00000000abcd", "0190a5b0-0000-7000-8000-00000000abcd"},
+      {"a/../b", "a%2F..%2Fb"},
+      {"x?y#z", "x%3Fy%23z"},
+      {"50% off", "50%25%20off"},
+      {"caf\xc3\xa9", "caf%C3%A9"},
+      {"back\\slash", "back%5Cslash"},
+      {"", ""},
+  };
+  for (const auto& [text, encoded] : cases) EXPECT_EQ(path_segment_encode(text), encoded) << text;
+  const ParseResult joined = parse("https://api.quv.example/v1/meetings/" + path_segment_encode("../../v1/me?x"));
+  ASSERT_TRUE(joined.has_value());
+  EXPECT_EQ(joined->pathname(), "/v1/meetings/..%2F..%2Fv1%2Fme%3Fx");
+  EXPECT_EQ(joined->search(), "");
+}
+
 TEST(UrlSearchParams, EditsKeepOrder) {
   SearchParams params("?b=1&a=2&b=3&c=");
   EXPECT_EQ(params.get("b"), "1");

@@ -48,6 +48,19 @@ FormPairs parse_form(std::string_view text) {
   return pairs;
 }
 
+std::string path_segment_encode(std::string_view text) {
+  std::string out;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (is_ascii_alphanumeric(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out.push_back(ch);
+    } else {
+      percent_encode_byte(out, c);
+    }
+  }
+  return out;
+}
+
 std::string form_encode(std::string_view text) {
   std::string out;
   for (const char ch : to_valid_utf8(text)) {

@@ -163,6 +163,11 @@ std::string serialize_form(const FormPairs& pairs);
 // becomes "%XX" with upper-case hex digits.
 std::string form_encode(std::string_view text);
 
+// One path segment for a URL built from parts: ASCII letters, digits and "-._~" stay, every other byte becomes "%XX"
+// with upper-case hex digits, so the text cannot end the segment or start a query or fragment. A segment of only
+// dots still means "." or ".." to a URL parser: callers check what they put there.
+std::string path_segment_encode(std::string_view text);
+
 // Percent-decoding of any text: "%XX" with two hex digits becomes that byte; anything else stays.
 std::string percent_decode(std::string_view text);
 
