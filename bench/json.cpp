@@ -1,9 +1,13 @@
-// Reading and writing an upload-sized batch: 500 window events, as the upload round sends them.
+// Reading beside nlohmann::json::parse on the same text, for a command as the page sends one (about 110 bytes) and
+// an upload-sized batch (500 window events, about 115 KB); and writing that batch.
 #include "quv-core/json/json.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <stdexcept>
 #include <string>
+
+#include "side_by_side.hpp"
 
 namespace {
 
@@ -29,12 +33,25 @@ std::string batch_text() {
   return out;
 }
 
-void ParseBatch(benchmark::State& state) {
-  const std::string text = batch_text();
-  for (auto _ : state) benchmark::DoNotOptimize(quv::json::parse(text));
+constexpr std::string_view kCommand =
+    R"({"cmd":"tracking_pause","callback":3141592653,"error":3141592654,"payload":{"forMs":3600000,"untilTomorrow":false}})";
+
+void parse_side_by_side(benchmark::State& state, std::string_view text, int block) {
+  if (!quv::json::parse(text)) throw std::runtime_error("the text does not read");
+  quv::bench::side_by_side(
+      state, [&] { benchmark::DoNotOptimize(quv::json::parse(text)); },
+      [&] { benchmark::DoNotOptimize(nlohmann::json::parse(text)); }, block);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(ParseBatch);
+
+void ParseCommand(benchmark::State& state) { parse_side_by_side(state, kCommand, 64); }
+BENCHMARK(ParseCommand)->UseManualTime();
+
+void ParseBatch(benchmark::State& state) {
+  const std::string text = batch_text();
+  parse_side_by_side(state, text, 1);
+}
+BENCHMARK(ParseBatch)->UseManualTime();
 
 void WriteBatch(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(batch_text());

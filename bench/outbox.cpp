@@ -1,25 +1,35 @@
-// The event outbox on a real file: storing single events as the tracker does, storing 500 at once, and an upload
-// pass that takes a 500-row batch and marks it uploaded.
+// The event outbox on a real file beside raw SQLite doing the same work on the same table with the same settings
+// (write-ahead logging, synchronous NORMAL, the same busy timeout): one event stored as the tracker stores it, 500
+// stored at once, and an upload pass that takes a 500-row batch and marks it uploaded.
 #include <benchmark/benchmark.h>
-
+#include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "quv-core/events/event_json.hpp"
 #include "quv-core/outbox/operations.hpp"
 #include "quv-core/outbox/outbox.hpp"
+#include "side_by_side.hpp"
 
 namespace {
+
+std::filesystem::path bench_directory(const std::string& name) {
+  auto directory = std::filesystem::temp_directory_path() /
+                   ("quv-bench-outbox-" + std::to_string(::getpid()) + "-" + name);
+  std::filesystem::remove_all(directory);
+  return directory;
+}
 
 struct BenchOutbox {
   std::filesystem::path directory;
   std::optional<quv::Outbox> outbox;
 
-  explicit BenchOutbox(const std::string& name)
-      : directory(std::filesystem::temp_directory_path() /
-                  ("quv-bench-outbox-" + std::to_string(::getpid()) + "-" + name)) {
-    std::filesystem::remove_all(directory);
+  explicit BenchOutbox(const std::string& name) : directory(bench_directory(name)) {
     auto opened = quv::open_outbox(directory);
     if (!opened) throw std::runtime_error(opened.error().text());
     outbox.emplace(std::move(*opened));
@@ -29,6 +39,95 @@ struct BenchOutbox {
   ~BenchOutbox() {
     outbox.reset();
     std::filesystem::remove_all(directory);
+  }
+};
+
+void check(int code, sqlite3* db) {
+  if (code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// The reference: the outbox's own table in a file of its own, written through the C API with statements prepared
+// once, ids from a counter and the data text written beforehand.
+struct RawSqlite {
+  std::filesystem::path directory;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* begin = nullptr;
+  sqlite3_stmt* commit = nullptr;
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* select = nullptr;
+  sqlite3_stmt* mark = nullptr;
+  uint64_t next_id = 0;
+
+  explicit RawSqlite(const std::string& name) : directory(bench_directory("raw-" + name)) {
+    std::filesystem::create_directories(directory);
+    check(sqlite3_open_v2((directory / "outbox.sqlite3").c_str(), &db,
+                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr),
+          db);
+    sqlite3_busy_timeout(db, quv::kOutboxBusyTimeoutMs);
+    check(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr), db);
+    for (const auto migration : quv::kOutboxMigrations) {
+      check(sqlite3_exec(db, std::string(migration).c_str(), nullptr, nullptr, nullptr), db);
+    }
+    prepare("BEGIN IMMEDIATE", &begin);
+    prepare("COMMIT", &commit);
+    prepare("INSERT INTO outbox_events (id, source, started_at_ms, duration_ms, data, created_at_ms)\n"
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (id) DO NOTHING",
+            &insert);
+    prepare("SELECT seq, id, source, started_at_ms, duration_ms, data FROM outbox_events\n"
+            "WHERE uploaded_at_ms IS NULL ORDER BY seq LIMIT 500",
+            &select);
+    prepare("UPDATE outbox_events SET uploaded_at_ms = ?1, server_seq = ?2 WHERE seq = ?3 AND uploaded_at_ms IS NULL",
+            &mark);
+  }
+  ~RawSqlite() {
+    for (sqlite3_stmt* statement : {begin, commit, insert, select, mark}) sqlite3_finalize(statement);
+    sqlite3_close_v2(db);
+    std::filesystem::remove_all(directory);
+  }
+
+  void prepare(const char* sql, sqlite3_stmt** statement) { check(sqlite3_prepare_v2(db, sql, -1, statement, nullptr), db); }
+  void run(sqlite3_stmt* statement) {
+    check(sqlite3_step(statement), db);
+    sqlite3_reset(statement);
+  }
+
+  void insert_rows(const std::vector<quv::NewEvent>& events, const std::string& data) {
+    run(begin);
+    for (const auto& event : events) {
+      char id[40];
+      const uint64_t n = next_id++;
+      std::snprintf(id, sizeof id, "0190a1b2-c3d4-7e5f-8a9b-%012llx", static_cast<unsigned long long>(n));
+      sqlite3_bind_text(insert, 1, id, 36, SQLITE_TRANSIENT);
+      sqlite3_bind_text(insert, 2, "desktop_window", -1, SQLITE_STATIC);
+      sqlite3_bind_int64(insert, 3, event.started_at_ms);
+      sqlite3_bind_int64(insert, 4, event.duration_ms);
+      sqlite3_bind_text(insert, 5, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(insert, 6, 1'714'550'400'000);
+      run(insert);
+    }
+    run(commit);
+  }
+
+  // Reads the batch's columns and marks every row uploaded.
+  void take_and_mark() {
+    std::vector<int64_t> seqs;
+    std::string text;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+      seqs.push_back(sqlite3_column_int64(select, 0));
+      text.assign(reinterpret_cast<const char*>(sqlite3_column_text(select, 1)));
+      text.assign(reinterpret_cast<const char*>(sqlite3_column_text(select, 5)));
+      benchmark::DoNotOptimize(sqlite3_column_int64(select, 3) + sqlite3_column_int64(select, 4));
+      benchmark::DoNotOptimize(sqlite3_column_text(select, 2));
+    }
+    sqlite3_reset(select);
+    run(begin);
+    for (const int64_t seq : seqs) {
+      sqlite3_bind_int64(mark, 1, 1'714'550'400'000);
+      sqlite3_bind_text(mark, 2, "1", 1, SQLITE_STATIC);
+      sqlite3_bind_int64(mark, 3, seq);
+      run(mark);
+    }
+    run(commit);
   }
 };
 
@@ -43,46 +142,41 @@ std::vector<quv::NewEvent> events(size_t n) {
   return out;
 }
 
-void BM_InsertSingle(benchmark::State& state) {
+void insert(BenchOutbox& bench, const std::vector<quv::NewEvent>& batch) {
+  auto guard = bench.outbox->lock();
+  if (!quv::outbox_insert(*guard, "bench-user", batch)) throw std::runtime_error("insert failed");
+}
+
+void InsertSingle(benchmark::State& state) {
   BenchOutbox bench("single");
+  RawSqlite raw("single");
   const std::vector<quv::NewEvent> one = events(1);
-  for (auto _ : state) {
-    auto guard = bench.outbox->lock();
-    auto ids = quv::outbox_insert(*guard, "bench-user", one);
-    if (!ids) state.SkipWithError(quv::outbox_error_text(ids.error()).c_str());
-  }
+  const std::string data = quv::write_event_data_text(one[0].data).data;
+  quv::bench::side_by_side(state, [&] { insert(bench, one); }, [&] { raw.insert_rows(one, data); });
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_InsertSingle);
+BENCHMARK(InsertSingle)->UseManualTime();
 
-void BM_InsertBatch500(benchmark::State& state) {
+void InsertBatch500(benchmark::State& state) {
   BenchOutbox bench("batch");
+  RawSqlite raw("batch");
   const std::vector<quv::NewEvent> batch = events(500);
-  for (auto _ : state) {
-    auto guard = bench.outbox->lock();
-    auto ids = quv::outbox_insert(*guard, "bench-user", batch);
-    if (!ids) state.SkipWithError(quv::outbox_error_text(ids.error()).c_str());
-  }
+  const std::string data = quv::write_event_data_text(batch[0].data).data;
+  quv::bench::side_by_side(state, [&] { insert(bench, batch); }, [&] { raw.insert_rows(batch, data); }, 1);
   state.SetItemsProcessed(state.iterations() * 500);
 }
-BENCHMARK(BM_InsertBatch500);
+BENCHMARK(InsertBatch500)->UseManualTime();
 
-void BM_TakeAndMarkBatch500(benchmark::State& state) {
+void TakeAndMarkBatch500(benchmark::State& state) {
   BenchOutbox bench("take");
+  RawSqlite raw("take");
   const std::vector<quv::NewEvent> batch = events(500);
-  for (auto _ : state) {
-    state.PauseTiming();
-    {
-      auto guard = bench.outbox->lock();
-      (void)quv::outbox_insert(*guard, "bench-user", batch);
-    }
-    state.ResumeTiming();
+  const std::string data = quv::write_event_data_text(batch[0].data).data;
+  // Before each pass both sides store the next 500 rows, untimed.
+  auto ours = [&] {
     auto guard = bench.outbox->lock();
     auto rows = quv::outbox_pending_batch(*guard, "bench-user", 500);
-    if (!rows) {
-      state.SkipWithError(quv::outbox_error_text(rows.error()).c_str());
-      break;
-    }
+    if (!rows) throw std::runtime_error(quv::outbox_error_text(rows.error()));
     std::vector<quv::EventItemResult> results;
     results.reserve(rows->size());
     for (const auto& row : *rows) {
@@ -91,10 +185,14 @@ void BM_TakeAndMarkBatch500(benchmark::State& state) {
     }
     auto marked = quv::outbox_mark_uploaded(*guard, std::span<const quv::PendingRow>(*rows), results,
                                             1'714'550'400'000);
-    if (!marked || marked->marked != 500) state.SkipWithError("not every row was marked");
-  }
+    if (!marked || marked->marked != 500) throw std::runtime_error("not every row was marked");
+  };
+  quv::bench::side_by_side(state, ours, [&] { raw.take_and_mark(); }, 1, [&] {
+    insert(bench, batch);
+    raw.insert_rows(batch, data);
+  });
   state.SetItemsProcessed(state.iterations() * 500);
 }
-BENCHMARK(BM_TakeAndMarkBatch500);
+BENCHMARK(TakeAndMarkBatch500)->UseManualTime();
 
 }  // namespace

@@ -28,8 +28,6 @@ void write_data(json::Writer& writer, const EventData& data) {
   writer.end_object();
 }
 
-json::Value optional_text(const std::optional<std::string>& text) { return text ? json::Value(*text) : nullptr; }
-
 json::Result<DesktopWindowData> read_window(const json::Value& data) {
   if (auto keys = json::check_keys(data, {"app", "title_keywords", "domain", "monitor"}); !keys) {
     return unexpected(keys.error());
@@ -100,29 +98,38 @@ std::string event_upload_json(const EventItem& event) {
   return out;
 }
 
-json::Value event_data_value(const EventData& data) {
+void write_event_data_sorted(json::Writer& writer, const EventData& data) {
   struct Visitor {
-    json::Value operator()(const DesktopWindowData& d) const {
-      return json::Value{{"app", d.app},
-                         {"title_keywords", json::Value(d.title_keywords)},
-                         {"domain", optional_text(d.domain)},
-                         {"monitor", d.monitor}};
+    json::Writer& w;
+    void operator()(const DesktopWindowData& d) const {
+      w.key("app").string(d.app).key("domain").optional_string(d.domain).key("monitor").integer(d.monitor);
+      w.key("title_keywords").begin_array();
+      for (const auto& keyword : d.title_keywords) w.string(keyword);
+      w.end_array();
     }
-    json::Value operator()(const DesktopAfkData& d) const {
-      return json::Value{{"status", std::string(afk_status_name(d.status))}};
+    void operator()(const DesktopAfkData& d) const { w.key("status").string(afk_status_name(d.status)); }
+    void operator()(const DesktopCallData& d) const {
+      w.key("app").string(d.app).key("camera").boolean(d.camera).key("mic").boolean(d.mic);
     }
-    json::Value operator()(const DesktopCallData& d) const {
-      return json::Value{{"app", d.app}, {"mic", d.mic}, {"camera", d.camera}};
-    }
-    json::Value operator()(const PlaceEventData& d) const {
-      return json::Value{{"place_id", optional_text(d.place_id)}, {"via", std::string(place_via_name(d.via))}};
+    void operator()(const PlaceEventData& d) const {
+      w.key("place_id").optional_string(d.place_id).key("via").string(place_via_name(d.via));
     }
   };
-  return std::visit(Visitor{}, data);
+  writer.begin_object();
+  std::visit(Visitor{writer}, data);
+  writer.end_object();
+}
+
+std::string_view write_event_data_text(std::string& out, const EventData& data) {
+  json::Writer writer(out);
+  write_event_data_sorted(writer, data);
+  return event_kind_name(data);
 }
 
 StoredEventData write_event_data_text(const EventData& data) {
-  return StoredEventData{event_kind_name(data), json::to_text(event_data_value(data))};
+  StoredEventData stored;
+  stored.source = write_event_data_text(stored.data, data);
+  return stored;
 }
 
 json::Result<EventData> read_event_data(const json::Value& value) {

@@ -2,6 +2,8 @@
 
 #include "quv-core/text/text.hpp"
 
+#include <boost/container/small_vector.hpp>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -28,31 +30,29 @@ std::string joined(std::span<const std::string_view> names) {
 }
 
 // Builds the value from the parser's events, so that depth and repeated keys are checked before anything deeper is
-// read. The parser itself keeps its nesting on a heap stack, and nothing here recurses.
+// read. The parser itself keeps its nesting on a heap stack, and nothing here recurses. Each value is constructed
+// where it belongs: an object member once, under the key the parser gave just before it.
 class StrictBuilder {
  public:
   explicit StrictBuilder(const ParseOptions& options)
       : max_depth_(options.max_depth), last_repeated_key_wins_(options.last_repeated_key_wins) {}
 
-  bool null() { return place(Value(nullptr)); }
-  bool boolean(bool flag) { return place(Value(flag)); }
-  bool number_integer(Value::number_integer_t number) { return place(Value(number)); }
-  bool number_unsigned(Value::number_unsigned_t number) { return place(Value(number)); }
-  bool number_float(Value::number_float_t number, const Value::string_t& /*text*/) { return place(Value(number)); }
-  bool string(Value::string_t& text) { return place(Value(std::move(text))); }
+  bool null() { return place(nullptr) != nullptr; }
+  bool boolean(bool flag) { return place(flag) != nullptr; }
+  bool number_integer(Value::number_integer_t number) { return place(number) != nullptr; }
+  bool number_unsigned(Value::number_unsigned_t number) { return place(number) != nullptr; }
+  bool number_float(Value::number_float_t number, const Value::string_t& /*text*/) { return place(number) != nullptr; }
+  // Copied, not moved: the lexer keeps its buffer's capacity for the next token instead of growing a new one.
+  bool string(Value::string_t& text) { return place(text) != nullptr; }
   bool binary(Value::binary_t& /*bytes*/) { return fail(ErrorKind::Syntax, "binary values are not JSON"); }
 
-  bool start_object(size_t /*size*/) { return open(Value::object()); }
-  bool start_array(size_t /*size*/) { return open(Value::array()); }
+  bool start_object(size_t /*size*/) { return open(Value::value_t::object); }
+  bool start_array(size_t /*size*/) { return open(Value::value_t::array); }
   bool end_object() { return close(); }
   bool end_array() { return close(); }
 
   bool key(Value::string_t& name) {
-    Value& object = *open_.back();
-    if (!last_repeated_key_wins_ && object.contains(name)) {
-      return fail(ErrorKind::RepeatedKey, "repeated key " + quote_key(name));
-    }
-    pending_ = &object[name];
+    key_.assign(name);
     return true;
   }
 
@@ -77,31 +77,38 @@ class StrictBuilder {
     return false;
   }
 
-  Value* put(Value&& value) {
+  // Constructs the value from `argument` in the innermost open container (under the last key for an object), or
+  // as the root; nullptr when the key is already taken.
+  template <class Argument>
+  Value* place(Argument&& argument) {
     if (open_.empty()) {
-      root_ = std::move(value);
+      root_ = Value(std::forward<Argument>(argument));
       return &root_;
     }
     Value& container = *open_.back();
     if (container.is_array()) {
-      container.push_back(std::move(value));
-      return &container.back();
+      return &container.get_ref<Value::array_t&>().emplace_back(std::forward<Argument>(argument));
     }
-    *pending_ = std::move(value);
-    return pending_;
+    auto [member, inserted] =
+        container.get_ref<Value::object_t&>().try_emplace(key_, std::forward<Argument>(argument));
+    if (!inserted) {
+      if (!last_repeated_key_wins_) {
+        fail(ErrorKind::RepeatedKey, "repeated key " + quote_key(key_));
+        return nullptr;
+      }
+      member->second = Value(std::forward<Argument>(argument));
+    }
+    return &member->second;
   }
 
-  bool place(Value&& value) {
-    put(std::move(value));
-    return true;
-  }
-
-  bool open(Value&& container) {
+  bool open(Value::value_t type) {
     if (open_.size() >= max_depth_) {
       return fail(ErrorKind::TooDeep, "nesting is deeper than " + std::to_string(max_depth_) + " levels");
     }
+    Value* container = place(type);
+    if (container == nullptr) return false;
     // Only the innermost open container changes while it is open, so these pointers stay valid.
-    open_.push_back(put(std::move(container)));
+    open_.push_back(container);
     return true;
   }
 
@@ -113,8 +120,9 @@ class StrictBuilder {
   size_t max_depth_;
   bool last_repeated_key_wins_;
   Value root_;
-  std::vector<Value*> open_;
-  Value* pending_ = nullptr;
+  // Commands and upload batches nest a few levels deep: their stack never leaves the builder's own storage.
+  boost::container::small_vector<Value*, 16> open_;
+  std::string key_;  // the key of the member that comes next
   std::optional<Error> error_;
 };
 

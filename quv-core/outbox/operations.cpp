@@ -41,16 +41,23 @@ OutboxError sqlite_failure(sqlite::Error error) { return OutboxError{std::move(e
 template <class T>
 using Outcome = Expected<T, OutboxError>;
 
-// Byte-for-byte: an owner that differs only in letter case is another account.
-Outcome<void> check_owner(sqlite::Database& connection, std::string_view user) {
-  auto owner = outbox_owner(connection);
-  if (!owner) return unexpected(std::move(owner).error());
-  if (!*owner || **owner != user) return unexpected(OutboxError{NotOwner{}});
+// Byte-for-byte: an owner that differs only in letter case is another account. Read once per connection; claims
+// keep it current.
+Outcome<void> check_owner(OutboxDb& db, std::string_view user) {
+  if (!db.owner.known) {
+    auto owner = outbox_owner(db.connection);
+    if (!owner) return unexpected(std::move(owner).error());
+    db.owner = KnownOwner{true, std::move(*owner)};
+  }
+  if (!db.owner.user || *db.owner.user != user) return unexpected(OutboxError{NotOwner{}});
   return {};
 }
 
 Outcome<int64_t> run(sqlite::Database& connection, std::string_view sql, sqlite::Params params = {}) {
-  auto changed = connection.execute(sql, params);
+  auto statement = connection.cached(sql);
+  if (!statement) return unexpected(sqlite_failure(statement.error()));
+  if (auto bound = (*statement)->bind_all(params); !bound) return unexpected(sqlite_failure(bound.error()));
+  auto changed = (*statement)->execute();
   if (!changed) return unexpected(sqlite_failure(changed.error()));
   return *changed;
 }
@@ -93,12 +100,12 @@ Outcome<RowRead> read_pending_row(const sqlite::Statement& statement) {
 void remove_undecodable(sqlite::Database& connection, const std::vector<RemovedRow>& removed) {
   for (const auto& row : removed) {
     const std::string name = row.id.empty() ? "at seq " + std::to_string(row.seq) : row.id;
-    auto deleted = connection.execute(kDeletePendingRow, {row.seq});
+    auto deleted = run(connection, kDeletePendingRow, {row.seq});
     if (deleted) {
       kUploadLog.warn("pending event {} no longer reads and was removed from the outbox ({})", name, row.reason);
     } else {
       kUploadLog.warn("pending event {} no longer reads and could not be removed ({})", name,
-                      deleted.error().text());
+                      outbox_error_text(deleted.error()));
     }
   }
 }
@@ -128,20 +135,24 @@ Expected<std::vector<std::string>, OutboxError> outbox_insert(OutboxDb& db, std:
 
   auto transaction = db.connection.begin(sqlite::TransactionKind::Immediate);
   if (!transaction) return unexpected(sqlite_failure(transaction.error()));
-  if (auto owned = check_owner(db.connection, user); !owned) return unexpected(std::move(owned).error());
-  auto statement = db.connection.prepare(kInsertEvent);
-  if (!statement) return unexpected(sqlite_failure(statement.error()));
-  for (size_t i = 0; i < events.size(); ++i) {
-    const NewEvent& event = events[i];
-    const StoredEventData stored = write_event_data_text(event.data);
-    if (auto reset = statement->reset(); !reset) return unexpected(sqlite_failure(reset.error()));
-    if (auto bound = statement->bind_all({ids[i], stored.source, event.started_at_ms, event.duration_ms, stored.data,
-                                          now});
-        !bound) {
-      return unexpected(sqlite_failure(bound.error()));
+  if (auto owned = check_owner(db, user); !owned) return unexpected(std::move(owned).error());
+  {
+    auto statement = db.connection.cached(kInsertEvent);
+    if (!statement) return unexpected(sqlite_failure(statement.error()));
+    std::string data;
+    for (size_t i = 0; i < events.size(); ++i) {
+      const NewEvent& event = events[i];
+      data.clear();
+      const std::string_view source = write_event_data_text(data, event.data);
+      if (auto reset = (*statement)->reset(); !reset) return unexpected(sqlite_failure(reset.error()));
+      if (auto bound =
+              (*statement)->bind_all({ids[i], source, event.started_at_ms, event.duration_ms, data, now});
+          !bound) {
+        return unexpected(sqlite_failure(bound.error()));
+      }
+      // An id already present inserts nothing; the id stays in the answer.
+      if (auto done = (*statement)->execute(); !done) return unexpected(sqlite_failure(done.error()));
     }
-    // An id already present inserts nothing; the id stays in the answer.
-    if (auto done = statement->execute(); !done) return unexpected(sqlite_failure(done.error()));
   }
   if (auto committed = transaction->commit(); !committed) return unexpected(sqlite_failure(committed.error()));
   return ids;
@@ -154,24 +165,26 @@ Expected<PendingBatchRead, OutboxError> outbox_pending_batch(OutboxDb& db, std::
   {
     auto transaction = db.connection.begin(sqlite::TransactionKind::Deferred);
     if (!transaction) return unexpected(sqlite_failure(transaction.error()));
-    if (auto owned = check_owner(db.connection, user); !owned) return unexpected(std::move(owned).error());
-    auto statement = db.connection.prepare(kPendingBatch);
-    if (!statement) return unexpected(sqlite_failure(statement.error()));
-    if (auto bound = statement->bind(1, row_limit); !bound) return unexpected(sqlite_failure(bound.error()));
-    for (;;) {
-      auto has_row = statement->step();
-      if (!has_row) return unexpected(sqlite_failure(has_row.error()));
-      if (!*has_row) break;
-      auto row = read_pending_row(*statement);
-      if (!row) return unexpected(std::move(row).error());
-      if (row->removed) {
-        read.removed.push_back(std::move(*row->removed));
-        continue;
+    if (auto owned = check_owner(db, user); !owned) return unexpected(std::move(owned).error());
+    {
+      // Given back at the end of this block: a running statement would keep the read transaction from ending.
+      auto statement = db.connection.cached(kPendingBatch);
+      if (!statement) return unexpected(sqlite_failure(statement.error()));
+      if (auto bound = (*statement)->bind(1, row_limit); !bound) return unexpected(sqlite_failure(bound.error()));
+      for (;;) {
+        auto has_row = (*statement)->step();
+        if (!has_row) return unexpected(sqlite_failure(has_row.error()));
+        if (!*has_row) break;
+        auto row = read_pending_row(**statement);
+        if (!row) return unexpected(std::move(row).error());
+        if (row->removed) {
+          read.removed.push_back(std::move(*row->removed));
+          continue;
+        }
+        if (!take(std::move(*row->row))) break;
+        ++read.taken;
       }
-      if (!take(std::move(*row->row))) break;
-      ++read.taken;
     }
-    statement = sqlite::Statement();  // a running statement would keep the read transaction from ending
     // The read changed nothing; its end is still part of the read.
     if (auto ended = transaction->rollback(); !ended) return unexpected(sqlite_failure(ended.error()));
   }
@@ -195,31 +208,32 @@ Expected<MarkOutcome, OutboxError> outbox_mark_uploaded(OutboxDb& db, std::span<
                                                         int64_t uploaded_at_ms) {
   std::unordered_map<std::string, int64_t> seq_by_id;
   seq_by_id.reserve(rows.size());
-  for (const auto& row : rows) seq_by_id[to_lower_full(row.id)] = row.seq;
+  for (const auto& row : rows) seq_by_id[ascii_lower(row.id)] = row.seq;
 
   auto transaction = db.connection.begin(sqlite::TransactionKind::Deferred);
   if (!transaction) return unexpected(sqlite_failure(transaction.error()));
-  auto mark = db.connection.prepare(kMarkUploaded);
-  if (!mark) return unexpected(sqlite_failure(mark.error()));
-  auto remove = db.connection.prepare(kDeleteRejected);
-  if (!remove) return unexpected(sqlite_failure(remove.error()));
-
   MarkOutcome outcome;
-  std::unordered_set<int64_t> handled;
-  for (const auto& result : results) {
-    if (!result.id) continue;
-    const auto found = seq_by_id.find(to_lower_full(*result.id));
-    if (found == seq_by_id.end()) continue;
-    const int64_t seq = found->second;
-    if (!handled.insert(seq).second) continue;
-    sqlite::Statement& statement = result.status == EventResultStatus::Rejected ? *remove : *mark;
-    if (auto reset = statement.reset(); !reset) return unexpected(sqlite_failure(reset.error()));
-    auto bound = result.status == EventResultStatus::Rejected
-                     ? statement.bind_all({seq})
-                     : statement.bind_all({uploaded_at_ms, result.seq, seq});
-    if (!bound) return unexpected(sqlite_failure(bound.error()));
-    if (auto done = statement.execute(); !done) return unexpected(sqlite_failure(done.error()));
-    ++(result.status == EventResultStatus::Rejected ? outcome.rejected : outcome.marked);
+  {
+    auto mark = db.connection.cached(kMarkUploaded);
+    if (!mark) return unexpected(sqlite_failure(mark.error()));
+    auto remove = db.connection.cached(kDeleteRejected);
+    if (!remove) return unexpected(sqlite_failure(remove.error()));
+    std::unordered_set<int64_t> handled;
+    for (const auto& result : results) {
+      if (!result.id) continue;
+      const auto found = seq_by_id.find(ascii_lower(*result.id));
+      if (found == seq_by_id.end()) continue;
+      const int64_t seq = found->second;
+      if (!handled.insert(seq).second) continue;
+      sqlite::Statement& statement = result.status == EventResultStatus::Rejected ? **remove : **mark;
+      if (auto reset = statement.reset(); !reset) return unexpected(sqlite_failure(reset.error()));
+      auto bound = result.status == EventResultStatus::Rejected
+                       ? statement.bind_all({seq})
+                       : statement.bind_all({uploaded_at_ms, result.seq, seq});
+      if (!bound) return unexpected(sqlite_failure(bound.error()));
+      if (auto done = statement.execute(); !done) return unexpected(sqlite_failure(done.error()));
+      ++(result.status == EventResultStatus::Rejected ? outcome.rejected : outcome.marked);
+    }
   }
   if (auto committed = transaction->commit(); !committed) return unexpected(sqlite_failure(committed.error()));
   return outcome;
@@ -237,7 +251,7 @@ Expected<MarkOutcome, OutboxError> outbox_mark_uploaded(OutboxDb& db, std::span<
 Expected<int64_t, OutboxError> outbox_drop_pending(OutboxDb& db, std::string_view user, int64_t seq) {
   auto transaction = db.connection.begin(sqlite::TransactionKind::Immediate);
   if (!transaction) return unexpected(sqlite_failure(transaction.error()));
-  if (auto owned = check_owner(db.connection, user); !owned) return unexpected(std::move(owned).error());
+  if (auto owned = check_owner(db, user); !owned) return unexpected(std::move(owned).error());
   auto deleted = run(db.connection, kDeletePendingRow, {seq});
   if (!deleted) return deleted;
   if (auto committed = transaction->commit(); !committed) return unexpected(sqlite_failure(committed.error()));
@@ -251,12 +265,15 @@ Expected<int64_t, OutboxError> outbox_prune_uploaded(OutboxDb& db, int64_t cutof
 int64_t outbox_prune_cutoff(int64_t now_ms) { return std::max<int64_t>(now_ms, 0) - kUploadedRetentionMs; }
 
 Expected<ClaimOutcome, OutboxError> outbox_claim(OutboxDb& db, std::string_view user) {
+  // Read again below; until this claim has committed, what the connection knew may not hold.
+  db.owner = KnownOwner{};
   auto transaction = db.connection.begin(sqlite::TransactionKind::Immediate);
   if (!transaction) return unexpected(sqlite_failure(transaction.error()));
   auto owner = outbox_owner(db.connection);
   if (!owner) return unexpected(std::move(owner).error());
   if (*owner && **owner == user) {
     if (auto ended = transaction->rollback(); !ended) return unexpected(sqlite_failure(ended.error()));
+    db.owner = KnownOwner{true, std::move(*owner)};
     return ClaimOutcome{};
   }
   auto pending = run(db.connection, kDeletePending);
@@ -266,16 +283,17 @@ Expected<ClaimOutcome, OutboxError> outbox_claim(OutboxDb& db, std::string_view 
   if (!uploaded) return unexpected(std::move(uploaded).error());
   if (auto set = run(db.connection, kSetOwner, {"owner", user}); !set) return unexpected(std::move(set).error());
   if (auto committed = transaction->commit(); !committed) return unexpected(sqlite_failure(committed.error()));
+  db.owner = KnownOwner{true, std::string(user)};
   return ClaimOutcome{true, *pending, *uploaded};
 }
 
 Expected<int64_t, OutboxError> outbox_pending_count(OutboxDb& db) {
-  auto statement = db.connection.prepare(kPendingCount);
+  auto statement = db.connection.cached(kPendingCount);
   if (!statement) return unexpected(sqlite_failure(statement.error()));
-  auto row = statement->step();
+  auto row = (*statement)->step();
   if (!row) return unexpected(sqlite_failure(row.error()));
   if (!*row) return int64_t{0};
-  auto count = statement->column_int64(0);
+  auto count = (*statement)->column_int64(0);
   if (!count) return unexpected(sqlite_failure(count.error()));
   return *count;
 }

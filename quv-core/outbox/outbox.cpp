@@ -106,7 +106,8 @@ Expected<Outbox, OutboxError> open_connection(sqlite::Database connection, std::
     if (auto status = transaction->commit(); !status) return unexpected(sqlite_failure(status.error()));
   }
 
-  return Outbox(OutboxDb{IdClock{}, std::move(connection), std::move(clock), random_words(std::move(random))});
+  return Outbox(
+      OutboxDb{IdClock{}, std::move(connection), std::move(clock), random_words(std::move(random)), KnownOwner{}});
 }
 
 }  // namespace
@@ -124,13 +125,12 @@ Expected<Outbox, OutboxOpenError> open_outbox(const std::filesystem::path& data_
 }
 
 Expected<std::optional<std::string>, OutboxError> outbox_owner(sqlite::Database& connection) {
-  auto statement = connection.prepare("SELECT value FROM outbox_meta WHERE key = ?1");
+  auto statement = connection.cached("SELECT value FROM outbox_meta WHERE key = 'owner'");
   if (!statement) return unexpected(sqlite_failure(statement.error()));
-  if (auto bound = statement->bind(1, "owner"); !bound) return unexpected(sqlite_failure(bound.error()));
-  auto row = statement->step();
+  auto row = (*statement)->step();
   if (!row) return unexpected(sqlite_failure(row.error()));
   if (!*row) return std::optional<std::string>{};
-  auto owner = statement->column_text(0);
+  auto owner = (*statement)->column_text(0);
   if (!owner) return unexpected(sqlite_failure(owner.error()));
   return std::optional<std::string>{std::move(*owner)};
 }

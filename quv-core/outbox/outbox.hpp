@@ -55,13 +55,21 @@ std::string outbox_error_text(const OutboxError& error);
 // The case name with its payload, e.g. "SchemaTooNew { found: 3, known: 2 }".
 std::string outbox_error_debug(const OutboxError& error);
 
+// The owner as this connection last read or claimed it. Every change of the owner goes through outbox_claim on
+// this connection, which keeps it current, so an insert need not read the owner again.
+struct KnownOwner {
+  bool known = false;
+  std::optional<std::string> user;  // none: the outbox has no owner yet
+};
+
 // The value guarded by the outbox lock. The clock stamps inserts and names events; both it and the random source
-// are injected so that tests decide what the outbox sees.
+// are injected so that tests decide what the outbox sees. The connection keeps its statements prepared.
 struct OutboxDb {
   IdClock id_clock;
   sqlite::Database connection;
   std::shared_ptr<Clock> clock;
   RandomWords random;
+  KnownOwner owner;
 };
 
 // Shared handle to one lock over one `OutboxDb`; copies refer to the same lock and connection. A holder left by an

@@ -25,28 +25,29 @@ size_t recent_events_limit(std::optional<uint64_t> requested) {
 
 Expected<std::vector<RecentEvent>, OutboxError> outbox_recent_events(OutboxDb& db, std::string_view user,
                                                                      size_t limit) {
-  auto statement = db.connection.prepare(kRecentEvents);
-  if (!statement) return unexpected(sqlite_failure(statement.error()));
+  auto lease = db.connection.cached(kRecentEvents);
+  if (!lease) return unexpected(sqlite_failure(lease.error()));
+  sqlite::Statement& statement = **lease;
   const auto row_limit = static_cast<int64_t>(std::min(limit, kRecentEventsMaxLimit));
-  if (auto bound = statement->bind_all({row_limit, "owner", user}); !bound) {
+  if (auto bound = statement.bind_all({row_limit, "owner", user}); !bound) {
     return unexpected(sqlite_failure(bound.error()));
   }
   std::vector<RecentEvent> events;
   for (;;) {
-    auto has_row = statement->step();
+    auto has_row = statement.step();
     if (!has_row) return unexpected(sqlite_failure(has_row.error()));
     if (!*has_row) break;
-    auto source = statement->column_text(0);
+    auto source = statement.column_text(0);
     if (!source) return unexpected(sqlite_failure(source.error()));
-    auto started = statement->column_int64(1);
+    auto started = statement.column_int64(1);
     if (!started) return unexpected(sqlite_failure(started.error()));
-    auto duration = statement->column_int64(2);
+    auto duration = statement.column_int64(2);
     if (!duration) return unexpected(sqlite_failure(duration.error()));
-    auto data_text = statement->column_text(3);
+    auto data_text = statement.column_text(3);
     if (!data_text) return unexpected(sqlite_failure(data_text.error()));
     auto data = decode_event_row(*source, *data_text);
     if (!data) return unexpected(std::move(data).error());
-    events.push_back(RecentEvent{*started, *duration, std::move(*data), !statement->column_is_null(4)});
+    events.push_back(RecentEvent{*started, *duration, std::move(*data), !statement.column_is_null(4)});
   }
   return events;
 }
@@ -70,9 +71,9 @@ std::string write_recent_events_json(std::span<const RecentEvent> events) {
         .key("source").string(event_kind_name(event.data))
         .key("started_at").string(format_rfc3339_ms(event.started_at_ms))
         .key("duration_ms").integer(event.duration_ms)
-        .key("data").value(event_data_value(event.data))
-        .key("uploaded").boolean(event.uploaded)
-        .end_object();
+        .key("data");
+    write_event_data_sorted(writer, event.data);
+    writer.key("uploaded").boolean(event.uploaded).end_object();
   }
   writer.end_array();
   return out;

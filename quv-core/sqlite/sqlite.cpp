@@ -257,18 +257,26 @@ Result<std::optional<std::string>> Statement::column_optional_text(int column) c
 // ---------------------------------------------------------------------------------------------------------------
 // Database
 
-Database::Database(Database&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+Database::Database(Database&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), cache_(std::move(other.cache_)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
   if (this != &other) {
-    sqlite3_close_v2(db_);
+    close();
     db_ = std::exchange(other.db_, nullptr);
+    cache_ = std::move(other.cache_);
   }
   return *this;
 }
 
-// close_v2 defers the close until statements still alive are finalised, so destruction order cannot leak.
-Database::~Database() { sqlite3_close_v2(db_); }
+Database::~Database() { close(); }
+
+// close_v2 defers the close until statements still alive elsewhere are finalised, so destruction order cannot leak.
+void Database::close() {
+  cache_.clear();
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
 
 Error Database::last_error(int code) const { return make_error(db_, code); }
 
@@ -304,6 +312,30 @@ Result<Statement> Database::prepare(std::string_view sql) {
   const std::string rest(tail, sql.data() + sql.size());
   if (!only_whitespace_or_comments(rest.c_str())) return unexpected(misuse("more than one statement in the SQL text"));
   return prepared;
+}
+
+Result<CachedStatement> Database::cached(std::string_view sql) {
+  for (auto& [text, statement] : cache_) {
+    if (text == sql) return CachedStatement(*statement);
+  }
+  auto prepared = prepare(sql);
+  if (!prepared) return unexpected(std::move(prepared).error());
+  cache_.emplace_back(std::string(sql), std::make_unique<Statement>(std::move(*prepared)));
+  return CachedStatement(*cache_.back().second);
+}
+
+Status Database::run_cached(std::string_view sql) {
+  auto statement = cached(sql);
+  if (!statement) return unexpected(std::move(statement).error());
+  auto stepped = (*statement)->step();
+  if (!stepped) return unexpected(std::move(stepped).error());
+  return {};
+}
+
+CachedStatement::~CachedStatement() {
+  if (statement_ == nullptr) return;
+  (void)statement_->reset();  // a failed last step reports its error again here, which was already handed out
+  (void)statement_->clear_bindings();
 }
 
 Result<int64_t> Database::execute(std::string_view sql, Params params) {
@@ -404,35 +436,30 @@ int64_t Database::last_insert_rowid() const { return db_ != nullptr ? sqlite3_la
 bool Database::in_transaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
 
 Result<Transaction> Database::begin(TransactionKind kind) {
-  auto begun = execute_batch(kind == TransactionKind::Immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+  auto begun = run_cached(kind == TransactionKind::Immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
   if (!begun) return unexpected(std::move(begun).error());
-  return Transaction(db_);
+  return Transaction(this);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Transaction
 
 Transaction::~Transaction() {
-  if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (db_ != nullptr && db_->in_transaction()) (void)db_->run_cached("ROLLBACK");
 }
 
 Status Transaction::commit() {
   if (db_ == nullptr) return unexpected(misuse("transaction already ended"));
-  if (const int code = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); code != SQLITE_OK) {
-    return unexpected(make_error(db_, sqlite3_extended_errcode(db_)));
-  }
+  if (auto committed = db_->run_cached("COMMIT"); !committed) return unexpected(std::move(committed).error());
   db_ = nullptr;
   return {};
 }
 
 Status Transaction::rollback() {
   if (db_ == nullptr) return unexpected(misuse("transaction already ended"));
-  sqlite3* db = std::exchange(db_, nullptr);
-  if (sqlite3_get_autocommit(db) != 0) return {};  // SQLite already rolled back (after some errors it does)
-  if (const int code = sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); code != SQLITE_OK) {
-    return unexpected(make_error(db, sqlite3_extended_errcode(db)));
-  }
-  return {};
+  Database* db = std::exchange(db_, nullptr);
+  if (!db->in_transaction()) return {};  // SQLite already rolled back (after some errors it does)
+  return db->run_cached("ROLLBACK");
 }
 
 }  // namespace quv::sqlite

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -133,6 +134,7 @@ class Statement {
 };
 
 class Transaction;
+class CachedStatement;
 
 // One connection. Move-only; closed when destroyed (after its statements are finalised).
 class Database {
@@ -151,6 +153,10 @@ class Database {
 
   // Prepares exactly one statement; trailing text other than whitespace or comments is refused.
   Result<Statement> prepare(std::string_view sql);
+  // The statement of `sql`, prepared on first use and kept with the connection until it closes, so statements that
+  // run again and again are not prepared again. One user at a time: a lease must end before the same text is asked
+  // for again.
+  Result<CachedStatement> cached(std::string_view sql);
   // Prepares, binds ?1.. from `params`, runs to the end; the number of changed rows. Rows are refused.
   Result<int64_t> execute(std::string_view sql, Params params = {});
   // Runs several statements separated by ";" (migrations); nothing may be bound.
@@ -182,10 +188,34 @@ class Database {
   sqlite3* handle() const { return db_; }
 
  private:
+  friend class Transaction;
   explicit Database(sqlite3* db) : db_(db) {}
   Error last_error(int code) const;
+  // Runs a cached statement that yields no row ("BEGIN", "COMMIT").
+  Status run_cached(std::string_view sql);
+  void close();
 
   sqlite3* db_ = nullptr;
+  // Finalised before the connection closes; each statement keeps its address while leases point to it.
+  std::vector<std::pair<std::string, std::unique_ptr<Statement>>> cache_;
+};
+
+// A statement lent from a connection's cache. Giving it back resets it, which ends any read it still holds, and
+// clears its bindings, so the next user finds it as freshly prepared.
+class [[nodiscard]] CachedStatement {
+ public:
+  CachedStatement(CachedStatement&& other) noexcept : statement_(std::exchange(other.statement_, nullptr)) {}
+  CachedStatement& operator=(CachedStatement&&) = delete;
+  CachedStatement(const CachedStatement&) = delete;
+  ~CachedStatement();
+
+  Statement& operator*() const { return *statement_; }
+  Statement* operator->() const { return statement_; }
+
+ private:
+  friend class Database;
+  explicit CachedStatement(Statement& statement) : statement_(&statement) {}
+  Statement* statement_;
 };
 
 // An open transaction. Destroying it without a successful commit rolls back (only while SQLite is still in a
@@ -205,8 +235,8 @@ class [[nodiscard]] Transaction {
 
  private:
   friend class Database;
-  explicit Transaction(sqlite3* db) : db_(db) {}
-  sqlite3* db_;
+  explicit Transaction(Database* db) : db_(db) {}
+  Database* db_;
 };
 
 }  // namespace quv::sqlite

@@ -3,6 +3,8 @@
 #include "quv-core/time/time.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <set>
 #include <thread>
@@ -63,6 +65,29 @@ TEST(SystemRandom, FillsEveryByteAndDiffersBetweenCalls) {
   // A large request takes more than one system call on some kernels.
   const auto large = source->bytes(1 << 20);
   EXPECT_NE(std::vector<uint8_t>(large.end() - 64, large.end()), std::vector<uint8_t>(64, 0));
+}
+
+TEST(SystemRandom, AForkedChildNeverRepeatsTheBytesItsParentHandsOut) {
+  const auto source = system_random();
+  (void)source->next_u64();  // the parent now holds bytes read ahead
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const uint64_t word = source->next_u64();
+    const bool written = ::write(pipe_ends[1], &word, sizeof word) == sizeof word;
+    ::_exit(written ? 0 : 1);
+  }
+  const uint64_t parent_word = source->next_u64();
+  uint64_t child_word = 0;
+  ASSERT_EQ(::read(pipe_ends[0], &child_word, sizeof child_word), static_cast<ssize_t>(sizeof child_word));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
+  EXPECT_NE(parent_word, child_word);
+  EXPECT_NE(child_word, 0u);  // nor bytes that were wiped rather than read again
 }
 
 TEST(SeededRandom, RepeatsForTheSameSeedOnly) {

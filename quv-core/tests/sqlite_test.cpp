@@ -280,6 +280,37 @@ TEST(SqliteTransaction, RollsBackUnlessCommitted) {
   EXPECT_TRUE(db.in_transaction());
 }
 
+TEST(SqliteCachedStatement, EachLeaseStartsAsFreshlyPreparedAndMovingKeepsTheCache) {
+  Database db = open_memory();
+  ASSERT_TRUE(db.execute("CREATE TABLE t (x INTEGER)"));
+  ASSERT_TRUE(db.execute("INSERT INTO t VALUES (1), (2), (3)"));
+  constexpr std::string_view kSelect = "SELECT x FROM t WHERE x >= ?1 ORDER BY x";
+  {
+    auto lease = db.cached(kSelect);
+    ASSERT_TRUE(lease);
+    ASSERT_TRUE((*lease)->bind(1, 2));
+    ASSERT_TRUE(*(*lease)->step());
+    EXPECT_EQ(*(*lease)->column_int64(0), 2);
+  }  // given back in the middle of its rows
+  {
+    auto lease = db.cached(kSelect);
+    ASSERT_TRUE((*lease)->bind(1, 1));
+    ASSERT_TRUE(*(*lease)->step());
+    EXPECT_EQ(*(*lease)->column_int64(0), 1);  // from the first row again
+  }
+  ASSERT_TRUE(db.execute("INSERT INTO t VALUES (4)"));
+  Database moved = open_memory();
+  moved = std::move(db);
+  auto lease = moved.cached(kSelect);
+  ASSERT_TRUE(lease);
+  // No binding left over: NULL compares as nothing, so no row.
+  EXPECT_FALSE(*(*lease)->step());
+  ASSERT_TRUE((*lease)->reset());
+  ASSERT_TRUE((*lease)->bind(1, 4));
+  ASSERT_TRUE(*(*lease)->step());
+  EXPECT_EQ(*(*lease)->column_int64(0), 4);
+}
+
 TEST(SqliteTransaction, FailedMigrationKeepsTheOldVersion) {
   TempDir dir;
   const std::string path = dir.file("m.sqlite3");

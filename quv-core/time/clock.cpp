@@ -2,9 +2,12 @@
 
 #include "quv-core/time/time.hpp"
 
+#include <pthread.h>
+#include <string.h>
 #include <sys/random.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -32,22 +35,62 @@ bool fill_from_device(std::span<uint8_t> bytes) {
   return read == bytes.size();
 }
 
+// Fills the whole buffer from the system's generator.
+void read_system(std::span<uint8_t> bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = getrandom(bytes.data() + done, bytes.size() - done, 0);
+    if (got > 0) {
+      done += static_cast<size_t>(got);
+      continue;
+    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (fill_from_device(bytes.subspan(done))) return;
+    std::fputs("quv: the system's random generator is unavailable\n", stderr);
+    std::abort();
+  }
+}
+
+// The system's bytes read ahead in blocks, so that the small draws of the id generators cost no system call each.
+// Each byte is handed out once and wiped from the block. A forked child starts with an empty block, so a parent and
+// its child never hand out the same bytes.
 class SystemRandom final : public RandomSource {
  public:
-  void fill(std::span<uint8_t> bytes) override {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t got = getrandom(bytes.data() + done, bytes.size() - done, 0);
-      if (got > 0) {
-        done += static_cast<size_t>(got);
-        continue;
-      }
-      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (fill_from_device(bytes.subspan(done))) return;
-      std::fputs("quv: the system's random generator is unavailable\n", stderr);
-      std::abort();
-    }
+  static constexpr size_t kBlockBytes = 512;
+
+  SystemRandom() {
+    static SystemRandom* instance = nullptr;
+    instance = this;
+    pthread_atfork([] { instance->mutex_.lock(); }, [] { instance->mutex_.unlock(); },
+                   [] {
+                     instance->wipe(instance->block_);
+                     instance->available_ = 0;
+                     instance->mutex_.unlock();
+                   });
   }
+
+  void fill(std::span<uint8_t> bytes) override {
+    if (bytes.size() >= kBlockBytes) {
+      read_system(bytes);
+      return;
+    }
+    std::lock_guard lock(mutex_);
+    if (available_ < bytes.size()) {
+      read_system(block_);
+      available_ = kBlockBytes;
+    }
+    const std::span<uint8_t> taken = std::span(block_).subspan(kBlockBytes - available_, bytes.size());
+    std::copy(taken.begin(), taken.end(), bytes.begin());
+    wipe(taken);
+    available_ -= bytes.size();
+  }
+
+ private:
+  static void wipe(std::span<uint8_t> bytes) { explicit_bzero(bytes.data(), bytes.size()); }
+
+  std::mutex mutex_;
+  std::array<uint8_t, kBlockBytes> block_{};
+  size_t available_ = 0;
 };
 
 }  // namespace

@@ -55,8 +55,8 @@ class RandomSource {
   std::vector<uint8_t> bytes(size_t count);
 };
 
-// The operating system's cryptographic generator (getrandom). A system that cannot give random bytes ends the
-// process rather than hand out predictable ones.
+// The operating system's cryptographic generator (getrandom), read ahead in blocks of 512 bytes for small draws.
+// A system that cannot give random bytes ends the process rather than hand out predictable ones.
 std::shared_ptr<RandomSource> system_random();
 
 // The source as a function of 64-bit words, the form the id generators take.
