@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "quv-core/files/files.hpp"
 #include "quv-core/json/json.hpp"
 
 namespace quv::fw {
@@ -98,38 +99,9 @@ Result<> Store::save() const {
     std::lock_guard lock(mutex_);
     text = data_.dump(2);
   }
-  std::error_code error;
-  std::filesystem::create_directories(file_.parent_path(), error);
+  std::error_code error = quv::files::create_private_directories(file_.parent_path());
+  if (!error) error = quv::files::replace_file(file_, text);
   if (error) return fail("failed to save store " + name_ + ": " + error.message());
-  std::filesystem::path temporary = file_;
-  temporary += ".tmp" + std::to_string(::getpid());
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return fail("failed to save store " + name_ + ": " + std::strerror(errno));
-  const char* at = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t written = ::write(fd, at, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      std::string why = std::strerror(errno);
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      return fail("failed to save store " + name_ + ": " + why);
-    }
-    at += written;
-    left -= static_cast<size_t>(written);
-  }
-  // The data must be on disk before the rename makes it the store; else a crash could leave an empty file.
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    std::string why = std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return fail("failed to save store " + name_ + ": " + why);
-  }
-  if (::rename(temporary.c_str(), file_.c_str()) != 0) {
-    std::string why = std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return fail("failed to save store " + name_ + ": " + why);
-  }
   return {};
 }
 

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "quv-core/files/files.hpp"
+
 namespace quv::fw {
 
 // ---- os ------------------------------------------------------------------------------------------------------
@@ -128,15 +130,7 @@ Result<> AutostartPlugin::enable() const {
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
   if (error) return fail("failed to enable autostart: " + error.message());
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << entry_text();
-    out.flush();
-    if (!out) return fail("failed to enable autostart: cannot write " + temporary.string());
-  }
-  std::filesystem::rename(temporary, path, error);
+  error = quv::files::replace_file(path, entry_text());
   if (error) return fail("failed to enable autostart: " + error.message());
   return {};
 }

@@ -4,10 +4,14 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
+
+#include "quv-core/files/files.hpp"
 
 namespace quv::log {
 
@@ -85,12 +89,20 @@ Expected<void, std::string> init(const Options& options) {
   if (options.to_stdout) sinks.push_back(std::make_shared<spdlog::sinks::stdout_sink_mt>());
   std::string failure;
   if (!options.file.empty()) {
-    try {
-      // The sink creates the file's directory when it is missing.
-      sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-          options.file.string(), std::max<size_t>(options.max_file_bytes, 1), options.older_files_kept));
-    } catch (const std::exception& e) {
-      failure = e.what();
+    // The log tells what the user did and when: the folder and every file in it, rotated ones too, are owner-only.
+    const std::filesystem::path folder = options.file.parent_path();
+    if (auto error = folder.empty() ? std::error_code{} : files::create_private_directories(folder)) {
+      failure = "cannot create " + folder.string() + ": " + error.message();
+    } else {
+      spdlog::file_event_handlers owner_only;
+      owner_only.after_open = [](const spdlog::filename_t&, std::FILE* file) { ::fchmod(::fileno(file), 0600); };
+      try {
+        sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+            options.file.string(), std::max<size_t>(options.max_file_bytes, 1), options.older_files_kept,
+            /*rotate_on_open=*/false, owner_only));
+      } catch (const std::exception& e) {
+        failure = e.what();
+      }
     }
   }
   for (auto& sink : sinks) sink->set_formatter(line_format());

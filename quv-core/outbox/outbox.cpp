@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "quv-core/files/files.hpp"
 #include "quv-core/time/time.hpp"
 
 namespace quv {
@@ -114,9 +115,9 @@ Expected<Outbox, OutboxError> open_connection(sqlite::Database connection, std::
 
 Expected<Outbox, OutboxOpenError> open_outbox(const std::filesystem::path& data_dir, std::shared_ptr<Clock> clock,
                                               std::shared_ptr<RandomSource> random) {
-  std::error_code error;
-  std::filesystem::create_directories(data_dir, error);
-  if (error) return unexpected(OutboxOpenError{error});
+  // SQLite gives the write-ahead log and its index the mode of the database file: all three stay owner-only.
+  if (auto error = files::create_private_directories(data_dir)) return unexpected(OutboxOpenError{error});
+  if (auto error = files::create_private_file(data_dir / kOutboxFileName)) return unexpected(OutboxOpenError{error});
   auto connection = sqlite::Database::open((data_dir / kOutboxFileName).string(), sqlite::OpenMode::ReadWriteCreate);
   if (!connection) return unexpected(OutboxOpenError{sqlite_failure(connection.error())});
   auto outbox = open_connection(std::move(*connection), std::move(clock), std::move(random));

@@ -96,7 +96,7 @@ struct OutboxOpenError {
   std::string text() const;
 };
 
-// Creates the data directory, opens or creates "outbox.sqlite3" in it, switches to write-ahead logging with
+// Creates the data directory, opens or creates "outbox.sqlite3" in it (both owner-only), switches to write-ahead logging with
 // synchronous NORMAL and a 5,000 ms busy timeout, and brings the schema to version 2 in one transaction.
 Expected<Outbox, OutboxOpenError> open_outbox(const std::filesystem::path& data_dir,
                                               std::shared_ptr<Clock> clock = system_clock(),

@@ -1,6 +1,7 @@
-// The settings store as a JSON file. Every save writes a temporary file beside it and renames it over the old one,
-// so a crash leaves either the old or the new file, never half of one. A file whose content cannot be read is
-// kept beside as "<name>.corrupt" before anything can overwrite it, and the store starts empty.
+// The settings store as a JSON file, owner-only. Every save replaces the file whole (files::replace_file), so a crash
+// leaves either the old or the new file, never half of one. A file whose content cannot be read is kept beside as
+// "<name>.corrupt" (".corrupt.2", ... when an earlier copy is there) before anything can overwrite it, and the
+// store starts empty.
 #pragma once
 
 #include <filesystem>

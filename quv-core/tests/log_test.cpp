@@ -103,6 +103,9 @@ TEST_F(LogTest, WritesLinesToTheFileInItsOwnDirectory) {
   EXPECT_TRUE(std::regex_match(
       text, std::regex(R"(\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z\]\[quv_desktop_lib::tracking\]\[info\] tracker started\n)")))
       << text;
+  EXPECT_EQ(fs::status(dir_ / "logs").permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(dir_ / "logs" / "nested").permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(LogTest, FileStaysWithinItsLimitAndKeepsOneOlderFile) {
@@ -115,6 +118,9 @@ TEST_F(LogTest, FileStaysWithinItsLimitAndKeepsOneOlderFile) {
     EXPECT_GT(fs::file_size(dir_ / "quv.1.log"), limit / 2);
     EXPECT_FALSE(fs::exists(dir_ / "quv.2.log"));
     EXPECT_NE(read(file).find("line number 1999\n"), std::string::npos);
+    for (const char* name : {"quv.log", "quv.1.log"}) {
+      EXPECT_EQ(fs::status(dir_ / name).permissions(), fs::perms::owner_read | fs::perms::owner_write) << name;
+    }
   }
 }
 

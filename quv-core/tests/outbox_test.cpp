@@ -50,6 +50,13 @@ TEST(OpenOutbox, CreatesDirectoryFileAndSchemaWithTheConnectionSettings) {
   EXPECT_EQ(pragma(db, "busy_timeout"), "5000");
   EXPECT_EQ(schema_names(db), kSchemaNames);
   EXPECT_FALSE(guard->id_clock.last_ms);
+  // The folder, and the database with the log and index its schema's writes left, are the owner's only.
+  EXPECT_EQ(std::filesystem::status(directory).permissions(), std::filesystem::perms::owner_all);
+  for (const char* name : {"outbox.sqlite3", "outbox.sqlite3-wal", "outbox.sqlite3-shm"}) {
+    EXPECT_EQ(std::filesystem::status(directory / name).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << name;
+  }
 }
 
 TEST(OpenOutbox, MigratesOlderFilesKeepingTheirRows) {

@@ -9,6 +9,7 @@
 #include "quv-core/log/log.hpp"
 #include "quv-core/settings/file_store.hpp"
 #include "quv-core/settings/settings.hpp"
+#include "quv-core/testing/temp_directory.hpp"
 
 namespace quv::settings {
 namespace {
@@ -20,22 +21,7 @@ using ::testing::IsEmpty;
 constexpr std::string_view kPlaceA = "0f8fad5b-d9cb-469f-a165-70867728950e";
 constexpr std::string_view kPlaceB = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
 
-class TempDirectory {
- public:
-  TempDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "quv-settings-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using quv::testing::TempDirectory;
 
 void write_text(const fs::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -207,7 +193,10 @@ TEST(SettingsStoreSet, WritesOneKeyAndSavesAtOnce) {
             R"({"keywords":["Q3 report"],"meeting_capture":{"live_captions":true,"offered":false,"on":false,)"
             R"("teams":true,"zoom":true},"pause":{"changed_at_ms":null,"paused":false,"pending":false,)"
             R"("until_ms":null}})");
-  EXPECT_FALSE(fs::exists(directory.path() / "data" / "settings.json.tmp"));
+  // Owner-only, and no temporary file left beside it.
+  EXPECT_EQ(fs::status(directory.path() / "data").permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory.path() / "data"), fs::directory_iterator()), 1);
 
   // A new process reads back what was written.
   FileStoreProvider again(directory.path() / "data");
@@ -247,15 +236,16 @@ TEST(SettingsStoreSet, FailuresAreLoggedAndNeverStopTheCaller) {
   TempDirectory directory;
   FileStoreProvider provider(directory.path());
   settings_store_set(provider, kKeywordsKey, keywords_value({"first"}));
-  // A folder where the temporary file goes makes the next save fail, whoever runs the test.
-  fs::create_directory(directory.path() / "settings.json.tmp");
+  // A folder where the file goes makes the next save fail, whoever runs the test.
+  fs::remove(directory.path() / "settings.json");
+  fs::create_directory(directory.path() / "settings.json");
   capture.clear();
   settings_store_set(provider, kKeywordsKey, keywords_value({"second"}));
   ASSERT_EQ(warnings(capture).size(), 1u);
   EXPECT_THAT(warnings(capture)[0], ::testing::StartsWith("saving the settings store failed ("));
-  // The value stays in memory; the file keeps the last saved one.
+  // The value stays in memory, and the failed save leaves no temporary file behind.
   EXPECT_THAT(load_settings(provider).keywords, ElementsAre("second"));
-  EXPECT_EQ(read_text(directory.path() / "settings.json"), R"({"keywords":["first"]})");
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator()), 1);
 }
 
 TEST(JsonFileStore, AnUnreadableFileIsKeptBesideBeforeAnythingOverwritesIt) {
@@ -273,6 +263,22 @@ TEST(JsonFileStore, AnUnreadableFileIsKeptBesideBeforeAnythingOverwritesIt) {
     EXPECT_EQ(read_text(directory.path() / "settings.json"), R"({"keywords":["new"]})");
     EXPECT_EQ(read_text(directory.path() / "settings.json.corrupt"), content);
   }
+}
+
+TEST(JsonFileStore, EachUnreadableFileKeepsACopyOfItsOwn) {
+  TempDirectory directory;
+  const fs::path file = directory.path() / "settings.json";
+  const std::string contents[] = {"{first", "{second", "{third"};
+  const std::string kept_names[] = {"settings.json.corrupt", "settings.json.corrupt.2", "settings.json.corrupt.3"};
+  for (size_t i = 0; i < std::size(contents); ++i) {
+    log::Capture capture;
+    write_text(file, contents[i]);
+    FileStoreProvider provider(directory.path());
+    EXPECT_EQ(load_settings(provider), DesktopSettings{});
+    EXPECT_TRUE(capture.contains(log::Level::Warn, kLogTarget,
+                                 "settings file unreadable: kept as " + kept_names[i] + " and starting empty"));
+  }
+  for (size_t i = 0; i < std::size(contents); ++i) EXPECT_EQ(read_text(directory.path() / kept_names[i]), contents[i]);
 }
 
 TEST(JsonFileStore, AFileThatCannotBeReadMakesTheStoreUnavailable) {
