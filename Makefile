@@ -4,8 +4,12 @@ PRESET ?= dev
 BUILD := build/$(PRESET)
 STAMP := build/.deps-stamp
 JOBS ?= $(shell nproc)
-# Paths relative to the checkout, so a fresh clone elsewhere still hits the compiler cache; plain logs.
+# Paths relative to the checkout, and debug objects not keyed on the build folder, so a fresh clone elsewhere still
+# hits the compiler cache (a hit's debug information names the folder it was first built in); plain logs. The
+# benchmarks that start the stand-in find it through QUV_SOURCE_DIR, which ctest sets for the tests.
 export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+export QUV_SOURCE_DIR := $(CURDIR)
 export NO_COLOR := 1
 
 .PHONY: all deps build web test test-cpp test-web test-stand-in stand-in run bench clean

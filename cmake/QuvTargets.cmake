@@ -105,8 +105,9 @@ function(quv_component_tests)
     endif()
   endforeach()
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} ${testing_deps} GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${ARG_NAME} PRIVATE
-    QUV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QUV_BINARY_DIR="${CMAKE_BINARY_DIR}")
   quv_warnings(${ARG_NAME})
-  gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${ARG_PROPERTIES})
+  # The checkout's path reaches the tests at run time (quv-core/testing/source_dir.hpp), never compiled in, so that
+  # a clone at another path hits the compiler cache.
+  gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT_MODIFICATION "QUV_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}" ${ARG_PROPERTIES})
 endfunction()

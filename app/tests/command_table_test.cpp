@@ -19,6 +19,7 @@
 #include "app/tests/commands_fixture.hpp"
 #include "framework/core.hpp"
 #include "framework/state.hpp"
+#include "quv-core/testing/source_dir.hpp"
 
 namespace quv::app {
 namespace {
@@ -265,7 +266,7 @@ TEST_F(CommandTableTest, AppInfoReportsTheCallingWindow) {
 // The interface's own tables (the contract fixtures that the fake host reads too) name commands and events of
 // these tables, in the same families and to the same windows.
 Json fixture(const std::string& name) {
-  std::ifstream in(std::string(QUV_SOURCE_DIR) + "/web/src/host/contract/fixtures/" + name);
+  std::ifstream in(quv::testing::source_dir() / "web/src/host/contract/fixtures" / name);
   std::stringstream text;
   text << in.rdbuf();
   auto value = json::parse(text.str());

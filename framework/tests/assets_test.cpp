@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "framework/tests/harness.hpp"
+#include "quv-core/testing/source_dir.hpp"
 
 namespace quv::fw {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using ::testing::HasSubstr;
 
 std::string source_file(const std::string& relative) {
-  std::ifstream in(std::string(QUV_SOURCE_DIR) + "/framework/tests/page" + relative, std::ios::binary);
+  std::ifstream in(quv::testing::source_dir().string() + "/framework/tests/page" + relative, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();

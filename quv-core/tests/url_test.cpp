@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+
+#include "quv-core/testing/source_dir.hpp"
 
 namespace quv::url {
 namespace {
@@ -226,13 +229,13 @@ nlohmann::json node_answers() {
   }
   for (const auto& text : kFormCases) request["forms"].push_back(std::string(text));
 
-  const auto dir = std::filesystem::path(QUV_BINARY_DIR) / "quv-core-tests";
+  const auto dir = std::filesystem::path(::testing::TempDir()) / ("quv-url-reference-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto input_path = dir / "url_reference_input.json";
   std::ofstream(input_path) << request.dump();
 
-  const std::string command = "node '" QUV_SOURCE_DIR "/quv-core/tests/url_reference.js' '" + input_path.string() +
-                              "' 2>&1";
+  const auto script = quv::testing::source_dir() / "quv-core/tests/url_reference.js";
+  const std::string command = "node '" + script.string() + "' '" + input_path.string() + "' 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) {
     ADD_FAILURE() << "cannot start node";
@@ -243,6 +246,7 @@ nlohmann::json node_answers() {
   size_t n;
   while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
   const int status = pclose(pipe);
+  std::filesystem::remove_all(dir);
   if (status != 0) {
     ADD_FAILURE() << (WIFEXITED(status) && WEXITSTATUS(status) == 127
                           ? "node is needed for the URL tests (scripts/install-deps installs nodejs): "

@@ -1,5 +1,6 @@
 #include "quv-host/net/sign_in.hpp"
 
+#include "quv-core/testing/source_dir.hpp"
 #include "quv-host/tests/support/block_on.hpp"
 #include "quv-host/tests/support/fake_vault.hpp"
 #include "quv-host/tests/support/loopback_http_server.hpp"
@@ -41,7 +42,7 @@ struct Fixture {
 
 // The page's side reads the same file: the copy it gets must pass its sign-in answer schema.
 TEST(SignIn, ThePageCopyIsTheOneTheContractFixturePins) {
-  std::ifstream in(QUV_SOURCE_DIR "/web/src/host/contract/fixtures/sign-in.json");
+  std::ifstream in(quv::testing::source_dir() / "web/src/host/contract/fixtures/sign-in.json");
   ASSERT_TRUE(in) << "the contract fixture sign-in.json is missing";
   const auto fixture = json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
   ASSERT_TRUE(fixture.has_value());

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "quv-core/testing/source_dir.hpp"
+
 extern char** environ;
 
 namespace quv::testing {
@@ -58,7 +60,7 @@ StandIn::StandIn() {
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   std::string node = QUV_NODE_PROGRAM;
-  std::string server = QUV_STAND_IN_SERVER;
+  std::string server = (quv::testing::source_dir() / "tools/stand-in/server.js").string();
   std::string lifeline = "--stdin-lifeline";
   char* argv[] = {node.data(), server.data(), lifeline.data(), nullptr};
   int spawned = ::posix_spawnp(&pid_, node.c_str(), &actions, nullptr, argv, environ);
