@@ -7,24 +7,38 @@
 namespace quv {
 namespace {
 
-void write_data(json::Writer& writer, const EventData& data) {
+// The record as one object: its keys in the order the upload form lists them, or in ascending byte order (the
+// stored form and the recent-events answer).
+void write_data(json::Writer& writer, const EventData& data, bool sorted = false) {
   struct Visitor {
     json::Writer& w;
-    void operator()(const DesktopWindowData& d) const {
-      w.key("app").string(d.app).key("title_keywords").begin_array();
+    bool sorted;
+    void keywords(const DesktopWindowData& d) const {
+      w.key("title_keywords").begin_array();
       for (const auto& keyword : d.title_keywords) w.string(keyword);
-      w.end_array().key("domain").optional_string(d.domain).key("monitor").integer(d.monitor);
+      w.end_array();
+    }
+    void operator()(const DesktopWindowData& d) const {
+      w.key("app").string(d.app);
+      if (!sorted) keywords(d);
+      w.key("domain").optional_string(d.domain).key("monitor").integer(d.monitor);
+      if (sorted) keywords(d);
     }
     void operator()(const DesktopAfkData& d) const { w.key("status").string(afk_status_name(d.status)); }
     void operator()(const DesktopCallData& d) const {
-      w.key("app").string(d.app).key("mic").boolean(d.mic).key("camera").boolean(d.camera);
+      w.key("app").string(d.app);
+      if (sorted) {
+        w.key("camera").boolean(d.camera).key("mic").boolean(d.mic);
+      } else {
+        w.key("mic").boolean(d.mic).key("camera").boolean(d.camera);
+      }
     }
     void operator()(const PlaceEventData& d) const {
       w.key("place_id").optional_string(d.place_id).key("via").string(place_via_name(d.via));
     }
   };
   writer.begin_object();
-  std::visit(Visitor{writer}, data);
+  std::visit(Visitor{writer, sorted}, data);
   writer.end_object();
 }
 
@@ -98,27 +112,7 @@ std::string event_upload_json(const EventItem& event) {
   return out;
 }
 
-void write_event_data_sorted(json::Writer& writer, const EventData& data) {
-  struct Visitor {
-    json::Writer& w;
-    void operator()(const DesktopWindowData& d) const {
-      w.key("app").string(d.app).key("domain").optional_string(d.domain).key("monitor").integer(d.monitor);
-      w.key("title_keywords").begin_array();
-      for (const auto& keyword : d.title_keywords) w.string(keyword);
-      w.end_array();
-    }
-    void operator()(const DesktopAfkData& d) const { w.key("status").string(afk_status_name(d.status)); }
-    void operator()(const DesktopCallData& d) const {
-      w.key("app").string(d.app).key("camera").boolean(d.camera).key("mic").boolean(d.mic);
-    }
-    void operator()(const PlaceEventData& d) const {
-      w.key("place_id").optional_string(d.place_id).key("via").string(place_via_name(d.via));
-    }
-  };
-  writer.begin_object();
-  std::visit(Visitor{writer}, data);
-  writer.end_object();
-}
+void write_event_data_sorted(json::Writer& writer, const EventData& data) { write_data(writer, data, true); }
 
 std::string_view write_event_data_text(std::string& out, const EventData& data) {
   json::Writer writer(out);
