@@ -17,6 +17,7 @@
 #include "app/upload/store_claim.hpp"
 #include "app/upload/upload_loop.hpp"
 #include "framework/plugins/desktop.hpp"
+#include "quv-core/files/files.hpp"
 #include "quv-core/log/log.hpp"
 #include "quv-core/settings/file_store.hpp"
 #include "quv-core/sync/runtime.hpp"
@@ -64,7 +65,12 @@ fw::Result<> setup_app(const fw::AppHandle& app) {
   if (!api) return fw::fail("the HTTP client can't start");
 
   // 8-9. The meeting store and meeting capture's state.
-  auto meetings = sqlite::Database::open((data_dir / kMeetingStoreFileName).string());
+  // Created owner-only before SQLite opens it, as every file of the data directory is.
+  const std::filesystem::path meeting_file = data_dir / kMeetingStoreFileName;
+  if (auto error = files::create_private_file(meeting_file)) {
+    return fw::fail("meeting store database: " + error.message());
+  }
+  auto meetings = sqlite::Database::open(meeting_file.string());
   if (!meetings) return fw::fail("meeting store database: " + meetings.error().text());
   auto meeting = stand_in::open_meeting_capture(std::move(*meetings), loaded.meeting_capture);
   if (!meeting) return fw::fail(meeting.error());

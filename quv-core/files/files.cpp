@@ -71,7 +71,9 @@ std::error_code create_private_directories(const std::filesystem::path& director
     return last_error();
   }
   std::error_code error;
-  if (!std::filesystem::is_directory(directory, error) && !error) error = std::make_error_code(std::errc::not_a_directory);
+  if (!std::filesystem::is_directory(directory, error) && !error) {
+    error = std::make_error_code(std::errc::not_a_directory);
+  }
   return error;
 }
 
