@@ -2,6 +2,7 @@
 
 #include "app/config/context.hpp"
 #include "app/shell/capture.hpp"
+#include "app/commands/live_connection.hpp"
 #include "app/commands/route.hpp"
 #include "app/commands/sign_in.hpp"
 #include "app/commands/ui_host.hpp"
@@ -35,9 +36,10 @@ fw::UpdateFetcher update_fetcher() {
   return http_update_fetcher(std::make_shared<host::HttpClient>(std::move(*http)));
 }
 
-// The interface host over the shared runtime; the live connection joins here once it is built.
+// The interface host over the shared runtime, with the live connection's supervisor on the same runtime.
 UiHostOptions ui_host_options(std::shared_ptr<sync::Runtime> runtime) {
   UiHostOptions options;
+  options.start_live = live_connection_starter(runtime);
   options.runtime = std::move(runtime);
   return options;
 }
