@@ -4,10 +4,12 @@
 #include "app/commands/inline_commands.hpp"
 #include "app/commands/route.hpp"
 #include "app/commands/ui_host.hpp"
+#include "app/notifications/notification_commands.hpp"
 #include "app/platform/wifi.hpp"
 #include "app/shell/commands.hpp"
 #include "app/tracking/emitter.hpp"
 #include "app/tracking/interface_commands.hpp"
+#include "app/voice/voice_commands.hpp"
 #include "quv-core/json/json.hpp"
 #include "quv-core/outbox/recent_events.hpp"
 #include "quv-core/sync/runtime.hpp"
@@ -108,9 +110,8 @@ boost::asio::awaitable<Outcome> wifi_status_task(fw::Invoke call) { return wifi_
 boost::asio::awaitable<Outcome> wifi_allow_task(fw::Invoke call) { return wifi_reading(std::move(call), true); }
 
 const std::vector<NamedEntry>& table() {
-  // Not yet here (their subsystems add them): voice_permission, voice_start, voice_stop, voice_cancel, voice_take,
-  // notifications_permission, notifications_request_permission, nudge_show, nudge_clear, countdown_set,
-  // meeting_state, meeting_watch_set, meeting_ignore, meeting_queue, meeting_switch_on.
+  // Not yet here (their subsystems add them): meeting_state, meeting_watch_set, meeting_ignore, meeting_queue,
+  // meeting_switch_on.
   static const std::vector<NamedEntry> entries = {
       {"tracker_status", in_place(tracker_status_command)},
       {"tracking_pause", in_place(tracking_pause_command)},
@@ -136,6 +137,16 @@ const std::vector<NamedEntry>& table() {
       {"capture_place", in_place(capture_place_command)},
       {"capture_note", in_place(capture_note_command)},
       {"capture_note_take", in_place(capture_note_take_command)},
+      {"voice_permission", task(voice_permission_command)},
+      {"voice_start", task(voice_start_command)},
+      {"voice_stop", task(voice_stop_command)},
+      {"voice_cancel", task(voice_cancel_command)},
+      {"voice_take", in_place(voice_take_command)},
+      {"nudge_show", in_place(nudge_show_command)},
+      {"nudge_clear", in_place(nudge_clear_command)},
+      {"notifications_permission", task(notifications_permission_command)},
+      {"notifications_request_permission", task(notifications_request_permission_command)},
+      {"countdown_set", in_place(countdown_set_command)},
   };
   return entries;
 }

@@ -14,9 +14,13 @@
 
 #include "app/commands/events.hpp"
 #include "app/commands/route.hpp"
+#include "app/notifications/countdown.hpp"
+#include "app/platform/fake/fake_audio.hpp"
+#include "app/platform/fake/fake_notification_center.hpp"
 #include "app/shell/capture.hpp"
 #include "app/shell/shortcuts.hpp"
 #include "app/tests/commands_fixture.hpp"
+#include "app/voice/voice_state.hpp"
 #include "framework/core.hpp"
 #include "framework/state.hpp"
 #include "quv-core/testing/source_dir.hpp"
@@ -53,6 +57,9 @@ Json ipc(const char* kind, const char* message) {
 }
 const Json kAny = "any";  // an answer whose content other tests check
 const Json kNone = Json::object();
+const Json kExpiredNudge = {{"id", "0190f5d2-8b7a-7c3e-9f00-1234567890ab"}, {"rule_key", "N-gap"}, {"title", "T"},
+                            {"body", "B"}, {"actions", Json::array()}, {"status", "expired"},
+                            {"expires_at", "2026-03-01T08:05:09.042Z"}};
 
 const Json kSignedOut = Json{{"state", "signed_out"}, {"reason", nullptr}};
 const Json kWifi = Json{{"name", nullptr}, {"access", "granted"}, {"os", "windows"}};
@@ -109,18 +116,23 @@ std::vector<Row> rows() {
       {"capture_note", Kind::App, "state", {{"capture_id", "c-1"}}, ok(nullptr), "capture_id",
        {{"capture_id", 1}, {"item_id", "x"}}, "invalid type: integer `1`, expected a string"},
       {"capture_note_take", Kind::App, "state", kNone, ok(kAny), nullptr, {}, nullptr},
-      {"voice_permission", Kind::App, "voice", kNone, ok(kAny), nullptr, {}, nullptr, false},
-      {"voice_start", Kind::App, "voice", kNone, ok(kAny), "onLevel", {{"onLevel", 1}}, "", false},
-      {"voice_stop", Kind::App, "voice", kNone, ok(kAny), nullptr, {}, nullptr, false},
-      {"voice_cancel", Kind::App, "voice", kNone, ok(kAny), nullptr, {}, nullptr, false},
-      {"voice_take", Kind::App, "voice", kNone, ok(kAny), "id", {{"id", 1}}, "invalid type: integer `1`, expected a string",
-       false},
-      {"notifications_permission", Kind::App, "nudges", kNone, ok(kAny), nullptr, {}, nullptr, false},
-      {"notifications_request_permission", Kind::App, "nudges", kNone, ok(kAny), nullptr, {}, nullptr, false},
-      {"nudge_show", Kind::App, "nudges", kNone, ok(kAny), "nudge", {}, "", false},
-      {"nudge_clear", Kind::App, "nudges", kNone, ok(kAny), "nudgeId", {{"nudgeId", 1}},
-       "invalid type: integer `1`, expected a string", false},
-      {"countdown_set", Kind::App, "nudges", kNone, ok(kAny), nullptr, {}, nullptr, false},
+      // No microphone here: a start is refused by the device, not by the table.
+      {"voice_permission", Kind::App, "voice", kNone, ok("unavailable"), nullptr, {}, nullptr},
+      {"voice_start", Kind::App, "voice", {{"onLevel", {{"__channel__", 1}}}}, err("no_microphone"), "onLevel",
+       {{"onLevel", 1}}, "invalid type: integer `1`, expected a channel"},
+      {"voice_stop", Kind::App, "voice", kNone, err("not_recording"), nullptr, {}, nullptr},
+      {"voice_cancel", Kind::App, "voice", kNone, ok({{"reason", "cancelled"}, {"clip", nullptr}}), nullptr, {},
+       nullptr},
+      {"voice_take", Kind::App, "voice", {{"id", "x"}}, err("no_such_clip"), "id", {{"id", 1}},
+       "invalid type: integer `1`, expected a string"},
+      {"notifications_permission", Kind::App, "nudges", kNone, ok("authorized"), nullptr, {}, nullptr},
+      {"notifications_request_permission", Kind::App, "nudges", kNone, ok(true), nullptr, {}, nullptr},
+      {"nudge_show", Kind::App, "nudges", {{"nudge", kExpiredNudge}}, ok(false), "nudge", {{"nudge", 1}},
+       "a nudge is not an object"},
+      {"nudge_clear", Kind::App, "nudges", {{"nudgeId", "x"}}, ok(nullptr), "nudgeId", {{"nudgeId", 1}},
+       "invalid type: integer `1`, expected a string"},
+      {"countdown_set", Kind::App, "countdown", {{"countdown", nullptr}}, ok(nullptr), "countdown",
+       {{"countdown", {{"key", "k"}}}}, R"(missing key "block_id")"},
       {"accessibility_status", Kind::App, nullptr, kNone, ok(true), nullptr, {}, nullptr},
       {"accessibility_request", Kind::App, nullptr, kNone, ok(true), nullptr, {}, nullptr},
       {"meeting_state", Kind::App, "capture", kNone, ok(kAny), nullptr, {}, nullptr, false},
@@ -195,6 +207,15 @@ class CommandTableTest : public ::testing::Test {
     app.builder.manage_shared(std::make_shared<QuickLogShortcut>())
         .manage_shared(std::make_shared<CaptureShortcut>())
         .manage_shared(std::make_shared<CaptureState>());
+    auto no_microphone = std::make_shared<fake::FakeAudioHost>();
+    no_microphone->script()->present = false;
+    app.builder.manage_shared(std::make_shared<VoiceState>(std::make_shared<std::atomic<bool>>(false),
+                                                           mic_backend_new(no_microphone)));
+    auto nudges = std::make_shared<NudgesState>(
+        std::make_shared<Toasts>(std::make_shared<fake::FakeNotificationCenter>()), DesktopActions{}, nullptr, nullptr,
+        nullptr);
+    app.builder.manage_shared(nudges);
+    app.builder.manage_shared(std::make_shared<CountdownState>(nudges));
     app.start();
     for (const std::string& label : kLabels) app.window(label);
   }
