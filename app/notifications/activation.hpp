@@ -14,7 +14,6 @@
 
 namespace quv::app {
 
-inline constexpr std::string_view kNudgeActionEvent = "nudge://action";
 inline constexpr std::string_view kTestNotificationId = "00000000-0000-7000-8000-000000000001";
 
 // The handler's two slots, filled by the set-up once the states exist; empty slots skip their part.

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/commands/events.hpp"
 #include "app/notifications/nudges.hpp"
 #include "quv-core/expected/expected.hpp"
 #include "quv-core/json/json.hpp"
@@ -19,8 +20,6 @@
 
 namespace quv::app {
 
-inline constexpr std::string_view kCountdownShownEvent = "countdown://shown";
-inline constexpr std::string_view kCountdownAnswerEvent = "countdown://answer";
 inline constexpr std::string_view kCountdownKind = "QUV_countdown";
 inline constexpr std::string_view kCountdownLateKind = "QUV_countdown_late";
 inline constexpr int64_t kCountdownLateAfterMs = 300'000;

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/commands/events.hpp"
 #include "app/voice/mic_backend.hpp"
 #include "quv-core/events/event_id.hpp"
 #include "quv-core/json/json.hpp"
@@ -26,7 +27,6 @@
 namespace quv::app {
 
 inline constexpr std::string_view kVoiceLogTarget = "quv_desktop_lib::voice";
-inline constexpr std::string_view kVoiceStoppedEvent = "voice://stopped";
 inline constexpr size_t kClipsKept = 4;
 inline constexpr uint64_t kWatchCycles = 1'750;  // 70 s of 40 ms cycles
 
