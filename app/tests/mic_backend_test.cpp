@@ -112,7 +112,8 @@ TEST(MicBackend, StartReportsTheDevicesOwnFormatAndFeedsTheSink) {
   const std::vector<float> heard = {0.5f, -0.5f, 0.25f, 0.0f, -1.0f, 0.75f};
   auto host = std::make_shared<FakeAudioHost>(wav_file(WavEncoding::I16, 44'100, 3, heard));
   host->script()->frames_per_buffer = 1;
-  auto backend = mic_backend_new(host, kShortPatience);
+  host->script()->latency = 100ms;  // the first buffer after the caller has the format
+  auto backend = mic_backend_new(host);
   SinkRecord record;
   auto format = backend->start(record.sink());
   ASSERT_TRUE(format);

@@ -95,9 +95,13 @@ void capture_thread_main(CaptureInputs inputs) {
     return fail(MicError::Failed);
   }
 
-  // Both callbacks run on the library's stream thread; the sink and the conversion list live in the first.
-  auto on_data = [sink = std::move(inputs.sink), format = format.format,
+  // Both callbacks run on the library's stream thread; the sink and the conversion list live in the first. Nothing
+  // reaches the sink before the caller has the format: a stream that opened after the caller gave up is closed
+  // without a buffer heard.
+  auto reported = std::make_shared<std::atomic<bool>>(false);
+  auto on_data = [sink = std::move(inputs.sink), format = format.format, reported,
                   converted = std::vector<float>()](std::span<const std::byte> samples) mutable {
+    if (!reported->load()) return;
     converted.clear();
     convert_samples(format, samples, converted);
     sink(converted);
@@ -110,6 +114,7 @@ void capture_thread_main(CaptureInputs inputs) {
   if (!stream) return fail(classify(stream.error(), "opening the microphone"));
   if (auto played = (*stream)->play(); !played) return fail(classify(played.error(), "starting the microphone"));
   if (!inputs.report.send(MicFormat{format.sample_rate, format.channels})) return;  // the caller gave up
+  reported->store(true);
   (void)inputs.stop.recv();  // a stop message, or every sender gone
   // Leaving drops the stream: the capture ends and the sink goes with the callbacks.
 }
