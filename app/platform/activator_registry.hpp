@@ -20,4 +20,13 @@ class ActivatorRegistry {
   virtual PlatformResult<void> set_string(std::string_view key, std::string_view name, std::string_view value) = 0;
 };
 
+// This platform's: the program's path from the process, and no place to write the activator's values.
+class UnsupportedActivatorRegistry : public ActivatorRegistry {
+ public:
+  PlatformResult<std::string> program_path() override;
+  PlatformResult<void> set_string(std::string_view, std::string_view, std::string_view) override {
+    return unexpected(PlatformError::not_implemented());
+  }
+};
+
 }  // namespace quv::app

@@ -1,9 +1,13 @@
 #include "app/platform/platform.hpp"
 
+#include <filesystem>
+
+#include "app/platform/linux/desktop_notifications.hpp"
 #include "app/platform/linux/linux_media.hpp"
 #include "app/platform/linux/logind_session.hpp"
 #include "app/platform/linux/network_manager.hpp"
 #include "app/platform/linux/proc_process.hpp"
+#include "app/platform/linux/pulse_audio.hpp"
 #include "app/platform/linux/x11_desktop.hpp"
 #include "app/platform/unsupported.hpp"
 #include "app/platform/wifi.hpp"
@@ -84,6 +88,23 @@ std::shared_ptr<IdleReader> platform_idle_reader() {
   std::shared_ptr<IdleReader> idle = linux_platform::X11IdleReader::connect();
   if (!idle) idle = std::make_shared<UnsupportedIdleReader>();
   return idle;
+}
+
+std::shared_ptr<AudioHost> platform_audio_host() { return linux_platform::pulse_audio_host(); }
+
+std::shared_ptr<NotificationCenter> platform_notification_center() {
+  return std::make_shared<linux_platform::DesktopNotifications>();
+}
+
+std::unique_ptr<ActivatorRegistry> platform_activator_registry() {
+  return std::make_unique<UnsupportedActivatorRegistry>();
+}
+
+PlatformResult<std::string> UnsupportedActivatorRegistry::program_path() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return unexpected(PlatformError::unavailable("the program's path", error.message()));
+  return path.string();
 }
 
 }  // namespace quv::app

@@ -9,6 +9,9 @@
 #include <string_view>
 
 #include "app/platform/desktop.hpp"
+#include "app/platform/activator_registry.hpp"
+#include "app/platform/audio.hpp"
+#include "app/platform/notification_center.hpp"
 #include "app/platform/os_session.hpp"
 #include "app/platform/session.hpp"
 #include "quv-core/os/sources.hpp"
@@ -48,5 +51,11 @@ std::shared_ptr<ProcessInfo> platform_processes();
 
 // The time since the last input of the user, for the update loop; answers NotImplemented without a display.
 std::shared_ptr<IdleReader> platform_idle_reader();
+
+// The microphone's audio library (the sound server through libpulse), the desktop's notification service on the
+// session bus, and where the notification activator would be registered (nowhere on Linux).
+std::shared_ptr<AudioHost> platform_audio_host();
+std::shared_ptr<NotificationCenter> platform_notification_center();
+std::unique_ptr<ActivatorRegistry> platform_activator_registry();
 
 }  // namespace quv::app

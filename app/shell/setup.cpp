@@ -6,6 +6,10 @@
 #include "app/commands/ui_host.hpp"
 #include "app/commands/sign_in.hpp"
 #include "app/commands/windows.hpp"
+#include "app/notifications/activation.hpp"
+#include "app/notifications/activator.hpp"
+#include "app/notifications/countdown.hpp"
+#include "app/notifications/test_notification.hpp"
 #include "app/shell/capture.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/quick_log.hpp"
@@ -16,7 +20,9 @@
 #include "app/tracking/framework_emitter.hpp"
 #include "app/upload/store_claim.hpp"
 #include "app/upload/upload_loop.hpp"
+#include "app/voice/voice_state.hpp"
 #include "framework/plugins/desktop.hpp"
+#include "framework/tray.hpp"
 #include "quv-core/files/files.hpp"
 #include "quv-core/log/log.hpp"
 #include "quv-core/settings/file_store.hpp"
@@ -85,27 +91,35 @@ fw::Result<> setup_app(const fw::AppHandle& app) {
   // 13. The hidden meeting window.
   stand_in::meeting_window_create(app);
 
-  // 14. The notification activator, reaching nudges and countdowns through holders filled below.
-  stand_in::NotificationSink sink{std::make_shared<sync::Mutex<std::shared_ptr<stand_in::NudgesState>>>(),
-                                  std::make_shared<sync::Mutex<std::shared_ptr<stand_in::CountdownState>>>()};
-  stand_in::register_toast_activator(sink);
+  // 14. The notification activator, reaching nudges and countdowns through slots filled below.
+  auto toasts = std::make_shared<Toasts>(platform.notifications(), platform.clock);
+  auto activation_slots = std::make_shared<ActivationSlots>();
+  register_toast_activator(*toasts, activation_handler(activation_slots), *platform.activator_registry());
   // 15. Nudges.
-  auto nudges = stand_in::make_nudges_state(app, api);
-  *sink.nudges->lock() = nudges;
+  DesktopActions desktop = framework_desktop_actions(app);
+  desktop.set_tray_tooltip = [core = std::weak_ptr<fw::detail::Core>(app.core())](const std::string& tooltip) {
+    auto alive = core.lock();
+    if (!alive) return false;
+    auto tray = fw::tray_by_id(fw::AppHandle(std::move(alive)), kTrayIconId);
+    if (!tray) return false;
+    (void)tray->set_tooltip(tooltip);
+    return true;
+  };
+  auto nudges = std::make_shared<NudgesState>(toasts, std::move(desktop), api, tokens, *runtime);
+  *activation_slots->nudges.lock() = nudges;
   // 16. Countdowns.
-  auto countdown = stand_in::spawn_countdown_ticker(app, nudges);
-  *sink.countdown->lock() = countdown;
+  auto countdown = std::make_shared<CountdownState>(nudges, platform.clock);
+  *activation_slots->countdown.lock() = countdown;
+  start_countdown_ticker(countdown);
   app.manage_shared(countdown);
   // 17. The demo notification, for a whole "--demo-notification" argument.
   const std::vector<std::string>& args = app.args();
-  if (std::find(args.begin(), args.end(), "--demo-notification") != args.end()) {
-    stand_in::start_test_notification(nudges);
-  }
+  if (std::find(args.begin(), args.end(), "--demo-notification") != args.end()) start_test_notification(nudges);
 
   // 18-19. The upload loop's wake-up and the live-message hook, which raises it.
   auto upload_wake = std::make_shared<UploadWake>();
   (*ui_host)->live.set_message_hook([nudges, upload_wake](std::string_view message) {
-    stand_in::live_message_hook(nudges, *upload_wake, message);
+    live_message_hook(*nudges, [&upload_wake] { upload_wake->notify_one(); }, message);
   });
   // 20.
   app.manage_shared(nudges);
@@ -115,7 +129,7 @@ fw::Result<> setup_app(const fw::AppHandle& app) {
 
   // 22. Voice notes: the busy flag that also holds off automatic update installs.
   auto voice_busy = std::make_shared<std::atomic<bool>>(false);
-  app.manage_shared(std::make_shared<stand_in::VoiceState>(stand_in::VoiceState{voice_busy}));
+  app.manage_shared(std::make_shared<VoiceState>(voice_busy, mic_backend_new(platform.audio())));
 
   // 23. Updates.
   start_updates(app, **runtime, UpdateCycleInputs{platform.clock, platform.idle(), voice_busy});

@@ -22,6 +22,9 @@ struct PlatformParts {
   std::function<std::shared_ptr<ProcessInfo>()> processes = platform_processes;
   std::function<std::shared_ptr<IdleReader>()> idle = platform_idle_reader;
   std::function<std::unique_ptr<WifiSource>()> wifi = platform_wifi_source;
+  std::function<std::shared_ptr<AudioHost>()> audio = platform_audio_host;
+  std::function<std::shared_ptr<NotificationCenter>()> notifications = platform_notification_center;
+  std::function<std::unique_ptr<ActivatorRegistry>()> activator_registry = platform_activator_registry;
   std::shared_ptr<Clock> clock = system_clock();
 };
 

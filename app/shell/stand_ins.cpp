@@ -24,20 +24,4 @@ void start_meeting_upload(const fw::AppHandle&, std::shared_ptr<host::ApiClient>
 
 void meeting_window_create(const fw::AppHandle&) {}
 
-void register_toast_activator(NotificationSink) {}
-
-std::shared_ptr<NudgesState> make_nudges_state(const fw::AppHandle&, std::shared_ptr<host::ApiClient>) {
-  return std::make_shared<NudgesState>();
-}
-
-std::shared_ptr<CountdownState> spawn_countdown_ticker(const fw::AppHandle&, std::shared_ptr<NudgesState>) {
-  return std::make_shared<CountdownState>();
-}
-
-void start_test_notification(std::shared_ptr<NudgesState>) {}
-
-void live_message_hook(const std::shared_ptr<NudgesState>&, UploadWake& wake, std::string_view) {
-  wake.notify_one();
-}
-
 }  // namespace quv::app::stand_in

@@ -1,5 +1,4 @@
-// Small stand-ins for the parts of the program that are built beside the shell: meeting capture, notifications and
-// voice notes. Each keeps the
+// Small stand-ins for the parts of the program that are built beside the shell: meeting capture. Each keeps the
 // place and the shape of the real call in the set-up sequence; the real part replaces its stand-in here.
 #pragma once
 
@@ -35,25 +34,5 @@ Expected<void, std::string> start_caption_thread(const fw::AppHandle& app, Meeti
 void start_meeting_upload(const fw::AppHandle& app, std::shared_ptr<host::ApiClient> api,
                           std::shared_ptr<MeetingState> meeting);
 void meeting_window_create(const fw::AppHandle& app);
-
-// ---- notifications, nudges and countdowns ----
-struct NudgesState {};
-struct CountdownState {};
-template <class T>
-using Holder = std::shared_ptr<sync::Mutex<std::shared_ptr<T>>>;
-struct NotificationSink {
-  Holder<NudgesState> nudges;
-  Holder<CountdownState> countdown;
-};
-void register_toast_activator(NotificationSink sink);
-std::shared_ptr<NudgesState> make_nudges_state(const fw::AppHandle& app, std::shared_ptr<host::ApiClient> api);
-std::shared_ptr<CountdownState> spawn_countdown_ticker(const fw::AppHandle& app, std::shared_ptr<NudgesState> nudges);
-void start_test_notification(std::shared_ptr<NudgesState> nudges);
-void live_message_hook(const std::shared_ptr<NudgesState>& nudges, UploadWake& wake, std::string_view message_json);
-
-// ---- voice notes ----
-struct VoiceState {
-  std::shared_ptr<std::atomic<bool>> busy;
-};
 
 }  // namespace quv::app::stand_in

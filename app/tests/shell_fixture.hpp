@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "app/config/context.hpp"
+#include "app/platform/fake/fake_audio.hpp"
 #include "app/platform/fake/fake_desktop.hpp"
+#include "app/platform/fake/fake_notification_center.hpp"
 #include "app/platform/fake/fake_process.hpp"
 #include "quv-core/testing/fake_sources.hpp"
 #include "app/platform/unsupported.hpp"
@@ -82,6 +84,9 @@ class ShellApp {
     parts_->processes = [this] { return processes; };
     parts_->idle = [] { return std::make_shared<UnsupportedIdleReader>(); };
     parts_->wifi = [] { return std::make_unique<quv::fake::FakeWifiSource>(); };
+    parts_->audio = [] { return std::make_shared<fake::FakeAudioHost>(); };
+    parts_->notifications = [this] { return notifications; };
+    parts_->activator_registry = [] { return std::make_unique<fake::FakeActivatorRegistry>(); };
     builder_->manage_shared(parts_);
   }
 
@@ -158,6 +163,7 @@ class ShellApp {
 
   fake::FakeDesktop desktop;
   std::shared_ptr<fake::FakeProcessInfo> processes = std::make_shared<fake::FakeProcessInfo>();
+  std::shared_ptr<fake::FakeNotificationCenter> notifications = std::make_shared<fake::FakeNotificationCenter>();
 
  private:
   std::filesystem::path base_;
