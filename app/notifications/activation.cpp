@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/commands/events.hpp"
+
 #include "app/notifications/activator.hpp"
 #include "quv-core/log/log.hpp"
 #include "quv-core/text/text.hpp"

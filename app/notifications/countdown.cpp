@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "app/commands/events.hpp"
+
 #include "quv-core/log/log.hpp"
 #include "quv-core/sync/thread.hpp"
 #include "quv-core/text/text.hpp"

@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/commands/events.hpp"
 #include "app/notifications/nudges.hpp"
 #include "quv-core/expected/expected.hpp"
 #include "quv-core/json/json.hpp"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/commands/events.hpp"
+
 #include "quv-core/sync/runtime.hpp"
 #include "quv-core/time/time.hpp"
 

@@ -16,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/commands/events.hpp"
 #include "app/voice/mic_backend.hpp"
 #include "quv-core/events/event_id.hpp"
 #include "quv-core/json/json.hpp"
