@@ -22,6 +22,7 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +38,16 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 inline constexpr const char* kIdentifier = "com.tallowby.quv.desktop";
+
+// The program under test, which the test runner passes in $QUV_DESKTOP_PROGRAM: its path is not compiled in, so a
+// clone at another path builds the same test objects and finds them in the compiler cache.
+inline std::string desktop_program() {
+  const char* path = std::getenv("QUV_DESKTOP_PROGRAM");
+  if (path == nullptr || *path == '\0') {
+    throw std::runtime_error("QUV_DESKTOP_PROGRAM is not set: run the program tests through ctest");
+  }
+  return path;
+}
 
 template <class F>
 bool eventually(F condition, milliseconds limit = milliseconds(20'000)) {
@@ -171,7 +182,7 @@ inline void install_stand_in_browser(const Home& home) {
         << "echo \"open $1\" >> '" << log << "'\n"
         << "link=$(curl -s -o /dev/null -w '%{redirect_url}' \"$1\")\n"
         << "echo \"link $link\" >> '" << log << "'\n"
-        << "'" << QUV_DESKTOP_PROGRAM << "' \"$link\"\n"
+        << "'" << desktop_program() << "' \"$link\"\n"
         << "echo \"exit $?\" >> '" << log << "'\n";
   }
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
@@ -193,7 +204,7 @@ class Program {
     const std::string tag = std::to_string(counter++);
     out_ = home.base() / ("stdout-" + tag);
     err_ = home.base() / ("stderr-" + tag);
-    std::vector<std::string> argv = {QUV_DESKTOP_PROGRAM};
+    std::vector<std::string> argv = {desktop_program()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env = home.environment(service_url);
     std::vector<char*> argv_c, env_c;
