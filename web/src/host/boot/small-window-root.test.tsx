@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { createRoot } from "react-dom/client";
+import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { FakeHost } from "../../testing/fake-host.ts";
 import { createAppCore, type AppCore } from "../../core/app-core.ts";
@@ -26,6 +26,14 @@ const settle = () => act(async () => new Promise((resolve) => setTimeout(resolve
 /** The observers the root made, so a test can report a new size of the content. */
 let observers: (() => void)[] = [];
 
+/** Roots the tests mounted: unmounted after each test, so no render of theirs runs once the file's document is gone. */
+let roots: Root[] = [];
+function mount(container: HTMLElement): Root {
+  const root = createRoot(container);
+  roots.push(root);
+  return root;
+}
+
 beforeEach(() => {
   observers = [];
   vi.stubGlobal(
@@ -39,7 +47,9 @@ beforeEach(() => {
     },
   );
 });
-afterEach(() => {
+afterEach(async () => {
+  await act(async () => roots.forEach((root) => root.unmount()));
+  roots = [];
   FakeHost.uninstall();
   vi.unstubAllGlobals();
 });
@@ -51,7 +61,7 @@ it("cancels a recording that is under way when the window loses focus", async ()
   Object.defineProperty(core.platform, "recorder", { value: recorder });
   const container = document.createElement("div");
   document.body.append(container);
-  await act(async () => createRoot(container).render(<SmallWindowRoot kind="quick_log" core={core} container={container} />));
+  await act(async () => mount(container).render(<SmallWindowRoot kind="quick_log" core={core} container={container} />));
   await vi.waitFor(() => expect(container.querySelector('[data-placeholder="quick-log"]')).not.toBeNull(), { timeout: 10_000 });
 
   await act(async () => host.emitTo("quick-log", "window://blur"));
@@ -75,7 +85,7 @@ it.each([
   document.body.append(container);
   let contentHeight = 90;
   container.getBoundingClientRect = () => ({ height: contentHeight }) as DOMRect;
-  await act(async () => createRoot(container).render(<SmallWindowRoot kind={kind} core={core} container={container} />));
+  await act(async () => mount(container).render(<SmallWindowRoot kind={kind} core={core} container={container} />));
   await settle();
 
   const steps: { height: number; size: { width: number; height: number } | null }[] = [];
