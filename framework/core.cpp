@@ -71,54 +71,46 @@ std::optional<uint64_t> Core::page_of(std::string_view label) const {
   return found->second->page;
 }
 
-void Core::close_window(const std::string& label) {
+std::unique_ptr<WindowRecord> Core::take_window(const std::string& label) {
   std::unique_ptr<WindowRecord> record;
   {
     std::lock_guard lock(windows_mutex_);
     auto found = windows_.find(label);
-    if (found == windows_.end()) return;
+    if (found == windows_.end()) return nullptr;
     record = std::move(found->second);
     windows_.erase(found);
   }
-  {
-    std::lock_guard lock(listeners_mutex_);
-    std::erase_if(page_listeners_, [&](const auto& item) { return item.second.label == label; });
-  }
-  record.reset();  // destroys the native window and its webview
+  std::lock_guard lock(listeners_mutex_);
+  std::erase_if(page_listeners_, [&](const auto& item) { return item.second.label == label; });
+  return record;
+}
+
+WindowEvent Core::announce_window_event(const std::string& label, WindowEventKind kind) {
   Window window(weak_from_this(), label);
-  WindowEvent event{WindowEventKind::Destroyed};
+  WindowEvent event{kind};
   for (auto& plugin : plugins_) plugin->on_window_event(window, event);
   for (auto& handler : window_event_handlers_) handler(window, event);
+  return event;
+}
+
+void Core::close_window(const std::string& label) {
+  std::unique_ptr<WindowRecord> record = take_window(label);
+  if (!record) return;
+  record.reset();  // destroys the native window and its webview
+  announce_window_event(label, WindowEventKind::Destroyed);
 }
 
 void Core::destroy_window(const std::string& label) {
-  std::shared_ptr<WindowRecord> record;
-  {
-    std::lock_guard lock(windows_mutex_);
-    auto found = windows_.find(label);
-    if (found == windows_.end()) return;
-    record = std::move(found->second);
-    windows_.erase(found);
-  }
-  {
-    std::lock_guard lock(listeners_mutex_);
-    std::erase_if(page_listeners_, [&](const auto& item) { return item.second.label == label; });
-  }
+  std::shared_ptr<WindowRecord> record = take_window(label);
+  if (!record) return;
   // The caller may be inside one of the window's own signals (a command from its page): the native window and its
   // webview go on the next turn.
   post([record] { (void)record; });
-  Window window(weak_from_this(), label);
-  WindowEvent event{WindowEventKind::Destroyed};
-  for (auto& plugin : plugins_) plugin->on_window_event(window, event);
-  for (auto& handler : window_event_handlers_) handler(window, event);
+  announce_window_event(label, WindowEventKind::Destroyed);
 }
 
 void Core::on_close_requested(const std::string& label) {
-  Window window(weak_from_this(), label);
-  WindowEvent event{WindowEventKind::CloseRequested};
-  for (auto& plugin : plugins_) plugin->on_window_event(window, event);
-  for (auto& handler : window_event_handlers_) handler(window, event);
-  if (event.prevented) return;
+  if (announce_window_event(label, WindowEventKind::CloseRequested).prevented) return;
   // Destroying a window inside its own close signal is not safe for every toolkit: do it on the next turn.
   auto self = weak_from_this();
   post([self, label] {

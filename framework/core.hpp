@@ -118,6 +118,10 @@ class Core : public WindowHost, public std::enable_shared_from_this<Core> {
   void run_command(const std::shared_ptr<ResolverState>& state, const Json& message);
   void fail_command(const std::shared_ptr<ResolverState>& state, std::string_view reason);
   void deliver_event(const Event& event);
+  // Takes the window and its page listeners out; null when there is no such window.
+  std::unique_ptr<WindowRecord> take_window(const std::string& label);
+  // Tells plugins and handlers; the event comes back with what they did to it (a prevented close).
+  WindowEvent announce_window_event(const std::string& label, WindowEventKind kind);
 
   mutable std::mutex windows_mutex_;  // guards the map's shape; records are touched on the main thread only
   std::map<std::string, std::unique_ptr<WindowRecord>, std::less<>> windows_;
