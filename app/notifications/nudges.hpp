@@ -62,7 +62,7 @@ struct NudgesState {
   std::shared_ptr<host::ApiClient> api;     // sends the answers
   std::shared_ptr<host::TokenProvider> tokens;  // refreshes the session after a 401
   std::shared_ptr<sync::Runtime> runtime;  // runs the answers
-  // The spec shown for each nudge, by lower-case id, until it is cleared or one of its activations is handled.
+  // The toast shown for each nudge, by lower-case id, until it is cleared or one of its activations is handled.
   sync::Mutex<std::map<std::string, ToastSpec>> shown;
 };
 

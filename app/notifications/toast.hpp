@@ -1,7 +1,7 @@
 // Notifications of the program: one `ToastSpec` per notification (a nudge, a countdown at its target, the test
 // notification), shown through the desktop's notification centre, the list of the last shown ones that keeps
 // their dismissals reported, and the set-once sink through which every click, button and dismissal reaches the
-// application. The toast document is what the Windows build hands its notification centre; on Linux the same spec
+// application. The toast document is what the Windows build hands its notification centre; on Linux the same toast
 // goes to the desktop's notification service (app/platform/notification_center.hpp).
 #pragma once
 
@@ -36,7 +36,7 @@ struct ToastAction {
 
 struct ToastSpec {
   std::string id;    // the tag, and "nid" in every argument text
-  std::string kind;  // travels with the spec; not shown
+  std::string kind;  // travels with the toast; not shown
   std::string title;
   std::string body;
   std::vector<ToastAction> actions;

@@ -64,7 +64,7 @@ TEST(UploadBackoff, TheJitterIsSpreadOverZeroToOne) {
 
 PendingRow row(int64_t seq, std::string app) {
   return PendingRow{seq, EventItem{"0190f3a4-5b6c-7d8e-9f01-23456789ab" + std::to_string(10 + seq), 1'714'550'400'000,
-                                   60'000, DesktopWindowData{std::move(app), {"spec"}, std::nullopt, 1}}};
+                                   60'000, DesktopWindowData{std::move(app), {"roadmap"}, std::nullopt, 1}}};
 }
 
 TEST(EventBatchBody, IsTheEventTextsInOutboxOrderInsideItsFrame) {
@@ -74,7 +74,7 @@ TEST(EventBatchBody, IsTheEventTextsInOutboxOrderInsideItsFrame) {
                                                   DesktopAfkData{AfkStatus::Locked}}}));
   EXPECT_EQ(batch.body(),
             R"({"events":[{"id":"0190f3a4-5b6c-7d8e-9f01-23456789ab11","started_at":"2024-05-01T08:00:00.000Z",)"
-            R"("duration_ms":60000,"source":"desktop_window","data":{"app":"code","title_keywords":["spec"],)"
+            R"("duration_ms":60000,"source":"desktop_window","data":{"app":"code","title_keywords":["roadmap"],)"
             R"("domain":null,"monitor":1}},{"id":"0190f3a4-5b6c-7d8e-9f01-23456789ab12",)"
             R"("started_at":"2024-05-01T08:01:00.000Z","duration_ms":0,"source":"desktop_afk",)"
             R"("data":{"status":"locked"}}]})");

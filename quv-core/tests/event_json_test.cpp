@@ -14,8 +14,8 @@ TEST(EventUploadForm, WritesKeysInFieldOrderWithNullsForAbsentValues) {
     EventData data;
     std::string expected_data;
   } cases[] = {
-      {DesktopWindowData{"code", {"spec"}, std::nullopt, 1},
-       R"({"app":"code","title_keywords":["spec"],"domain":null,"monitor":1})"},
+      {DesktopWindowData{"code", {"roadmap"}, std::nullopt, 1},
+       R"({"app":"code","title_keywords":["roadmap"],"domain":null,"monitor":1})"},
       {DesktopWindowData{"firefox", {}, "example.com", 16},
        R"({"app":"firefox","title_keywords":[],"domain":"example.com","monitor":16})"},
       {DesktopAfkData{AfkStatus::Locked}, R"({"status":"locked"})"},

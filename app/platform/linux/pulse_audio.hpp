@@ -1,6 +1,6 @@
 // The audio library of the microphone back end on Linux: PulseAudio (or PipeWire's PulseAudio server) through
-// libpulse. The default input device is the server's default source, its format the source's own sample
-// specification; a stream records from it on the library's threaded main loop.
+// libpulse. The default input device is the server's default source, its format the source's own (sample type,
+// rate and channels); a stream records from it on the library's threaded main loop.
 #pragma once
 
 #include <memory>
