@@ -15,6 +15,7 @@ export const layerOrder = [
   "services",
   "kit",
   "host/status-strip",
+  "meeting",
   "shell",
   "screens",
   "host/boot",

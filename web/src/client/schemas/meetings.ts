@@ -112,26 +112,24 @@ export const meetingPutAnswerSchema = z.object({
   capture: z.object({ language: z.string(), with: z.array(z.object({ name: z.string(), language: z.string() })) }),
 });
 
+/** One transcript line as the device sends it. */
+export const meetingLineSchema = z
+  .strictObject({
+    id: idV7,
+    seq: z.int().min(0).max(1_000_000),
+    speaker: trimmed(1, 120),
+    text: z.string().min(1).max(2_000).refine((text) => text.trim() !== "", "empty"),
+    started_at: time,
+    ended_at: time,
+  })
+  .refine(({ started_at, ended_at }) => Date.parse(ended_at) >= Date.parse(started_at), {
+    message: "ended_at before started_at",
+    path: ["ended_at"],
+  });
+
 export const meetingLinesSchema = z
   .strictObject({
-    lines: z
-      .array(
-        z
-          .strictObject({
-            id: idV7,
-            seq: z.int().min(0).max(1_000_000),
-            speaker: trimmed(1, 120),
-            text: z.string().min(1).max(2_000).refine((text) => text.trim() !== "", "empty"),
-            started_at: time,
-            ended_at: time,
-          })
-          .refine(({ started_at, ended_at }) => Date.parse(ended_at) >= Date.parse(started_at), {
-            message: "ended_at before started_at",
-            path: ["ended_at"],
-          }),
-      )
-      .min(1)
-      .max(500),
+    lines: z.array(meetingLineSchema).min(1).max(500),
   })
   .superRefine(({ lines }, context) => {
     const seen = new Set<string>();

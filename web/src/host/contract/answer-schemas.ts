@@ -33,3 +33,20 @@ export const eventSchemas: Record<string, z.ZodType> = {
   "countdown://answer": s.countdownAnswerSchema,
   "countdown://shown": s.countdownShownSchema,
 };
+
+/** The meeting companion's answers and payloads, by command and event name. */
+export const meetingAnswerSchemas: Record<string, z.ZodType> = {
+  meeting_state: s.meetingStateAnswerSchema,
+  meeting_queue: s.meetingQueueAnswerSchema,
+  meeting_switch_on: s.switchOnResultSchema,
+  meeting_watch_set: s.nullSchema,
+  meeting_ignore: s.nullSchema,
+  meeting_window_fit: s.nullSchema,
+};
+
+export const meetingEventSchemas: Record<string, z.ZodType> = {
+  "meeting://snapshot": s.meetingSnapshotSchema,
+  "meeting://state": s.meetingStatusSchema,
+  "meeting://upload": s.meetingUploadStatusSchema,
+  "meeting://settings": z.unknown(),
+};

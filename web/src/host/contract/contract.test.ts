@@ -5,12 +5,24 @@ import eventFixtures from "./fixtures/events.json";
 import refused from "./fixtures/refused.json";
 import errorFixtures from "./fixtures/errors.json";
 import frameworkFixtures from "./fixtures/framework.json";
+import meetingFixtures from "./fixtures/meeting.json";
 import { pluginCommand } from "../bridge/bridge.ts";
-import { answerSchemas, eventSchemas } from "./answer-schemas.ts";
+import { answerSchemas, eventSchemas, meetingAnswerSchemas, meetingEventSchemas } from "./answer-schemas.ts";
 import { call, callPlain, listenTyped } from "./call.ts";
 import { DesktopError, toDesktopError } from "./errors.ts";
-import { commands, events, hostCommandNames } from "./names.ts";
-import { appInfoSchema, ipcErrorKinds, trackerStatusSchema } from "./schemas.ts";
+import { commands, events, hostCommandNames, meetingCommands, meetingEvents } from "./names.ts";
+import {
+  appInfoSchema,
+  ipcErrorKinds,
+  meetingOpSchema,
+  meetingStateAnswerSchema,
+  meetingStatusSchema,
+  meetingUploadStatusSchema,
+  meetingWatchSchema,
+  meetingWindowFitSchema,
+  switchOnResultSchema,
+  trackerStatusSchema,
+} from "./schemas.ts";
 
 type Fixture = { group: string; key: string; answer_schema?: string; answers?: unknown[]; payloads?: unknown[] };
 const commandTable = commandFixtures as Record<string, Fixture>;
@@ -199,5 +211,50 @@ describe("the framework commands the page uses", () => {
       for (const args of fixture.args) await host.bridge.invoke(cmd, args).catch((failure: unknown) => failures.push([cmd, failure]));
     }
     expect(failures).toEqual([]);
+  });
+});
+
+describe("the meeting companion's part of the contract", () => {
+  const fixtureCommands = meetingFixtures.commands as Record<string, { args: Record<string, unknown>[]; answers: unknown[] }>;
+  const fixtureEvents = meetingFixtures.events as Record<string, { payloads: unknown[] }>;
+
+  it("names the fixtures' commands and events, and has a schema for each", () => {
+    expect(Object.values(meetingCommands).sort()).toEqual(Object.keys(fixtureCommands).sort());
+    expect(Object.values(meetingEvents).sort()).toEqual(Object.keys(fixtureEvents).sort());
+    expect(Object.keys(meetingAnswerSchemas).sort()).toEqual(Object.keys(fixtureCommands).sort());
+    expect(Object.keys(meetingEventSchemas).sort()).toEqual(Object.keys(fixtureEvents).sort());
+  });
+
+  it("accepts every example answer and payload", () => {
+    for (const [name, fixture] of Object.entries(fixtureCommands)) {
+      for (const answer of fixture.answers) expect(meetingAnswerSchemas[name]!.safeParse(answer).success, name).toBe(true);
+    }
+    for (const [name, fixture] of Object.entries(fixtureEvents)) {
+      for (const payload of fixture.payloads) expect(meetingEventSchemas[name]!.safeParse(payload).success, name).toBe(true);
+    }
+  });
+
+  it("sends arguments of the fixtures' shapes", () => {
+    const argumentSchemas: Record<string, { key: string; schema: { safeParse(value: unknown): { success: boolean } } }> = {
+      meeting_queue: { key: "op", schema: meetingOpSchema },
+      meeting_watch_set: { key: "watch", schema: meetingWatchSchema },
+      meeting_window_fit: { key: "fit", schema: meetingWindowFitSchema },
+    };
+    for (const [name, { key, schema }] of Object.entries(argumentSchemas)) {
+      for (const args of fixtureCommands[name]!.args) expect(schema.safeParse(args[key]).success, name).toBe(true);
+    }
+  });
+
+  const status = (fixtureEvents["meeting://state"]!.payloads[0] as Record<string, unknown>)!;
+  it.each([
+    { label: "a status with an unknown key", schema: meetingStatusSchema, value: { ...status, extra: 1 } },
+    { label: "a status from an unknown app", schema: meetingStatusSchema, value: { ...status, app: "meet" } },
+    { label: "a status with a negative call", schema: meetingStatusSchema, value: { ...status, call: -1 } },
+    { label: "an upload status with a negative count", schema: meetingUploadStatusSchema, value: { waiting: -1, offline: false, gone: null } },
+    { label: "an upload notice for another reason", schema: meetingUploadStatusSchema, value: { waiting: 0, offline: false, gone: { meeting_id: "m", why: "lost" } } },
+    { label: "a switch-on that pressed an unknown control", schema: switchOnResultSchema, value: { pressed: ["menu"], live_captions_started: false } },
+    { label: "a meeting state without its upload status", schema: meetingStateAnswerSchema, value: { watch: { on: true, teams: true, zoom: true, live_captions: false, offered: true }, status: null } },
+  ])("refuses $label", ({ schema, value }) => {
+    expect(schema.safeParse(value).success).toBe(false);
   });
 });

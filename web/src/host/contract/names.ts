@@ -69,6 +69,23 @@ export const events = {
   },
 } as const;
 
+/** The meeting companion's commands and events (their examples are in fixtures/meeting.json). */
+export const meetingCommands = {
+  state: "meeting_state",
+  queue: "meeting_queue",
+  switchOn: "meeting_switch_on",
+  watchSet: "meeting_watch_set",
+  ignore: "meeting_ignore",
+  windowFit: "meeting_window_fit",
+} as const;
+
+export const meetingEvents = {
+  snapshot: "meeting://snapshot",
+  state: "meeting://state",
+  upload: "meeting://upload",
+  settings: "meeting://settings",
+} as const;
+
 type Values<T> = T[keyof T];
 export type CommandName = Values<{ [G in keyof typeof commands]: Values<(typeof commands)[G]> }>;
 export type EventName = Values<{ [G in keyof typeof events]: Values<(typeof events)[G]> }>;

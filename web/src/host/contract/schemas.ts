@@ -177,3 +177,77 @@ export const bytesSchema = z.instanceof(ArrayBuffer);
 
 /** Answers the page ignores ("null" on success). */
 export const nullSchema = z.null();
+
+// ---- the meeting companion ----
+
+export const meetingAppSchema = z.enum(["teams", "zoom", "live_captions"]);
+export type MeetingApp = z.infer<typeof meetingAppSchema>;
+
+export const meetingWatchSchema = z.strictObject({
+  on: z.boolean(),
+  teams: z.boolean(),
+  zoom: z.boolean(),
+  live_captions: z.boolean(),
+  offered: z.boolean(),
+});
+export type MeetingWatch = z.infer<typeof meetingWatchSchema>;
+
+export const meetingStatusSchema = z.strictObject({
+  call: z.int().min(0),
+  in_call: z.boolean(),
+  app: meetingAppSchema.nullable(),
+  title: z.string().nullable(),
+  captions: z.boolean(),
+  origin: z.enum(["app", "live_captions"]).nullable(),
+  gone: z.enum(["by_you", "by_app"]).nullable(),
+  ignored: z.boolean(),
+  offer: z.boolean(),
+  live_captions_open: z.boolean(),
+});
+export type MeetingStatus = z.infer<typeof meetingStatusSchema>;
+
+export const meetingSnapshotSchema = z.strictObject({
+  call: z.int().min(0),
+  at: z.int(),
+  origin: z.enum(["app", "live_captions"]),
+  entries: z.array(z.strictObject({ speaker: z.string().nullable(), text: z.string(), slot: z.string() })),
+});
+export type MeetingSnapshot = z.infer<typeof meetingSnapshotSchema>;
+
+export const meetingUploadStatusSchema = z.strictObject({
+  waiting: z.int().min(0),
+  offline: z.boolean(),
+  gone: z.strictObject({ meeting_id: z.string(), why: z.enum(["capture_off", "deleted"]) }).nullable(),
+});
+export type MeetingUploadStatus = z.infer<typeof meetingUploadStatusSchema>;
+
+export const meetingStateAnswerSchema = z.strictObject({
+  watch: meetingWatchSchema,
+  status: meetingStatusSchema.nullable(),
+  upload: meetingUploadStatusSchema,
+});
+export type MeetingStateAnswer = z.infer<typeof meetingStateAnswerSchema>;
+
+export const switchOnResultSchema = z.strictObject({
+  pressed: z.array(z.enum(["toggle", "language_menu", "more"])),
+  live_captions_started: z.boolean(),
+});
+export type SwitchOnResult = z.infer<typeof switchOnResultSchema>;
+
+export const meetingQueueAnswerSchema = z.strictObject({ waiting: z.int().min(0) });
+
+/** What the page hands the meeting store; bodies are JSON texts of objects. */
+export const meetingOpSchema = z.discriminatedUnion("kind", [
+  z.strictObject({ kind: z.literal("meeting"), meeting_id: z.string(), body: z.string() }),
+  z.strictObject({
+    kind: z.literal("lines"),
+    meeting_id: z.string(),
+    lines: z.array(z.strictObject({ id: z.string(), body: z.string() })),
+  }),
+  z.strictObject({ kind: z.literal("mark"), meeting_id: z.string(), mark_id: z.string(), body: z.string().nullable() }),
+  z.strictObject({ kind: z.literal("note"), meeting_id: z.string(), body: z.string() }),
+]);
+export type MeetingOp = z.infer<typeof meetingOpSchema>;
+
+export const meetingWindowFitSchema = z.strictObject({ width: z.number(), height: z.number(), visible: z.boolean() });
+export type MeetingWindowFit = z.infer<typeof meetingWindowFitSchema>;
