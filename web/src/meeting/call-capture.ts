@@ -64,7 +64,7 @@ export class CallCapture {
     this.id = deps.newId();
     this.helloUntil = startedAt + HELLO_MS;
     this.planner.join(startedAt);
-    this.pipeline = new CaptionPipeline(deps.newId, (line) => {
+    this.pipeline = new CaptionPipeline(() => deps.newId(), (line) => {
       if (this.queueLine(line)) onQueued(line);
     });
   }
