@@ -9,6 +9,7 @@ import type { LiveMessage } from "../client/live-messages.ts";
 import { createMemoryOutboxStore, createOutbox, type Outbox, type OutboxStore } from "../client/outbox.ts";
 import type { SessionFactory } from "../client/session.ts";
 import type { FetchLike } from "../client/transport.ts";
+import type { VoiceRecorder as PlatformRecorder } from "../host/adapter/recorder.ts";
 import { queryKeys, type QueryKey } from "../lib/query-keys.ts";
 import { createAskOnce, type AskOnce } from "./ask-once.ts";
 import { watchContinueOffer } from "./continue-offer.ts";
@@ -40,7 +41,9 @@ export interface CorePlatform {
   position?: PositionSource | null;
   outboxStore?: OutboxStore | null;
   live: { kind: "external"; subscribe(handler: (message: LiveMessage) => void): () => void };
-  sounds?: { prime(): void };
+  sounds?: { prime(): void; play?(cue: string): Promise<void> };
+  /** The microphone, where the platform has one. */
+  recorder?: PlatformRecorder;
   openExternal?(url: string): Promise<void>;
   /** Present where the platform offers Google sign-in (the desktop's main window). */
   signIn?: { google(): Promise<boolean> };

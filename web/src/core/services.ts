@@ -18,6 +18,12 @@ export interface RecordedClip {
   durationMs: number;
 }
 
+/** The counters and measures a log suggests switching on, by their switch names. */
+export interface TurnOnOffer {
+  count: string[];
+  measure: string[];
+}
+
 export type SendResult = { kind: "sent"; log: VoiceLog } | { kind: "queued" } | { kind: "failed"; message: string };
 type Outcome<Extra extends string = never> = "sent" | "failed" | Extra;
 
@@ -31,7 +37,7 @@ export interface LogsService {
   move(logId: string, to: "journal" | "log"): Promise<Outcome>;
   retry(logId: string): Promise<Outcome<"cannot_retry">>;
   editText(logId: string, text: string, options?: { quiet?: boolean }): Promise<Outcome<"cannot_edit">>;
-  turnOn(logId: string, offer: string): Promise<Outcome<"not_now">>;
+  turnOn(logId: string, offer: TurnOnOffer): Promise<Outcome<"not_now">>;
   /** The logs whose outcome the user waits for. */
   readonly pending: ReadonlySet<string>;
   dispose(): void;

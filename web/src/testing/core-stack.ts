@@ -26,6 +26,8 @@ export interface CoreStackOptions extends AppCoreOptions {
   now?: () => number;
   /** Start signed out (the fake service signs the default account in otherwise). */
   signedOut?: boolean;
+  /** Members laid over the desktop adapter before the core is made (a log outbox, sounds, no recorder). */
+  platform?: Partial<Record<keyof PlatformAdapter | "outboxStore", unknown>>;
 }
 
 export function createCoreStack(options: CoreStackOptions = {}): CoreStack {
@@ -36,6 +38,7 @@ export function createCoreStack(options: CoreStackOptions = {}): CoreStack {
   const sessions = new SessionHolder();
   const info = { ...(exampleAnswer("app_info") as AppInfo), window: (options.host?.label ?? "main") === "main" ? "main" : "tray" } as AppInfo;
   const adapter = createDesktopAdapter({ info, shortcut: null, sessions, tracking: createTrackingAdapter() });
+  if (options.platform) Object.assign(adapter, options.platform);
   const core = createAppCore(adapter, { page: null, ...options });
   // The desktop's session changes reach the page's session as the boot wires them.
   const stop = listenTyped(events.host.sessionChanged, sessionStatusSchema, (status) => sessions.follow(status, Date.now()));

@@ -15,6 +15,8 @@ import { applyLook } from "./look.ts";
 import { MainRoot } from "./main-root.tsx";
 import { showOutsideNotice } from "./outside.ts";
 import { createAppCore } from "../../core/app-core.ts";
+import { registerServices } from "../../core/services.ts";
+import { createLogsService } from "../../services/logs/logs-service.ts";
 import { MeetingHost, startMeetingCapture } from "./placeholders.tsx";
 import { registerBuildScreens } from "./screens.ts";
 import { SmallWindowRoot } from "./small-window-root.tsx";
@@ -32,6 +34,7 @@ export async function boot(document: Document): Promise<void> {
   }
 
   registerBuildScreens();
+  registerServices({ logs: createLogsService });
   const info = await call(commands.host.appInfo, {}, appInfoSchema);
   const root = document.documentElement;
   root.dataset.window = info.window;

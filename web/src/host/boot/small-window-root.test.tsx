@@ -57,8 +57,9 @@ afterEach(async () => {
 it("cancels a recording that is under way when the window loses focus", async () => {
   const host = new FakeHost({ label: "quick-log", visible: true }).install();
   const core = smallCore("quick_log");
-  const recorder = { active: true, cancel: vi.fn(async () => {}) };
+  const recorder = { cancel: vi.fn(async () => {}) };
   Object.defineProperty(core.platform, "recorder", { value: recorder });
+  core.view.set({ recorder: "listening" });
   const container = document.createElement("div");
   document.body.append(container);
   await act(async () => mount(container).render(<SmallWindowRoot kind="quick_log" core={core} container={container} />));
@@ -67,8 +68,8 @@ it("cancels a recording that is under way when the window loses focus", async ()
   await act(async () => host.emitTo("quick-log", "window://blur"));
   expect(container.querySelector('[data-placeholder="quick-log"]')).toBeNull();
   expect(recorder.cancel).toHaveBeenCalledTimes(1);
+  expect(core.view.getState().recorder).toBe("idle");
 
-  recorder.active = false;
   await act(async () => host.emitTo("quick-log", "quick-log://open"));
   await act(async () => host.emitTo("quick-log", "window://blur"));
   expect(recorder.cancel).toHaveBeenCalledTimes(1);

@@ -14,6 +14,7 @@ import {
 } from "../adapter/windows.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { QuvApp } from "../../shell/app.tsx";
+import { cancelActiveRecording } from "../../services/logs/recording.ts";
 import type { PlatformAdapter } from "../adapter/types.ts";
 import { startPaths } from "./placeholders.tsx";
 
@@ -39,8 +40,7 @@ export function SmallWindowRoot({ kind, core, container }: { kind: SmallWindowKi
       stops.push(
         onWindowBlur(() => {
           setMountKey(null);
-          const recorder = core.platform.recorder;
-          if (recorder.active) void recorder.cancel().catch(() => {});
+          cancelActiveRecording(core as AppCore);
         }),
       );
     }
