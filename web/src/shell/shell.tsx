@@ -11,6 +11,8 @@ import { Button } from "../kit/button.tsx";
 import { cx } from "../kit/class-join.ts";
 import { NowOpenerContext, SearchOpenerContext, type NowOpener } from "../kit/contexts.ts";
 import { KeyChips } from "../kit/fields.tsx";
+import { TalkPanel, TypePanel, TYPE_PANEL_TITLE } from "../kit/log-entry.tsx";
+import { useRunningBlock } from "../services/now.ts";
 import { useMedia, useReducedMotion } from "../kit/hooks.ts";
 import { BrandMark, NavIcon } from "../kit/icons.tsx";
 import { Sheet } from "../kit/sheet.tsx";
@@ -185,6 +187,12 @@ function AccountEntry() {
       </span>
     </Link>
   );
+}
+
+/** The type panel, offering to continue what runs now. */
+function RunningTypePanel({ onDone }: { onDone(): void }) {
+  const { title } = useRunningBlock();
+  return <TypePanel running={title} onDone={onDone} />;
 }
 
 interface NavProps {
@@ -367,7 +375,7 @@ export function AppShell() {
   const [sidebar, setSidebar] = useSidebar();
   const [panelOpen, setPanelOpen] = useState(false);
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
-  const [logPanel, setLogPanel] = useState<"now" | "type" | null>(null);
+  const [logPanel, setLogPanel] = useState<"mic" | "now" | "type" | null>(null);
   const [legendOpen, setLegendOpen] = useState(false);
   const [main, setMain] = useState<HTMLElement | null>(null);
   const signedIn = session === "signed_in";
@@ -390,7 +398,9 @@ export function AppShell() {
   const openLegend = useCallback(() => setLegendOpen(true), []);
   const nowOpener = useMemo<NowOpener>(() => ({ openNow: () => setLogPanel("now"), type: () => setLogPanel("type") }), []);
   const recorder = (core.platform as { recorder?: unknown }).recorder;
-  const startLog = () => setLogPanel(recorder ? "now" : "type");
+  const startLog = () => setLogPanel(recorder ? "mic" : "type");
+  const closeLogPanel = useCallback(() => setLogPanel(null), []);
+  const typeLog = useCallback(() => setLogPanel("type"), []);
   const search = wide && hasRoute("/find") ? { open: () => void navigate({ to: "/find" }), mod } : null;
 
   const keys = useRef({ wide, signedIn, panelOpen: logPanel !== null, sidebar, path });
@@ -484,8 +494,17 @@ export function AppShell() {
           {signedIn && !wide && path !== "/today" && <div id="nowbar" className="nowbar" aria-label="Now bar" tabIndex={-1} />}
           {signedIn && (
             <>
-              <Sheet open={logPanel !== null} onOpenChange={(open) => !open && setLogPanel(null)} label="Log" title={logPanel === "type" ? "Type a log" : "Log"}>
-                <p className="muted">Logging from this window comes in a later version.</p>
+              <Sheet
+                open={logPanel !== null}
+                onOpenChange={(open) => !open && setLogPanel(null)}
+                label={logPanel === "type" ? TYPE_PANEL_TITLE : "Log"}
+                title={logPanel === "type" ? TYPE_PANEL_TITLE : "Log"}
+              >
+                {logPanel === "type" ? (
+                  <RunningTypePanel onDone={closeLogPanel} />
+                ) : logPanel !== null ? (
+                  <TalkPanel openedByMic={logPanel === "mic"} onType={typeLog} onClose={closeLogPanel} />
+                ) : null}
               </Sheet>
               <Sheet open={legendOpen} onOpenChange={setLegendOpen} label="Reading your day" title="Reading your day" summary="What the lines, colours and marks mean.">
                 <p className="muted">The key to the day comes with the day timeline.</p>

@@ -1,0 +1,123 @@
+// @vitest-environment jsdom
+import { act, type ReactNode } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { AppCoreProvider } from "../core/context.tsx";
+import { createLogsService } from "../services/logs/logs-service.ts";
+import { createCoreStack, type CoreStack, type CoreStackOptions } from "../testing/core-stack.ts";
+import { voiceLog } from "../testing/fixtures/records.ts";
+import { SayChangeButton, TalkPanel, TypePanel, TypedLogForm } from "./log-entry.tsx";
+
+let stack: CoreStack | null = null;
+let root: Root | null = null;
+afterEach(() => {
+  act(() => root?.unmount());
+  root = null;
+  stack?.dispose();
+  stack = null;
+  document.body.innerHTML = "";
+});
+
+async function render(content: ReactNode, options: CoreStackOptions = {}) {
+  stack = createCoreStack({ logs: createLogsService, ...options });
+  stack.service.on("createTypedLog", (request) => ({ status: 202, json: { voice_log: voiceLog({ id: (request.body as { id: string }).id, input: "typed" }) } }));
+  const container = document.createElement("div");
+  document.body.append(container);
+  root = createRoot(container);
+  await act(async () => root!.render(<AppCoreProvider core={stack!.core}>{content}</AppCoreProvider>));
+  return stack;
+}
+
+const field = () => document.querySelector<HTMLInputElement>('input[aria-label="Type a log"]')!;
+const button = (label: string) => [...document.querySelectorAll("button")].find((entry) => entry.textContent?.startsWith(label)) as HTMLButtonElement;
+const text = () => document.body.textContent ?? "";
+
+async function type(value: string) {
+  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+  await act(async () => {
+    setter.call(field(), value);
+    field().dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+const press = (key: string) => act(async () => void field().dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true })));
+
+describe("the typed-log form", () => {
+  it("sends on Enter, then clears and closes; blank text only takes the focus back", async () => {
+    const onDone = vi.fn();
+    const { service } = await render(<TypedLogForm onDone={onDone} />);
+    expect(document.activeElement).toBe(field());
+    expect(field().placeholder).toBe("e.g. back from lunch, on abc");
+    expect(field().maxLength).toBe(1_000);
+
+    await type("   ");
+    await press("Enter");
+    expect(service.requestsOf("createTypedLog")).toEqual([]);
+
+    await type(" back from lunch ");
+    await press("Enter");
+    await vi.waitFor(() => expect(onDone).toHaveBeenCalledTimes(1));
+    expect((service.requestsOf("createTypedLog")[0]!.body as { text: string }).text).toBe("back from lunch");
+    expect(field().value).toBe("");
+  });
+
+  it("keeps the text when the send fails, and Escape cancels only where Cancel is shown", async () => {
+    const onCancel = vi.fn();
+    const { service } = await render(<TypedLogForm onCancel={onCancel} />);
+    service.answer("createTypedLog", { status: 400, json: { error: "bad_request", message: "no" } });
+    await type("lunch");
+    await press("Enter");
+    await vi.waitFor(() => expect(service.requestsOf("createTypedLog")).toHaveLength(1));
+    expect(field().value).toBe("lunch");
+    await press("Escape");
+    expect(onCancel).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("the type panel", () => {
+  it("offers to continue what runs, and a quick phrase fills the field", async () => {
+    await render(<TypePanel running="Quarterly report" />);
+    expect([...document.querySelectorAll('[aria-label="Quick phrases"] button')].map((chip) => chip.textContent)).toEqual([
+      "Continue: Quarterly report",
+      "Break",
+      "Meeting",
+      "Done for today",
+    ]);
+    await act(async () => button("Continue:").click());
+    expect(field().value).toBe("continuing Quarterly report");
+    expect(button("Cancel")).toBeUndefined();
+    expect(field().placeholder).toBe("Say it in your words");
+  });
+});
+
+describe("talking", () => {
+  it("opened by the microphone it listens at once and closes itself once the log is sent", async () => {
+    const onClose = vi.fn();
+    const { core } = await render(<TalkPanel openedByMic onType={() => {}} onClose={onClose} />);
+    await vi.waitFor(() => expect(core.view.getState().recorder).toBe("listening"));
+    expect(text()).toContain("Listening");
+    expect(text()).toContain("Tap the square to finish, or just stop talking.");
+    await act(async () => core.view.set({ recorder: "idle" }));
+    expect(onClose).toHaveBeenCalled();
+  });
+
+  it("without a recorder the microphone is off and the panel says to type", async () => {
+    await render(<TalkPanel onType={() => {}} onClose={() => {}} />, { platform: { recorder: undefined } });
+    expect(text()).toContain("No microphone here. Type instead.");
+    expect(document.querySelector<HTMLButtonElement>("button.mic")!.disabled).toBe(true);
+  });
+
+  it.each([
+    ["idle", "Say a change", "“it was a call”", false],
+    ["listening", "Listening…", "Tap to stop and send", false],
+    ["sending", "Understanding…", "“it was a call”", true],
+  ] as const)("Say a change while %s reads %s", async (phase, main, sub, disabled) => {
+    const { core } = await render(<SayChangeButton example="it was a call" shortcutKeys={["Alt", "`"]} />);
+    await act(async () => core.view.set({ recorder: phase, level: phase === "listening" ? 0.02 : 0 }));
+    const change = document.querySelector<HTMLButtonElement>(".say-change__button")!;
+    expect(change.querySelector(".say-change__main")!.textContent).toBe(main);
+    expect(change.querySelector(".say-change__sub")!.textContent).toBe(sub);
+    expect(change.disabled).toBe(disabled);
+    expect(Boolean(document.querySelector(".say-change__keys"))).toBe(phase === "idle");
+    if (phase === "listening") expect(change.querySelector<HTMLElement>(".say-change__level")!.style.transform).toBe("scaleX(0.08)");
+  });
+});
