@@ -43,15 +43,21 @@ export interface LogsService {
   dispose(): void;
 }
 
+/** The fields a plan editor changes. */
+export type PlanChanges = Partial<Pick<PlanItem, "title" | "start_at" | "end_at" | "status">>;
+
 export interface PlansService {
-  patch(item: PlanItem, changes: Partial<Pick<PlanItem, "title" | "start_at" | "end_at" | "status">>): Promise<void>;
+  /** Settles once this plan has nothing pending or in flight. */
+  patch(item: PlanItem, changes: PlanChanges): Promise<void>;
   moveTo(item: PlanItem, start: number): Promise<void>;
   endAt(item: PlanItem, end: number): Promise<void>;
   setStatus(item: PlanItem, status: PlanItem["status"]): Promise<void>;
   rename(item: PlanItem, title: string): Promise<void>;
+  /** Shows the plan deleted at once; settles once its undo toast has gone and the deletion (if any) was sent. */
   remove(item: PlanItem): Promise<void>;
-  /** Length actions with an undo toast. */
-  resize(item: PlanItem, steps: number): Promise<boolean>;
+  /** Length actions with an undo toast: false when the end would not change. */
+  resize(item: PlanItem, steps: number): boolean;
+  moveWithUndo(item: PlanItem, start: number): void;
 }
 
 export type LogsFactory = (core: AppCore) => LogsService;

@@ -17,6 +17,7 @@ import { showOutsideNotice } from "./outside.ts";
 import { createAppCore } from "../../core/app-core.ts";
 import { registerServices } from "../../core/services.ts";
 import { createLogsService } from "../../services/logs/logs-service.ts";
+import { createPlansService } from "../../services/plans/plans-service.ts";
 import { MeetingHost, startMeetingCapture } from "./placeholders.tsx";
 import { registerBuildScreens } from "./screens.ts";
 import { SmallWindowRoot } from "./small-window-root.tsx";
@@ -35,6 +36,7 @@ export async function boot(document: Document): Promise<void> {
 
   registerBuildScreens();
   registerServices({ logs: createLogsService });
+  registerServices({ plans: createPlansService });
   const info = await call(commands.host.appInfo, {}, appInfoSchema);
   const root = document.documentElement;
   root.dataset.window = info.window;
