@@ -2,11 +2,13 @@
 
 #include <filesystem>
 
+#include "app/platform/linux/atspi_tree.hpp"
 #include "app/platform/linux/desktop_notifications.hpp"
 #include "app/platform/linux/linux_media.hpp"
 #include "app/platform/linux/logind_session.hpp"
 #include "app/platform/linux/network_manager.hpp"
 #include "app/platform/linux/proc_process.hpp"
+#include "app/platform/linux/program_launcher.hpp"
 #include "app/platform/linux/pulse_audio.hpp"
 #include "app/platform/linux/x11_desktop.hpp"
 #include "app/platform/unsupported.hpp"
@@ -64,6 +66,18 @@ TrackerSources platform_tracker_sources(std::shared_ptr<SessionWatchState> watch
   sources.media = std::make_unique<LinuxMediaSource>();
   sources.wifi = platform_wifi_source();
   return sources;
+}
+
+CaptionPlatform platform_caption_platform() {
+  CaptionPlatform platform;
+  DisplayReaders display = open_display_readers();
+  platform.desktop = std::move(display.desktop);
+  platform.processes = std::make_shared<linux_platform::ProcProcessInfo>();
+  platform.idle = std::move(display.idle);
+  if (platform.desktop) platform.automation = linux_platform::AtspiAutomation::connect(platform.desktop);
+  platform.live_captions = LiveCaptionsStarter{std::make_shared<linux_platform::SpawnLauncher>(),
+                                               std::make_shared<UnsupportedKeyboardInput>(), std::nullopt};
+  return platform;
 }
 
 PlatformBackends platform_backends() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/platform/caption_platform.hpp"
 #include "app/platform/desktop.hpp"
 #include "app/platform/activator_registry.hpp"
 #include "app/platform/audio.hpp"
@@ -26,6 +27,10 @@ std::unique_ptr<WifiSource> platform_wifi_source();
 
 // The tracker's four sources; `watch` is the state the OS session watcher keeps.
 TrackerSources platform_tracker_sources(std::shared_ptr<SessionWatchState> watch);
+
+// What the caption thread reads and presses: windows from the X display, their trees from the accessibility bus
+// (none where neither can be reached), the idle time; Live Captions does not exist here, and keys are not injected.
+CaptionPlatform platform_caption_platform();
 
 inline constexpr std::string_view kPlatformLogTarget = "quv_desktop_lib::platform";
 

@@ -2,6 +2,7 @@
 // watcher reports that it could not start.
 #pragma once
 
+#include "app/platform/live_captions.hpp"
 #include "app/platform/os_session.hpp"
 #include "app/platform/session.hpp"
 #include "quv-core/os/sources.hpp"
@@ -43,6 +44,12 @@ class UnsupportedSessionNotifications : public SessionNotifications {
   void run(const std::function<void(bool)>& started, const std::function<void(OsSessionMessage)>&) override {
     started(false);
   }
+};
+
+// Keys cannot be injected into the session's input from here.
+class UnsupportedKeyboardInput : public KeyboardInput {
+ public:
+  PlatformResult<size_t> send(std::span<const KeyInput>) override { return unexpected(PlatformError::not_implemented()); }
 };
 
 // The four sources in the tracker's order (window, session, media, Wi-Fi), none of them able to read anything.
