@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/tests/fixed_tokens.hpp"
 #include "app/tests/tracker_fixture.hpp"
 #include "app/upload/upload_round.hpp"
 #include "quv-core/outbox/operations.hpp"
@@ -31,20 +32,6 @@ namespace quv::app::testing {
 namespace {
 
 constexpr int kKills = 300;
-
-// A session whose token never changes: the kill test is about the outbox, not about refreshing.
-class FixedTokens final : public host::TokenProvider {
- public:
-  FixedTokens(std::string token, std::string user) : token_(std::move(token)), user_(std::move(user)) {}
-  boost::asio::awaitable<Expected<host::AccessToken, host::TokenError>> access_token() override {
-    co_return host::AccessToken{token_, user_, 1};
-  }
-  boost::asio::awaitable<bool> refresh_after_unauthorized(std::string) override { co_return false; }
-
- private:
-  std::string token_;
-  std::string user_;
-};
 
 struct Uploader {
   Uploader(Outbox outbox, const std::string& base_url, const std::string& token, const std::string& user)

@@ -1,0 +1,177 @@
+#include "app/meetings/meeting_store.hpp"
+
+namespace quv::app {
+
+const std::string_view kMeetingStoreMigrations[1] = {
+    "\n    CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);\n"
+    "    CREATE TABLE ops (\n"
+    "        seq INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "        owner TEXT NOT NULL,\n"
+    "        meeting_id TEXT NOT NULL,\n"
+    "        kind TEXT NOT NULL CHECK (kind IN ('meeting', 'line', 'mark', 'note')),\n"
+    "        key TEXT NOT NULL,\n"
+    "        body TEXT,\n"
+    "        UNIQUE (kind, key)\n"
+    "    );\n",
+};
+
+namespace {
+
+constexpr std::string_view kSelectOwner = "SELECT value FROM meta WHERE key = 'owner'";
+constexpr std::string_view kInsertLine =
+    "INSERT INTO ops (owner, meeting_id, kind, key, body)\n"
+    "                         VALUES (?1, ?2, 'line', ?3, ?4) ON CONFLICT (kind, key) DO NOTHING";
+constexpr std::string_view kUpsert =
+    "INSERT INTO ops (owner, meeting_id, kind, key, body) VALUES (?1, ?2, ?3, ?4, ?5)\n"
+    "             ON CONFLICT (kind, key) DO UPDATE SET body = excluded.body";
+constexpr std::string_view kCount = "SELECT count(*) FROM ops WHERE owner = ?1";
+constexpr std::string_view kPending =
+    "SELECT seq, meeting_id, kind, key, body FROM ops WHERE owner = ?1 ORDER BY seq LIMIT ?2";
+constexpr std::string_view kDeleteSent = "DELETE FROM ops WHERE seq = ?1 AND owner = ?2 AND body IS ?3";
+constexpr std::string_view kDeleteMeeting = "DELETE FROM ops WHERE meeting_id = ?1 AND owner = ?2";
+
+MeetingStoreError sql(sqlite::Error error) { return MeetingStoreError::from(std::move(error)); }
+
+MeetingStoreResult<int64_t> changed(sqlite::Result<int64_t> rows) {
+  if (!rows) return unexpected(sql(std::move(rows).error()));
+  return *rows;
+}
+
+MeetingStoreResult<MeetingOpRow> read_row(const sqlite::Statement& statement) {
+  auto seq = statement.column_int64(0);
+  if (!seq) return unexpected(sql(seq.error()));
+  auto meeting_id = statement.column_text(1);
+  if (!meeting_id) return unexpected(sql(meeting_id.error()));
+  auto kind = statement.column_text(2);
+  if (!kind) return unexpected(sql(kind.error()));
+  auto key = statement.column_text(3);
+  if (!key) return unexpected(sql(key.error()));
+  auto body = statement.column_optional_text(4);
+  if (!body) return unexpected(sql(body.error()));
+  return MeetingOpRow{*seq, std::move(*meeting_id), std::move(*kind), std::move(*key), std::move(*body)};
+}
+
+}  // namespace
+
+std::string MeetingStoreError::text() const {
+  switch (kind) {
+    case Kind::Sql: return "meeting outbox: " + sql.text();
+    case Kind::SchemaTooNew: return "meeting outbox: made by a newer QUV";
+    case Kind::NotOwner: return "meeting outbox: another account's";
+    case Kind::Invalid: return "meeting outbox: " + std::string(invalid);
+  }
+  return "meeting outbox: " + sql.text();
+}
+
+sqlite::Status meeting_store_set_synchronous(sqlite::Database& connection) {
+  return connection.set_synchronous("NORMAL");
+}
+
+MeetingStoreResult<sqlite::Database> meeting_store_open(sqlite::Database connection) {
+  if (auto status = meeting_store_set_synchronous(connection); !status) return unexpected(sql(status.error()));
+  if (auto status = connection.set_busy_timeout(kMeetingStoreBusyTimeoutMs); !status) {
+    return unexpected(sql(status.error()));
+  }
+  auto version = connection.user_version();
+  if (!version) return unexpected(sql(version.error()));
+  if (*version > kMeetingStoreVersion) return unexpected(MeetingStoreError::schema_too_new());
+  {
+    auto transaction = connection.begin(sqlite::TransactionKind::Deferred);
+    if (!transaction) return unexpected(sql(transaction.error()));
+    for (int64_t index = std::max<int64_t>(*version, 0); *version >= 0 && index < kMeetingStoreVersion; ++index) {
+      if (auto status = connection.execute_batch(std::string(kMeetingStoreMigrations[index])); !status) {
+        return unexpected(sql(status.error()));
+      }
+      if (auto status = connection.set_user_version(index + 1); !status) return unexpected(sql(status.error()));
+    }
+    if (auto status = transaction->commit(); !status) return unexpected(sql(status.error()));
+  }
+  return connection;
+}
+
+MeetingStoreResult<MeetingStore> open_meeting_store(const std::filesystem::path& data_dir) {
+  std::error_code error;
+  std::filesystem::create_directories(data_dir, error);
+  if (error) return unexpected(sql(sqlite::Error{14 /* SQLITE_CANTOPEN */, error.message()}));
+  auto connection = sqlite::Database::open((data_dir / kMeetingStoreFileName).string(), sqlite::OpenMode::ReadWriteCreate);
+  if (!connection) return unexpected(sql(connection.error()));
+  // A file of a newer program is refused before anything is written to it, its journal mode included.
+  auto version = connection->user_version();
+  if (!version) return unexpected(sql(version.error()));
+  if (*version > kMeetingStoreVersion) return unexpected(MeetingStoreError::schema_too_new());
+  if (auto mode = connection->set_journal_mode("WAL"); !mode) return unexpected(sql(mode.error()));
+  auto opened = meeting_store_open(std::move(*connection));
+  if (!opened) return unexpected(std::move(opened).error());
+  return std::make_shared<MeetingStoreLock>(std::move(*opened));
+}
+
+MeetingStoreResult<std::optional<std::string>> meeting_store_owner(sqlite::Database& connection) {
+  auto statement = connection.prepare(kSelectOwner);
+  if (!statement) return unexpected(sql(statement.error()));
+  auto row = statement->step();
+  if (!row) return unexpected(sql(row.error()));
+  if (!*row) return std::optional<std::string>{};
+  auto owner = statement->column_text(0);
+  if (!owner) return unexpected(sql(owner.error()));
+  return std::optional<std::string>{std::move(*owner)};
+}
+
+MeetingStoreResult<void> meeting_store_check_owner(sqlite::Database& connection, std::string_view user) {
+  auto owner = meeting_store_owner(connection);
+  if (!owner) return unexpected(std::move(owner).error());
+  if (!*owner || **owner != user) return unexpected(MeetingStoreError::not_owner());
+  return {};
+}
+
+MeetingStoreResult<int64_t> meeting_ops_insert_line(sqlite::Database& connection, std::string_view owner,
+                                                    std::string_view meeting_id, std::string_view line_id_lower,
+                                                    std::string_view body) {
+  return changed(connection.execute(kInsertLine, {owner, meeting_id, line_id_lower, body}));
+}
+
+MeetingStoreResult<int64_t> meeting_ops_upsert(sqlite::Database& connection, std::string_view owner,
+                                               std::string_view meeting_id, std::string_view kind,
+                                               std::string_view key, const std::optional<std::string>& body) {
+  return changed(connection.execute(kUpsert, {owner, meeting_id, kind, key, body}));
+}
+
+MeetingStoreResult<uint64_t> meeting_ops_count(sqlite::Database& connection, std::string_view owner) {
+  auto statement = connection.prepare(kCount);
+  if (!statement) return unexpected(sql(statement.error()));
+  if (auto bound = statement->bind(1, owner); !bound) return unexpected(sql(bound.error()));
+  auto row = statement->step();
+  if (!row) return unexpected(sql(row.error()));
+  if (!*row) return uint64_t{0};
+  auto count = statement->column_int64(0);
+  if (!count) return unexpected(sql(count.error()));
+  return static_cast<uint64_t>(std::max<int64_t>(*count, 0));
+}
+
+MeetingStoreResult<std::vector<MeetingOpRow>> meeting_ops_pending(sqlite::Database& connection,
+                                                                  std::string_view owner, int64_t limit) {
+  auto statement = connection.prepare(kPending);
+  if (!statement) return unexpected(sql(statement.error()));
+  if (auto bound = statement->bind_all({owner, limit}); !bound) return unexpected(sql(bound.error()));
+  std::vector<MeetingOpRow> rows;
+  for (;;) {
+    auto row = statement->step();
+    if (!row) return unexpected(sql(row.error()));
+    if (!*row) break;
+    auto read = read_row(*statement);
+    if (!read) return unexpected(std::move(read).error());
+    rows.push_back(std::move(*read));
+  }
+  return rows;
+}
+
+MeetingStoreResult<int64_t> meeting_ops_delete_sent(sqlite::Database& connection, int64_t seq, std::string_view owner,
+                                                    const std::optional<std::string>& sent_body) {
+  return changed(connection.execute(kDeleteSent, {seq, owner, sent_body}));
+}
+
+MeetingStoreResult<int64_t> meeting_ops_delete_meeting(sqlite::Database& connection, std::string_view meeting_id,
+                                                       std::string_view owner) {
+  return changed(connection.execute(kDeleteMeeting, {meeting_id, owner}));
+}
+
+}  // namespace quv::app

@@ -1,0 +1,75 @@
+// The meeting upload: one long-lived task that sleeps until it is woken (an operation was queued, the signed-in
+// account changed) or its retry time comes, then delivers the signed-in account's queued operations one request at
+// a time, oldest first, deletes each once the service has answered it for good, and publishes how many still wait.
+// After a failed pass it retries on a growing, randomised back-off.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "app/meetings/meeting_state.hpp"
+#include "app/tracking/emitter.hpp"
+#include "app/upload/backoff.hpp"
+#include "quv-core/sync/runtime.hpp"
+#include "quv-core/time/clock.hpp"
+#include "quv-host/net/api_client.hpp"
+#include "quv-host/session/token_provider.hpp"
+
+namespace quv::app {
+
+inline constexpr int64_t kMeetingRowsPerRead = 500;
+inline constexpr size_t kMaxLineBatchBytes = 2'097'152;
+inline constexpr int64_t kMeetingRequestTimeoutMs = 120'000;
+
+// One request built from the head of the queue: the head row alone, or the run of line rows of one meeting that
+// follow it (at most 500 rows and 2 MiB of body; a single longer line goes alone).
+struct MeetingUploadRequest {
+  std::vector<MeetingOpRow> rows;  // the rows it carries, in queue order, as they were read
+  std::string meeting_id;
+  host::HttpMethod method = host::HttpMethod::Put;
+  std::string path;
+  std::optional<std::string> body;
+  // The head's meeting id or mark id is not an id: the row is not sent but dropped.
+  bool unusable = false;
+};
+
+// Builds the request for the first of `rows` (the queue's head, in seq order); none for no rows.
+std::optional<MeetingUploadRequest> build_meeting_request(std::span<const MeetingOpRow> rows);
+
+enum class MeetingAnswer { Delivered, Rejected, Gone, Unauthorized, RetryLater };
+
+struct ClassifiedAnswer {
+  MeetingAnswer answer = MeetingAnswer::Rejected;
+  std::string why;  // Gone: "capture_off" or "deleted"
+  bool operator==(const ClassifiedAnswer&) const = default;
+};
+
+// By status and, for 403 and 409, the body's "error" code.
+ClassifiedAnswer classify_meeting_answer(uint16_t status, std::string_view body);
+
+struct MeetingUploadContext {
+  std::shared_ptr<host::ApiClient> api;
+  std::shared_ptr<host::TokenProvider> tokens;
+  std::shared_ptr<MeetingState> state;
+  std::shared_ptr<EventEmitter> meeting_window;  // "meeting://upload" goes there
+  std::shared_ptr<Clock> clock = system_clock();
+  std::function<double()> jitter = upload_jitter;
+};
+
+// One pass for the signed-in user: true when it ended as ok (also when nobody is signed in or nothing waits).
+boost::asio::awaitable<bool> meeting_upload_pass(MeetingUploadContext& context);
+
+// The task's body; it never returns.
+boost::asio::awaitable<void> meeting_upload_loop(MeetingUploadContext context);
+
+// Spawns the loop once on the runtime; nothing is sent before its first wake-up.
+void start_meeting_upload(sync::Runtime& runtime, MeetingUploadContext context);
+
+}  // namespace quv::app

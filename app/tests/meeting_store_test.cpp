@@ -1,0 +1,253 @@
+// The meeting store and meeting_queue: the file's schema and versions, the owner rule, and what each operation
+// leaves in the queue.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/meetings/meeting_queue.hpp"
+#include "app/tests/meeting_fixture.hpp"
+#include "app/tests/tracker_fixture.hpp"
+
+namespace quv::app::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+constexpr const char* kMeetingA = "0190a5b0-0000-7000-8000-00000000000a";
+constexpr const char* kMeetingB = "0190a5b0-0000-7000-8000-00000000000b";
+constexpr const char* kMark = "0190a5b0-0000-7000-8000-0000000000c1";
+constexpr const char* kLine1 = "0190A5B0-0000-7000-8000-0000000000D1";
+constexpr const char* kLine2 = "0190a5b0-0000-7000-8000-0000000000d2";
+
+MeetingOp meeting_op(MeetingOp::Kind kind, std::string meeting_id, std::optional<std::string> body) {
+  MeetingOp op;
+  op.kind = kind;
+  op.meeting_id = std::move(meeting_id);
+  op.body = std::move(body);
+  return op;
+}
+MeetingOp mark_op(std::string mark_id, std::optional<std::string> body) {
+  MeetingOp op = meeting_op(MeetingOp::Kind::Mark, kMeetingA, std::move(body));
+  op.mark_id = std::move(mark_id);
+  return op;
+}
+MeetingOp lines_op(std::vector<LineIn> lines, std::string meeting_id = kMeetingA) {
+  MeetingOp op = meeting_op(MeetingOp::Kind::Lines, std::move(meeting_id), std::nullopt);
+  op.lines = std::move(lines);
+  return op;
+}
+
+int64_t user_version(const std::filesystem::path& file) {
+  auto db = sqlite::Database::open(file.string());
+  return *db->user_version();
+}
+
+TEST(MeetingStoreFile, CreatedMigratedAndRefusedWhenNewer) {
+  const auto directory = fresh_directory() / "nested";
+  {
+    auto store = open_meeting_store(directory);
+    ASSERT_TRUE(store.has_value()) << store.error().text();
+    auto db = (*store)->lock();
+    EXPECT_EQ(meeting_store_owner(*db).value(), std::nullopt);
+    EXPECT_EQ(*db->pragma("journal_mode"), "wal");
+    EXPECT_EQ(*db->pragma("synchronous"), "1");  // NORMAL
+    EXPECT_TRUE(db->prepare("SELECT key, value FROM meta").has_value());
+    EXPECT_TRUE(db->prepare("SELECT seq, owner, meeting_id, kind, key, body FROM ops").has_value());
+  }
+  const auto file = directory / kMeetingStoreFileName;
+  EXPECT_EQ(user_version(file), 1);
+  ASSERT_TRUE(open_meeting_store(directory).has_value());  // version 1 opens unchanged
+  EXPECT_EQ(user_version(file), 1);
+
+  {
+    auto db = sqlite::Database::open(file.string());
+    ASSERT_TRUE(db->set_journal_mode("DELETE").has_value());
+    ASSERT_TRUE(db->set_user_version(2).has_value());
+  }
+  auto newer = open_meeting_store(directory);
+  ASSERT_FALSE(newer.has_value());
+  EXPECT_EQ(newer.error().text(), "meeting outbox: made by a newer QUV");
+  EXPECT_EQ(user_version(file), 2);
+  auto db = sqlite::Database::open(file.string());
+  EXPECT_EQ(*db->pragma("journal_mode"), "delete");  // a newer program's file is left exactly as it was
+}
+
+TEST(MeetingStoreFile, AFileThatIsNoDatabaseIsAnSqlError) {
+  const auto directory = fresh_directory();
+  std::filesystem::create_directories(directory);
+  std::ofstream(directory / kMeetingStoreFileName) << "not a database, not at all, just some text of some length";
+  auto store = open_meeting_store(directory);
+  ASSERT_FALSE(store.has_value());
+  EXPECT_EQ(store.error().kind, MeetingStoreError::Kind::Sql);
+  EXPECT_THAT(store.error().text(), ::testing::StartsWith("meeting outbox: "));
+}
+
+TEST(MeetingQueue, RefusesWithoutTheStoresOwnerSignedIn) {
+  TestMeeting meeting = make_meeting_state();
+  MeetingState& state = *meeting.state;
+  const MeetingOp op = meeting_op(MeetingOp::Kind::Meeting, kMeetingA, "{}");
+  EXPECT_EQ(meeting_queue(state, op).error(), kSignedOut);  // nobody signed in
+  *state.signed_in_user.lock() = "user-1";
+  EXPECT_EQ(meeting_queue(state, op).error(), kSignedOut);  // the store has no owner yet
+  sign_in_meetings(state, "user-2");
+  *state.signed_in_user.lock() = "user-1";
+  EXPECT_EQ(meeting_queue(state, op).error(), kSignedOut);  // another account's store
+  *state.signed_in_user.lock() = "user-2";
+  EXPECT_EQ(meeting_queue(state, op).value(), 1u);
+  EXPECT_TRUE(state.upload_wake->try_take());
+}
+
+TEST(MeetingQueue, ContentChecksRefuseTheWholeOperation) {
+  TestMeeting meeting = make_meeting_state();
+  MeetingState& state = *meeting.state;
+  sign_in_meetings(state, "user-1");
+  struct Case {
+    std::string what;
+    MeetingOp op;
+    bool stored;
+  };
+  const std::vector<Case> cases = {
+      {"the empty object", meeting_op(MeetingOp::Kind::Meeting, kMeetingA, " {} "), true},
+      {"an array body", meeting_op(MeetingOp::Kind::Note, kMeetingA, "[]"), false},
+      {"a string body", meeting_op(MeetingOp::Kind::Note, kMeetingA, "\"note\""), false},
+      {"an object and more text", meeting_op(MeetingOp::Kind::Meeting, kMeetingA, "{} {}"), false},
+      {"an object 129 deep", meeting_op(MeetingOp::Kind::Meeting, kMeetingA, std::string(129, '[') + "]"), false},
+      {"a hyphen out of place",
+       meeting_op(MeetingOp::Kind::Meeting, "0190a5b00-000-7000-8000-00000000000a", "{}"), false},
+      {"an id without hyphens", meeting_op(MeetingOp::Kind::Meeting, "0190a5b000007000800000000000000a", "{}"), false},
+      {"a multibyte character", meeting_op(MeetingOp::Kind::Meeting, "0190a5b0-0000-7000-8000-0000000000\xc3\xa9", "{}"),
+       false},
+      {"a bad mark id", mark_op("mark-1", "{}"), false},
+      {"one bad line among good ones",
+       lines_op({{kLine2, "{\"n\":1}"}, {"0190a5b0-0000-7000-8000-0000000000d3", "[1]"}}), false},
+      {"a line in a meeting with a bad id", lines_op({{kLine2, "{}"}}, "meeting"), false},
+  };
+  size_t stored = 0;
+  for (const Case& c : cases) {
+    auto answer = meeting_queue(state, c.op);
+    if (c.stored) {
+      ++stored;
+      EXPECT_TRUE(answer.has_value()) << c.what;
+    } else {
+      EXPECT_EQ(answer.error(), kInvalid) << c.what;
+    }
+    EXPECT_EQ(all_rows(state).size(), stored) << c.what;
+  }
+}
+
+TEST(MeetingQueue, EachKindKeepsOneRowPerIdentity) {
+  TestMeeting meeting = make_meeting_state();
+  MeetingState& state = *meeting.state;
+  sign_in_meetings(state, "user-1");
+  ASSERT_TRUE(meeting_queue(state, meeting_op(MeetingOp::Kind::Meeting, kMeetingA, R"({"v":1})")));
+  ASSERT_TRUE(meeting_queue(state, lines_op({{kLine1, R"({"t":"first"})"}, {kLine2, R"({"t":"second"})"},
+                                             {kLine2, R"({"t":"again"})"}})));
+  ASSERT_TRUE(meeting_queue(state, mark_op(kMark, std::nullopt)));
+  ASSERT_TRUE(meeting_queue(state, meeting_op(MeetingOp::Kind::Note, kMeetingA, R"({"note":"x"})")));
+  // Later writes: the record's body is replaced in place, a line id already waiting changes nothing (also in
+  // lower case), the mark gets a body and loses it again.
+  ASSERT_TRUE(meeting_queue(state, meeting_op(MeetingOp::Kind::Meeting, kMeetingA, R"({"v":2})")));
+  ASSERT_TRUE(meeting_queue(state, lines_op({{"0190a5b0-0000-7000-8000-0000000000d1", R"({"t":"late"})"}})));
+  ASSERT_TRUE(meeting_queue(state, mark_op(kMark, R"({"kind":"task"})")));
+  EXPECT_EQ(all_rows(state)[3].body, R"({"kind":"task"})");
+  auto waiting = meeting_queue(state, mark_op(kMark, std::nullopt));
+  // Another meeting's record, and the mark id in upper case, are rows of their own.
+  ASSERT_TRUE(meeting_queue(state, meeting_op(MeetingOp::Kind::Meeting, kMeetingB, R"({"v":1})")));
+  auto upper = mark_op("0190A5B0-0000-7000-8000-0000000000C1", R"({"kind":"highlight"})");
+  ASSERT_TRUE(meeting_queue(state, upper));
+  EXPECT_EQ(waiting.value(), 5u);
+
+  // Rows in queue order, without their seq: a replaced body keeps the row's place.
+  std::vector<MeetingOpRow> rows = all_rows(state);
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_LT(rows[i - 1].seq, rows[i].seq);
+  for (MeetingOpRow& row : rows) row.seq = 0;
+  EXPECT_THAT(rows,
+              ElementsAre(MeetingOpRow{0, kMeetingA, "meeting", kMeetingA, R"({"v":2})"},
+                          MeetingOpRow{0, kMeetingA, "line", "0190a5b0-0000-7000-8000-0000000000d1", R"({"t":"first"})"},
+                          MeetingOpRow{0, kMeetingA, "line", kLine2, R"({"t":"second"})"},
+                          MeetingOpRow{0, kMeetingA, "mark", kMark, std::nullopt},
+                          MeetingOpRow{0, kMeetingA, "note", kMeetingA, R"({"note":"x"})"},
+                          MeetingOpRow{0, kMeetingB, "meeting", kMeetingB, R"({"v":1})"},
+                          MeetingOpRow{0, kMeetingA, "mark", "0190A5B0-0000-7000-8000-0000000000C1",
+                                       R"({"kind":"highlight"})"}));
+}
+
+TEST(MeetingQueue, AnEmptyLineListStoresNothingButAnswersAndWakes) {
+  TestMeeting meeting = make_meeting_state();
+  MeetingState& state = *meeting.state;
+  sign_in_meetings(state, "user-1");
+  for (int i = 0; i < 10; ++i) {
+    char id[37];
+    std::snprintf(id, sizeof id, "0190a5b0-0000-7000-8000-%012d", i);
+    ASSERT_TRUE(meeting_queue(state, lines_op({{id, "{}"}})));
+  }
+  (void)state.upload_wake->try_take();
+  EXPECT_EQ(meeting_queue(state, lines_op({})).value(), 10u);
+  EXPECT_TRUE(state.upload_wake->try_take());
+  EXPECT_EQ(meeting_queue(state, lines_op({{kLine2, "{}"}})).value(), 11u);
+}
+
+TEST(MeetingQueue, APoisonedStoreIsUnavailableAndAClaimKeepsOnlyItsOwnersRows) {
+  TestMeeting meeting = make_meeting_state();
+  MeetingState& state = *meeting.state;
+  sign_in_meetings(state, "user-1");
+  ASSERT_TRUE(meeting_queue(state, lines_op({{kLine2, "{}"}})));
+  {
+    auto db = state.store->lock();
+    ASSERT_TRUE(db->execute("INSERT INTO ops (owner, meeting_id, kind, key, body) VALUES ('user-0', ?1, 'note', ?1, '{}')",
+                            {kMeetingB}).has_value());
+    EXPECT_EQ(meeting_ops_count(*db, "user-1").value(), 1u);  // counts only the owner's rows
+    EXPECT_EQ(claim_meeting_ops(*db, "user-1").value(), 1);   // the other owner's row goes
+    EXPECT_EQ(claim_meeting_ops(*db, "user-1").value(), 0);
+  }
+  EXPECT_EQ(all_rows(state).size(), 1u);
+
+  try {
+    auto db = state.store->lock();
+    throw std::runtime_error("a holder failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(meeting_queue(state, lines_op({{kLine1, "{}"}})).error(), kOutboxUnavailable);
+}
+
+TEST(MeetingOpReader, ReadsTheTaggedOperationAndNamesWhatIsWrong) {
+  struct Case {
+    std::string json;
+    std::string error;  // empty: read
+  };
+  const std::vector<Case> cases = {
+      {R"({"meeting_id":"m","body":"{}","kind":"note","extra":1})", ""},
+      {R"({"kind":"mark","meeting_id":"m","mark_id":"k"})", ""},
+      {R"({"kind":"mark","meeting_id":"m","mark_id":"k","body":null})", ""},
+      {R"({"kind":"lines","meeting_id":"m","lines":[{"id":"a","body":"{}","x":2}]})", ""},
+      {R"({"kind":"Meeting","meeting_id":"m","body":"{}"})",
+       "unknown variant `Meeting`, expected one of `meeting`, `lines`, `mark`, `note`"},
+      {R"({"kind":7})", "invalid type: number for `kind`, expected a variant name"},
+      {R"({"meeting_id":"m"})", "missing field `kind`"},
+      {R"({"kind":"meeting","meeting_id":"m"})", "missing field `body` of variant MeetingOp::Meeting"},
+      {R"({"kind":"meeting","meeting_id":"m","body":{}})",
+       "invalid type: map for `body` of variant MeetingOp::Meeting, expected a string"},
+      {R"({"kind":"mark","meeting_id":"m","mark_id":"k","body":{}})",
+       "invalid type: map for `body` of variant MeetingOp::Mark, expected a string or null"},
+      {R"({"kind":"lines","meeting_id":"m","lines":{}})",
+       "invalid type: map for `lines` of variant MeetingOp::Lines, expected a sequence"},
+      {R"({"kind":"lines","meeting_id":"m","lines":["a"]})", "invalid type: string, expected struct LineIn"},
+      {R"({"kind":"lines","meeting_id":"m","lines":[{"id":"a"}]})", "missing field `body` of struct LineIn"},
+      {R"([])", "invalid type: sequence, expected internally tagged enum MeetingOp"},
+  };
+  for (const Case& c : cases) {
+    auto read = read_meeting_op(*json::parse(c.json));
+    if (c.error.empty()) {
+      EXPECT_TRUE(read.has_value()) << c.json << ": " << (read ? "" : read.error());
+    } else {
+      ASSERT_FALSE(read.has_value()) << c.json;
+      EXPECT_EQ(read.error(), c.error) << c.json;
+    }
+  }
+  const MeetingOp mark = *read_meeting_op(*json::parse(R"({"kind":"mark","meeting_id":"m","mark_id":"k","body":null})"));
+  EXPECT_EQ(mark.body, std::nullopt);
+}
+
+}  // namespace
+}  // namespace quv::app::testing
