@@ -4,6 +4,7 @@
 #include "app/commands/inline_commands.hpp"
 #include "app/commands/route.hpp"
 #include "app/commands/ui_host.hpp"
+#include "app/meetings/meeting_commands.hpp"
 #include "app/notifications/notification_commands.hpp"
 #include "app/platform/wifi.hpp"
 #include "app/shell/commands.hpp"
@@ -110,8 +111,6 @@ boost::asio::awaitable<Outcome> wifi_status_task(fw::Invoke call) { return wifi_
 boost::asio::awaitable<Outcome> wifi_allow_task(fw::Invoke call) { return wifi_reading(std::move(call), true); }
 
 const std::vector<NamedEntry>& table() {
-  // Not yet here (their subsystems add them): meeting_state, meeting_watch_set, meeting_ignore, meeting_queue,
-  // meeting_switch_on.
   static const std::vector<NamedEntry> entries = {
       {"tracker_status", in_place(tracker_status_command)},
       {"tracking_pause", in_place(tracking_pause_command)},
@@ -147,6 +146,11 @@ const std::vector<NamedEntry>& table() {
       {"notifications_permission", task(notifications_permission_command)},
       {"notifications_request_permission", task(notifications_request_permission_command)},
       {"countdown_set", in_place(countdown_set_command)},
+      {"meeting_state", in_place(meeting_state_command)},
+      {"meeting_watch_set", in_place(meeting_watch_set_command)},
+      {"meeting_ignore", in_place(meeting_ignore_command)},
+      {"meeting_queue", in_place(meeting_queue_command)},
+      {"meeting_switch_on", task(meeting_switch_on_task)},
   };
   return entries;
 }

@@ -20,6 +20,7 @@
 #include "app/shell/capture.hpp"
 #include "app/shell/shortcuts.hpp"
 #include "app/tests/commands_fixture.hpp"
+#include "app/tests/meeting_fixture.hpp"
 #include "app/voice/voice_state.hpp"
 #include "framework/core.hpp"
 #include "framework/state.hpp"
@@ -135,12 +136,16 @@ std::vector<Row> rows() {
        {{"countdown", {{"key", "k"}}}}, R"(missing key "block_id")"},
       {"accessibility_status", Kind::App, nullptr, kNone, ok(true), nullptr, {}, nullptr},
       {"accessibility_request", Kind::App, nullptr, kNone, ok(true), nullptr, {}, nullptr},
-      {"meeting_state", Kind::App, "capture", kNone, ok(kAny), nullptr, {}, nullptr, false},
-      {"meeting_watch_set", Kind::App, "capture", kNone, ok(kAny), "watch", {}, "", false},
-      {"meeting_ignore", Kind::App, "capture", kNone, ok(nullptr), nullptr, {}, nullptr, false},
-      {"meeting_queue", Kind::App, "capture", kNone, ok(kAny), "op", {}, "", false},
-      {"meeting_switch_on", Kind::App, "capture", kNone, ok(kAny), "live_captions", {{"live_captions", "yes"}},
-       "invalid type: string \"yes\", expected a boolean", false},
+      {"meeting_state", Kind::App, "capture", kNone, ok(kAny), nullptr, {}, nullptr},
+      {"meeting_watch_set", Kind::App, "capture", {{"watch", Json::object()}}, ok(kAny), "watch",
+       {{"watch", {{"on", "yes"}}}}, "invalid type for `on`, expected a boolean"},
+      {"meeting_ignore", Kind::App, "capture", kNone, ok(nullptr), nullptr, {}, nullptr},
+      {"meeting_queue", Kind::App, "capture",
+       {{"op", {{"kind", "lines"}, {"meeting_id", "0190a5b0-0000-7000-8000-000000000001"}, {"lines", Json::array()}}}},
+       err("signed_out"), "op", {{"op", {{"kind", "Lines"}}}},
+       "unknown variant `Lines`, expected one of `meeting`, `lines`, `mark`, `note`"},
+      {"meeting_switch_on", Kind::App, "capture", {{"live_captions", false}}, err("captions_unavailable"),
+       "live_captions", {{"live_captions", "yes"}}, "invalid type: string \"yes\", expected a boolean"},
       {"meeting_window_fit", Kind::App, nullptr, {{"fit", {{"width", 1}, {"height", 1}, {"visible", false}}}},
        ok(nullptr), "fit", {{"fit", {{"width", 1}, {"visible", true}}}}, "missing field `height`"},
   };
@@ -216,6 +221,8 @@ class CommandTableTest : public ::testing::Test {
         nullptr);
     app.builder.manage_shared(nudges);
     app.builder.manage_shared(std::make_shared<CountdownState>(nudges));
+    // Meeting capture without its caption thread: switch-on has nobody to answer it.
+    app.builder.manage_shared(make_meeting_state().state);
     app.start();
     for (const std::string& label : kLabels) app.window(label);
   }
