@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/platform/element_tree.hpp"
+#include "app/platform/live_captions.hpp"
 #include "quv-core/json/json.hpp"
 
 namespace quv::app::fake {
