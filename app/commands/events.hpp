@@ -10,6 +10,7 @@
 #include "app/commands/session_watch.hpp"
 #include "app/commands/sign_in.hpp"
 #include "app/commands/windows.hpp"
+#include "app/meetings/meeting_status.hpp"
 #include "app/shell/quick_log.hpp"
 #include "app/tracking/emitter.hpp"
 #include "app/upload/upload_loop.hpp"
@@ -24,9 +25,6 @@ inline constexpr std::string_view kVoiceStoppedEvent = "voice://stopped";
 inline constexpr std::string_view kCountdownShownEvent = "countdown://shown";
 inline constexpr std::string_view kCountdownAnswerEvent = "countdown://answer";
 inline constexpr std::string_view kNudgeActionEvent = "nudge://action";
-inline constexpr std::string_view kMeetingStateEvent = "meeting://state";
-inline constexpr std::string_view kMeetingSnapshotEvent = "meeting://snapshot";
-inline constexpr std::string_view kMeetingUploadEvent = "meeting://upload";
 
 struct InterfaceEvent {
   std::string_view name;

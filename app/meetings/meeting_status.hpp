@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/commands/events.hpp"
 #include "app/meetings/caption_state.hpp"
 #include "app/tracking/emitter.hpp"
 #include "quv-core/json/json.hpp"
@@ -17,6 +16,9 @@
 namespace quv::app {
 
 inline constexpr std::string_view kMeetingWindowLabel = "meeting";
+inline constexpr std::string_view kMeetingStateEvent = "meeting://state";
+inline constexpr std::string_view kMeetingSnapshotEvent = "meeting://snapshot";
+inline constexpr std::string_view kMeetingUploadEvent = "meeting://upload";
 
 struct MeetingStatus {
   uint64_t call = 0;

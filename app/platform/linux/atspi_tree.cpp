@@ -207,8 +207,10 @@ std::unique_ptr<AtspiAutomation> AtspiAutomation::connect(std::shared_ptr<Deskto
     GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out());
     if (session == nullptr) return nullptr;
     gio::Connection owned(session);
+    // Read only where the desktop runs the accessibility bus: starting it here would switch accessibility on for
+    // every program of the session.
     auto reply = gio::call(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
-                           G_VARIANT_TYPE("(s)"));
+                           G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START);
     if (!reply) return nullptr;
     const char* text = nullptr;
     g_variant_get(reply->get(), "(&s)", &text);
