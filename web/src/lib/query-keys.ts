@@ -12,6 +12,12 @@ export const queryKeys = {
   pendingLogs: () => ["logs", "pending"] as const,
   log: (id: string) => ["logs", id] as const,
   settings: () => ["settings"] as const,
+  search: () => ["search"] as const,
+  searchResults: (params: object) => ["search", "results", params] as const,
+  searchBrowse: () => ["search", "browse"] as const,
+  searchDay: (day: string, timeZone: string) => ["search", "day", day, timeZone] as const,
+  journal: () => ["journal"] as const,
+  insights: () => ["insights"] as const,
 };
 
 export type QueryKey = readonly string[];

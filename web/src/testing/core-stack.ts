@@ -26,8 +26,8 @@ export interface CoreStackOptions extends AppCoreOptions {
   now?: () => number;
   /** Start signed out (the fake service signs the default account in otherwise). */
   signedOut?: boolean;
-  /** Members laid over the desktop adapter before the core is made (a log outbox, sounds, no recorder). */
-  platform?: Partial<Record<keyof PlatformAdapter | "outboxStore", unknown>>;
+  /** Members laid over the desktop adapter before the core is made (a log outbox, sounds, no recorder, stepped timers). */
+  platform?: Partial<Record<keyof PlatformAdapter | "outboxStore" | "timers", unknown>>;
 }
 
 export function createCoreStack(options: CoreStackOptions = {}): CoreStack {

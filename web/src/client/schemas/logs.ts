@@ -3,7 +3,7 @@
 import { z } from "zod";
 import { timeZoneSchema } from "../zones.ts";
 import { blockSchema, currencies, logPartsSchema, momentSchema, type Block } from "./timeline.ts";
-import { changeSet, day, id, idV7, openQuery, openRecord, queryNumber, time, timeMs, trimmed, wholeMinuteTime } from "./common.ts";
+import { changeSet, day, id, idV7, openRecord, queryNumber, time, timeMs, trimmed, wholeMinuteTime } from "./common.ts";
 
 export const logStatuses = [
   "queued",
@@ -354,6 +354,4 @@ export function fallbackLogType(record: Pick<Block, "type" | "project_id" | "tit
 export const areasNoticedSchema = openRecord;
 export const groupBalanceSchema = openRecord;
 export const movedLogSchema = openRecord;
-export const searchQuerySchema = openQuery("q", "literal", "person", "group", "project", "time", "kind", "cursor", "limit");
-export const searchSchema = openRecord;
-export const searchBrowseSchema = openRecord;
+export { searchBrowseSchema, searchQuerySchema, searchSchema } from "./search.ts";
