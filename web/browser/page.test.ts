@@ -83,8 +83,21 @@ describe("each window kind boots on the fake host", () => {
 
   it("meeting: the meeting companion in the corner", async () => {
     const page = await open({ label: "meeting" });
-    await page.waitForSelector('[data-placeholder="meeting"]');
+    // The desktop's example state is a Teams call with captions on: the dot, and the window fitted to it.
+    await page.waitForSelector('button[aria-label^="QUV meeting capture"]');
     expect(await rootMark(page, "window")).toBe("meeting");
+    await page.waitForFunction(() =>
+      (window as unknown as { __QUV_FAKE__: HostView }).__QUV_FAKE__.calls.some((call) => call.cmd === "meeting_window_fit"),
+    );
+    const fit = (await hostState(page)).calls.filter((call) => call.cmd === "meeting_window_fit").at(-1)!.args as {
+      fit: { width: number; height: number; visible: boolean };
+    };
+    expect(fit.fit.visible).toBe(true);
+    // The dot is 48 pixels with 16 around it; the label beside it is at most 280 wide.
+    expect(fit.fit.height).toBe(80);
+    expect(fit.fit.width).toBeGreaterThanOrEqual(80);
+    expect(fit.fit.width).toBeLessThanOrEqual(80 + 8 + 280);
+    expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe("rgba(0, 0, 0, 0)");
   });
 });
 

@@ -9,12 +9,15 @@ import {
   brandMark,
   glyphs,
   glyphSet,
+  meetingIcons,
+  meetingSet,
   navIcons,
   navSet,
   type ActionIconName,
   type AreaScreenIconName,
   type Drawing,
   type GlyphName,
+  type MeetingIconName,
   type NavIconName,
 } from "../lib/icons.ts";
 import { blockTypeWords, type BlockType } from "../lib/vocabulary.ts";
@@ -62,6 +65,11 @@ export type IconName = ActionIconName | AreaScreenIconName;
 export function Icon({ name, size = 20, className }: { name: IconName; size?: number; className?: string }) {
   const drawing = name in actionIcons ? actionIcons[name as ActionIconName] : areaScreenIcons[name as AreaScreenIconName];
   return <LineDrawing drawing={drawing} viewBox={actionSet.size} stroke={actionSet.stroke} size={size} className={cx("icon", className)} />;
+}
+
+/** An icon of the meeting window. */
+export function MeetingIcon({ name, size = 20, className }: { name: MeetingIconName; size?: number; className?: string }) {
+  return <LineDrawing drawing={meetingIcons[name]} viewBox={meetingSet.size} stroke={meetingSet.stroke} size={size} className={cx("icon", className)} />;
 }
 
 /** A 16-pixel glyph of a block type, a relation or a counted item. */

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { FakeHost } from "../../testing/fake-host.ts";
 import { boot } from "./boot.tsx";
 import { outsideNotice } from "./outside.ts";
@@ -133,9 +133,14 @@ describe("the boot", { timeout: 30_000 }, () => {
   });
 
   it("mounts the meeting companion in the meeting window", async () => {
-    await bootWith(new FakeHost({ label: "meeting" }));
+    // The companion ticks for as long as it is mounted, which is past this file's document: its timer stays fake.
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+    onTestFinished(() => void vi.useRealTimers());
+    const host = await bootWith(new FakeHost({ label: "meeting" }));
     expect(document.documentElement.dataset.window).toBe("meeting");
-    expect(document.querySelector<HTMLElement>('[data-placeholder="meeting"]')?.dataset.baseUrl).toBe("https://api.quv.example");
+    // The desktop's example state is a Teams call with captions on: the dot shows, and the window is fitted to it.
+    await vi.waitFor(() => expect(document.querySelector('[aria-label="QUV meeting capture, capturing, 0 lines. Options"]')).not.toBeNull());
+    expect(host.callsOf("meeting_window_fit").at(-1)?.args).toMatchObject({ fit: { visible: true } });
     expect(screen("today")).toBeNull();
   });
 });

@@ -18,7 +18,8 @@ import { createAppCore } from "../../core/app-core.ts";
 import { registerServices } from "../../core/services.ts";
 import { createLogsService } from "../../services/logs/logs-service.ts";
 import { createPlansService } from "../../services/plans/plans-service.ts";
-import { MeetingHost, startMeetingCapture } from "./placeholders.tsx";
+import { startMeetingCapture } from "../../meeting/capture-host.ts";
+import { MeetingHost } from "../../meeting/meeting-host.tsx";
 import { registerBuildScreens } from "./screens.ts";
 import { SmallWindowRoot } from "./small-window-root.tsx";
 

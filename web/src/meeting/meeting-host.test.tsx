@@ -1,0 +1,211 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { captureHarness, meetingStatus, watchOn } from "../testing/capture-harness.ts";
+import { FakeHost } from "../testing/fake-host.ts";
+import { linesText, MeetingHost } from "./meeting-host.tsx";
+
+let host: FakeHost;
+/** The resize observers the page made: a test reports a new size of the content through them. */
+let observers = new Set<() => void>();
+const resized = () => act(() => observers.forEach((notify) => notify()));
+
+beforeEach(() => {
+  // The page's own 500 ms tick runs only where a test moves the timers on; the tests drive the controller's clock.
+  vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+  host = new FakeHost({ label: "meeting" }).install();
+  observers = new Set();
+  vi.stubGlobal(
+    "ResizeObserver",
+    class {
+      private readonly notify: () => void;
+      constructor(callback: () => void) {
+        this.notify = () => callback();
+      }
+      observe() {
+        observers.add(this.notify);
+      }
+      disconnect() {
+        observers.delete(this.notify);
+      }
+    },
+  );
+  // jsdom lays nothing out: the control's size follows what it holds, as it would on screen.
+  vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
+    const width = this.querySelector(".mc-card--panel") ? 412.2 : this.querySelector(".mc-card") ? 400.4 : 80;
+    const height = 80 + this.querySelectorAll("*").length;
+    return { width, height, x: 0, y: 0, top: 0, left: 0, right: width, bottom: height, toJSON: () => ({}) } as DOMRect;
+  });
+});
+afterEach(() => {
+  cleanup();
+  FakeHost.uninstall();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+const fits = () => host.callsOf("meeting_window_fit").map(({ args }) => (args as { fit: { width: number; height: number; visible: boolean } }).fit);
+
+function mount(watch = watchOn) {
+  const harness = captureHarness(watch);
+  render(<MeetingHost controller={harness.controller} />);
+  return harness;
+}
+
+const dot = () => screen.getByRole("button", { name: /^QUV meeting capture/ });
+
+describe("the window's size", () => {
+  it("is hidden while nothing shows, the dot's size with the dot, and larger at once with the panel", async () => {
+    const { controller, say, advance, now } = mount();
+    expect(fits()).toEqual([{ width: 1, height: 1, visible: false }]);
+
+    act(() => controller.onStatus(meetingStatus({ captions: true })));
+    const [, dotFit] = fits();
+    expect(dotFit).toMatchObject({ width: 80, visible: true });
+
+    act(() => controller.toggleTray());
+    act(() => controller.openPanel());
+    expect(fits().at(-1)).toMatchObject({ width: 413, visible: true });
+
+    const before = fits().length;
+    fireEvent.change(screen.getByRole("searchbox", { name: "Search this meeting" }), { target: { value: "budget" } });
+    resized();
+    expect(fits()).toHaveLength(before + 1);
+    resized();
+    expect(fits()).toHaveLength(before + 1);
+    expect(screen.getByText("No match")).toBeTruthy();
+
+    act(() => say(now(), "Ilse", "The budget is fine"));
+    await act(() => advance(1_500));
+    expect(screen.getByText("1 line")).toBeTruthy();
+    const beforeMark = fits().length;
+    act(() => controller.mark("highlight"));
+    expect(screen.getByText("Marked as highlight")).toBeTruthy();
+    expect(fits()).toHaveLength(beforeMark + 1);
+
+    act(() => controller.onStatus(meetingStatus({ in_call: false })));
+    expect(fits().at(-1)).toEqual({ width: 1, height: 1, visible: false });
+    expect(fits().filter(({ visible }) => !visible)).toHaveLength(2);
+  });
+});
+
+describe("the dot", () => {
+  it.each([
+    { count: 0, text: "0 lines" },
+    { count: 1, text: "1 line" },
+    { count: 2, text: "2 lines" },
+  ])("counts $count as $text", ({ count, text }) => {
+    expect(linesText(count)).toBe(text);
+  });
+
+  it("says what it captures and what a press does, and toggles the capture card", () => {
+    const { controller } = mount();
+    act(() => controller.onStatus(meetingStatus({ captions: true })));
+    expect(dot().getAttribute("aria-label")).toBe("QUV meeting capture, capturing, 0 lines. Options");
+    expect(dot().getAttribute("aria-expanded")).toBe("false");
+    expect(dot().dataset.ring).toBe("live");
+    fireEvent.click(dot());
+    expect(screen.getByRole("region", { name: "QUV meeting capture" })).toBeTruthy();
+    expect(dot().getAttribute("aria-label")).toBe("QUV meeting capture, capturing, 0 lines. Close");
+    act(() => controller.pause());
+    expect(dot().getAttribute("aria-label")).toBe("QUV meeting capture, paused. Close");
+    expect(dot().dataset.ring).toBe("paused");
+    expect(screen.getByRole("heading", { name: "Paused" })).toBeTruthy();
+    expect(screen.getByText("0 lines so far · nothing new is captured")).toBeTruthy();
+  });
+
+  it("ticks the controller every 500 ms while mounted", () => {
+    const { controller } = mount();
+    const tick = vi.spyOn(controller, "tick");
+    act(() => vi.advanceTimersByTime(1_600));
+    expect(tick).toHaveBeenCalledTimes(3);
+  });
+});
+
+describe("the alert card", () => {
+  it("takes the place of the capture card and stays when the dot goes back to the circle", async () => {
+    const { controller, advance } = mount({ ...watchOn, live_captions: true });
+    act(() => controller.onStatus(meetingStatus()));
+    await act(() => advance(31_000));
+    const alert = screen.getByRole("alert");
+    expect(alert.textContent).toContain(
+      "Teams didn’t let QUV turn its captions on, and Windows Live Captions isn’t on. Nothing is being captured.",
+    );
+    expect(dot().getAttribute("aria-label")).toBe("QUV meeting capture, captions are off. Options");
+    expect(dot().dataset.ring).toBe("none");
+    fireEvent.click(dot());
+    expect(screen.queryByRole("region", { name: "QUV meeting capture" })).toBeNull();
+    expect(screen.getByRole("alert")).toBeTruthy();
+    fireEvent.click(dot());
+    expect(screen.getByRole("alert")).toBeTruthy();
+  });
+
+  it("is calm when the user turned captions off, and turns them on at a press", async () => {
+    const { controller, switchOns } = mount();
+    act(() => controller.onStatus(meetingStatus({ captions: true })));
+    act(() => controller.onStatus(meetingStatus({ gone: "by_you" })));
+    const card = screen.getByRole("status", { name: "" });
+    expect(card.textContent).toContain("You turned off Teams captions, so QUV is leaving them off. Nothing is being captured.");
+    await act(async () => fireEvent.click(within(card).getByRole("button", { name: "Turn on captions" })));
+    expect(switchOns).toHaveLength(1);
+  });
+});
+
+describe("the transcript panel", () => {
+  it("highlights matches, counts matching lines, shows marks and saves the note on leaving it", async () => {
+    const { controller, say, advance, ops, now } = mount();
+    act(() => controller.onStatus(meetingStatus({ captions: true })));
+    act(() => {
+      controller.toggleTray();
+      controller.openPanel();
+    });
+    expect(screen.getByText("Nothing yet. Lines appear here as people talk.")).toBeTruthy();
+    act(() => say(now(), "Ilse", "Budget first, then the budget review"));
+    await act(() => advance(2_000));
+    act(() => say(now(), "Tomas", "Agreed"));
+    await act(() => advance(500));
+    act(() => controller.mark("decision"));
+
+    fireEvent.change(screen.getByRole("searchbox"), { target: { value: "  BUDGET " } });
+    expect(screen.getByText("1 line")).toBeTruthy();
+    expect([...document.querySelectorAll("mark")].map((mark) => mark.textContent)).toEqual(["Budget", "budget"]);
+    expect(screen.getAllByText("Decision, marked by you")).toHaveLength(1);
+    expect(screen.getByText("Agreed").closest(".mc-line--live")).toBeTruthy();
+
+    const note = screen.getByRole("textbox", { name: "Your note" });
+    fireEvent.change(note, { target: { value: "Ask about Q3" } });
+    fireEvent.blur(note);
+    expect(ops.at(-1)).toMatchObject({ kind: "note", body: JSON.stringify({ note: "Ask about Q3" }) });
+    expect(screen.getByRole("button", { name: "Pause" }).getAttribute("aria-pressed")).toBe("false");
+  });
+});
+
+describe("the offer and the settings", () => {
+  it("hides the window on Escape in the offer", () => {
+    const { controller } = mount({ ...watchOn, on: false, offered: false });
+    act(() => controller.onStatus(meetingStatus({ offer: true, app: "zoom" })));
+    expect(screen.getByRole("heading", { name: "Capture this Zoom meeting?" })).toBeTruthy();
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(controller.view.stage).toBe("hidden");
+    expect(fits().at(-1)).toMatchObject({ visible: false });
+  });
+
+  it("returns to the dot on Escape in the settings while a call is followed, and switches sources", () => {
+    const { controller, saved } = mount();
+    act(() => controller.onStatus(meetingStatus({ captions: true })));
+    act(() => controller.openSettings());
+    expect(screen.getByText("On for your account")).toBeTruthy();
+    fireEvent.click(screen.getByRole("switch", { name: /Zoom/ }));
+    expect(saved.at(-1)).toEqual({ ...watchOn, zoom: false });
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(controller.view.stage).toBe("circle");
+  });
+
+  it("shows the problem when capture could not be turned on", async () => {
+    const { controller, script } = mount({ ...watchOn, on: false });
+    script.setServerOn = false;
+    act(() => controller.openSettings());
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Agree and turn on" })));
+    expect(screen.getByRole("alert").textContent).toBe("Couldn’t reach QUV. Check your connection and try again.");
+  });
+});
