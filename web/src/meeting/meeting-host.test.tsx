@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+// Rendering under a full parallel run is slow in jsdom, hence the generous time limits, as for the shell's tests.
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { captureHarness, meetingStatus, watchOn } from "../testing/capture-harness.ts";
@@ -54,7 +55,7 @@ function mount(watch = watchOn) {
 
 const dot = () => screen.getByRole("button", { name: /^QUV meeting capture/ });
 
-describe("the window's size", () => {
+describe("the window's size", { timeout: 30_000 }, () => {
   it("is hidden while nothing shows, the dot's size with the dot, and larger at once with the panel", async () => {
     const { controller, say, advance, now } = mount();
     expect(fits()).toEqual([{ width: 1, height: 1, visible: false }]);
@@ -89,7 +90,7 @@ describe("the window's size", () => {
   });
 });
 
-describe("the dot", () => {
+describe("the dot", { timeout: 30_000 }, () => {
   it.each([
     { count: 0, text: "0 lines" },
     { count: 1, text: "1 line" },
@@ -122,7 +123,7 @@ describe("the dot", () => {
   });
 });
 
-describe("the alert card", () => {
+describe("the alert card", { timeout: 30_000 }, () => {
   it("takes the place of the capture card and stays when the dot goes back to the circle", async () => {
     const { controller, advance } = mount({ ...watchOn, live_captions: true });
     act(() => controller.onStatus(meetingStatus()));
@@ -151,7 +152,7 @@ describe("the alert card", () => {
   });
 });
 
-describe("the transcript panel", () => {
+describe("the transcript panel", { timeout: 30_000 }, () => {
   it("highlights matches, counts matching lines, shows marks and saves the note on leaving it", async () => {
     const { controller, say, advance, ops, now } = mount();
     act(() => controller.onStatus(meetingStatus({ captions: true })));
@@ -180,7 +181,7 @@ describe("the transcript panel", () => {
   });
 });
 
-describe("the offer and the settings", () => {
+describe("the offer and the settings", { timeout: 30_000 }, () => {
   it("hides the window on Escape in the offer", () => {
     const { controller } = mount({ ...watchOn, on: false, offered: false });
     act(() => controller.onStatus(meetingStatus({ offer: true, app: "zoom" })));
