@@ -1,6 +1,6 @@
 // A whole app core on the fake host in a test: the desktop adapter over the fake host, the fake service behind its
 // request proxy, and the core made from that adapter as the boot makes it.
-import { createAppCore, type AppCore, type AppCoreOptions } from "../core/app-core.ts";
+import { createAppCore, type AppCore, type AppCoreOptions, type CorePlatform } from "../core/app-core.ts";
 import { createDesktopAdapter } from "../host/adapter/adapter.ts";
 import { SessionHolder } from "../host/adapter/session.ts";
 import { createTrackingAdapter } from "../host/adapter/tracking.ts";
@@ -26,8 +26,8 @@ export interface CoreStackOptions extends AppCoreOptions {
   now?: () => number;
   /** Start signed out (the fake service signs the default account in otherwise). */
   signedOut?: boolean;
-  /** Members laid over the desktop adapter before the core is made (a log outbox, sounds, no recorder, stepped timers). */
-  platform?: Partial<Record<keyof PlatformAdapter | "outboxStore" | "timers", unknown>>;
+  /** Members laid over the desktop adapter before the core is made (a log outbox, sounds, no recorder, stepped timers, a clock). */
+  platform?: Partial<Record<keyof PlatformAdapter | keyof CorePlatform | "outboxStore", unknown>>;
 }
 
 export function createCoreStack(options: CoreStackOptions = {}): CoreStack {

@@ -1,0 +1,193 @@
+// @vitest-environment jsdom
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { createMemoryHistory } from "@tanstack/react-router";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import type { PlanItem } from "../../client/schemas/timeline.ts";
+import { KEY_COMMIT_MS } from "../../kit/plan-length.tsx";
+import { createPlansService } from "../../services/plans/plans-service.ts";
+import { QuvApp } from "../../shell/app.tsx";
+import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import { planItem, v7 } from "../../testing/fixtures/records.ts";
+import { registerBuildScreens } from "../../testing/screens.ts";
+import { planHandlers } from "../../testing/fake-service/plans.ts";
+import { barPlacement, trackOf } from "./track.ts";
+
+// The screen's module is loaded before the first test, so no test pays for it under a busy machine.
+beforeAll(async () => {
+  registerBuildScreens();
+  await import("./index.tsx");
+}, 30_000);
+
+// 09:00 in Kolkata, the fixture account's zone.
+const NOW = Date.parse("2026-03-02T03:30:00.000Z");
+const ist = (day: string, clock: string) => new Date(Date.parse(`${day}T${clock}:00.000+05:30`)).toISOString();
+
+/** Timers the test fires by hand: the key commit waits on them. */
+function manualTimers() {
+  let next = 0;
+  const waiting = new Map<number, { callback: () => void; ms: number }>();
+  return {
+    setTimeout: (callback: () => void, ms: number) => {
+      next += 1;
+      waiting.set(next, { callback, ms });
+      return next;
+    },
+    clearTimeout: (handle: unknown) => void waiting.delete(handle as number),
+    /** Runs what waits exactly this long. */
+    fire(ms: number) {
+      for (const [handle, entry] of [...waiting]) {
+        if (entry.ms !== ms) continue;
+        waiting.delete(handle);
+        entry.callback();
+      }
+    },
+  };
+}
+
+let stack: CoreStack | null = null;
+let root: Root | null = null;
+let timers = manualTimers();
+afterEach(() => {
+  act(() => root?.unmount());
+  root = null;
+  stack?.dispose();
+  stack = null;
+  document.body.innerHTML = "";
+});
+
+const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
+const text = () => document.body.textContent ?? "";
+const byLabel = (label: string) => document.querySelector(`[aria-label="${label}"]`) as HTMLElement | null;
+
+async function showPlans(items: Record<string, unknown>[], before?: (stack: CoreStack) => void) {
+  timers = manualTimers();
+  stack = createCoreStack({ plans: createPlansService, platform: { clock: { now: () => NOW }, timers } });
+  before?.(stack);
+  for (const overrides of items) {
+    const item = planItem(overrides) as PlanItem;
+    stack.service.account().planItems.set(item.id.toLowerCase(), item);
+  }
+  const container = document.createElement("div");
+  document.body.append(container);
+  root = createRoot(container);
+  await act(async () => root!.render(<QuvApp core={stack!.core} history={createMemoryHistory({ initialEntries: ["/plans"] })} />));
+}
+
+const plan = (id: number, day: string, from: string, to: string, title: string) => ({
+  id: v7(id),
+  day,
+  title,
+  start_at: ist(day, from),
+  end_at: ist(day, to),
+});
+
+async function press(element: HTMLElement, key: string) {
+  await act(async () => element.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true })));
+}
+
+const sentEnds = () => stack!.service.requestsOf("updatePlanItem").map((request) => (request.body as { changes: { end_at?: string } }).changes.end_at);
+
+describe("the plans screen", () => {
+  it("lists the week's days with plans, each plan with its span and length", async () => {
+    await showPlans([plan(1, "2026-03-02", "18:00", "19:30", "Gym"), plan(2, "2026-03-04", "07:00", "07:20", "Call home")]);
+    await waitFor(() => expect(text()).toContain("Call home"));
+    const days = [...document.querySelectorAll(".plans-day__title")].map((title) => title.textContent);
+    expect(days).toEqual(["Today", "Wed 4 Mar"]);
+    expect(text()).toContain("6:00 PM to 7:30 PM · 1 h 30 m");
+    expect(text()).toContain("7:00 AM to 7:20 AM · 20 min");
+    expect(text()).toContain("Dashed until it happens.");
+  });
+
+  it("says so when nothing is planned", async () => {
+    await showPlans([]);
+    await waitFor(() => expect(text()).toContain("Nothing planned this week."));
+  });
+
+  it("says so when a day failed, and shows the days that loaded", async () => {
+    await showPlans([plan(1, "2026-03-02", "18:00", "19:30", "Gym")], ({ service }) =>
+      service.on("plan", (request, account, self) =>
+        (request.query as { day: string }).day === "2026-03-05"
+          ? { status: 400, json: { error: "bad_request", message: "no" } }
+          : planHandlers.plan!(request, account, self),
+      ),
+    );
+    await waitFor(() => expect(text()).toContain("Some days didn't load."));
+    expect(text()).toContain("Gym");
+  });
+});
+
+describe("the length controls", () => {
+  it("one step down on a 20-minute plan's handle gives 15 minutes once the keys rest; its stepper's − is already off", async () => {
+    await showPlans([plan(1, "2026-03-02", "18:00", "18:20", "Walk")]);
+    await waitFor(() => expect(byLabel("End of Walk")).not.toBeNull());
+    expect((byLabel("Walk: 15 minutes shorter") as HTMLButtonElement).disabled).toBe(true);
+    expect((byLabel("Walk: 15 minutes longer") as HTMLButtonElement).disabled).toBe(false);
+    const handle = byLabel("End of Walk")!;
+    await press(handle, "ArrowDown");
+    await press(handle, "ArrowDown");
+    expect(handle.getAttribute("aria-valuetext")).toBe("15 min");
+    expect(text()).toContain("6:00 PM to 6:15 PM · 15 min");
+    expect(sentEnds()).toEqual([]);
+    await act(async () => timers.fire(KEY_COMMIT_MS));
+    await waitFor(() => expect(sentEnds()).toEqual([ist("2026-03-02", "18:15")]));
+  });
+
+  it("a 715-minute plan gets no longer: + is off and End changes nothing", async () => {
+    await showPlans([plan(1, "2026-03-02", "10:00", "21:55", "Trek")]);
+    await waitFor(() => expect(byLabel("End of Trek")).not.toBeNull());
+    expect((byLabel("Trek: 15 minutes longer") as HTMLButtonElement).disabled).toBe(true);
+    await press(byLabel("End of Trek")!, "End");
+    await act(async () => timers.fire(KEY_COMMIT_MS));
+    expect(sentEnds()).toEqual([]);
+    expect(stack!.core.toasts.getState().toasts).toEqual([]);
+  });
+
+  it("Escape drops a preview that was not committed", async () => {
+    await showPlans([plan(1, "2026-03-02", "18:00", "19:00", "Gym")]);
+    await waitFor(() => expect(byLabel("End of Gym")).not.toBeNull());
+    const handle = byLabel("End of Gym")!;
+    await press(handle, "ArrowUp");
+    expect(handle.getAttribute("aria-valuetext")).toBe("1 h 15 m");
+    await press(handle, "Escape");
+    await act(async () => timers.fire(KEY_COMMIT_MS));
+    expect(handle.getAttribute("aria-valuetext")).toBe("1 h");
+    expect(sentEnds()).toEqual([]);
+  });
+
+  it("a drag is measured in steps of the track's minutes, and only the primary button drags", async () => {
+    await showPlans([plan(1, "2026-03-02", "18:00", "19:00", "Gym")]);
+    await waitFor(() => expect(byLabel("End of Gym")).not.toBeNull());
+    const handle = byLabel("End of Gym")!;
+    // 1,080 minutes over 1,080 px: a pixel a minute.
+    handle.closest<HTMLElement>("[data-plan-track]")!.getBoundingClientRect = () => ({ width: 1080, height: 12 }) as DOMRect;
+    const pointer = (type: string, clientX: number, button = 0) =>
+      act(async () => handle.dispatchEvent(new MouseEvent(type, { clientX, button, bubbles: true })));
+    await pointer("pointerdown", 100, 2);
+    await pointer("pointermove", 140, 2);
+    expect(handle.getAttribute("aria-valuetext")).toBe("1 h");
+    await pointer("pointerdown", 100);
+    await pointer("pointermove", 137);
+    expect(text()).toContain("6:00 PM to 7:30 PM · 1 h 30 m");
+    await pointer("pointerup", 137);
+    await waitFor(() => expect(sentEnds()).toEqual([ist("2026-03-02", "19:30")]));
+  });
+});
+
+describe("the day track", () => {
+  const track = trackOf("2026-03-02", "Asia/Kolkata");
+  it.each([
+    ["a plan from before 06:00 starts at the left edge", "05:00", "07:48", 0, 10],
+    ["a plan of a minute is still 1.5 % wide", "15:00", "15:01", 50, 1.5],
+    ["a plan past midnight is clipped at the right edge", "23:00", "25:00", 100 - 100 / 18, 100 / 18],
+    ["a sliver at the very end keeps its width inside", "24:00", "24:01", 98.5, 1.5],
+  ])("%s", (_case, from, to, left, width) => {
+    const at = (clock: string) => {
+      const [hours, minutes] = clock.split(":").map(Number) as [number, number];
+      return track.from + ((hours - 6) * 60 + minutes) * 60_000;
+    };
+    const bar = barPlacement(at(from), at(to), track);
+    expect(bar.left).toBeCloseTo(left, 5);
+    expect(bar.width).toBeCloseTo(width, 5);
+  });
+});
