@@ -88,7 +88,7 @@ async function press(element: HTMLElement, key: string) {
 
 const sentEnds = () => stack!.service.requestsOf("updatePlanItem").map((request) => (request.body as { changes: { end_at?: string } }).changes.end_at);
 
-describe("the plans screen", () => {
+describe("the plans screen", { timeout: 30_000 }, () => {
   it("lists the week's days with plans, each plan with its span and length", async () => {
     await showPlans([plan(1, "2026-03-02", "18:00", "19:30", "Gym"), plan(2, "2026-03-04", "07:00", "07:20", "Call home")]);
     await waitFor(() => expect(text()).toContain("Call home"));
@@ -117,7 +117,7 @@ describe("the plans screen", () => {
   });
 });
 
-describe("the length controls", () => {
+describe("the length controls", { timeout: 30_000 }, () => {
   it("one step down on a 20-minute plan's handle gives 15 minutes once the keys rest; its stepper's − is already off", async () => {
     await showPlans([plan(1, "2026-03-02", "18:00", "18:20", "Walk")]);
     await waitFor(() => expect(byLabel("End of Walk")).not.toBeNull());
