@@ -29,11 +29,12 @@ export function useSearchOpener(): SearchOpener | null {
   return useContext(SearchOpenerContext);
 }
 
-/** Renders an answer to a question (the ask screen's answer view); nothing while that view loads. */
-export type AnswerRenderer = (answer: unknown) => ReactNode;
+/** Renders the answer panel for a question, with its close action (the ask screen's view); nothing while it loads. */
+export type AnswerRenderer = (question: string, onClose: () => void) => ReactNode;
 
-export const AnswerSlotContext = createContext<AnswerRenderer>(() => null);
+/** Absent outside the app root: screens then show no answers. */
+export const AnswerSlotContext = createContext<AnswerRenderer | null>(null);
 
-export function useAnswerSlot(): AnswerRenderer {
+export function useAnswerSlot(): AnswerRenderer | null {
   return useContext(AnswerSlotContext);
 }

@@ -87,8 +87,8 @@ describe("icons", () => {
     }
     for (const words of Object.values(relationWords)) if (words.glyph) expect(glyphs).toHaveProperty(words.glyph);
     for (const name of ["work", "health", "relationships", "finance", "knowledge", "private", "misc"]) expect(navIcons).toHaveProperty(name);
-    expect(Object.keys(actionIcons)).toHaveLength(17);
-    expect(Object.keys(glyphs)).toHaveLength(19);
+    expect(Object.keys(actionIcons)).toHaveLength(19);
+    expect(Object.keys(glyphs)).toHaveLength(23);
   });
 
   it.each([

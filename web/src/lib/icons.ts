@@ -42,6 +42,10 @@ export const glyphs = {
   water: path("M8 2s-4.5 5-4.5 8a4.5 4.5 0 0 0 9 0C12.5 7 8 2 8 2z"),
   words: path("M2.5 3h11v7.5h-6l-3 2.5v-2.5h-2z", "M5 5.75h6M5 7.75h4"),
   group: path(circle(6, 5.5, 2), "M2.5 13a3.5 3.5 0 0 1 7 0", circle(11.25, 6, 1.75), "M10.75 9.6a3 3 0 0 1 3.25 3.4"),
+  journal: path("M4 2.5h7.5a1 1 0 0 1 1 1v10H5a1 1 0 0 1-1-1z", "M4 12.5a1 1 0 0 1 1-1h7.5", "M6.5 5.5h3.5"),
+  person: path(circle(8, 5.5, 2.5), "M3.25 13.5a4.75 4.75 0 0 1 9.5 0"),
+  folder: path("M2 4.5a1 1 0 0 1 1-1h3.25l1.5 1.5H13a1 1 0 0 1 1 1v6.5a1 1 0 0 1-1 1H3a1 1 0 0 1-1-1z"),
+  clock: path(circle(8, 8, 6), "M8 4.75V8l2.25 1.5"),
 } satisfies Record<string, Drawing>;
 export type GlyphName = keyof typeof glyphs;
 
@@ -89,6 +93,8 @@ export const actionIcons = {
     "M10 10.5v6M14 10.5v6",
   ),
   lock,
+  search: path(circle(10.5, 10.5, 6), "M15 15l5 5"),
+  back: path("M19 12H5.5", "M11 6l-6 6 6 6"),
 } satisfies Record<string, Drawing>;
 export type ActionIconName = keyof typeof actionIcons;
 

@@ -16,6 +16,7 @@ export const queryKeys = {
   searchResults: (params: object) => ["search", "results", params] as const,
   searchBrowse: () => ["search", "browse"] as const,
   searchDay: (day: string, timeZone: string) => ["search", "day", day, timeZone] as const,
+  tags: () => ["catalog", "tags"] as const,
   journal: () => ["journal"] as const,
   insights: () => ["insights"] as const,
 };

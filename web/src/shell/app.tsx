@@ -36,13 +36,13 @@ const AnswerView = lazy(async () => {
   const module = await loadScreen("ask");
   const view = module.AnswerView;
   if (!view) throw new Error("The ask screen has no answer view.");
-  return { default: view as (props: { answer: unknown }) => ReactNode };
+  return { default: view as (props: { question: string; onClose: () => void }) => ReactNode };
 });
 
 /** Screens render answers through the slot without depending on the ask screen's code. */
-const renderAnswer: AnswerRenderer = (answer) => (
+const renderAnswer: AnswerRenderer = (question, onClose) => (
   <Suspense fallback={null}>
-    <AnswerView answer={answer} />
+    <AnswerView question={question} onClose={onClose} />
   </Suspense>
 );
 

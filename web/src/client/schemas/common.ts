@@ -88,3 +88,14 @@ export function openQuery<const K extends string>(...keys: K[]) {
 
 /** An answer whose body the client passes on without reading (an accepted request's receipt). */
 export const anyAnswer = z.unknown();
+
+/** A list whose unreadable entries are dropped, not the whole answer. */
+export const lenientList = <S extends z.ZodType>(item: S) =>
+  z
+    .array(z.unknown())
+    .optional()
+    .catch([])
+    .transform((entries) => (entries ?? []).flatMap((entry) => {
+      const parsed = item.safeParse(entry);
+      return parsed.success ? [parsed.data as z.output<S>] : [];
+    }));

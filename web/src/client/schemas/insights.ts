@@ -2,8 +2,7 @@
 // as they come and the bodies are any object.
 import { openBody, openQuery, openRecord } from "./common.ts";
 
-export const askBodySchema = openBody;
-export const askAnswerSchema = openRecord;
+export { askAnswerSchema, askBodySchema } from "./ask.ts";
 export const askVoiceMetaSchema = openBody;
 export const insightsDateQuerySchema = openQuery("date");
 export const insightsDaySchema = openRecord;

@@ -2,7 +2,7 @@
 // answer that lists what can be picked. Answers are read leniently: a field the screens can do without falls back to
 // its empty value, so one odd result never hides the others.
 import { z } from "zod";
-import { day, id, queryNumber, time, version } from "./common.ts";
+import { day, id, lenientList, queryNumber, time, version } from "./common.ts";
 
 export const searchSlots = ["who", "project", "time", "kind"] as const;
 export type SearchSlot = (typeof searchSlots)[number];
@@ -77,17 +77,6 @@ export const searchFilterSchema = z.object({
 export type SearchFilter = z.infer<typeof searchFilterSchema>;
 
 const count = z.int().min(0).nullable().optional().catch(null).transform((value) => value ?? null);
-
-/** A list whose unreadable entries are dropped, not the whole answer. */
-const lenientList = <S extends z.ZodType>(item: S) =>
-  z
-    .array(z.unknown())
-    .optional()
-    .catch([])
-    .transform((entries) => (entries ?? []).flatMap((entry) => {
-      const parsed = item.safeParse(entry);
-      return parsed.success ? [parsed.data as z.output<S>] : [];
-    }));
 
 export const searchSchema = z.object({
   results: lenientList(searchResultSchema),

@@ -1,6 +1,11 @@
-// The names screen's module, loaded on first use: a placeholder until the screen itself is built.
-import { ScreenPlaceholder } from "../../kit/screen-placeholder.tsx";
+// The names screen: every log type and tag, as a page.
+import { Page } from "../../kit/page.tsx";
+import { namesTexts, TypesAndTags } from "../../kit/types-and-tags.tsx";
 
 export function NamesScreen() {
-  return <ScreenPlaceholder title="Types and tags" name="names" />;
+  return (
+    <Page title={namesTexts.title} sub={namesTexts.line}>
+      <TypesAndTags heading={false} />
+    </Page>
+  );
 }
