@@ -69,7 +69,7 @@ describe("each window kind boots on the fake host", () => {
     { label: "capture", kind: "capture", path: "/capture", width: 388, anchor: "capture_place" },
   ])("$label: the screen at $path, the window fitted to it", async ({ label, kind, path, width, anchor }) => {
     const page = await open({ label, visible: true });
-    await page.waitForSelector(`[data-placeholder="${path.slice(1)}"]`);
+    await page.waitForSelector(`[data-placeholder="${path.slice(1)}"], [data-screen="${path.slice(1)}"]`);
     expect(await rootMark(page, "window")).toBe(kind);
     await page.waitForFunction(() => (window as unknown as { __QUV_FAKE__: HostView }).__QUV_FAKE__.size !== null);
     const { size, calls } = await hostState(page);

@@ -37,7 +37,7 @@ async function bootWith(host: FakeHost) {
 }
 
 /** The placeholder screen a window shows, by its folder name. */
-const screen = (name: string) => document.querySelector<HTMLElement>(`[data-placeholder="${name}"]`);
+const screen = (name: string) => document.querySelector<HTMLElement>(`[data-placeholder="${name}"], [data-screen="${name}"]`);
 const shows = (name: string) => vi.waitFor(() => expect(screen(name)).not.toBeNull(), { timeout: 10_000 });
 
 // Each window loads its screens on first use: the first loads of a busy run can take a few seconds.

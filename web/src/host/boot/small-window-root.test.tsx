@@ -63,10 +63,10 @@ it("cancels a recording that is under way when the window loses focus", async ()
   const container = document.createElement("div");
   document.body.append(container);
   await act(async () => mount(container).render(<SmallWindowRoot kind="quick_log" core={core} container={container} />));
-  await vi.waitFor(() => expect(container.querySelector('[data-placeholder="quick-log"]')).not.toBeNull(), { timeout: 10_000 });
+  await vi.waitFor(() => expect(container.querySelector('[data-screen="quick-log"]')).not.toBeNull(), { timeout: 10_000 });
 
   await act(async () => host.emitTo("quick-log", "window://blur"));
-  expect(container.querySelector('[data-placeholder="quick-log"]')).toBeNull();
+  expect(container.querySelector('[data-screen="quick-log"]')).toBeNull();
   expect(recorder.cancel).toHaveBeenCalledTimes(1);
   expect(core.view.getState().recorder).toBe("idle");
 
@@ -97,7 +97,8 @@ it.each([
     await settle();
     const sized = host.callsOf("plugin:window|set_size").map((call) => (call.args as { value: { width: number; height: number } }).value);
     steps.push({ height, size: sized.length === 0 ? null : sized[0]! });
-    const order = host.calls.map((call) => call.cmd).filter((cmd) => cmd !== "plugin:window|is_visible");
+    // The screens' own calls (the service, the recorder) may come at any time; only the window's calls are ordered.
+    const order = host.calls.map((call) => call.cmd).filter((cmd) => cmd === "plugin:window|set_size" || (anchor as readonly string[]).includes(cmd));
     expect(order).toEqual(sized.length === 0 ? [] : ["plugin:window|set_size", ...anchor]);
   }
   expect(steps).toEqual([

@@ -1,9 +1,142 @@
-// The capture screen's module, loaded on first use: a placeholder until the screen itself is built.
+// The capture card: the window in front was marked as a moment; the card says so, offers a note or an undo, and
+// closes by itself a little later (not while the pointer rests on it).
+import { useEffect, useRef, useState } from "react";
+import { uuidv7 } from "../../client/ids.ts";
+import { useAppCore, useTimeZone } from "../../core/context.tsx";
+import type { PlatformAdapter } from "../../host/adapter/types.ts";
+import { Button } from "../../kit/button.tsx";
+import { Icon } from "../../kit/icons.tsx";
+import { clockTime } from "../../lib/time.ts";
+import { CAPTURE_TITLES_KEY, captureLine, capturePut, withTitle, type WindowCapture } from "./capture.ts";
+
+type Marked = { captureId: string; itemId: string; at: number; line: string; capture: WindowCapture };
+export type CaptureState =
+  | { kind: "waiting" }
+  | ({ kind: "marked" } & Marked)
+  | ({ kind: "failed" } & Marked)
+  | ({ kind: "removed" } & Marked)
+  | { kind: "private"; at: number }
+  | { kind: "nothing"; at: number };
+
+export const CLOSE_AFTER_MS = 8_000;
+export const CLOSE_AFTER_REMOVED_MS = 1_600;
+export const HOVER_RECHECK_MS = 1_000;
 
 export function CaptureScreen() {
+  const core = useAppCore();
+  const platform = core.platform as Partial<PlatformAdapter>;
+  const zone = useTimeZone();
+  const [state, setState] = useState<CaptureState>({ kind: "waiting" });
+  const hovered = useRef(false);
+  const close = () => void platform.windows?.closeSelf().catch(() => {});
+
+  const send = async (marked: Marked) => {
+    try {
+      await core.api.putCapture(marked.captureId, capturePut(marked.capture, marked.itemId));
+    } catch {
+      setState((current) => (current.kind === "marked" && current.captureId === marked.captureId ? { ...marked, kind: "failed" } : current));
+    }
+  };
+
+  useEffect(() => {
+    let gone = false;
+    const take = async () => {
+      const capture = platform.capture ? await platform.capture.take().catch(() => null) : null;
+      if (gone) return;
+      if (!capture) return close();
+      if (capture.kind !== "window") return setState({ kind: capture.kind, at: capture.at_ms });
+      const window: WindowCapture = { ...capture, kind: "window" };
+      const marked: Marked = { captureId: uuidv7(core.clock), itemId: uuidv7(core.clock), at: capture.at_ms, line: captureLine(window), capture: window };
+      setState({ kind: "marked", ...marked });
+      if (capture.title.trim()) {
+        const stored = await core.platform.kv.get(CAPTURE_TITLES_KEY).catch(() => null);
+        await core.platform.kv.set(CAPTURE_TITLES_KEY, withTitle(stored ?? null, marked.captureId, capture.title)).catch(() => {});
+      }
+      await send(marked);
+    };
+    void take();
+    return () => {
+      gone = true;
+    };
+    // The pending capture is taken once per mount: the window mounts a fresh card each time it is shown.
+  }, []);
+
+  const settledKind = state.kind === "waiting" || state.kind === "failed" ? null : state.kind;
+  useEffect(() => {
+    if (settledKind === null) return;
+    let timer: unknown;
+    const check = () => {
+      if (hovered.current) timer = core.timers.setTimeout(check, HOVER_RECHECK_MS);
+      else close();
+    };
+    timer = core.timers.setTimeout(check, settledKind === "removed" ? CLOSE_AFTER_REMOVED_MS : CLOSE_AFTER_MS);
+    return () => core.timers.clearTimeout(timer);
+  }, [settledKind, core]);
+
+  if (state.kind === "waiting") return <section className="surface-window capture-card" data-screen="capture" role="status" aria-label="Captured" aria-busy="true" />;
+
+  const time = clockTime(state.at, zone);
+  const texts: Record<Exclude<CaptureState["kind"], "waiting">, [string, string]> = {
+    marked: [`Moment marked · ${time}`, "line" in state ? state.line : ""],
+    removed: ["Removed the moment", "line" in state ? state.line : ""],
+    failed: ["Couldn’t mark the moment", "QUV couldn’t reach the server. Try again."],
+    private: ["Not captured", "That app is private, so QUV never reads it."],
+    nothing: ["Nothing to capture", "No window was in front."],
+  };
+  const [title, line] = texts[state.kind];
+
   return (
-    <section className="surface-window" data-placeholder="capture">
-      <p className="card">Captured</p>
+    <section
+      className="surface-window capture-card"
+      data-screen="capture"
+      role="status"
+      aria-label="Captured"
+      data-state={state.kind}
+      onPointerEnter={() => (hovered.current = true)}
+      onPointerLeave={() => (hovered.current = false)}
+    >
+      <span className="capture-card__badge" aria-hidden="true">
+        <Icon name={state.kind === "marked" ? "check" : "close"} size={16} />
+      </span>
+      <div className="capture-card__text">
+        <p className="capture-card__title">{title}</p>
+        <p className="capture-card__line small muted">{line}</p>
+      </div>
+      <div className="capture-card__actions">
+        {state.kind === "marked" && (
+          <>
+            <Button size="sm" onClick={() => platform.capture?.noteFor({ capture_id: state.captureId, item_id: state.itemId })}>
+              <Icon name="mic" size={16} />
+              Add a note
+            </Button>
+            <Button
+              size="sm"
+              variant="quiet"
+              onClick={() => {
+                setState({ ...state, kind: "removed" });
+                void core.api.deleteCapture(state.captureId).catch(() => {});
+              }}
+            >
+              Undo
+            </Button>
+          </>
+        )}
+        {state.kind === "failed" && (
+          <Button
+            size="sm"
+            onClick={() => {
+              const marked = { ...state, kind: "marked" as const };
+              setState(marked);
+              void send(marked);
+            }}
+          >
+            Try again
+          </Button>
+        )}
+        <Button size="sm" variant="primary" onClick={close}>
+          Done
+        </Button>
+      </div>
     </section>
   );
 }

@@ -1,0 +1,161 @@
+// @vitest-environment jsdom
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { AppCoreProvider } from "../../core/context.tsx";
+import { queryKeys } from "../../lib/query-keys.ts";
+import { createLogsService } from "../../services/logs/logs-service.ts";
+import { createCoreStack, type CoreStack, type CoreStackOptions } from "../../testing/core-stack.ts";
+import { person, project, uuid, voiceLog } from "../../testing/fixtures/records.ts";
+import { QuickLogScreen } from "./index.tsx";
+import { closeDelay, meterFactors, normalise, previewOf } from "./quick-log.ts";
+
+let stack: CoreStack | null = null;
+let root: Root | null = null;
+afterEach(() => {
+  act(() => root?.unmount());
+  root = null;
+  stack?.dispose();
+  stack = null;
+  document.body.innerHTML = "";
+  vi.useRealTimers();
+});
+
+type Shape = Record<string, unknown>;
+async function open(options: CoreStackOptions = {}, answer: Shape = {}) {
+  stack = createCoreStack({ logs: createLogsService, host: { label: "quick-log" }, ...options });
+  stack.service.on("createTypedLog", (request) => ({ status: 202, json: { voice_log: voiceLog({ id: (request.body as { id: string }).id, input: "typed", transcript: null, ...answer }) } }));
+  stack.core.queryClient.setQueryData(queryKeys.people(), [person({ name: "Ilse Jansen", aliases: ["Ilse"] })]);
+  stack.core.queryClient.setQueryData(queryKeys.projects(), []);
+  stack.core.queryClient.setQueryData(queryKeys.areas(), []);
+  const container = document.createElement("div");
+  document.body.append(container);
+  root = createRoot(container);
+  await act(async () => root!.render(<AppCoreProvider core={stack!.core}>{<QuickLogScreen />}</AppCoreProvider>));
+  return stack;
+}
+
+const field = () => document.querySelector<HTMLInputElement>('input[aria-label="Type a log"]');
+const mic = () => document.querySelector<HTMLButtonElement>("button.mic")!;
+const status = () => document.querySelector('[role="status"][aria-live="polite"]')!.textContent;
+const hides = () => stack!.host.callsOf("plugin:window|hide").length;
+const key = (name: string, target: EventTarget = window) => act(async () => void target.dispatchEvent(new KeyboardEvent("keydown", { key: name, bubbles: true })));
+async function type(value: string) {
+  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+  await act(async () => {
+    setter.call(field()!, value);
+    field()!.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+
+describe("the quick-log box", () => {
+  it("opens listening, with the captured moment's note link, and a letter switches to typing with that letter", async () => {
+    const { core, host } = await open();
+    await vi.waitFor(() => expect(core.view.getState().recorder).toBe("listening"));
+    expect(host.callsOf("capture_note_take")).toHaveLength(1);
+    expect(mic().getAttribute("aria-label")).toBe("Stop and log");
+    await key("l");
+    await vi.waitFor(() => expect(field()?.value).toBe("l"));
+    expect(host.callsOf("voice_cancel")).toHaveLength(1);
+    expect(core.view.getState().recorder).toBe("idle");
+  });
+
+  it("without a microphone it opens for typing, and the microphone is off", async () => {
+    await open({ platform: { recorder: undefined } });
+    await vi.waitFor(() => expect(field()).not.toBeNull());
+    expect(mic().disabled).toBe(true);
+    expect(status()).toBe("Enter logs it");
+  });
+
+  it("a typed log joins the captured moment, shows Logged and closes 2.4 s after it was understood", async () => {
+    const { host, service } = await open({ platform: { recorder: undefined } });
+    await vi.waitFor(() => expect(field()).not.toBeNull());
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    await type("  lunch with Ilse ");
+    await key("Enter", field()!);
+    await vi.waitFor(() => expect(service.requestsOf("createTypedLog")).toHaveLength(1));
+    const sent = host.callsOf("api_fetch").map((call) => (call.args as { request: { url: string; headers: [string, string][] } }).request).find((request) => request.url.endsWith("/v1/logs"))!;
+    expect(sent.headers).toContainEqual(["x-quv-log-capture", "0190f3a4-5b6c-7d8e-9f01-23456789ab03/0190f3a4-5b6c-7d8e-9f01-23456789ab04"]);
+    await vi.waitFor(() => expect(status()).toBe("Logged"));
+    expect(field()!.readOnly).toBe(true);
+    expect(document.querySelector(".quick-log__words")!.textContent).toBe("lunch with Ilse");
+    await act(async () => vi.advanceTimersByTimeAsync(2_300));
+    expect(hides()).toBe(0);
+    await act(async () => vi.advanceTimersByTimeAsync(100 + 140));
+    expect(hides()).toBe(1);
+  });
+
+  it("a log that needs consent closes the box at once", async () => {
+    await open({ platform: { recorder: undefined } }, { status: "needs_consent", parse: null, decision: null });
+    await vi.waitFor(() => expect(field()).not.toBeNull());
+    await type("lunch");
+    await key("Enter", field()!);
+    await vi.waitFor(() => expect(hides()).toBe(1));
+  });
+
+  it("a failed send keeps the box open with the text", async () => {
+    const { service } = await open({ platform: { recorder: undefined } });
+    service.answer("createTypedLog", { status: 400, json: { error: "bad_request", message: "no" } });
+    await vi.waitFor(() => expect(field()).not.toBeNull());
+    await type("lunch");
+    await key("Enter", field()!);
+    await vi.waitFor(() => expect(service.requestsOf("createTypedLog")).toHaveLength(1));
+    expect(field()!.value).toBe("lunch");
+    expect(field()!.readOnly).toBe(false);
+    expect(hides()).toBe(0);
+  });
+
+  it("typing a known person's alias previews them before sending", async () => {
+    await open({ platform: { recorder: undefined } });
+    await vi.waitFor(() => expect(field()).not.toBeNull());
+    await type("lunch with ilse");
+    await vi.waitFor(() => expect(document.querySelector(".quick-log__preview")?.textContent).toBe("with Ilse Jansen"));
+  });
+});
+
+describe("the preview", () => {
+  const projects = [
+    project({ id: uuid(1), name: "Atlas" }),
+    project({ id: uuid(2), name: "Atlas Mobile", aliases: ["am"] }),
+    project({ id: uuid(3), name: "X", aliases: [] }),
+    project({ id: uuid(4), name: "Café Noir", archived: false }),
+  ] as never[];
+  const people = [person({ name: "Ilse", aliases: ["Il"] }), person({ id: uuid(9), name: "Ravi", aliases: ["R"] })] as never[];
+
+  it.each([
+    ["the longest project name that occurs", "fixing atlas mobile login", "Atlas Mobile", []],
+    ["an alias, as a whole word", "am release", "Atlas Mobile", []],
+    ["no part of a word", "atlases", null, []],
+    ["accents and punctuation ignored", "at the cafe-noir, with il!", "Café Noir", ["Ilse"]],
+    ["names under 2 characters never match", "x and r", null, []],
+  ])("finds %s", (_how, text, projectName, names) => {
+    const preview = previewOf(text, projects, people);
+    expect(preview?.project?.name ?? null).toBe(projectName);
+    expect(preview?.people.map((entry) => entry.name) ?? []).toEqual(names);
+  });
+
+  it("normalises to spaced words", () => {
+    expect(normalise("  Über—Café  #3 ")).toBe(" uber cafe 3 ");
+  });
+});
+
+describe("closing after a log", () => {
+  it.each([
+    ["applied", true, 2_400],
+    ["needs_answer", true, 2_400],
+    ["needs_answer", false, 8_000],
+    ["parsing", false, 8_000],
+    ["needs_consent", false, 0],
+    ["failed", false, 0],
+    ["undone", false, 0],
+  ])("%s (with a reading %s) closes after %s ms", (status, parse, ms) => {
+    expect(closeDelay({ status: status as never, parse: parse ? ({} as never) : null })).toBe(ms);
+  });
+
+  it("the meter has 44 bars between 0.35 and 1 of the level", () => {
+    expect(meterFactors).toHaveLength(44);
+    expect(meterFactors[0]).toBeCloseTo(0.35);
+    expect(Math.min(...meterFactors)).toBeGreaterThanOrEqual(0.35);
+    expect(Math.max(...meterFactors)).toBeLessThanOrEqual(1);
+  });
+});
