@@ -2,7 +2,7 @@
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { FakeHost } from "../../testing/fake-host.ts";
-import { boot } from "./boot.tsx";
+import { boot, unmountBooted } from "./boot.tsx";
 import { outsideNotice } from "./outside.ts";
 
 const settle = () => act(async () => {
@@ -25,6 +25,7 @@ beforeEach(() => {
   vi.stubGlobal("ResizeObserver", StubResizeObserver);
 });
 afterEach(() => {
+  act(() => unmountBooted());
   FakeHost.uninstall();
   vi.unstubAllGlobals();
 });

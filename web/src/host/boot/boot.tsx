@@ -1,6 +1,6 @@
 // The page's boot, once per page: every window loads the same page and builds what its window kind shows.
 import { StrictMode, type ReactNode } from "react";
-import { createRoot } from "react-dom/client";
+import { createRoot, type Root } from "react-dom/client";
 import { createMemoryHistory } from "@tanstack/react-router";
 import { inDesktopShell } from "../bridge/bridge.ts";
 import { call, listenTyped } from "../contract/call.ts";
@@ -23,8 +23,17 @@ import { MeetingHost } from "../../meeting/meeting-host.tsx";
 import { registerBuildScreens } from "./screens.ts";
 import { SmallWindowRoot } from "./small-window-root.tsx";
 
+const mounted: Root[] = [];
+
 function mount(container: HTMLElement, content: ReactNode): void {
-  createRoot(container).render(<StrictMode>{content}</StrictMode>);
+  const root = createRoot(container);
+  mounted.push(root);
+  root.render(<StrictMode>{content}</StrictMode>);
+}
+
+/** Unmounts what the boot mounted: a page never does, a test that boots many pages in one document must. */
+export function unmountBooted(): void {
+  for (const root of mounted.splice(0)) root.unmount();
 }
 
 export async function boot(document: Document): Promise<void> {
