@@ -1,0 +1,114 @@
+// @vitest-environment jsdom
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { Block } from "../../client/schemas/timeline.ts";
+import { AppCoreProvider } from "../../core/context.tsx";
+import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import { at, block, planItem, v7 } from "../../testing/fixtures/records.ts";
+import { dayDuration, lastBlocks, nextPlan, trackedSoFar, TrayScreen } from "./index.tsx";
+
+let stack: CoreStack | null = null;
+let root: Root | null = null;
+afterEach(() => {
+  act(() => root?.unmount());
+  root = null;
+  stack?.dispose();
+  stack = null;
+  document.body.innerHTML = "";
+  vi.useRealTimers();
+});
+
+const now = Date.parse(at("10:30"));
+
+async function open(blocks: Record<string, unknown>[] = []) {
+  vi.useFakeTimers({ toFake: ["Date"], now });
+  stack = createCoreStack({ host: { label: "tray" }, now: () => Date.now() });
+  for (const entry of blocks) stack.service.account().blocks.set(String(entry.id).toLowerCase(), entry as Block);
+  const container = document.createElement("div");
+  document.body.append(container);
+  root = createRoot(container);
+  await act(async () => root!.render(<AppCoreProvider core={stack!.core}>{<TrayScreen />}</AppCoreProvider>));
+  return stack;
+}
+const button = (label: string) => [...document.querySelectorAll("button")].find((entry) => entry.textContent?.startsWith(label)) as HTMLButtonElement;
+const text = () => document.body.textContent ?? "";
+
+describe("the tray popup", () => {
+  it("with nothing running and tracking on, Stop is off and the now block says so", async () => {
+    await open();
+    await vi.waitFor(() => expect(text()).toContain("Nothing running"));
+    expect(button("Stop").disabled).toBe(true);
+    expect(button("Pause").disabled).toBe(false);
+  });
+
+  it("shows what runs with its time, and Stop ends it at this minute", async () => {
+    const { service } = await open([block({ id: v7(1), start_at: at("09:00"), end_at: at("10:30"), title: "Quarterly report" })]);
+    await vi.waitFor(() => expect(text()).toContain("Quarterly report"));
+    expect(text()).toContain("1:30:00 since 2:30 PM");
+    await act(async () => button("Stop").click());
+    await vi.waitFor(() => expect(service.requestsOf("patchBlock")).toHaveLength(1));
+    expect((service.requestsOf("patchBlock")[0]!.body as { changes: unknown }).changes).toEqual({ end_at: at("10:30") });
+    await vi.waitFor(() => expect(stack!.core.toasts.getState().toasts.map((toast) => toast.text)[0]).toBe("Stopped Quarterly report at 4:00 PM."));
+  });
+
+  it("pauses tracking on every device, then offers to resume", async () => {
+    const { service } = await open();
+    await vi.waitFor(() => expect(button("Pause")).toBeDefined());
+    await act(async () => button("Pause").click());
+    await vi.waitFor(() => expect(button("Resume")).toBeDefined());
+    expect(service.requestsOf("updateSettings")[0]!.body).toEqual({ tracking: { paused: true } });
+    expect(stack!.core.toasts.getState().toasts.map((toast) => toast.text)).toEqual(["Tracking paused on every device."]);
+  });
+
+  it("lists the last blocks, and a suggested one from a voice log can be checked in the main window", async () => {
+    const { host } = await open([
+      block({ id: v7(1), start_at: at("07:00"), end_at: at("08:00"), title: "Gym" }),
+      block({ id: v7(2), start_at: at("08:00"), end_at: at("08:30"), title: "Breakfast", status: "suggested", origin: "voice", voice_log_id: v7(601) }),
+      block({ id: v7(3), start_at: at("08:30"), end_at: at("09:00"), title: "Email" }),
+      block({ id: v7(4), start_at: at("09:00"), end_at: at("09:30"), title: "Standup" }),
+    ]);
+    await vi.waitFor(() => expect(document.querySelector('[aria-label="Last 3 blocks"]')).not.toBeNull());
+    const titles = [...document.querySelectorAll(".tray__block-title")].map((entry) => entry.textContent);
+    expect(titles).toEqual(["Standup", "Email", "Breakfast (suggested)"]);
+    await act(async () => document.querySelector<HTMLButtonElement>('[aria-label="Check Breakfast"]')!.click());
+    await vi.waitFor(() => expect(host.callsOf("window_show")[0]?.args).toEqual({ window: "main", path: `/today/blocks/${v7(2)}` }));
+  });
+
+  it("Quit QUV ends the program", async () => {
+    const { host } = await open();
+    await act(async () => button("Quit QUV").click());
+    expect(host.callsOf("plugin:process|exit")[0]?.args).toEqual({ code: 0 });
+  });
+});
+
+describe("the day line", () => {
+  const blocks = [
+    block({ id: v7(1), start_at: at("07:00"), end_at: at("08:15") }),
+    block({ id: v7(2), start_at: at("08:15"), end_at: at("09:00"), type: "away" }),
+    block({ id: v7(3), start_at: at("09:00"), end_at: at("11:00") }),
+    block({ id: v7(4), start_at: at("06:00"), end_at: at("07:00"), deleted_at: at("07:00") }),
+  ] as Block[];
+
+  it("sums today's counted blocks up to now", () => {
+    expect(dayDuration(trackedSoFar(blocks, Date.parse(at("00:00")), now))).toBe("2 h 45 m");
+  });
+
+  it.each([
+    [0, "0 m"],
+    [59 * 60_000 + 59_000, "59 m"],
+    [3_600_000, "1 h 00 m"],
+    [3_600_000 * 10 + 5 * 60_000, "10 h 05 m"],
+  ])("%s ms reads %s", (ms, words) => {
+    expect(dayDuration(ms)).toBe(words);
+  });
+
+  it("names the first plan item, in the plan's order, that starts after now", () => {
+    const plans = [planItem({ id: v7(1), start_at: at("09:00") }), planItem({ id: v7(2), title: "Late", start_at: at("16:00") }), planItem({ id: v7(3), title: "Soon", start_at: at("11:00") })];
+    expect(nextPlan(plans as never[], now)?.title).toBe("Late");
+  });
+
+  it("leaves the running block out of the last ones", () => {
+    expect(lastBlocks(blocks, blocks[2]!, now).map((entry) => entry.id)).toEqual([v7(1)]);
+  });
+});
