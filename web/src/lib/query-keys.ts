@@ -17,6 +17,9 @@ export const queryKeys = {
   searchBrowse: () => ["search", "browse"] as const,
   searchDay: (day: string, timeZone: string) => ["search", "day", day, timeZone] as const,
   tags: () => ["catalog", "tags"] as const,
+  money: () => ["money"] as const,
+  moneySummary: (time: string, timeZone: string) => ["money", "summary", time, timeZone] as const,
+  moneyPeople: (personId: string) => ["money", "people", personId] as const,
   journal: () => ["journal"] as const,
   insights: () => ["insights"] as const,
 };
