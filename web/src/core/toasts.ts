@@ -109,3 +109,15 @@ export function createToastStore(timers: Timers): ToastStore {
     },
   };
 }
+
+/** Settles once the toast has left the store (by its time, its close button or an action). */
+export function toastGone(toasts: ToastStore, id: string): Promise<void> {
+  return new Promise((resolve) => {
+    if (!toasts.getState().toasts.some((toast) => toast.id === id)) return resolve();
+    const stop = toasts.subscribe((state) => {
+      if (state.toasts.some((toast) => toast.id === id)) return;
+      stop();
+      resolve();
+    });
+  });
+}

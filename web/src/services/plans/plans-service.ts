@@ -8,6 +8,7 @@ import type { PlanItem } from "../../client/schemas/timeline.ts";
 import { PLAN_LIMITS, VOICE_LIMITS } from "../../client/constants.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { keptText } from "../../core/edits.ts";
+import { toastGone } from "../../core/toasts.ts";
 import type { PlanChanges, PlansService } from "../../core/services.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { clockTime, resolvedZone } from "../../lib/time.ts";
@@ -153,13 +154,9 @@ export function createPlansService(core: AppCore): PlansService {
       timeline.forcePlans([deleted]);
     });
     const toastId = notice("info", `Deleted ${item.title}`, [{ label: "Undo", onSelect: () => (undone = true) }], VOICE_LIMITS.UNDO_TOAST_MS);
-    return new Promise<void>((resolve) => {
-      const stopWatch = toasts.subscribe((state) => {
-        if (state.toasts.some((toast) => toast.id === toastId)) return;
-        stopWatch();
-        stopGuard();
-        resolve(gone());
-      });
+    return toastGone(toasts, toastId).then(() => {
+      stopGuard();
+      return gone();
     });
 
     async function gone(): Promise<void> {

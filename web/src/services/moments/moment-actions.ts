@@ -1,0 +1,109 @@
+// What the moment sheet and the margin do to a moment: confirm a guess, keep a promise, delete a mark. Each shows on
+// the day at once, is sent, and offers an undo; a deletion is sent only once its undo toast has gone unused.
+import { ApiError, NetworkError } from "../../client/errors.ts";
+import { uuidv7 } from "../../client/ids.ts";
+import type { Moment, MomentUpdate } from "../../client/schemas/timeline.ts";
+import { VOICE_LIMITS } from "../../client/constants.ts";
+import type { AppCore } from "../../core/app-core.ts";
+import { toastGone } from "../../core/toasts.ts";
+import { TIMING } from "../../lib/timing.ts";
+import { momentLabel } from "./marks.ts";
+
+export const MOMENT_TEXT = {
+  undone: "Undone.",
+  kept: "Kept. The promise is off What’s open.",
+  confirmed: (label: string) => `${label}: in ink now.`,
+  deleted: (label: string) => `${label} deleted.`,
+} as const;
+
+/** Pages that show moments are read again after a change. */
+export const PAGES_KEY = ["catalog", "page"] as const;
+
+/** The toast of a change the service did not take. */
+export function momentFailureText(error: unknown): string {
+  if (error instanceof ApiError && error.code === "name_taken") return error.message;
+  if (error instanceof NetworkError) return "You’re offline. Nothing changed; try again when you’re back.";
+  return "That didn’t save. Nothing changed.";
+}
+
+export interface MomentActions {
+  confirm(moment: Moment): Promise<void>;
+  done(moment: Moment): Promise<void>;
+  /** Settles once the undo toast has gone and the deletion (if any) was sent. */
+  remove(moment: Moment): Promise<void>;
+}
+
+type Changes = MomentUpdate["changes"];
+
+const made = new WeakMap<AppCore, MomentActions>();
+
+/** The core's moment actions, made on first use. */
+export function momentActions(core: AppCore): MomentActions {
+  let actions = made.get(core);
+  if (!actions) {
+    actions = createMomentActions(core);
+    made.set(core, actions);
+  }
+  return actions;
+}
+
+function createMomentActions(core: AppCore): MomentActions {
+  const { api, timeline, toasts, queryClient } = core;
+  const current = (moment: Moment) => timeline.getState().rows.moments.get(moment.id.toLowerCase()) ?? moment;
+  const put = (moment: Moment) => timeline.forceMoments([moment]);
+  const refreshPages = () => void queryClient.invalidateQueries({ queryKey: [...PAGES_KEY] });
+  const iso = () => new Date(core.now()).toISOString();
+  const note = (tone: "info" | "danger", text: string, undo?: () => void) =>
+    toasts.push({
+      tone,
+      text,
+      actions: undo ? [{ label: "Undo", onSelect: undo }] : [],
+      durationMs: undo ? VOICE_LIMITS.UNDO_TOAST_MS : TIMING.NOTICE_TOAST_MS,
+    });
+
+  const update = async (moment: Moment, changes: Changes, shown: Partial<Moment> = {}): Promise<boolean> => {
+    const before = current(moment);
+    put({ ...before, ...(changes as Partial<Moment>), ...shown });
+    try {
+      const answer = await api.updateMoment(before.id, { base_version: before.version, edited_at: iso(), changes }, { opId: uuidv7(core.clock) });
+      timeline.forceMoments("moment" in answer ? [answer.moment] : answer.moments);
+      refreshPages();
+      return true;
+    } catch (error) {
+      put(before);
+      note("danger", momentFailureText(error));
+      return false;
+    }
+  };
+
+  const undoable = (moment: Moment, changes: Changes, text: string, back: Changes, shown?: Partial<Moment>) =>
+    update(moment, changes, shown).then((changed) => {
+      if (!changed) return;
+      note("info", text, () => void update(moment, back).then((undone) => undone && note("info", MOMENT_TEXT.undone)));
+    });
+
+  return {
+    confirm: (moment) => undoable(moment, { status: "confirmed" }, MOMENT_TEXT.confirmed(momentLabel(moment)), { status: "suggested" }),
+    done: (moment) => undoable(moment, { done_at: iso() }, MOMENT_TEXT.kept, { done_at: null }, { status: "confirmed" }),
+    async remove(moment) {
+      const before = current(moment);
+      const removedAt = iso();
+      put({ ...before, deleted_at: removedAt });
+      let undone = false;
+      const id = note("info", MOMENT_TEXT.deleted(momentLabel(before)), () => {
+        undone = true;
+        put(before);
+      });
+      await toastGone(toasts, id);
+      if (undone) return;
+      try {
+        await api.deleteMoment(before.id, { base_version: before.version, edited_at: removedAt }, { opId: uuidv7(core.clock) });
+        refreshPages();
+      } catch (error) {
+        if (error instanceof ApiError && error.status === 404) return;
+        put(before);
+        note("danger", momentFailureText(error));
+      }
+    },
+  };
+}
