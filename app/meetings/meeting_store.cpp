@@ -1,5 +1,7 @@
 #include "app/meetings/meeting_store.hpp"
 
+#include "quv-core/files/files.hpp"
+
 namespace quv::app {
 
 const std::string_view kMeetingStoreMigrations[1] = {
@@ -90,9 +92,12 @@ MeetingStoreResult<sqlite::Database> meeting_store_open(sqlite::Database connect
 }
 
 MeetingStoreResult<MeetingStore> open_meeting_store(const std::filesystem::path& data_dir) {
-  std::error_code error;
-  std::filesystem::create_directories(data_dir, error);
-  if (error) return unexpected(sql(sqlite::Error{14 /* SQLITE_CANTOPEN */, error.message()}));
+  // Owner-only before SQLite opens it: the write-ahead log and its index take the database file's mode.
+  const auto cannot_open = [](const std::error_code& error) {
+    return unexpected(sql(sqlite::Error{14 /* SQLITE_CANTOPEN */, error.message()}));
+  };
+  if (auto error = files::create_private_directories(data_dir)) return cannot_open(error);
+  if (auto error = files::create_private_file(data_dir / kMeetingStoreFileName)) return cannot_open(error);
   auto connection = sqlite::Database::open((data_dir / kMeetingStoreFileName).string(), sqlite::OpenMode::ReadWriteCreate);
   if (!connection) return unexpected(sql(connection.error()));
   // A file of a newer program is refused before anything is written to it, its journal mode included.

@@ -6,6 +6,8 @@
 #include "app/commands/ui_host.hpp"
 #include "app/commands/sign_in.hpp"
 #include "app/commands/windows.hpp"
+#include "app/meetings/meeting_commands.hpp"
+#include "app/meetings/meeting_setup.hpp"
 #include "app/notifications/activation.hpp"
 #include "app/notifications/activator.hpp"
 #include "app/notifications/countdown.hpp"
@@ -14,7 +16,6 @@
 #include "app/shell/main_window.hpp"
 #include "app/shell/quick_log.hpp"
 #include "app/shell/shortcuts.hpp"
-#include "app/shell/stand_ins.hpp"
 #include "app/shell/tray.hpp"
 #include "app/shell/updates.hpp"
 #include "app/tracking/framework_emitter.hpp"
@@ -23,7 +24,6 @@
 #include "app/voice/voice_state.hpp"
 #include "framework/plugins/desktop.hpp"
 #include "framework/tray.hpp"
-#include "quv-core/files/files.hpp"
 #include "quv-core/log/log.hpp"
 #include "quv-core/settings/file_store.hpp"
 #include "quv-core/sync/runtime.hpp"
@@ -34,8 +34,6 @@ namespace quv::app {
 namespace {
 
 constexpr log::Logger kLog{kShellLogTarget};
-constexpr log::Logger kMeetingLog{"quv_desktop_lib::meeting"};
-constexpr std::string_view kMeetingStoreFileName = "meetings.sqlite3";
 
 template <class T>
 fw::Result<std::shared_ptr<T>> required_state(const fw::AppHandle& app, std::string_view what) {
@@ -71,25 +69,15 @@ fw::Result<> setup_app(const fw::AppHandle& app) {
   if (!api) return fw::fail("the HTTP client can't start");
 
   // 8-9. The meeting store and meeting capture's state.
-  // Created owner-only before SQLite opens it, as every file of the data directory is.
-  const std::filesystem::path meeting_file = data_dir / kMeetingStoreFileName;
-  if (auto error = files::create_private_file(meeting_file)) {
-    return fw::fail("meeting store database: " + error.message());
-  }
-  auto meetings = sqlite::Database::open(meeting_file.string());
-  if (!meetings) return fw::fail("meeting store database: " + meetings.error().text());
-  auto meeting = stand_in::open_meeting_capture(std::move(*meetings), loaded.meeting_capture);
-  if (!meeting) return fw::fail(meeting.error());
-
-  // 10. The caption thread.
-  if (auto started = stand_in::start_caption_thread(app, **meeting); !started) {
-    kMeetingLog.error("meeting capture: the caption thread didn't start");
-  }
+  auto meeting = open_meeting_capture(data_dir, loaded.meeting_capture);
+  if (!meeting) return fw::fail(meeting.error().text());
+  // 10. The caption thread; without it meeting capture goes on, and what is sent to the thread is dropped.
+  start_meeting_captions(app, *meeting, platform.captions);
   // 11-12. The meeting upload; meeting capture's state for its commands.
-  stand_in::start_meeting_upload(app, api, *meeting);
-  app.manage_shared(*meeting);
+  start_meeting_upload_task(app, **runtime, api, tokens, meeting->state);
+  app.manage_shared(meeting->state);
   // 13. The hidden meeting window.
-  stand_in::meeting_window_create(app);
+  meeting_window_create(app);
 
   // 14. The notification activator, reaching nudges and countdowns through slots filled below.
   auto toasts = std::make_shared<Toasts>(platform.notifications(), platform.clock);
@@ -141,11 +129,11 @@ fw::Result<> setup_app(const fw::AppHandle& app) {
   auto tracker = spawn_tracker_thread(std::move(tracker_inputs));
   if (!tracker) return fw::fail(tracker.error());
 
-  // 25. The owner claim, following the signed-in user; the meeting store joins it once meeting capture offers its
-  // side of the claim.
+  // 25. The owner claim, following the signed-in user, for both stores.
   auto claim_retry = std::make_shared<sync::Notify>();
   start_owner_claim(**runtime, OwnerClaimInputs{(*ui_host)->client->session().subscribe_status(), tracker->sender,
-                                                *outbox, upload_wake, nullptr, claim_retry});
+                                                *outbox, upload_wake, meeting_claim_side(meeting->state),
+                                                claim_retry});
   // 26. The upload loop.
   std::shared_ptr<UploadStatusSlot> upload =
       start_upload(**runtime, UploadLoopInputs{std::make_shared<FrameworkEventEmitter>(app), api, tokens, *outbox,
@@ -166,7 +154,7 @@ fw::Result<> setup_app(const fw::AppHandle& app) {
   // 29. The shortcuts and the small windows they open, and how the capture looks at the desktop.
   app.manage_shared(std::make_shared<CaptureDesktop>(CaptureDesktop{platform.desktop, platform.processes()}));
   app.manage_shared(std::make_shared<SmallWindowOpeners>(
-      SmallWindowOpeners{open_quick_log_window, open_capture_note, stand_in::meeting_window_create}));
+      SmallWindowOpeners{open_quick_log_window, open_capture_note, meeting_window_create}));
   register_shortcuts_at_start(app, loaded);
 
   // 30. A quiet start leaves the main window hidden.

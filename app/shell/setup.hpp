@@ -25,6 +25,7 @@ struct PlatformParts {
   std::function<std::shared_ptr<AudioHost>()> audio = platform_audio_host;
   std::function<std::shared_ptr<NotificationCenter>()> notifications = platform_notification_center;
   std::function<std::unique_ptr<ActivatorRegistry>()> activator_registry = platform_activator_registry;
+  OpenCaptionPlatform captions = platform_caption_platform;  // called on the caption thread
   std::shared_ptr<Clock> clock = system_clock();
 };
 

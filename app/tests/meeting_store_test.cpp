@@ -73,6 +73,21 @@ TEST(MeetingStoreFile, CreatedMigratedAndRefusedWhenNewer) {
   EXPECT_EQ(*db->pragma("journal_mode"), "delete");  // a newer program's file is left exactly as it was
 }
 
+// Captions are private: the file, its write-ahead log and its index are the owner's alone, and so is a folder made
+// for them.
+TEST(MeetingStoreFile, TheFileItsLogAndANewFolderAreOwnerOnly) {
+  namespace fs = std::filesystem;
+  const auto directory = fresh_directory() / "made";
+  auto store = open_meeting_store(directory);
+  ASSERT_TRUE(store.has_value()) << store.error().text();
+  EXPECT_EQ(fs::status(directory).permissions(), fs::perms::owner_all);
+  for (const std::string suffix : {"", "-wal", "-shm"}) {
+    const auto file = directory / (std::string(kMeetingStoreFileName) + suffix);
+    ASSERT_TRUE(fs::exists(file)) << suffix;
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write) << suffix;
+  }
+}
+
 TEST(MeetingStoreFile, AFileThatIsNoDatabaseIsAnSqlError) {
   const auto directory = fresh_directory();
   std::filesystem::create_directories(directory);

@@ -27,7 +27,6 @@
 #include "app/shell/main_window.hpp"
 #include "app/shell/run.hpp"
 #include "app/shell/setup.hpp"
-#include "app/shell/stand_ins.hpp"
 #include "framework/headless/backend.hpp"
 #include "quv-core/log/log.hpp"
 #include "quv-core/outbox/operations.hpp"
@@ -84,6 +83,7 @@ class ShellApp {
     parts_->processes = [this] { return processes; };
     parts_->idle = [] { return std::make_shared<UnsupportedIdleReader>(); };
     parts_->wifi = [] { return std::make_unique<quv::fake::FakeWifiSource>(); };
+    parts_->captions = [] { return CaptionPlatform{}; };
     parts_->audio = [] { return std::make_shared<fake::FakeAudioHost>(); };
     parts_->notifications = [this] { return notifications; };
     parts_->activator_registry = [] { return std::make_unique<fake::FakeActivatorRegistry>(); };

@@ -2,7 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/meetings/meeting_queue.hpp"
+#include "app/meetings/meeting_store.hpp"
 #include "app/tests/program/program_fixture.hpp"
+#include "app/upload/store_claim.hpp"
 #include "quv-core/json/json.hpp"
 #include "quv-core/sqlite/sqlite.hpp"
 #include "tools/stand-in/testing/stand_in.hpp"
@@ -91,6 +94,36 @@ void ready_to_type(Keyboard& keyboard) {
   ASSERT_TRUE(keyboard.wait_until_still());
 }
 
+// Signs in on the main window's sign-in screen by the code the service "mails" to `email`.
+void sign_in_by_code(const quv::testing::StandIn& service, const std::string& email) {
+  Keyboard keyboard;
+  ready_to_type(keyboard);
+  // "Use an email code instead", the second control; the address field has the focus then.
+  ASSERT_TRUE(keyboard.tab_to_next_control());
+  ASSERT_TRUE(keyboard.tab_to_next_control());
+  keyboard.key(Keyboard::kReturn);
+  keyboard.type(email);
+  keyboard.key(Keyboard::kReturn);
+
+  // The code the service "mails".
+  std::string code;
+  ASSERT_TRUE(eventually([&] {
+    for (const std::string& line : service.printed()) {
+      const std::string prefix = "QUV_STANDIN_CODE email=" + email + " code=";
+      if (line.starts_with(prefix)) code = line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
+    }
+    return !code.empty();
+  }));
+  // Typed again, over what the field holds, when the code field was not on screen yet.
+  bool signed_in = false;
+  for (int attempt = 0; attempt < 3 && !signed_in; ++attempt) {
+    keyboard.control_key('a');
+    keyboard.type(code);
+    signed_in = eventually([&] { return signed_in_at(service, code); }, milliseconds(10'000));
+  }
+  ASSERT_TRUE(signed_in) << json::to_text(service.requests());
+}
+
 TEST_F(ProgramTest, SignsInWithGoogleThroughTheBrowserAndALaterStartThatHandsTheLinkOver) {
   install_stand_in_browser(home);
   Program program(home, service.base_url());
@@ -120,32 +153,8 @@ TEST_F(ProgramTest, SignsInByCodeThenTracksTheUserAndQuitStoresTheOpenSpan) {
   ASSERT_TRUE(tray.ok());
   Program program(home, service.base_url());
   ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
-  Keyboard keyboard;
-  ready_to_type(keyboard);
-  // "Use an email code instead", the second control; the address field has the focus then.
-  ASSERT_TRUE(keyboard.tab_to_next_control());
-  ASSERT_TRUE(keyboard.tab_to_next_control());
-  keyboard.key(Keyboard::kReturn);
-  keyboard.type("ada@example.com");
-  keyboard.key(Keyboard::kReturn);
-
-  // The code the service "mails".
-  std::string code;
-  ASSERT_TRUE(eventually([&] {
-    for (const std::string& line : service.printed()) {
-      const std::string prefix = "QUV_STANDIN_CODE email=ada@example.com code=";
-      if (line.starts_with(prefix)) code = line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
-    }
-    return !code.empty();
-  }));
-  // Typed again, over what the field holds, when the code field was not on screen yet.
-  bool signed_in = false;
-  for (int attempt = 0; attempt < 3 && !signed_in; ++attempt) {
-    keyboard.control_key('a');
-    keyboard.type(code);
-    signed_in = eventually([&] { return signed_in_at(service, code); }, milliseconds(10'000));
-  }
-  ASSERT_TRUE(signed_in) << json::to_text(service.requests());
+  sign_in_by_code(service, "ada@example.com");
+  if (HasFatalFailure()) return;
 
   // The user switches between two other programs (this test and the service's node). An application's span is
   // stored when the other takes its place; once that happened, the newer one's span is the open one.
@@ -174,6 +183,74 @@ TEST_F(ProgramTest, SignsInByCodeThenTracksTheUserAndQuitStoresTheOpenSpan) {
   ASSERT_TRUE(tray.click(*item, "Quit QUV"));
   EXPECT_EQ(program.wait_exit(milliseconds(3'000)), 0) << program.output() << program.errors();
   EXPECT_GT(stored(apps[*open_app].second), open_before) << "the open span is stored at the exit";
+}
+
+// Meeting writes that an earlier run queued for the account and could not deliver: once the user signs in, the
+// owner claim keeps them and the meeting upload delivers them, the record before its lines; the tray's "Meeting
+// capture" shows the meeting window, which the start made hidden.
+TEST_F(ProgramTest, MeetingWritesLeftByAnEarlierRunReachTheServiceOnceTheUserSignsIn) {
+  install_stand_in_browser(home);
+  ASSERT_TRUE(tray.ok());
+  const std::string user = service.sign_in("ada@example.com").user_id;
+  const std::string meeting = "0190a5b0-0000-7000-8000-00000000beef";
+  {
+    auto store = open_meeting_store(home.data_dir());
+    ASSERT_TRUE(store.has_value()) << store.error().text();
+    MeetingState state(*store, settings::MeetingWatch{}, CaptionSender());
+    {
+      auto db = state.store->lock();
+      ASSERT_TRUE(claim_meeting_ops(*db, user).has_value());
+    }
+    *state.signed_in_user.lock() = user;
+    MeetingOp record;
+    record.kind = MeetingOp::Kind::Meeting;
+    record.meeting_id = meeting;
+    record.body = R"({"source":"desktop","platform":"teams","title":"Weekly sync","language":"en",)"
+                  R"("started_at":"2025-01-06T09:00:00.000Z","ended_at":null})";
+    ASSERT_TRUE(meeting_queue(state, record).has_value());
+    MeetingOp lines;
+    lines.kind = MeetingOp::Kind::Lines;
+    lines.meeting_id = meeting;
+    for (int i = 0; i < 3; ++i) {
+      const std::string id = "0190a5b0-0001-7000-8000-00000000000" + std::to_string(i);
+      lines.lines.push_back(LineIn{id, R"({"id":")" + id + R"(","seq":)" + std::to_string(i) +
+                                           R"(,"speaker":"Ana","text":"line )" + std::to_string(i) +
+                                           R"(","started_at":"2025-01-06T09:00:01.000Z","ended_at":"2025-01-06T09:00:02.000Z"})"});
+    }
+    ASSERT_TRUE(meeting_queue(state, lines).has_value());
+  }
+
+  Program program(home, service.base_url());
+  ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
+  sign_in_by_code(service, "ada@example.com");
+  if (HasFatalFailure()) return;
+
+  const auto delivered = [&] {
+    const json::Value report = service.control("GET", "/meetings?user_id=" + user).json();
+    for (const auto& stored : report["meetings"]) {
+      if (stored["id"] == meeting && stored["transcript"].size() == 3) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(eventually(delivered)) << json::to_text(service.requests("?path_prefix=/v1/meetings"));
+  std::vector<std::string> sent;
+  for (const auto& request : service.requests("?path_prefix=/v1/meetings/" + meeting)) {
+    sent.push_back(request["method"].get<std::string>() + " " + request["path"].get<std::string>());
+  }
+  EXPECT_THAT(sent, ::testing::ElementsAre("PUT /v1/meetings/" + meeting, "POST /v1/meetings/" + meeting + "/lines"));
+
+  auto item = tray.wait_for_item(program.pid());
+  ASSERT_TRUE(item);
+  EXPECT_FALSE(window_shown("QUV meeting capture")) << "the meeting window is made hidden";
+  ASSERT_TRUE(tray.click(*item, "Meeting capture"));
+  EXPECT_TRUE(eventually([] { return window_shown("QUV meeting capture"); }));
+
+  ASSERT_TRUE(tray.click(*item, "Quit QUV"));
+  EXPECT_EQ(program.wait_exit(milliseconds(3'000)), 0) << program.output() << program.errors();
+  auto store = open_meeting_store(home.data_dir());
+  ASSERT_TRUE(store.has_value());
+  auto db = (*store)->lock();
+  EXPECT_EQ(meeting_ops_count(*db, user).value_or(99), 0u) << "delivered writes leave the store";
 }
 
 TEST_F(ProgramTest, AnOutboxOfANewerVersionEndsTheStartAndIsLeftAlone) {
