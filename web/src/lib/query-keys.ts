@@ -20,6 +20,10 @@ export const queryKeys = {
   money: () => ["money"] as const,
   moneySummary: (time: string, timeZone: string) => ["money", "summary", time, timeZone] as const,
   moneyPeople: (personId: string) => ["money", "people", personId] as const,
+  sharedGroups: () => ["connect", "shared-groups"] as const,
+  sharedMoments: (id: string) => ["connect", "shared-moments", id] as const,
+  myStatus: () => ["connect", "status", "mine"] as const,
+  theirStatuses: () => ["connect", "status", "theirs"] as const,
   journal: () => ["journal"] as const,
   insights: () => ["insights"] as const,
 };

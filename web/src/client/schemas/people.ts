@@ -21,13 +21,17 @@ export const inviteBodySchema = openBody;
 export const inviteSchema = openRecord;
 export const redeemedSchema = openRecord;
 export const togetherCopyBodySchema = openBody;
-export const sharedGroupsSchema = openRecord;
-export const sharedGroupBodySchema = openBody;
-export const sharedGroupSchema = openRecord;
-export const sharedMembersBodySchema = openBody;
-export const sharedMomentsSchema = openRecord;
-export const sharedAskBodySchema = openBody;
-export const statusesSchema = openRecord;
+export {
+  shareGroupBodySchema,
+  sharedAskBodySchema,
+  sharedGroupPatchSchema,
+  sharedGroupSchema,
+  sharedGroupsSchema,
+  sharedMembersBodySchema,
+  sharedMomentsSchema,
+  sharingBodySchema,
+  statusesSchema,
+} from "./shared-groups.ts";
 
 /** An invite token: 43 characters of letters, digits, "_" and "-". */
 export const inviteTokenSchema = z.string().regex(/^[A-Za-z0-9_-]{43}$/);
