@@ -135,15 +135,22 @@ TEST(CaptionThread, TheTopmostOfTwoCallsIsFollowed) {
   EXPECT_EQ(worker->state().call->window, kTeamsWindow);
 }
 
-TEST(CaptionThread, CaptionsGoneWhileIdleFallBackToAnOpenLiveCaptionsWindow) {
-  CaptionDesk desk;
+// A followed Teams call with Live Captions open beside it, whose own captions are gone at a tick that comes
+// `idle_ms` after the user's last input.
+auto captions_gone_after_idle(CaptionDesk& desk, uint64_t idle_ms) {
   desk.open_teams("teams_call_captions");
   desk.open_live_captions();
   auto worker = signed_in_worker(desk);
   worker->tick();
   desk.bus->set_tree(kTeamsWindow, meeting_fixture("teams_call"));
-  desk.idle->result = uint64_t{5'000};
+  desk.idle->result = idle_ms;
   worker->tick();
+  return worker;
+}
+
+TEST(CaptionThread, CaptionsGoneWhileIdleFallBackToAnOpenLiveCaptionsWindow) {
+  CaptionDesk desk;
+  auto worker = captions_gone_after_idle(desk, 5'000);
   EXPECT_EQ(desk.states().back(), status_json(R"({"call":1,"in_call":true,"app":"teams","title":"Weekly sync",)"
                                               R"("captions":true,"origin":"live_captions","gone":"by_app",)"
                                               R"("ignored":false,"offer":false,"live_captions_open":true})"));
@@ -155,13 +162,7 @@ TEST(CaptionThread, CaptionsGoneWhileIdleFallBackToAnOpenLiveCaptionsWindow) {
 
 TEST(CaptionThread, CaptionsTurnedOffByTheUserAreNotReplaced) {
   CaptionDesk desk;
-  desk.open_teams("teams_call_captions");
-  desk.open_live_captions();
-  auto worker = signed_in_worker(desk);
-  worker->tick();
-  desk.bus->set_tree(kTeamsWindow, meeting_fixture("teams_call"));
-  desk.idle->result = uint64_t{1'000};
-  worker->tick();
+  auto worker = captions_gone_after_idle(desk, 1'000);
   EXPECT_EQ(desk.states().back()["gone"], "by_you");
   EXPECT_EQ(desk.states().back()["captions"], false);
   EXPECT_EQ(desk.snapshots().size(), 1u);

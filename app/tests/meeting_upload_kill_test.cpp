@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -16,6 +13,7 @@
 #include "app/meetings/meeting_queue.hpp"
 #include "app/meetings/meeting_upload.hpp"
 #include "app/tests/fixed_tokens.hpp"
+#include "app/tests/kill_fixture.hpp"
 #include "app/tests/tracker_fixture.hpp"
 #include "app/upload/store_claim.hpp"
 #include "quv-core/time/time.hpp"
@@ -85,28 +83,6 @@ struct Uploader {
   }
 }
 
-pid_t start_child(const std::filesystem::path& directory, const std::string& base_url,
-                  const quv::testing::StandInSession& session, int run) {
-  int ready[2];
-  if (::pipe2(ready, O_CLOEXEC) != 0) return -1;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(ready[0]);
-    queue_and_upload(directory, base_url, session, run, ready[1]);
-  }
-  ::close(ready[1]);
-  char byte = 0;
-  pollfd poller{ready[0], POLLIN, 0};
-  const bool is_ready = pid > 0 && ::poll(&poller, 1, 30'000) == 1 && ::read(ready[0], &byte, 1) == 1;
-  ::close(ready[0]);
-  if (!is_ready && pid > 0) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return -1;
-  }
-  return is_ready ? pid : -1;
-}
-
 TEST(MeetingUploadKill, KillingAnUploadingProcessLosesAndRepeatsNothing) {
   quv::testing::StandIn service;
   const auto session = service.sign_in();
@@ -119,15 +95,12 @@ TEST(MeetingUploadKill, KillingAnUploadingProcessLosesAndRepeatsNothing) {
   }
 
   std::mt19937 random(20'250'106);
-  for (int run = 0; run < kKills; ++run) {
-    const pid_t pid = start_child(directory, service.base_url(), session, run);
-    ASSERT_GT(pid, 0) << "the uploading process did not start";
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40'000)(random)));
-    ASSERT_EQ(::kill(pid, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the uploading process ended by itself";
-  }
+  int runs = 0;
+  kill_at_random_points(kKills, random, std::chrono::microseconds(40'000), [&] {
+    const int run = runs++;
+    return fork_until_ready([&, run](int ready) { queue_and_upload(directory, service.base_url(), session, run, ready); });
+  });
+  if (HasFatalFailure()) return;
 
   // What is left goes up once no one is killed any more.
   auto store = open_meeting_store(directory);

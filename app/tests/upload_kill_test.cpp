@@ -4,22 +4,17 @@
 //
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/tests/fixed_tokens.hpp"
+#include "app/tests/kill_fixture.hpp"
 #include "app/tests/tracker_fixture.hpp"
 #include "app/upload/upload_round.hpp"
 #include "quv-core/outbox/operations.hpp"
@@ -82,29 +77,6 @@ struct Uploader {
   }
 }
 
-// Forks the uploading process; its pid once it says it is ready, or -1.
-pid_t start_uploader(const std::filesystem::path& directory, const std::string& base_url,
-                     const quv::testing::StandInSession& session, unsigned seed) {
-  int ready[2];
-  if (::pipe2(ready, O_CLOEXEC) != 0) return -1;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(ready[0]);
-    record_and_upload(directory, base_url, session, seed, ready[1]);
-  }
-  ::close(ready[1]);
-  char byte = 0;
-  pollfd poller{ready[0], POLLIN, 0};
-  const bool is_ready = pid > 0 && ::poll(&poller, 1, 30'000) == 1 && ::read(ready[0], &byte, 1) == 1;
-  ::close(ready[0]);
-  if (!is_ready && pid > 0) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return -1;
-  }
-  return is_ready ? pid : -1;
-}
-
 TEST(UploadKill, KillingAnUploadingProcessLosesNothingAndCountsNothingTwice) {
   quv::testing::StandIn service;
   const auto session = service.sign_in();
@@ -117,15 +89,11 @@ TEST(UploadKill, KillingAnUploadingProcessLosesNothingAndCountsNothingTwice) {
   }
 
   std::mt19937 random(20'240'501);
-  for (int kill = 0; kill < kKills; ++kill) {
-    const pid_t pid = start_uploader(directory, service.base_url(), session, static_cast<unsigned>(random()));
-    ASSERT_GT(pid, 0) << "the uploading process did not start";
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 60'000)(random)));
-    ASSERT_EQ(::kill(pid, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the uploading process ended by itself";
-  }
+  kill_at_random_points(kKills, random, std::chrono::microseconds(60'000), [&] {
+    const auto seed = static_cast<unsigned>(random());
+    return fork_until_ready([&, seed](int ready) { record_and_upload(directory, service.base_url(), session, seed, ready); });
+  });
+  if (HasFatalFailure()) return;
 
   // What is left goes up once no one is killed any more.
   auto outbox = open_outbox(directory);
