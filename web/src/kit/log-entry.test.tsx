@@ -1,44 +1,21 @@
 // @vitest-environment jsdom
 import { act, type ReactNode } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { AppCoreProvider } from "../core/context.tsx";
 import { createLogsService } from "../services/logs/logs-service.ts";
-import { createCoreStack, type CoreStack, type CoreStackOptions } from "../testing/core-stack.ts";
-import { voiceLog } from "../testing/fixtures/records.ts";
+import { answerLogWithItsId, type CoreStackOptions } from "../testing/core-stack.ts";
+import { mountWithCore, typeInto, unmountWithCore } from "../testing/mounted.tsx";
 import { SayChangeButton, TalkPanel, TypePanel, TypedLogForm } from "./log-entry.tsx";
 
-let stack: CoreStack | null = null;
-let root: Root | null = null;
-afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  stack?.dispose();
-  stack = null;
-  document.body.innerHTML = "";
-});
+afterEach(unmountWithCore);
 
-async function render(content: ReactNode, options: CoreStackOptions = {}) {
-  stack = createCoreStack({ logs: createLogsService, ...options });
-  stack.service.on("createTypedLog", (request) => ({ status: 202, json: { voice_log: voiceLog({ id: (request.body as { id: string }).id, input: "typed" }) } }));
-  const container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
-  await act(async () => root!.render(<AppCoreProvider core={stack!.core}>{content}</AppCoreProvider>));
-  return stack;
-}
+const render = (content: ReactNode, options: CoreStackOptions = {}) =>
+  mountWithCore(content, { logs: createLogsService, ...options }, ({ service }) => service.on("createTypedLog", answerLogWithItsId({ input: "typed" })));
 
 const field = () => document.querySelector<HTMLInputElement>('input[aria-label="Type a log"]')!;
 const button = (label: string) => [...document.querySelectorAll("button")].find((entry) => entry.textContent?.startsWith(label)) as HTMLButtonElement;
 const text = () => document.body.textContent ?? "";
 
-async function type(value: string) {
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
-  await act(async () => {
-    setter.call(field(), value);
-    field().dispatchEvent(new Event("input", { bubbles: true }));
-  });
-}
+const type = (value: string) => typeInto(field(), value);
 const press = (key: string) => act(async () => void field().dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true })));
 
 describe("the typed-log form", () => {

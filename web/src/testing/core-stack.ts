@@ -9,6 +9,7 @@ import { listenTyped } from "../host/contract/call.ts";
 import { events } from "../host/contract/names.ts";
 import { sessionStatusSchema, type AppInfo } from "../host/contract/schemas.ts";
 import { FakeHost, exampleAnswer, type FakeHostOptions } from "./fake-host.ts";
+import { voiceLog } from "./fixtures/records.ts";
 import { FakeService, installFakeService, type FakeProxy } from "./fake-service/index.ts";
 
 export interface CoreStack {
@@ -55,4 +56,9 @@ export function createCoreStack(options: CoreStackOptions = {}): CoreStack {
       FakeHost.uninstall();
     },
   };
+}
+
+/** A fake-service handler that answers a new log (typed or spoken) as the fixture log under the id the page made. */
+export function answerLogWithItsId(overrides: Record<string, unknown> = {}) {
+  return (request: { body: unknown }) => ({ status: 202, json: { voice_log: voiceLog({ id: (request.body as { id: string }).id, ...overrides }) } });
 }

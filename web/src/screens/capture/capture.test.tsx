@@ -1,21 +1,16 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { AppCoreProvider } from "../../core/context.tsx";
-import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import type { CoreStack } from "../../testing/core-stack.ts";
+import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
 import { v7 } from "../../testing/fixtures/records.ts";
 import { CAPTURE_TITLES_KEY, CAPTURE_TITLES_MAX, captureLine, withTitle } from "./capture.ts";
 import { CaptureScreen } from "./index.tsx";
 
 let stack: CoreStack | null = null;
-let root: Root | null = null;
 afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  stack?.dispose();
+  unmountWithCore();
   stack = null;
-  document.body.innerHTML = "";
   vi.useRealTimers();
 });
 
@@ -23,13 +18,10 @@ const at_ms = Date.parse("2026-03-02T09:05:00.000Z");
 const windowCapture = { kind: "window", at_ms, app: "chrome", site: "github.com", title: "Pull request #12" };
 
 async function show(capture: unknown, before: (stack: CoreStack) => void = () => {}) {
-  stack = createCoreStack({ host: { label: "capture" } });
-  stack.host.answer("capture_take", capture);
-  before(stack);
-  const container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
-  await act(async () => root!.render(<AppCoreProvider core={stack!.core}>{<CaptureScreen />}</AppCoreProvider>));
+  stack = await mountWithCore(<CaptureScreen />, { host: { label: "capture" } }, (made) => {
+    made.host.answer("capture_take", capture);
+    before(made);
+  });
   return stack;
 }
 const card = () => document.querySelector<HTMLElement>('[aria-label="Captured"]')!;

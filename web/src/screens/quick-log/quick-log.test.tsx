@@ -1,37 +1,28 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { AppCoreProvider } from "../../core/context.tsx";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { createLogsService } from "../../services/logs/logs-service.ts";
-import { createCoreStack, type CoreStack, type CoreStackOptions } from "../../testing/core-stack.ts";
-import { person, project, uuid, voiceLog } from "../../testing/fixtures/records.ts";
+import { answerLogWithItsId, type CoreStack, type CoreStackOptions } from "../../testing/core-stack.ts";
+import { person, project, uuid } from "../../testing/fixtures/records.ts";
+import { mountWithCore, typeInto, unmountWithCore } from "../../testing/mounted.tsx";
 import { QuickLogScreen } from "./index.tsx";
 import { closeDelay, meterFactors, normalise, previewOf } from "./quick-log.ts";
 
 let stack: CoreStack | null = null;
-let root: Root | null = null;
 afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  stack?.dispose();
+  unmountWithCore();
   stack = null;
-  document.body.innerHTML = "";
   vi.useRealTimers();
 });
 
-type Shape = Record<string, unknown>;
-async function open(options: CoreStackOptions = {}, answer: Shape = {}) {
-  stack = createCoreStack({ logs: createLogsService, host: { label: "quick-log" }, ...options });
-  stack.service.on("createTypedLog", (request) => ({ status: 202, json: { voice_log: voiceLog({ id: (request.body as { id: string }).id, input: "typed", transcript: null, ...answer }) } }));
-  stack.core.queryClient.setQueryData(queryKeys.people(), [person({ name: "Ilse Jansen", aliases: ["Ilse"] })]);
-  stack.core.queryClient.setQueryData(queryKeys.projects(), []);
-  stack.core.queryClient.setQueryData(queryKeys.areas(), []);
-  const container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
-  await act(async () => root!.render(<AppCoreProvider core={stack!.core}>{<QuickLogScreen />}</AppCoreProvider>));
+async function open(options: CoreStackOptions = {}, answer: Record<string, unknown> = {}) {
+  stack = await mountWithCore(<QuickLogScreen />, { logs: createLogsService, host: { label: "quick-log" }, ...options }, ({ service, core }) => {
+    service.on("createTypedLog", answerLogWithItsId({ input: "typed", transcript: null, ...answer }));
+    core.queryClient.setQueryData(queryKeys.people(), [person({ name: "Ilse Jansen", aliases: ["Ilse"] })]);
+    core.queryClient.setQueryData(queryKeys.projects(), []);
+    core.queryClient.setQueryData(queryKeys.areas(), []);
+  });
   return stack;
 }
 
@@ -40,13 +31,7 @@ const mic = () => document.querySelector<HTMLButtonElement>("button.mic")!;
 const status = () => document.querySelector('[role="status"][aria-live="polite"]')!.textContent;
 const hides = () => stack!.host.callsOf("plugin:window|hide").length;
 const key = (name: string, target: EventTarget = window) => act(async () => void target.dispatchEvent(new KeyboardEvent("keydown", { key: name, bubbles: true })));
-async function type(value: string) {
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
-  await act(async () => {
-    setter.call(field()!, value);
-    field()!.dispatchEvent(new Event("input", { bubbles: true }));
-  });
-}
+const type = (value: string) => typeInto(field()!, value);
 
 describe("the quick-log box", () => {
   it("opens listening, with the captured moment's note link, and a letter switches to typing with that letter", async () => {

@@ -1,21 +1,16 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Block } from "../../client/schemas/timeline.ts";
-import { AppCoreProvider } from "../../core/context.tsx";
-import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import type { CoreStack } from "../../testing/core-stack.ts";
+import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
 import { at, block, planItem, v7 } from "../../testing/fixtures/records.ts";
 import { dayDuration, lastBlocks, nextPlan, trackedSoFar, TrayScreen } from "./index.tsx";
 
 let stack: CoreStack | null = null;
-let root: Root | null = null;
 afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  stack?.dispose();
+  unmountWithCore();
   stack = null;
-  document.body.innerHTML = "";
   vi.useRealTimers();
 });
 
@@ -23,12 +18,9 @@ const now = Date.parse(at("10:30"));
 
 async function open(blocks: Record<string, unknown>[] = []) {
   vi.useFakeTimers({ toFake: ["Date"], now });
-  stack = createCoreStack({ host: { label: "tray" }, now: () => Date.now() });
-  for (const entry of blocks) stack.service.account().blocks.set(String(entry.id).toLowerCase(), entry as Block);
-  const container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
-  await act(async () => root!.render(<AppCoreProvider core={stack!.core}>{<TrayScreen />}</AppCoreProvider>));
+  stack = await mountWithCore(<TrayScreen />, { host: { label: "tray" }, now: () => Date.now() }, ({ service }) => {
+    for (const entry of blocks) service.account().blocks.set(String(entry.id).toLowerCase(), entry as Block);
+  });
   return stack;
 }
 const button = (label: string) => [...document.querySelectorAll("button")].find((entry) => entry.textContent?.startsWith(label)) as HTMLButtonElement;

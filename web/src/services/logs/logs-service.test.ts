@@ -3,7 +3,7 @@ import { createMemoryOutboxStore } from "../../client/outbox.ts";
 import type { VoiceLog } from "../../client/schemas/logs.ts";
 import { loadDay } from "../../core/day-data.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
-import { createCoreStack, type CoreStack, type CoreStackOptions } from "../../testing/core-stack.ts";
+import { answerLogWithItsId, createCoreStack, type CoreStack, type CoreStackOptions } from "../../testing/core-stack.ts";
 import { at, v7, voiceLog } from "../../testing/fixtures/records.ts";
 import type { ScriptedAnswer } from "../../testing/fake-service/service.ts";
 import { createLogsService } from "./logs-service.ts";
@@ -25,11 +25,7 @@ function start(options: CoreStackOptions = {}) {
 const toasts = () => stack!.core.toasts.getState().toasts;
 const shown = () => toasts().map((toast) => ({ tone: toast.tone, text: toast.text, actions: toast.actions.map((action) => action.label) }));
 type Shape = Record<string, unknown>;
-/** A log as the service answers it: the fixture, under the id the page made. */
-const answerWith = (overrides: Shape = {}) => (request: { body: unknown }) => ({
-  status: 202,
-  json: { voice_log: voiceLog({ id: (request.body as { id: string }).id, ...overrides }) },
-});
+const answerWith = answerLogWithItsId;
 const sentBody = (name: "createTypedLog" | "uploadVoice") => stack!.service.requestsOf(name)[0]!.body as Shape;
 
 const clip = (durationMs: number) => ({ audio: { kind: "blob" as const, blob: new Blob([new Uint8Array([1])], { type: "audio/wav" }), mime: "audio/wav" }, startedAt: Date.parse(at("09:00")), durationMs });
@@ -174,6 +170,15 @@ describe("following a log", () => {
 });
 
 describe("other operations", () => {
+  it("a time answer is sent on the nearest whole minute, and a still pending log is followed", async () => {
+    const { core, service } = start();
+    const id = v7(615);
+    service.on("answerLogTime", () => ({ json: { voice_log: voiceLog({ id, status: "parsing", transcript: null, parse: null, decision: null }) } }));
+    expect(await core.logs.answerTime(id, Date.parse(at("09:00")) + 31_000)).toBe("sent");
+    expect(service.requestsOf("answerLogTime")[0]!.body).toEqual({ start_at: at("09:01") });
+    expect(core.logs.pending.has(id)).toBe(true);
+  });
+
   it("a block that cannot be continued drops its working toast", async () => {
     const { core, service } = start();
     service.answer("continueBlock", { status: 409, json: { error: "cannot_continue", message: "no" } });

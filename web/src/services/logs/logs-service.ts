@@ -367,6 +367,19 @@ export function createLogsService(core: AppCore): LogsService {
   };
   const conflict = (error: unknown, code: string) => error instanceof ApiError && error.status === 409 && error.code === code;
 
+  /** An answer to a log's question: the answered log is followed and what became of it shown. */
+  const answered = async (request: () => Promise<{ voice_log: VoiceLog }>): Promise<"sent" | "failed"> => {
+    try {
+      const { voice_log: log } = await request();
+      follow(log.id);
+      await receive(log);
+      settled(log);
+      return "sent";
+    } catch (error) {
+      return failed(error);
+    }
+  };
+
   const stopLive = core.onLiveMessage((message) => {
     if (message.type !== "voice_parsed") return;
     const id = lower(message.voice_log_id);
@@ -443,30 +456,9 @@ export function createLogsService(core: AppCore): LogsService {
       }
     },
 
-    async answer(logId, choice) {
-      try {
-        const { voice_log: log } = await api.answerVoiceLog(logId, { choice });
-        follow(log.id);
-        await receive(log);
-        settled(log);
-        return "sent";
-      } catch (error) {
-        return failed(error);
-      }
-    },
+    answer: (logId, choice) => answered(() => api.answerVoiceLog(logId, { choice })),
 
-    async answerTime(logId, at) {
-      try {
-        const start = Math.round(at / MINUTE_MS) * MINUTE_MS;
-        const { voice_log: log } = await api.answerLogTime(logId, { start_at: iso(start) });
-        follow(log.id);
-        await receive(log);
-        settled(log);
-        return "sent";
-      } catch (error) {
-        return failed(error);
-      }
-    },
+    answerTime: (logId, at) => answered(() => api.answerLogTime(logId, { start_at: iso(Math.round(at / MINUTE_MS) * MINUTE_MS) })),
 
     async undo(logId) {
       try {

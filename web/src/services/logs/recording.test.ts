@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { createCoreStack, type CoreStack, type CoreStackOptions } from "../../testing/core-stack.ts";
+import { answerLogWithItsId, createCoreStack, type CoreStack, type CoreStackOptions } from "../../testing/core-stack.ts";
 import { voiceLog } from "../../testing/fixtures/records.ts";
 import { createLogsService } from "./logs-service.ts";
 import {
@@ -23,7 +23,7 @@ afterEach(() => {
 
 function start(options: CoreStackOptions = {}) {
   stack = createCoreStack({ logs: createLogsService, ...options });
-  stack.service.on("uploadVoice", (request) => ({ status: 202, json: { voice_log: voiceLog({ id: (request.body as { id: string }).id }) } }));
+  stack.service.on("uploadVoice", answerLogWithItsId());
   return stack;
 }
 const texts = () => stack!.core.toasts.getState().toasts.map((toast) => toast.text);
