@@ -26,6 +26,13 @@ export const queryKeys = {
   theirStatuses: () => ["connect", "status", "theirs"] as const,
   journal: () => ["journal"] as const,
   insights: () => ["insights"] as const,
+  meetings: () => ["meetings"] as const,
+  meetingSettings: () => ["meetings", "settings"] as const,
+  meetingsList: (filter: string) => ["meetings", "list", filter] as const,
+  meetingActions: () => ["meetings", "actions"] as const,
+  meeting: (id: string) => ["meetings", "one", id.toLowerCase()] as const,
+  meetingsWith: (personId: string, limit: number) => ["meetings", "with", personId.toLowerCase(), String(limit)] as const,
+  connections: () => ["settings", "connections"] as const,
 };
 
 export type QueryKey = readonly string[];

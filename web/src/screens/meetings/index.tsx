@@ -1,8 +1,10 @@
-// The meetings screen's module, loaded on first use: a placeholder until the screen itself is built.
+// The meetings screens' module, loaded on first use: the list of captured meetings and one meeting's page.
 import { ScreenPlaceholder } from "../../kit/screen-placeholder.tsx";
+import { MeetingsList } from "./list.tsx";
+import "./meetings.css";
 
 export function MeetingsScreen() {
-  return <ScreenPlaceholder title="Meetings" name="meetings" />;
+  return <MeetingsList />;
 }
 
 export function MeetingPage() {
