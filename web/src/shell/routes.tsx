@@ -131,6 +131,7 @@ export function buildRouteTree(): AnyRoute {
     inApp("/projects/$projectId", { component: shows("projects", "ProjectRoute") }),
     inApp("/connections", { component: shows("connections", "ConnectionsRoute") }),
     inApp("/connections/$id", { component: shows("connections", "ConnectionRoute") }),
+    inApp("/connections/meeting-capture", { component: shows("meetings", "MeetingCaptureScreen") }),
     people.addChildren([
       peopleChild("/requests", "RequestsPage"),
       peopleChild("/new-group", "NewGroupPage"),

@@ -1,5 +1,7 @@
-// The meetings screens' module, loaded on first use: the list of captured meetings and one meeting's page.
+// The meetings screens' module, loaded on first use: the list of captured meetings, one meeting's page and the
+// account's meeting capture page among the connections.
 import { ScreenPlaceholder } from "../../kit/screen-placeholder.tsx";
+import { MeetingCaptureSettings } from "./capture-settings.tsx";
 import { MeetingsList } from "./list.tsx";
 import "./meetings.css";
 
@@ -9,4 +11,8 @@ export function MeetingsScreen() {
 
 export function MeetingPage() {
   return <ScreenPlaceholder title="Meeting" name="meetings" />;
+}
+
+export function MeetingCaptureScreen() {
+  return <MeetingCaptureSettings />;
 }

@@ -1,0 +1,167 @@
+// @vitest-environment jsdom
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { createMemoryHistory } from "@tanstack/react-router";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { QuvApp } from "../../shell/app.tsx";
+import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import { installMeetings, type MeetingsFake } from "../../testing/fake-service/meetings.ts";
+import { v7 } from "../../testing/fixtures/records.ts";
+import { registerBuildScreens } from "../../testing/screens.ts";
+
+beforeAll(async () => {
+  registerBuildScreens();
+  await import("./index.tsx");
+}, 30_000);
+
+const NOW = Date.parse("2026-03-03T06:30:00.000Z");
+const ist = (day: string, clock: string) => new Date(Date.parse(`${day}T${clock}:00.000+05:30`)).toISOString();
+
+/** Timers the test fires by hand, so the undo toasts' lifetimes pass when the test says. */
+function manualTimers() {
+  let next = 0;
+  const waiting = new Map<number, { callback: () => void; ms: number }>();
+  return {
+    setTimeout: (callback: () => void, ms: number) => {
+      next += 1;
+      waiting.set(next, { callback, ms });
+      return next;
+    },
+    clearTimeout: (handle: unknown) => void waiting.delete(handle as number),
+    fire(ms: number) {
+      for (const [handle, entry] of [...waiting]) {
+        if (entry.ms !== ms) continue;
+        waiting.delete(handle);
+        entry.callback();
+      }
+    },
+  };
+}
+
+let stack: CoreStack | null = null;
+let root: Root | null = null;
+let fake: MeetingsFake;
+let timers = manualTimers();
+afterEach(() => {
+  act(() => root?.unmount());
+  root = null;
+  stack?.dispose();
+  stack = null;
+  document.body.innerHTML = "";
+});
+
+const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
+const text = () => document.body.textContent ?? "";
+const section = (name: string) => document.querySelector(`section[aria-label="${name}"]`) as HTMLElement | null;
+const button = (name: string, within: ParentNode = document) =>
+  [...within.querySelectorAll("button")].find((element) => element.textContent?.trim() === name || element.getAttribute("aria-label") === name) as
+    | HTMLButtonElement
+    | undefined;
+const pressed = (within: ParentNode) => [...within.querySelectorAll('button[aria-pressed="true"]')].map((element) => element.textContent);
+const sentSettings = () => stack!.service.requestsOf("updateMeetingSettings").map((request) => request.body);
+
+async function show(settings: Record<string, unknown>, setUp: (fake: MeetingsFake) => void = () => {}) {
+  timers = manualTimers();
+  stack = createCoreStack({ platform: { clock: { now: () => NOW }, timers }, now: () => NOW });
+  fake = installMeetings(stack.service, settings);
+  setUp(fake);
+  const container = document.createElement("div");
+  document.body.append(container);
+  root = createRoot(container);
+  await act(async () => root!.render(<QuvApp core={stack!.core} history={createMemoryHistory({ initialEntries: ["/connections/meeting-capture"] })} />));
+}
+
+describe("the meeting capture page", { timeout: 30_000 }, () => {
+  it("with capture off explains it and turns it on with the user's agreement", async () => {
+    await show({ on: false });
+    await waitFor(() => expect(button("Agree and turn on")).toBeDefined());
+    expect(section("What it never does")!.textContent).toContain("Join your meeting as a bot");
+    await act(async () => button("Agree and turn on")!.click());
+    await waitFor(() => expect(text()).toContain("Meeting capture is on."));
+    expect(sentSettings()).toEqual([{ on: true }]);
+    expect(section("Where it captures")).not.toBeNull();
+    await act(async () => button("Undo")!.click());
+    await waitFor(() => expect(sentSettings()).toEqual([{ on: true }, { on: false }]));
+  });
+
+  it("shows where it captured from the loaded meetings, and no delete for a live one", async () => {
+    await show({ on: true }, (fake) => {
+      fake.add({ id: v7(1), title: "Standup", source: "desktop", started_at: ist("2026-03-02", "09:00"), ended_at: ist("2026-03-02", "09:15") });
+      fake.add({ id: v7(2), title: "Earlier", source: "desktop", started_at: ist("2026-02-27", "09:00"), ended_at: ist("2026-02-27", "09:15") });
+      fake.add({ id: v7(3), title: "Live now", source: "extension", started_at: ist("2026-03-03", "11:50"), ended_at: null });
+    });
+    await waitFor(() => expect(section("Captured meetings")?.textContent).toContain("Standup"));
+    const where = section("Where it captures")!.textContent!;
+    expect(where).toContain("Last captured Mon 2 Mar");
+    expect(where).toContain("Last captured Tue 3 Mar");
+    expect(where).toContain("Not used yet");
+    expect(button("Delete this meeting: Standup")).toBeDefined();
+    expect(button("Delete this meeting: Live now")).toBeUndefined();
+    expect(document.querySelector('a[aria-label="Open its brief: Live now"]')).not.toBeNull();
+  });
+
+  it.each([
+    ["a stored 180 days reads as until deleted; a longer choice is sent at once", 180, "1 year", 365, false],
+    ["a longer retention is sent at once", 30, "1 year", 365, false],
+    ["a shorter retention waits for its undo to pass", 365, "30 days", 30, true],
+    ["until deleted after a number is sent at once", 90, "Until deleted", null, false],
+  ])("%s", async (_case, stored, choice, days, held) => {
+    await show({ on: true, retention_days: stored });
+    await waitFor(() => expect(section("What’s kept")).not.toBeNull());
+    if (stored === 180) expect(pressed(section("What’s kept")!)).toEqual(["Until deleted"]);
+    await act(async () => button(choice, section("What’s kept")!)!.click());
+    await waitFor(() => expect(pressed(section("What’s kept")!)).toEqual([choice]));
+    if (held) {
+      expect(sentSettings()).toEqual([]);
+      await act(async () => timers.fire(8_000));
+    }
+    await waitFor(() => expect(sentSettings()).toEqual([{ retention_days: days }]));
+    expect(fake.settings.retention_days).toBe(days);
+  });
+
+  it("a shorter retention undone within its toast sends nothing and shows the old choice", async () => {
+    await show({ on: true, retention_days: 90 });
+    await waitFor(() => expect(section("What’s kept")).not.toBeNull());
+    await act(async () => button("30 days", section("What’s kept")!)!.click());
+    expect(text()).toContain("Meetings older than 30 days will be deleted for good.");
+    await act(async () => button("Undo")!.click());
+    await act(async () => timers.fire(8_000));
+    expect(pressed(section("What’s kept")!)).toEqual(["90 days"]);
+    expect(sentSettings()).toEqual([]);
+  });
+
+  it("a failed change leaves the settings as they were and says so", async () => {
+    await show({ on: true, language_alone: "en" });
+    await waitFor(() => expect(section("Caption language when you’re alone")).not.toBeNull());
+    stack!.service.answer("updateMeetingSettings", { status: 500, json: { error: "internal", message: "boom" } });
+    await act(async () => button("Hindi")!.click());
+    await waitFor(() => expect(text()).toContain("That didn’t save. Check your connection and try again."));
+    expect(pressed(section("Caption language when you’re alone")!)).toEqual(["English"]);
+  });
+
+  it("deleting a meeting hides it at once; undo brings it back once the restore succeeds", async () => {
+    await show({ on: true }, (fake) => {
+      fake.add({ id: v7(1), title: "Standup", started_at: ist("2026-03-02", "09:00"), ended_at: ist("2026-03-02", "09:15") });
+    });
+    await waitFor(() => expect(button("Delete this meeting: Standup")).toBeDefined());
+    await act(async () => button("Delete this meeting: Standup")!.click());
+    await waitFor(() => expect(text()).toContain("Standup deleted."));
+    expect(section("Captured meetings")!.textContent).toContain("No captured meetings yet.");
+    stack!.service.answer("restoreMeeting", { status: 404, json: { error: "not_found", message: "gone" } });
+    await act(async () => button("Undo")!.click());
+    await waitFor(() => expect(text()).toContain("It couldn’t be brought back: it’s gone for good."));
+    expect(section("Captured meetings")!.textContent).not.toContain("Standup");
+  });
+
+  it("undoing a delete brings the meeting back", async () => {
+    await show({ on: true }, (fake) => {
+      fake.add({ id: v7(1), title: "Standup", started_at: ist("2026-03-02", "09:00"), ended_at: ist("2026-03-02", "09:15") });
+    });
+    await waitFor(() => expect(button("Delete this meeting: Standup")).toBeDefined());
+    await act(async () => button("Delete this meeting: Standup")!.click());
+    await waitFor(() => expect(text()).toContain("Standup deleted."));
+    await act(async () => button("Undo")!.click());
+    await waitFor(() => expect(text()).toContain("Standup is back."));
+    await waitFor(() => expect(button("Delete this meeting: Standup")).toBeDefined());
+  });
+});
