@@ -1,10 +1,20 @@
 // The small ask field other screens carry: it keeps its own text unless given one, clears on Escape, and submits to
 // its owner or, without one, leads to /find with the text.
 import { useNavigate } from "@tanstack/react-router";
-import { useState } from "react";
+import { useState, type KeyboardEvent } from "react";
 import { Icon } from "./icons.tsx";
 
 export const ASK_FIELD_TEXT = "Ask, or find something you said";
+
+/** Escape empties a field that has text (and goes no further); an empty field leaves Escape to others. */
+export function escapeClears(text: string, change: (text: string) => void) {
+  return (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key !== "Escape" || text === "") return;
+    event.preventDefault();
+    event.stopPropagation();
+    change("");
+  };
+}
 
 export interface AskFieldProps {
   value?: string;
@@ -44,13 +54,7 @@ export function AskField({ value, onChange, onSubmit, autoFocus, label = ASK_FIE
         placeholder={placeholder}
         autoFocus={autoFocus}
         onChange={(event) => change(event.target.value)}
-        onKeyDown={(event) => {
-          if (event.key === "Escape" && text !== "") {
-            event.preventDefault();
-            event.stopPropagation();
-            change("");
-          }
-        }}
+        onKeyDown={escapeClears(text, change)}
       />
     </form>
   );

@@ -4,34 +4,11 @@ import type { ReactNode } from "react";
 import { afterEach, describe, expect, it } from "vitest";
 import type { SearchResult } from "../../client/schemas/search.ts";
 import { AppCoreProvider } from "../../core/context.tsx";
-import type { Timers } from "../../core/timers.ts";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import { steppedTimers } from "../../testing/stepped-timers.ts";
 import { moment as momentRecord, v7 } from "../../testing/fixtures/records.ts";
 import { searchActions, useSearchResults } from "./hooks.ts";
 import { emptySearch, setQuery, type SearchState } from "./state.ts";
-
-/** Timers that fire only when told: the debounce is stepped, not waited for. */
-function steppedTimers() {
-  let pending: { id: number; callback: () => void }[] = [];
-  let next = 1;
-  const timers: Timers = {
-    setTimeout: (callback) => {
-      const id = next++;
-      pending.push({ id, callback });
-      return id;
-    },
-    clearTimeout: (handle) => void (pending = pending.filter((entry) => entry.id !== handle)),
-  };
-  return {
-    timers,
-    pending: () => pending.length,
-    fire() {
-      const due = pending;
-      pending = [];
-      act(() => due.forEach((entry) => entry.callback()));
-    },
-  };
-}
 
 let stack: CoreStack | null = null;
 afterEach(() => {
@@ -43,7 +20,7 @@ afterEach(() => {
 const found = (n: number) => ({ id: v7(n), source: "log", kind: "said", at: "2026-03-02T09:00:00.000Z", day: "2026-03-02", text: `words ${n}` });
 const page = (numbers: number[], next: string | null) => ({ json: { results: numbers.map(found), total: 5, next_cursor: next, terms: ["words"] } });
 
-function mount(timers: Timers, initial: SearchState) {
+function mount(timers: ReturnType<typeof steppedTimers>["timers"], initial: SearchState) {
   stack = createCoreStack({ platform: { timers } });
   const wrapper = ({ children }: { children?: ReactNode }) => <AppCoreProvider core={stack!.core}>{children}</AppCoreProvider>;
   return renderHook(({ state }: { state: SearchState }) => useSearchResults(state, true), { wrapper, initialProps: { state: initial } });

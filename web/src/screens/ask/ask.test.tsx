@@ -3,34 +3,13 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { createMemoryHistory, type RouterHistory } from "@tanstack/react-router";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import type { Timers } from "../../core/timers.ts";
 import { QuvApp } from "../../shell/app.tsx";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import { steppedTimers } from "../../testing/stepped-timers.ts";
 import { v7 } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 
 beforeAll(() => registerBuildScreens());
-
-/** Timers of the core that fire only when told, so the search's debounce is stepped rather than waited for. */
-function steppedTimers() {
-  let pending: { id: number; callback: () => void }[] = [];
-  let next = 1;
-  const timers: Timers = {
-    setTimeout: (callback) => {
-      const id = next++;
-      pending.push({ id, callback });
-      return id;
-    },
-    clearTimeout: (handle) => void (pending = pending.filter((entry) => entry.id !== handle)),
-  };
-  const fire = () =>
-    act(() => {
-      const due = pending;
-      pending = [];
-      due.forEach((entry) => entry.callback());
-    });
-  return { timers, fire };
-}
 
 let stack: CoreStack | null = null;
 let root: Root | null = null;

@@ -7,7 +7,7 @@ import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { useCatalog } from "../../core/day-data.ts";
 import { dayOf } from "../../lib/time.ts";
 import { isBlockType } from "../../lib/vocabulary.ts";
-import { AskField } from "../../kit/ask-field.tsx";
+import { AskField, escapeClears } from "../../kit/ask-field.tsx";
 import { Button } from "../../kit/button.tsx";
 import { useAnswerSlot } from "../../kit/contexts.ts";
 import { KeyChips } from "../../kit/fields.tsx";
@@ -247,13 +247,7 @@ function DeskFind({ initial }: { initial?: string }) {
             placeholder={findTexts.placeholder}
             aria-label={findTexts.field}
             onChange={(event) => type(event.target.value)}
-            onKeyDown={(event) => {
-              if (event.key === "Escape" && text !== "") {
-                event.preventDefault();
-                event.stopPropagation();
-                type("");
-              }
-            }}
+            onKeyDown={escapeClears(text, type)}
           />
           <KeyChips keys={["/"]} />
         </form>
