@@ -149,7 +149,7 @@ void handle_toast_activation(ActivationSlots& slots, ToastActivation activation)
       break;
   }
 
-  if (is_uuid_form(activation.nudge_id)) {
+  if (has_uuid_shape(activation.nudge_id)) {
     const std::string at = format_rfc3339_ms(activation.at);
     if (activation.kind == ToastActivation::Kind::Action && is_action_id(activation.action)) {
       send_nudge_answer(nudges, activation.nudge_id, "/v1/nudges/" + activation.nudge_id + "/answer",

@@ -13,8 +13,6 @@ namespace {
 constexpr log::Logger kLog{kToastLogTarget};
 constexpr size_t kMaxActionIdLength = 32;
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 PlatformResult<void> write_registration(ActivatorRegistry& registry) {
   auto path = registry.program_path();
   if (!path) return unexpected(std::move(path.error()));
@@ -28,15 +26,6 @@ PlatformResult<void> write_registration(ActivatorRegistry& registry) {
 }
 
 }  // namespace
-
-bool is_uuid_form(std::string_view text) {
-  if (text.size() != 36) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-    if (hyphen ? text[i] != '-' : !is_hex(text[i])) return false;
-  }
-  return true;
-}
 
 bool is_action_id(std::string_view text) {
   if (text.empty() || text.size() > kMaxActionIdLength) return false;
@@ -60,7 +49,7 @@ std::optional<ToastArguments> parse_toast_arguments(std::string_view text) {
     const std::string_view value = piece.substr(equals + 1);
     if (key == "a" && is_action_id(value)) {
       action = std::string(value);
-    } else if (key == "nid" && is_uuid_form(value)) {
+    } else if (key == "nid" && has_uuid_shape(value)) {
       id = ascii_lower(value);
     } else {
       return std::nullopt;

@@ -14,8 +14,6 @@ namespace quv::app {
 
 inline constexpr std::string_view kActivatorClsid = "{9BC1C54A-A9C9-48FF-9B74-6C4CC75271EB}";
 
-// 36 characters with "-" at 8, 13, 18 and 23 and a hexadecimal digit of either case everywhere else.
-bool is_uuid_form(std::string_view text);
 // 1 to 32 characters from a-z, 0-9 and "_".
 bool is_action_id(std::string_view text);
 

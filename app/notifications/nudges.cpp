@@ -58,7 +58,7 @@ Expected<NudgeDto, std::string> read_nudge(const json::Value& value) {
 Expected<bool, std::string> show_nudge_toast(NudgesState& state, const NudgeDto& nudge) {
   const int64_t now = state.toasts->now_ms();
   if (nudge.status != "sent") return false;
-  if (!is_uuid_form(nudge.id)) return false;
+  if (!has_uuid_shape(nudge.id)) return false;
   if (auto expires = parse_rfc3339_ms(nudge.expires_at); expires && now >= *expires) return false;
 
   ToastSpec spec;

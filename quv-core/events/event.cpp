@@ -76,8 +76,6 @@ std::optional<InvalidEvent> check_kind(const EventData& data) {
   return std::visit(Visitor{}, data);
 }
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 }  // namespace
 
 std::optional<InvalidEvent> validate_event(const NewEvent& event) {
@@ -87,12 +85,8 @@ std::optional<InvalidEvent> validate_event(const NewEvent& event) {
 }
 
 bool is_uuid_text(std::string_view text) {
-  if (text.size() != 36) return false;
+  if (!has_uuid_shape(text)) return false;
   if (text == "00000000-0000-0000-0000-000000000000" || text == "ffffffff-ffff-ffff-ffff-ffffffffffff") return true;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const bool hyphen_position = i == 8 || i == 13 || i == 18 || i == 23;
-    if (hyphen_position ? text[i] != '-' : !is_hex_digit(text[i])) return false;
-  }
   if (text[14] < '1' || text[14] > '8') return false;
   const char variant = text[19];
   return variant == '8' || variant == '9' || variant == 'a' || variant == 'b' || variant == 'A' || variant == 'B';

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "quv-core/events/event.hpp"
+
 #include <string>
 
 namespace quv {
@@ -127,6 +129,40 @@ TEST(AsciiCase, ChangesOnlyAsciiLettersAndLeavesEveryOtherByte) {
   EXPECT_FALSE(ascii_iequals("\xC9", "\xE9"));  // É and é in Latin-1 are not ASCII
   EXPECT_EQ(ascii_upper('z'), 'Z');
   EXPECT_EQ(ascii_upper('{'), '{');
+}
+
+// The shape alone is what a notification's id needs (any version or variant the service makes); event records
+// also need a known version and the RFC variant.
+TEST(UuidShape, TakesAnyVersionAndVariantWhereUuidTextNeedsKnownOnes) {
+  const struct {
+    std::string text;
+    bool shape;
+    bool uuid_text;
+  } cases[] = {
+      {"0190f5d2-8b7a-7c3e-9f00-1234567890ab", true, true},
+      {"0190F5D2-8B7A-7C3E-9F00-1234567890AB", true, true},
+      {"0190f5d2-8b7a-0c3e-9f00-1234567890ab", true, false},  // version 0
+      {"0190f5d2-8b7a-9c3e-9f00-1234567890ab", true, false},  // version 9
+      {"0190f5d2-8b7a-fc3e-9f00-1234567890ab", true, false},  // version f
+      {"0190f5d2-8b7a-7c3e-cf00-1234567890ab", true, false},  // Microsoft's variant
+      {"0190f5d2-8b7a-7c3e-7f00-1234567890ab", true, false},  // the old NCS variant
+      {"00000000-0000-0000-0000-000000000000", true, true},
+      {"ffffffff-ffff-ffff-ffff-ffffffffffff", true, true},
+      {"FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF", true, false},
+      {"0190f5d2-8b7a-7c3e-9f00-1234567890ag", false, false},
+      {"0190f5d2-8b7a-7c3e-9f00-1234567890a", false, false},
+      {"0190f5d2-8b7a-7c3e-9f00-1234567890abc", false, false},
+      {"0190f5d28-b7a-7c3e-9f00-1234567890ab", false, false},  // a hyphen one place late
+      {"0190f5d2-8b7a-7c3e-9f00+1234567890ab", false, false},
+      {"{190f5d2-8b7a-7c3e-9f00-1234567890a}", false, false},
+      {std::string("0190f5d2-8b7a-7c3e-9f00-1234567890a\0", 36), false, false},
+      {"\xef\xbc\x90" "190f5d2-8b7a-7c3e-9f00-1234567890", false, false},  // a full-width digit, 36 bytes
+      {"", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(has_uuid_shape(c.text), c.shape) << c.text;
+    EXPECT_EQ(is_uuid_text(c.text), c.uuid_text) << c.text;
+  }
 }
 
 TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {

@@ -219,4 +219,15 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool has_uuid_shape(std::string_view text) {
+  if (text.size() != 36) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool hyphen_position = i == 8 || i == 13 || i == 18 || i == 23;
+    const bool hex_digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (hyphen_position ? c != '-' : !hex_digit) return false;
+  }
+  return true;
+}
+
 }  // namespace quv

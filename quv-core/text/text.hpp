@@ -43,6 +43,10 @@ constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<c
 std::string ascii_lower(std::string_view text);
 bool ascii_iequals(std::string_view a, std::string_view b);
 
+// The written shape of a UUID of any version and variant: 36 characters, "-" at 8, 13, 18 and 23 (from 0) and a
+// hexadecimal digit of either case everywhere else.
+bool has_uuid_shape(std::string_view text);
+
 // Whether the character has the Unicode White_Space property.
 bool is_white_space(char32_t code_point);
 
