@@ -6,6 +6,7 @@
 #include "quv-core/log/log.hpp"
 #include "quv-core/text/text.hpp"
 #include "quv-core/time/time.hpp"
+#include "quv-host/live/live_protocol.hpp"
 
 namespace quv::app {
 
@@ -88,17 +89,17 @@ void clear_nudge_toast(NudgesState& state, std::string_view id) {
 }
 
 void handle_live_message(NudgesState& state, std::string_view text) {
-  auto message = json::parse(text);
-  if (!message || !message->is_object()) return;
-  const json::Value* type = json::find_member(*message, "type");
-  if (type == nullptr || !type->is_string()) return;
-  if (*type == "nudge") {
+  // Read by the live connection's message filter, so that the hook acts on a message as the pages receive it.
+  const auto message = host::live::accept_live_message(text);
+  if (!message) return;
+  const json::Value& type = *json::find_member(*message, "type");
+  if (type == "nudge") {
     const json::Value* body = json::find_member(*message, "nudge");
     if (body == nullptr) return;
     auto nudge = read_nudge(*body);
     if (!nudge) return;
     (void)show_nudge_toast(state, *nudge);
-  } else if (*type == "nudge_cleared") {
+  } else if (type == "nudge_cleared") {
     auto id = json::get_string(*message, "nudge_id");
     if (!id) return;
     clear_nudge_toast(state, *id);
@@ -106,11 +107,10 @@ void handle_live_message(NudgesState& state, std::string_view text) {
 }
 
 bool is_settings_changed_message(std::string_view text) {
-  auto message = json::parse(text);
-  if (!message || !message->is_object()) return false;
-  const json::Value* type = json::find_member(*message, "type");
+  const auto message = host::live::accept_live_message(text);
+  if (!message) return false;
   const json::Value* what = json::find_member(*message, "what");
-  return type != nullptr && *type == "account_changed" && what != nullptr && *what == "settings";
+  return *json::find_member(*message, "type") == "account_changed" && what != nullptr && *what == "settings";
 }
 
 void live_message_hook(NudgesState& state, const std::function<void()>& wake_upload, std::string_view text) {

@@ -71,9 +71,10 @@ Expected<bool, std::string> show_nudge_toast(NudgesState& state, const NudgeDto&
 // Forgets the nudge and removes its notification; a failed removal is logged.
 void clear_nudge_toast(NudgesState& state, std::string_view id);
 
-// A live message: a "nudge" is shown, a "nudge_cleared" cleared; anything else or unreadable is ignored.
+// A live message: a "nudge" is shown, a "nudge_cleared" cleared; anything else, or what the live connection's
+// message filter refuses, is ignored.
 void handle_live_message(NudgesState& state, std::string_view text);
-// {"type":"account_changed","what":"settings"}.
+// {"type":"account_changed","what":"settings"}, as the live connection's message filter reads it.
 bool is_settings_changed_message(std::string_view text);
 // The hook installed on the live client: handles the message, then wakes the upload loop (`wake_upload`) when the
 // account's settings changed.

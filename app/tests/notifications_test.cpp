@@ -182,6 +182,43 @@ TEST_F(NotificationsTest, LiveMessagesShowAndClearNudgesAndASettingsChangeWakesT
   EXPECT_EQ(wakes, 1);
 }
 
+// The hook reads each message as the live connection's filter (and so every page) reads it: a key given twice keeps
+// its last value, and what the filter refuses is not acted on.
+TEST_F(NotificationsTest, LiveMessagesAreActedOnOnlyAsTheLiveFilterReadsThem) {
+  const std::string id(kNudgeId);
+  const std::string nudge_json = R"({"id":")" + id +
+                                 R"(","rule_key":"N","title":"T","body":"B","status":"sent","expires_at":")" +
+                                 format_rfc3339_ms(kNow + 60'000) + R"(","actions":[]})";
+  // An array nested `levels` deep inside the message, which is one level itself.
+  auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  const struct {
+    std::string message;
+    bool wakes;
+    bool shows;
+  } cases[] = {
+      {R"({"type":"account_changed","what":"settings"})", true, false},
+      {R"({"type":"account_changed","what":"devices","what":"settings"})", true, false},
+      {R"({"type":"account_changed","what":"settings","what":"devices"})", false, false},
+      {R"({"type":"nudge","type":"account_changed","what":"settings"})", true, false},
+      {R"({"type":"account_changed","type":"timeline_changed","what":"settings"})", false, false},
+      {R"({"type":"account_changed","what":"settings","deep":)" + nested(127) + "}", true, false},
+      {R"({"type":"account_changed","what":"settings","deep":)" + nested(128) + "}", false, false},
+      {R"({"type":"Account_changed","what":"settings"})", false, false},
+      {R"({"type":"account_changed","what":"settings"} x)", false, false},
+      {R"({"type":"nudge","nudge":)" + nudge_json + "}", false, true},
+      {R"({"type":"hello","type":"nudge","nudge":)" + nudge_json + "}", false, true},
+      {R"({"type":"nudge","nudge":)" + nudge_json + R"(,"type":"nudges"})", false, false},
+      {R"({"type":"nudge","deep":)" + nested(128) + R"(,"nudge":)" + nudge_json + "}", false, false},
+  };
+  for (const auto& c : cases) {
+    int wakes = 0;
+    live_message_hook(*nudges, [&] { ++wakes; }, c.message);
+    EXPECT_EQ(wakes, c.wakes ? 1 : 0) << c.message;
+    EXPECT_EQ(center->on_screen(id).has_value(), c.shows) << c.message;
+    clear_nudge_toast(*nudges, id);
+  }
+}
+
 TEST_F(NotificationsTest, ActivationsOfANudgeOpenWhatTheUserAskedFor) {
   const std::string id(kNudgeId);
   const struct {
