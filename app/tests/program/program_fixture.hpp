@@ -27,8 +27,11 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/tests/dbus_fixture.hpp"
 #include "quv-core/sqlite/sqlite.hpp"
+#include "tools/stand-in/testing/stand_in.hpp"
 
 extern char** environ;
 
@@ -468,6 +471,27 @@ class Keyboard {
   size_t per_code_ = 0;
   std::vector<xcb_keysym_t> keysyms_;
 };
+
+// The program's main window with the keyboard, once its page is on screen.
+inline void ready_to_type(Keyboard& keyboard) {
+  ASSERT_TRUE(keyboard.ok());
+  ASSERT_TRUE(eventually([] { return window_shown("QUV"); }));
+  ASSERT_TRUE(keyboard.focus("QUV"));
+  ASSERT_TRUE(keyboard.wait_until_still());
+}
+
+// The user picks "Continue with Google", the sign-in screen's first control, in the program's main window.
+inline void continue_with_google(Keyboard& keyboard) {
+  ready_to_type(keyboard);
+  ASSERT_TRUE(keyboard.tab_to_next_control());
+  keyboard.key(Keyboard::kReturn);
+}
+
+// Whether the service has answered a sign-in of the program's with a session.
+inline bool signed_in_at(const quv::testing::StandIn& service, std::string_view with) {
+  const std::string requests = json::to_text(service.requests("?path=/v1/auth/verify"));
+  return requests.find("\"status\":200") != std::string::npos && requests.find(with) != std::string::npos;
+}
 
 // A desktop's tray host: owns org.kde.StatusNotifierWatcher on the session bus, hears the program register its
 // item, and reads and clicks the menu that item exports (com.canonical.dbusmenu).

@@ -80,20 +80,6 @@ TEST_F(ProgramTest, ASecondStartHandsItsArgumentsOverAndEnds) {
   EXPECT_TRUE(first.running());
 }
 
-// Whether the service has answered a sign-in of the program's with a session.
-bool signed_in_at(const quv::testing::StandIn& service, std::string_view with) {
-  const std::string requests = json::to_text(service.requests("?path=/v1/auth/verify"));
-  return requests.find("\"status\":200") != std::string::npos && requests.find(with) != std::string::npos;
-}
-
-// The program's main window with the keyboard, once its page is on screen.
-void ready_to_type(Keyboard& keyboard) {
-  ASSERT_TRUE(keyboard.ok());
-  ASSERT_TRUE(eventually([] { return window_shown("QUV"); }));
-  ASSERT_TRUE(keyboard.focus("QUV"));
-  ASSERT_TRUE(keyboard.wait_until_still());
-}
-
 // Signs in on the main window's sign-in screen by the code the service "mails" to `email`.
 void sign_in_by_code(const quv::testing::StandIn& service, const std::string& email) {
   Keyboard keyboard;
@@ -129,10 +115,7 @@ TEST_F(ProgramTest, SignsInWithGoogleThroughTheBrowserAndALaterStartThatHandsThe
   Program program(home, service.base_url());
   ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
   Keyboard keyboard;
-  ready_to_type(keyboard);
-  // "Continue with Google", the sign-in screen's first control.
-  ASSERT_TRUE(keyboard.tab_to_next_control());
-  keyboard.key(Keyboard::kReturn);
+  continue_with_google(keyboard);
 
   const auto browser = [&] { return read_file(home.base() / "browser.log"); };
   ASSERT_TRUE(eventually([&] { return browser().find("exit ") != std::string::npos; })) << browser();
