@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <future>
@@ -182,14 +183,24 @@ TEST_F(VoiceCommandsTest, StoppingByHandWithAndWithoutSpeech) {
   EXPECT_FALSE(busy->load());
   EXPECT_EQ(voice_stop(*state).error(), kNotRecording);
 
+  // Stopped once the speech was heard (a level of it went out), however slowly the device came to it.
   use(recording_wav(16'000, 1, {{0.5, -20}, {30.0, -60}}));
   host->script()->speed = 2.0;
   ASSERT_TRUE(start());
-  std::this_thread::sleep_for(400ms);
+  const auto heard = [&] {
+    const std::vector<float> levels = recorded.levels();
+    return std::any_of(levels.begin(), levels.end(), [](float db) { return db > -25.0f; });
+  };
+  for (const auto deadline = std::chrono::steady_clock::now() + 20s;
+       !heard() && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_TRUE(heard());
   auto with_clip = voice_stop(*state);
   ASSERT_TRUE(with_clip && with_clip->clip);
   EXPECT_EQ(with_clip->reason, "user");
-  EXPECT_GT(with_clip->clip->duration_ms, 400u);
+  EXPECT_GT(with_clip->clip->duration_ms, 0u);
+  EXPECT_EQ(with_clip->clip->duration_ms, (with_clip->clip->size - 44) / 2 * 1000 / 16'000);
   // The watcher finds no recording on its next cycle and ends without an event of its own.
   std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(recorded.stopped().empty());
