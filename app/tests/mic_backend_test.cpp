@@ -131,6 +131,7 @@ TEST(MicBackend, StartFailuresAreClassifiedAndLogged) {
     std::function<void(fake::FakeMicrophoneScript&)> script;
     MicError error;
     const char* line;
+    MicPatience patience = {};  // the default, so that only the late device is late on a loaded machine
   };
   const std::vector<Case> cases = {
       {"no default device", [](auto& s) { s.present = false; }, MicError::NoMicrophone, nullptr},
@@ -144,12 +145,12 @@ TEST(MicBackend, StartFailuresAreClassifiedAndLogged) {
       {"the stream not started", [](auto& s) { s.play_error = AudioError{AudioErrorKind::Other, "busy"}; },
        MicError::Failed, "voice: starting the microphone failed (other, Failed)"},
       {"no report in time", [](auto& s) { s.open_delay = 800ms; }, MicError::Failed,
-       "voice: the microphone didn't open in time"},
+       "voice: the microphone didn't open in time", kShortPatience},
   };
   for (const Case& c : cases) {
     auto host = std::make_shared<FakeAudioHost>(quiet_wav());
     c.script(*host->script().script);
-    auto backend = mic_backend_new(host, kShortPatience);
+    auto backend = mic_backend_new(host, c.patience);
     log::Capture capture;
     SinkRecord record;
     auto format = backend->start(record.sink());
@@ -199,7 +200,7 @@ TEST(MicBackend, OnlySeriousStreamErrorsMarkTheCaptureFailedAndOnlyOnceInTheLog)
   host->script()->stream_errors = {{1, AudioError{AudioErrorKind::Xrun, "overrun"}},
                                    {2, AudioError{AudioErrorKind::DeviceChanged, "moved"}},
                                    {3, AudioError{AudioErrorKind::RealtimeDenied, "no rt"}}};
-  auto backend = mic_backend_new(host, kShortPatience);
+  auto backend = mic_backend_new(host);
   SinkRecord record;
   log::Capture capture;
   ASSERT_TRUE(backend->start(record.sink()));

@@ -55,7 +55,9 @@ TEST(NotificationProgramTest, ANudgeOfTheLiveFeedAppearsWithItsButtonsAndTheButt
   ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
   Keyboard keyboard;
   continue_with_google(keyboard);
-  ASSERT_TRUE(eventually([&] { return signed_in_at(service, "code_verifier"); })) << program.output();
+  // The browser's round and the later start that hands its link over take a while on a loaded machine.
+  ASSERT_TRUE(eventually([&] { return signed_in_at(service, "code_verifier"); }, milliseconds(60'000)))
+      << program.output();
   json::Value verify = service.requests("?path=/v1/auth/verify").at(0);
   auto sent = json::parse(verify["body"].get<std::string>());
   ASSERT_TRUE(sent);
