@@ -1,8 +1,8 @@
 // The meetings screens' module, loaded on first use: the list of captured meetings, one meeting's page and the
 // account's meeting capture page among the connections.
-import { ScreenPlaceholder } from "../../kit/screen-placeholder.tsx";
 import { MeetingCaptureSettings } from "./capture-settings.tsx";
 import { MeetingsList } from "./list.tsx";
+import { MeetingRoute } from "./page.tsx";
 import "./meetings.css";
 
 export function MeetingsScreen() {
@@ -10,7 +10,7 @@ export function MeetingsScreen() {
 }
 
 export function MeetingPage() {
-  return <ScreenPlaceholder title="Meeting" name="meetings" />;
+  return <MeetingRoute />;
 }
 
 export function MeetingCaptureScreen() {

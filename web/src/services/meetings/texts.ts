@@ -1,6 +1,6 @@
 // The words every meeting screen shares: titles, platforms, brief lines, days, action items and the day groups of a
 // list. Pure functions of the records, the zone and the time, so the list, the page and the settings agree.
-import type { MeetingAction } from "../../client/schemas/meetings.ts";
+import type { Meeting, MeetingAction } from "../../client/schemas/meetings.ts";
 import type { CapturedMeeting } from "../../client/schemas/timeline.ts";
 import { addDays, clockTime, dayOf, shortDayLabel, timeRange } from "../../lib/time.ts";
 
@@ -160,4 +160,56 @@ export function calendarState(status: "pending" | "error" | "success", connectio
   const stateOf = (kind: string) => connections.find((connection) => connection.kind === kind)?.state;
   if (["google_calendar", "outlook_calendar"].some((kind) => ["on", "needs_attention"].includes(stateOf(kind) ?? ""))) return "connected";
   return stateOf("google_calendar") === "off" ? "connect" : "quiet";
+}
+
+/** The brief as plain text for the clipboard: title, when, summary, decisions and the items not dismissed. */
+export function briefText(meeting: Pick<Meeting, "title" | "brief" | "actions">, when: string): string {
+  const lines = [meetingTitle(meeting), when, ""];
+  if (meeting.brief) {
+    lines.push(`Summary: ${meeting.brief.summary}`, "");
+    if (meeting.brief.decisions.length > 0) {
+      lines.push("Decisions:", ...meeting.brief.decisions.map((decision) => `- ${decision.text}`), "");
+    }
+  }
+  if (meeting.actions.length > 0) {
+    lines.push("Action items:");
+    for (const item of meeting.actions) {
+      if (item.status === "dismissed") continue;
+      const owner = item.mine ? "You" : item.owner_name?.trim();
+      lines.push(`- ${item.text}${owner ? ` (${owner})` : ""}`);
+    }
+  }
+  return lines.join("\n").trim();
+}
+
+export type LineMode = "both" | "raw" | "en";
+type Line = Meeting["transcript"][number];
+
+/** The text a line shows, and the text under it in mode both. */
+export function lineTexts(line: Line, mode: LineMode): { main: string; under: string | null } {
+  const own = line.text_latin ?? line.text;
+  const twin = line.twin ? (line.twin.text_latin ?? line.twin.text) : null;
+  if (mode === "en") return { main: twin ?? own, under: null };
+  if (mode === "raw") return { main: own, under: null };
+  return { main: own, under: twin };
+}
+
+export const isBilingual = (transcript: readonly Line[]) => transcript.some((line) => line.text_latin !== null || line.twin !== null);
+
+/** Where the query occurs in a text, case-insensitively, as [start, end) pairs. */
+export function hitsIn(text: string, query: string): [number, number][] {
+  const needle = query.trim().toLowerCase();
+  if (needle === "") return [];
+  const haystack = text.toLowerCase();
+  const hits: [number, number][] = [];
+  for (let at = haystack.indexOf(needle); at >= 0; at = haystack.indexOf(needle, at + needle.length)) hits.push([at, at + needle.length]);
+  return hits;
+}
+
+/** The state of the brief, the first that applies. */
+export function briefState(meeting: Pick<Meeting, "ended_at" | "brief_status" | "brief">): "live" | "ready" | "writing" | "no_lines" | "needs_consent" | "failed" {
+  if (meeting.ended_at === null) return "live";
+  if (meeting.brief_status === "ready") return meeting.brief ? "ready" : "writing";
+  if (meeting.brief_status === "no_lines" || meeting.brief_status === "needs_consent" || meeting.brief_status === "failed") return meeting.brief_status;
+  return "writing";
 }

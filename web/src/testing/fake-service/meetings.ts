@@ -99,5 +99,31 @@ export function installMeetings(service: FakeService, settings: Record<string, u
     items[index] = item;
     return ok({ item, before });
   });
+  service.on("putMeetingMark", (request) => {
+    const row = rowOf(request.params.id);
+    if (!row) return notFound("meeting");
+    const mark = { id: request.params.markId!, ...(request.body as object) };
+    row.marks = [...(row.marks as object[]), mark];
+    return ok({ mark });
+  });
+  service.on("removeMeetingMark", (request) => {
+    const row = rowOf(request.params.id);
+    if (!row) return notFound("meeting");
+    row.marks = (row.marks as { id: string }[]).filter((mark) => mark.id.toLowerCase() !== request.params.markId!.toLowerCase());
+    return { status: 204 };
+  });
+  service.on("putMeetingNote", (request) => {
+    const row = rowOf(request.params.id);
+    if (!row) return notFound("meeting");
+    row.note = (request.body as { note: string | null }).note;
+    return ok({ note: row.note, note_times: [] });
+  });
+  service.on("writeBriefAgain", (request) => {
+    const row = rowOf(request.params.id);
+    if (!row) return notFound("meeting");
+    if (row.ended_at === null) return { status: 409, json: { error: "live", message: "Still live." } };
+    row.brief_status = "writing";
+    return ok({ meeting: row });
+  });
   return fake;
 }

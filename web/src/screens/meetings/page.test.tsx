@@ -1,0 +1,251 @@
+// @vitest-environment jsdom
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { createMemoryHistory } from "@tanstack/react-router";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { briefText } from "../../services/meetings/texts.ts";
+import { QuvApp } from "../../shell/app.tsx";
+import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import { installMeetings, type MeetingsFake } from "../../testing/fake-service/meetings.ts";
+import { meetingAction, uuid, v7 } from "../../testing/fixtures/records.ts";
+import { registerBuildScreens } from "../../testing/screens.ts";
+
+beforeAll(async () => {
+  registerBuildScreens();
+  await import("./index.tsx");
+}, 30_000);
+
+const NOW = Date.parse("2026-03-03T06:30:00.000Z");
+const ist = (clock: string) => new Date(Date.parse(`2026-03-03T${clock}:00.000+05:30`)).toISOString();
+const ID = v7(1);
+
+let stack: CoreStack | null = null;
+let root: Root | null = null;
+let fake: MeetingsFake;
+afterEach(() => {
+  act(() => root?.unmount());
+  root = null;
+  stack?.dispose();
+  stack = null;
+  document.body.innerHTML = "";
+});
+
+const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
+const text = () => document.body.textContent ?? "";
+const section = (name: string) => document.querySelector(`section[aria-label="${name}"]`) as HTMLElement | null;
+const button = (name: string, within: ParentNode = document) =>
+  [...within.querySelectorAll("button")].find((element) => element.textContent?.trim() === name || element.getAttribute("aria-label") === name) as
+    | HTMLButtonElement
+    | undefined;
+
+const line = (n: number, clock: string, speaker: string, words: string, extra: Record<string, unknown> = {}) => ({
+  id: v7(800 + n),
+  seq: n,
+  speaker,
+  text: words,
+  text_latin: null,
+  started_at: ist(clock),
+  ended_at: ist(clock),
+  track: "remote",
+  own: speaker === "Ada",
+  twin: null,
+  ...extra,
+});
+
+const PRIYA = uuid(1301);
+const RAVI = uuid(1302);
+
+async function show(meeting: Record<string, unknown>, path = `/meetings/${ID}`) {
+  stack = createCoreStack({ platform: { clock: { now: () => NOW } }, now: () => NOW });
+  fake = installMeetings(stack.service);
+  fake.addPerson({ id: PRIYA, name: "Priya Shah" });
+  fake.addPerson({ id: RAVI, name: "Ravi" });
+  fake.add({ id: ID, started_at: ist("09:00"), ended_at: ist("09:45"), ...meeting });
+  const container = document.createElement("div");
+  document.body.append(container);
+  root = createRoot(container);
+  await act(async () => root!.render(<QuvApp core={stack!.core} history={createMemoryHistory({ initialEntries: [path] })} />));
+}
+
+const transcript = [line(2, "09:05", "Priya Shah", "Ship on the 12th."), line(1, "09:01", "Ada", "Shall we ship?"), line(3, "09:06", "Priya Shah", "I'll tell sales.")];
+const readyBrief = {
+  version: 1,
+  summary: "Shipping on the 12th.",
+  summary_line_ids: [v7(802), v7(801)],
+  decisions: [{ text: "Ship on the 12th", line_ids: [v7(802)] }],
+  written_at: ist("09:50"),
+  unread_lines: 2,
+};
+
+describe("the meeting page", { timeout: 30_000 }, () => {
+  it("shows the brief with its cited lines in order, the items with their choices, and the footnote", async () => {
+    await show({
+      title: "Launch",
+      transcript,
+      brief: readyBrief,
+      people_ids: [PRIYA, RAVI, PRIYA.toUpperCase()],
+      actions: [meetingAction({ owner_name: "Priya Shah", mine: false }), meetingAction({ id: uuid(802), text: "Old", status: "dismissed" })],
+    });
+    await waitFor(() => expect(section("Summary")?.textContent).toContain("Shipping on the 12th."));
+    const chips = [...section("Summary")!.querySelectorAll("button")].map((chip) => chip.getAttribute("aria-label"));
+    expect(chips).toEqual(["Jump to 9:01, Ada", "Jump to 9:05, Priya Shah"]);
+    expect(section("Decisions")!.textContent).toContain("Ship on the 12th");
+    expect(section("Action items")!.textContent).toContain("1 to check");
+    expect(section("Action items")!.textContent).toContain("Bring it back");
+    await act(async () => button("Reassign")!.click());
+    const picker = document.querySelector('[role="group"][aria-label="Who does it"]')!;
+    expect([...picker.querySelectorAll("button")].map((choice) => choice.textContent)).toEqual(["RRavi", "Reassign"]);
+    expect(text()).toContain("Your 1 answer stays if it’s written again. 2 lines couldn’t be read for the brief.");
+    expect(text()).toContain("Tue 3 Mar · 9:00 – 9:45 AM · 45 m · Teams · 42 lines · captured by you");
+  });
+
+  it.each([
+    ["gone", null, "This meeting is gone."],
+    ["deleted", { deleted_at: ist("10:00"), transcript }, "This meeting’s transcript and brief are deleted"],
+    ["without lines", { transcript: [], lines: 0 }, "No lines from this meeting"],
+    ["live", { ended_at: null, transcript }, "Capturing now. The brief comes once the meeting ends"],
+    ["writing", { brief_status: "writing", transcript }, "The transcript is ready now."],
+    ["ready without a brief", { brief_status: "ready", brief: null, transcript }, "The transcript is ready now."],
+    ["waiting for consent", { brief_status: "needs_consent", transcript }, "The brief waits for your OK"],
+    ["failed", { brief_status: "failed", transcript }, "The brief couldn’t be written"],
+  ])("a meeting %s says so", async (_case, meeting, words) => {
+    await show(meeting ?? {}, meeting === null ? `/meetings/${v7(99)}` : undefined);
+    await waitFor(() => expect(text()).toContain(words));
+  });
+
+  it("marks a line, takes the mark back, and puts it back when the service refuses", async () => {
+    await show({ transcript });
+    await waitFor(() => expect(section("The transcript")).not.toBeNull());
+    const first = document.querySelector(`[data-line="${v7(801)}"]`)!;
+    await act(async () => button("Mark this line", first)!.click());
+    await act(async () => button("Decision", first)!.click());
+    await waitFor(() => expect(text()).toContain("Marked as decision."));
+    expect(stack!.service.requestsOf("putMeetingMark")[0]!.body).toEqual({ kind: "decision", line_id: v7(801), at: ist("09:01") });
+    expect(section("Your marks")!.textContent).toContain("“Shall we ship?”");
+
+    stack!.service.answer("removeMeetingMark", { status: 500, json: { error: "internal", message: "boom" } });
+    await act(async () => button("Take back the decision mark", first)!.click());
+    await waitFor(() => expect(text()).toContain("That didn’t save."));
+    expect(button("Take back the decision mark", first)).toBeDefined();
+    await act(async () => button("Take back the decision mark", first)!.click());
+    await waitFor(() => expect(text()).toContain("Mark taken back."));
+    expect(section("Your marks")!.textContent).toContain("No marks yet.");
+  });
+
+  it("a line marked twice with one kind shows two take-backs, each for its own mark", async () => {
+    const marks = [1, 2].map((n) => ({ id: uuid(700 + n), kind: "highlight", line_id: v7(801), at: ist("09:01") }));
+    await show({ transcript, marks });
+    await waitFor(() => expect(section("The transcript")).not.toBeNull());
+    const first = document.querySelector(`[data-line="${v7(801)}"]`)!;
+    const takeBacks = [...first.querySelectorAll('button[aria-label="Take back the highlight mark"]')] as HTMLButtonElement[];
+    expect(takeBacks).toHaveLength(2);
+    await act(async () => takeBacks[1]!.click());
+    await waitFor(() => expect(stack!.service.requestsOf("removeMeetingMark")).toHaveLength(1));
+    expect(stack!.service.requestsOf("removeMeetingMark")[0]!.params.markId).toBe(uuid(702));
+    expect(first.querySelectorAll('button[aria-label="Take back the highlight mark"]')).toHaveLength(1);
+  });
+
+  it.each([
+    ["both", "Both", "4 of 4"],
+    ["English", "English", "3 of 3"],
+    ["as captured", "As captured", "2 of 2"],
+  ])("searches a bilingual transcript in mode %s", async (_case, mode, count) => {
+    const twin = (words: string) => ({ id: uuid(900), text: words, text_latin: null, track: "b" });
+    await show({
+      transcript: [
+        line(1, "09:01", "Ravi", "kal ship karenge", { twin: twin("we ship tomorrow") }),
+        line(2, "09:02", "Ravi", "theek hai", { twin: twin("fine, ship it") }),
+        line(3, "09:03", "Ravi", "ship", { text_latin: "SHIP" }),
+      ],
+    });
+    await waitFor(() => expect(section("The transcript")).not.toBeNull());
+    if (mode !== "Both") await act(async () => button(mode)!.click());
+    const field = document.querySelector('input[aria-label="Search this meeting"]') as HTMLInputElement;
+    await act(async () => {
+      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+      setter.call(field, "ship");
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    // Forward one, then back two: the second step back wraps round to the last hit.
+    await act(async () => button("Next match")!.click());
+    await act(async () => field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", shiftKey: true, bubbles: true })));
+    await act(async () => field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", shiftKey: true, bubbles: true })));
+    expect(section("The transcript")!.textContent).toContain(count);
+  });
+
+  it("keeps the note when it is left, and sends nothing when it did not change", async () => {
+    await show({ transcript, note: "first" });
+    const field = await vi.waitFor(() => document.querySelector('textarea[aria-label="Your note"]') as HTMLTextAreaElement, { timeout: 10_000 });
+    await act(async () => {
+      field.focus();
+      field.blur();
+    });
+    expect(stack!.service.requestsOf("putMeetingNote")).toHaveLength(0);
+    await act(async () => {
+      field.focus();
+      const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!;
+      setter.call(field, "   ");
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await act(async () => field.blur());
+    await waitFor(() => expect(text()).toContain("Note cleared."));
+    expect(stack!.service.requestsOf("putMeetingNote")[0]!.body).toEqual({ note: null });
+  });
+
+  it("writing the brief again is offered only once the meeting ended; the menu moves with the arrows", async () => {
+    await show({ transcript, ended_at: null });
+    await waitFor(() => expect(button("More")).toBeDefined());
+    await act(async () => button("More")!.click());
+    expect(button("Write the brief again")!.disabled).toBe(true);
+    expect(button("Copy the brief")!.disabled).toBe(true);
+    expect(text()).toContain("Wait until the meeting ends to write its brief.");
+    expect(document.activeElement?.textContent).toBe("Export as Markdown");
+    const menu = document.querySelector('[role="menu"]')!;
+    await act(async () => menu.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowDown", bubbles: true })));
+    expect(document.activeElement?.textContent).toBe("Delete this meeting");
+    await act(async () => menu.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowDown", bubbles: true })));
+    expect(document.activeElement?.textContent).toBe("Export as Markdown");
+    await act(async () => menu.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
+    expect(document.querySelector('[role="menu"]')).toBeNull();
+    expect(document.activeElement).toBe(button("More"));
+  });
+
+  it("a brief asked again while the service still counts the meeting live says to wait", async () => {
+    await show({ transcript, brief: readyBrief });
+    await waitFor(() => expect(button("More")).toBeDefined());
+    stack!.service.answer("writeBriefAgain", { status: 409, json: { error: "live", message: "Still live." } });
+    await act(async () => button("More")!.click());
+    await act(async () => button("Write the brief again")!.click());
+    await waitFor(() => expect(text()).toContain("Wait until the meeting ends to write its brief."));
+  });
+
+  it("deleting from the menu shows the deleted state", async () => {
+    await show({ transcript, title: "Launch" });
+    await waitFor(() => expect(button("More")).toBeDefined());
+    await act(async () => button("More")!.click());
+    await act(async () => button("Delete this meeting")!.click());
+    await waitFor(() => expect(text()).toContain("This meeting’s transcript and brief are deleted"));
+    expect(text()).toContain("Launch deleted.");
+  });
+});
+
+describe("the brief as text", () => {
+  it("leaves out dismissed items and names owners", () => {
+    const meeting = {
+      title: " Launch ",
+      brief: { ...readyBrief, decisions: [{ text: "Ship", line_ids: [] }], summary: "We ship." },
+      actions: [
+        meetingAction({ text: "Mine", mine: true }),
+        meetingAction({ text: "Theirs", mine: false, owner_name: "Priya" }),
+        meetingAction({ text: "Nobody's", mine: false, owner_name: " " }),
+        meetingAction({ text: "Dropped", status: "dismissed" }),
+      ],
+    } as Parameters<typeof briefText>[0];
+    expect(briefText(meeting, "Today, 9:00 – 9:45 AM · Teams")).toBe(
+      ["Launch", "Today, 9:00 – 9:45 AM · Teams", "", "Summary: We ship.", "", "Decisions:", "- Ship", "", "Action items:", "- Mine (You)", "- Theirs (Priya)", "- Nobody's"].join(
+        "\n",
+      ),
+    );
+    expect(briefText({ title: null, brief: null, actions: [] }, "when")).toBe("A meeting\nwhen");
+  });
+});
