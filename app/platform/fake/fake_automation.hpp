@@ -103,43 +103,63 @@ struct FakePress {
 
 class FakeAutomation;
 
-// A read: the nodes of the window's tree in a flat table; a node handle is its position there.
+// A window's tree as a flat table, made once when the tree is set: a node handle is its position there. Reads
+// share it, as a platform's cached snapshot of a subtree is read many times over.
+struct FakeTable {
+  struct Entry {
+    FakeNode node;  // without its children
+    std::vector<ElementTree::Node> children;
+  };
+  std::vector<Entry> nodes;
+};
+
+inline ElementTree::Node add_to_table(FakeTable& table, const FakeNode& source) {
+  const ElementTree::Node index = table.nodes.size();
+  // The node's own fields only: its children come as entries of their own.
+  FakeNode own;
+  own.control_type = source.control_type;
+  own.name = source.name;
+  own.automation_id = source.automation_id;
+  own.class_name = source.class_name;
+  own.patterns = source.patterns;
+  table.nodes.push_back(FakeTable::Entry{std::move(own), {}});
+  for (const FakeNode& child : source.children) {
+    const ElementTree::Node child_index = add_to_table(table, child);
+    table.nodes[index].children.push_back(child_index);
+  }
+  return index;
+}
+
+inline std::shared_ptr<const FakeTable> fake_table(const FakeNode& root) {
+  auto table = std::make_shared<FakeTable>();
+  add_to_table(*table, root);
+  return table;
+}
+
+// One read of a window's table.
 class FakeElementTree final : public ElementTree {
  public:
-  FakeElementTree(FakeAutomation& bus, WindowId window, const FakeNode& root) : bus_(bus), window_(window) {
-    add(root);
-  }
+  FakeElementTree(FakeAutomation& bus, WindowId window, std::shared_ptr<const FakeTable> table)
+      : bus_(bus), window_(window), table_(std::move(table)) {}
+
   Node root() override { return 0; }
-  std::optional<int32_t> control_type(Node node) override { return nodes_[node].node.control_type; }
-  std::optional<std::string> name(Node node) override { return nodes_[node].node.name; }
-  std::optional<std::string> automation_id(Node node) override { return nodes_[node].node.automation_id; }
-  std::optional<std::string> class_name(Node node) override { return nodes_[node].node.class_name; }
-  std::optional<std::vector<Node>> children(Node node) override { return nodes_[node].children; }
+  std::optional<int32_t> control_type(Node node) override { return entry(node).node.control_type; }
+  std::optional<std::string> name(Node node) override { return entry(node).node.name; }
+  std::optional<std::string> automation_id(Node node) override { return entry(node).node.automation_id; }
+  std::optional<std::string> class_name(Node node) override { return entry(node).node.class_name; }
+  std::optional<std::vector<Node>> children(Node node) override { return entry(node).children; }
   bool has_pattern(Node node, ElementPattern pattern) override {
-    const auto& patterns = nodes_[node].node.patterns;
+    const auto& patterns = entry(node).node.patterns;
     return std::find(patterns.begin(), patterns.end(), pattern) != patterns.end();
   }
   inline bool activate(Node node, ElementPattern pattern) override;
 
  private:
-  struct Entry {
-    FakeNode node;  // without its children
-    std::vector<Node> children;
-  };
-  Node add(const FakeNode& source) {
-    const Node index = nodes_.size();
-    FakeNode copy = source;
-    copy.children.clear();
-    nodes_.push_back(Entry{std::move(copy), {}});
-    for (const FakeNode& child : source.children) {
-      const Node child_index = add(child);
-      nodes_[index].children.push_back(child_index);
-    }
-    return index;
-  }
+  const FakeTable::Entry& entry(Node node) const { return table_->nodes[node]; }
+
   FakeAutomation& bus_;
   WindowId window_;
-  std::vector<Entry> nodes_;
+  std::shared_ptr<const FakeTable> table_;
 };
 
 class FakeAutomation final : public AutomationSource {
@@ -147,7 +167,7 @@ class FakeAutomation final : public AutomationSource {
   // The window's tree from now on; a window without one cannot be read.
   void set_tree(WindowId window, FakeNode tree) {
     std::lock_guard lock(mutex_);
-    trees_[window] = std::move(tree);
+    trees_[window] = fake_table(tree);
   }
   void remove_tree(WindowId window) {
     std::lock_guard lock(mutex_);
@@ -156,7 +176,7 @@ class FakeAutomation final : public AutomationSource {
   // Pressing the element named `name` in `window` makes `after` the window's tree.
   void on_press(WindowId window, std::string name, FakeNode after) {
     std::lock_guard lock(mutex_);
-    press_effects_[{window, std::move(name)}] = std::move(after);
+    press_effects_[{window, std::move(name)}] = fake_table(after);
   }
   // Presses of the element named `name` fail (the element vanished).
   void fail_presses_of(std::string name) {
@@ -194,8 +214,8 @@ class FakeAutomation final : public AutomationSource {
 
  private:
   mutable std::mutex mutex_;
-  std::map<WindowId, FakeNode> trees_;
-  std::map<std::pair<WindowId, std::string>, FakeNode> press_effects_;
+  std::map<WindowId, std::shared_ptr<const FakeTable>> trees_;
+  std::map<std::pair<WindowId, std::string>, std::shared_ptr<const FakeTable>> press_effects_;
   std::vector<std::string> failing_;
   std::vector<FakePress> presses_;
   int reads_ = 0;
@@ -203,7 +223,7 @@ class FakeAutomation final : public AutomationSource {
 
 bool FakeElementTree::activate(Node node, ElementPattern pattern) {
   if (!has_pattern(node, pattern)) return false;
-  return bus_.press(window_, nodes_[node].node.name.value_or(""), pattern);
+  return bus_.press(window_, entry(node).node.name.value_or(""), pattern);
 }
 
 // Starts programs and injects keys by recording them; either can be told to fail.
