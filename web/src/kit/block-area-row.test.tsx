@@ -1,46 +1,31 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Block } from "../client/schemas/timeline.ts";
-import { AppCoreProvider } from "../core/context.tsx";
 import { queryKeys } from "../lib/query-keys.ts";
-import { createCoreStack, type CoreStack } from "../testing/core-stack.ts";
+import { mountWithCore, typeInto, unmountWithCore } from "../testing/mounted.tsx";
 import { block, lifeArea, v7 } from "../testing/fixtures/records.ts";
 import { BlockAreaRow } from "./block-area-row.tsx";
 
 const WORK = v7(501);
 const HEALTH = v7(502);
 
-let root: Root | null = null;
-let stack: CoreStack | null = null;
-afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  stack?.dispose();
-  stack = null;
-  document.body.innerHTML = "";
-});
+afterEach(unmountWithCore);
 
 async function show(origin: "manual" | "rule", reason: string | null = null) {
-  stack = createCoreStack();
-  const { core, service } = stack;
-  core.queryClient.setQueryData(queryKeys.areas(), [
-    lifeArea({ id: WORK, key: "work", name: "Work" }),
-    lifeArea({ id: HEALTH, key: "health", name: "Health" }),
-    lifeArea({ id: v7(503), key: null, name: "Old", archived: true }),
-  ]);
-  core.queryClient.setQueryData(queryKeys.projects(), []);
-  core.queryClient.setQueryData(queryKeys.people(), []);
   const item = block({ title: "Planning", areas: [{ area_id: WORK, role: "main", origin, reason }] }) as Block;
-  service.on("answerAreas", () => ({ status: 200, json: { id: v7(700), blocks: [item], rules: [] } }));
-  service.on("answerNewArea", (request) => ({ status: 200, json: { id: v7(701), blocks: [item], rules: [], life_area: { name: (request.body as { name: string }).name } } }));
-  service.on("undoAreaAnswer", () => ({ status: 200, json: { blocks: [item] } }));
-  const container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
-  await act(async () => root!.render(<AppCoreProvider core={core}><BlockAreaRow block={item} /></AppCoreProvider>));
-  return stack;
+  return mountWithCore(<BlockAreaRow block={item} />, {}, ({ core, service }) => {
+    core.queryClient.setQueryData(queryKeys.areas(), [
+      lifeArea({ id: WORK, key: "work", name: "Work" }),
+      lifeArea({ id: HEALTH, key: "health", name: "Health" }),
+      lifeArea({ id: v7(503), key: null, name: "Old", archived: true }),
+    ]);
+    core.queryClient.setQueryData(queryKeys.projects(), []);
+    core.queryClient.setQueryData(queryKeys.people(), []);
+    service.on("answerAreas", () => ({ status: 200, json: { id: v7(700), blocks: [item], rules: [] } }));
+    service.on("answerNewArea", (request) => ({ status: 200, json: { id: v7(701), blocks: [item], rules: [], life_area: { name: (request.body as { name: string }).name } } }));
+    service.on("undoAreaAnswer", () => ({ status: 200, json: { blocks: [item] } }));
+  });
 }
 
 const chip = (label: string) => [...document.querySelectorAll("button")].find((entry) => entry.textContent === label) as HTMLButtonElement;
@@ -81,11 +66,7 @@ describe("the block area row", () => {
     const { service } = await show("manual");
     await press("New area");
     const field = document.querySelector<HTMLInputElement>("[aria-label='Name of the new area']")!;
-    const type = (value: string) =>
-      act(async () => {
-        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(field, value);
-        field.dispatchEvent(new Event("input", { bubbles: true }));
-      });
+    const type = (value: string) => typeInto(field, value);
     await type("  health ");
     expect(document.querySelector(".area-row__preview")!.textContent).toBe("You already have Health");
     expect(chip("Make it").disabled).toBe(true);

@@ -3,28 +3,25 @@ import { act, type ReactNode } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Moment } from "../client/schemas/timeline.ts";
-import { AppCoreProvider } from "../core/context.tsx";
 import { marginMarks } from "../services/moments/marks.ts";
-import { createCoreStack, type CoreStack } from "../testing/core-stack.ts";
+import { mountWithCore, unmountWithCore } from "../testing/mounted.tsx";
 import { at, moment, v7 } from "../testing/fixtures/records.ts";
 import { MomentMargin, MomentSheet } from "./moments.tsx";
 import { SheetFooter } from "./sheet.tsx";
 
 let root: Root | null = null;
-let stack: CoreStack | null = null;
 afterEach(() => {
   act(() => root?.unmount());
   root = null;
-  stack?.dispose();
-  stack = null;
-  document.body.innerHTML = "";
+  unmountWithCore();
 });
 
+/** Renders a piece that needs no core. */
 async function render(content: ReactNode) {
   const container = document.createElement("div");
   document.body.append(container);
   root = createRoot(container);
-  await act(async () => root!.render(stack ? <AppCoreProvider core={stack.core}>{content}</AppCoreProvider> : content));
+  await act(async () => root!.render(content));
 }
 
 const button = (label: string) =>
@@ -76,16 +73,16 @@ describe("the moment margin", () => {
 
 describe("the moment sheet", () => {
   it("confirms a pencil note, and closes once the mark is deleted", async () => {
-    stack = createCoreStack();
     const note = moment({ id: v7(1), kind: "note", status: "suggested", text: "ship on friday", at: at("11:00") }) as Moment;
-    stack.service.account().moments.set(note.id.toLowerCase(), note);
-    stack.core.timeline.merge({ moments: [note] });
     const onClose = vi.fn();
-    await render(<MomentSheet momentId={note.id} day="2026-03-02" zone="UTC" onClose={onClose} />);
+    const stack = await mountWithCore(<MomentSheet momentId={note.id} day="2026-03-02" zone="UTC" onClose={onClose} />, {}, ({ service, core }) => {
+      service.account().moments.set(note.id.toLowerCase(), note);
+      core.timeline.merge({ moments: [note] });
+    });
     expect(document.querySelector("[role=dialog]")?.textContent).toContain("“ship on friday”");
     expect(document.body.textContent).toContain("In pencil · 11:00 AM");
     await click("Looks right");
-    await vi.waitFor(() => expect(stack!.service.requestsOf("updateMoment")).toHaveLength(1));
+    await vi.waitFor(() => expect(stack.service.requestsOf("updateMoment")).toHaveLength(1));
     await click("More");
     await click("Delete this mark");
     await vi.waitFor(() => expect(onClose).toHaveBeenCalled());

@@ -4,12 +4,12 @@ import { createRoot, type Root } from "react-dom/client";
 import { createMemoryHistory } from "@tanstack/react-router";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { PlanItem } from "../../client/schemas/timeline.ts";
-import { KEY_COMMIT_MS } from "../../kit/plan-length.tsx";
 import { createPlansService } from "../../services/plans/plans-service.ts";
 import { QuvApp } from "../../shell/app.tsx";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
 import { planItem, v7 } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
+import { steppedTimers } from "../../testing/stepped-timers.ts";
 import { planHandlers } from "../../testing/fake-service/plans.ts";
 import { barPlacement, trackOf } from "./track.ts";
 
@@ -23,31 +23,9 @@ beforeAll(async () => {
 const NOW = Date.parse("2026-03-02T03:30:00.000Z");
 const ist = (day: string, clock: string) => new Date(Date.parse(`${day}T${clock}:00.000+05:30`)).toISOString();
 
-/** Timers the test fires by hand: the key commit waits on them. */
-function manualTimers() {
-  let next = 0;
-  const waiting = new Map<number, { callback: () => void; ms: number }>();
-  return {
-    setTimeout: (callback: () => void, ms: number) => {
-      next += 1;
-      waiting.set(next, { callback, ms });
-      return next;
-    },
-    clearTimeout: (handle: unknown) => void waiting.delete(handle as number),
-    /** Runs what waits exactly this long. */
-    fire(ms: number) {
-      for (const [handle, entry] of [...waiting]) {
-        if (entry.ms !== ms) continue;
-        waiting.delete(handle);
-        entry.callback();
-      }
-    },
-  };
-}
-
 let stack: CoreStack | null = null;
 let root: Root | null = null;
-let timers = manualTimers();
+let timers = steppedTimers();
 afterEach(() => {
   act(() => root?.unmount());
   root = null;
@@ -61,8 +39,8 @@ const text = () => document.body.textContent ?? "";
 const byLabel = (label: string) => document.querySelector(`[aria-label="${label}"]`) as HTMLElement | null;
 
 async function showPlans(items: Record<string, unknown>[], before?: (stack: CoreStack) => void) {
-  timers = manualTimers();
-  stack = createCoreStack({ plans: createPlansService, platform: { clock: { now: () => NOW }, timers } });
+  timers = steppedTimers();
+  stack = createCoreStack({ plans: createPlansService, platform: { clock: { now: () => NOW }, timers: timers.timers } });
   before?.(stack);
   for (const overrides of items) {
     const item = planItem(overrides) as PlanItem;
@@ -129,7 +107,7 @@ describe("the length controls", { timeout: 30_000 }, () => {
     expect(handle.getAttribute("aria-valuetext")).toBe("15 min");
     expect(text()).toContain("6:00 PM to 6:15 PM · 15 min");
     expect(sentEnds()).toEqual([]);
-    await act(async () => timers.fire(KEY_COMMIT_MS));
+    timers.fire();
     await waitFor(() => expect(sentEnds()).toEqual([ist("2026-03-02", "18:15")]));
   });
 
@@ -138,7 +116,7 @@ describe("the length controls", { timeout: 30_000 }, () => {
     await waitFor(() => expect(byLabel("End of Trek")).not.toBeNull());
     expect((byLabel("Trek: 15 minutes longer") as HTMLButtonElement).disabled).toBe(true);
     await press(byLabel("End of Trek")!, "End");
-    await act(async () => timers.fire(KEY_COMMIT_MS));
+    timers.fire();
     expect(sentEnds()).toEqual([]);
     expect(stack!.core.toasts.getState().toasts).toEqual([]);
   });
@@ -150,7 +128,7 @@ describe("the length controls", { timeout: 30_000 }, () => {
     await press(handle, "ArrowUp");
     expect(handle.getAttribute("aria-valuetext")).toBe("1 h 15 m");
     await press(handle, "Escape");
-    await act(async () => timers.fire(KEY_COMMIT_MS));
+    timers.fire();
     expect(handle.getAttribute("aria-valuetext")).toBe("1 h");
     expect(sentEnds()).toEqual([]);
   });
