@@ -4,6 +4,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { createMemoryHistory } from "@tanstack/react-router";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { briefText } from "../../services/meetings/texts.ts";
+import { readScreen, stripOf } from "./shared-screen.tsx";
 import { QuvApp } from "../../shell/app.tsx";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
 import { installMeetings, type MeetingsFake } from "../../testing/fake-service/meetings.ts";
@@ -247,5 +248,49 @@ describe("the brief as text", () => {
       ),
     );
     expect(briefText({ title: null, brief: null, actions: [] }, "when")).toBe("A meeting\nwhen");
+  });
+});
+
+describe("the shared screen", { timeout: 30_000 }, () => {
+  it("picks twelve frames evenly, shows the moments, and asks for the slides to be described", async () => {
+    const frames = Array.from({ length: 23 }, (_, n) => ({ id: `f${n}`, captured_at: ist("09:10"), at: ist("09:10"), width: 1, height: 1, described: n > 0 }));
+    await show({
+      transcript,
+      screen: { frames, moments: [{ frame_id: "f0", at: ist("09:10"), offset_ms: 0, shown: "The roadmap", text: [] }], describe: null },
+    });
+    await waitFor(() => expect(section("Shared screen")).not.toBeNull());
+    const shared = section("Shared screen")!;
+    expect(shared.textContent).toContain("Shared screen · 23 frames");
+    expect(shared.querySelectorAll("figure")).toHaveLength(12);
+    expect(shared.textContent).toContain("The roadmap TEXT: none");
+    await waitFor(() => expect(shared.querySelector('img[alt="The shared screen at 9:10 AM"]')).not.toBeNull());
+    await act(async () => button("Describe the slides", shared)!.click());
+    await waitFor(() => expect(shared.textContent).toContain("Describing the slides…"));
+    expect(button("Describe the slides", shared)).toBeUndefined();
+  });
+
+  it.each([
+    [5, [0, 1, 2, 3, 4]],
+    [12, Array.from({ length: 12 }, (_, n) => n)],
+    [23, [0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22]],
+    [100, [0, 9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 99]],
+  ])("of %i frames the strip shows %j", (count, picked) => {
+    expect(stripOf(Array.from({ length: count }, (_, n) => n))).toEqual(picked);
+  });
+
+  it("reads an odd screen answer without failing", () => {
+    expect(readScreen({ frames: [{ id: 3 }, { id: "a", captured_at: "t" }, null], moments: "no", describe: { status: "writing" } })).toEqual({
+      frames: [{ id: "a", at: "t", described: false }],
+      moments: [],
+      describe: "writing",
+    });
+    expect(readScreen(null)).toEqual({ frames: [], moments: [], describe: null });
+  });
+
+  it("is left out when the meeting has no frames or the screen cannot be read", async () => {
+    await show({ transcript });
+    stack!.service.answer("getMeetingScreen", { status: 500, json: { error: "internal", message: "boom" } });
+    await waitFor(() => expect(section("The transcript")).not.toBeNull());
+    expect(section("Shared screen")).toBeNull();
   });
 });

@@ -46,6 +46,7 @@ import {
 } from "../../services/meetings/texts.ts";
 import { ActionItem, initials } from "./action-item.tsx";
 import { Skeleton } from "./list.tsx";
+import { SharedScreen } from "./shared-screen.tsx";
 
 export const PAGE_TEXT = {
   gone: "This meeting is gone.",
@@ -312,8 +313,9 @@ export function MeetingView({ meetingId }: { meetingId: string }) {
     if (id) lineElement(transcriptRef.current, id)?.scrollIntoView?.({ block: "center" });
   }, [hits, current]);
 
-  const shell = (title: string, children: ReactNode, props: { sub?: ReactNode; actions?: ReactNode } = {}) => (
-    <Page title={title} back={{ to: "/meetings", label: "Meetings", crumb: "Meetings" }} measure="full" id="meeting" {...props}>
+  const shell = (title: string, children: ReactNode, props: { sub?: ReactNode; parts?: ReactNode; actions?: ReactNode } = {}) => (
+    <Page title={title} back={{ to: "/meetings", label: "Meetings", crumb: "Meetings" }} measure="full" id="meeting" sub={props.sub} actions={props.actions}>
+      {props.parts}
       {children}
     </Page>
   );
@@ -370,9 +372,8 @@ export function MeetingView({ meetingId }: { meetingId: string }) {
   );
   const peopleNames = meeting.log.people_ids.map(nameOf).filter((name): name is string => !!name);
   const area = catalog.areas.find((entry) => entry.key === meeting.log.area_key)?.name ?? meeting.log.area_key.charAt(0).toUpperCase() + meeting.log.area_key.slice(1);
-  const lead = (
+  const parts = (
     <>
-      <span>{metaLine(meeting, zone)}</span>
       <ul className="meeting-parts small muted" aria-label="This log’s parts">
         <li>{meetingRange(meeting, zone)}</li>
         <li>{platformName(meeting.platform)}</li>
@@ -407,7 +408,7 @@ export function MeetingView({ meetingId }: { meetingId: string }) {
           </Link>
         }
       />,
-      { sub: lead, actions: more },
+      { sub: metaLine(meeting, zone), parts, actions: more },
     );
   }
 
@@ -629,11 +630,14 @@ export function MeetingView({ meetingId }: { meetingId: string }) {
 
   return shell(
     title,
-    <div className="meeting-columns">
-      {briefColumn}
-      {transcriptColumn}
-    </div>,
-    { sub: lead, actions: more },
+    <>
+      <div className="meeting-columns">
+        {briefColumn}
+        {transcriptColumn}
+      </div>
+      <SharedScreen meetingId={meeting.id} ended={!live} zone={zone} />
+    </>,
+    { sub: metaLine(meeting, zone), parts, actions: more },
   );
 }
 

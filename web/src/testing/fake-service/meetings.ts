@@ -125,5 +125,12 @@ export function installMeetings(service: FakeService, settings: Record<string, u
     row.brief_status = "writing";
     return ok({ meeting: row });
   });
+  service.on("getMeetingScreen", (request) => {
+    const row = rowOf(request.params.id);
+    if (!row) return notFound("meeting");
+    return ok(row.screen ?? { frames: [], moments: [], describe: null });
+  });
+  service.on("meetingScreenFrame", () => ({ status: 200, text: "jpeg", contentType: "image/jpeg" }));
+  service.on("describeMeetingScreen", () => ({ status: 202, json: { describe: "waiting" } }));
   return fake;
 }
