@@ -3,6 +3,7 @@ import { act, type ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createLogsService } from "../services/logs/logs-service.ts";
 import { answerLogWithItsId, type CoreStackOptions } from "../testing/core-stack.ts";
+import { voiceLog } from "../testing/fixtures/records.ts";
 import { mountWithCore, typeInto, unmountWithCore } from "../testing/mounted.tsx";
 import { SayChangeButton, TalkPanel, TypePanel, TypedLogForm } from "./log-entry.tsx";
 
@@ -47,6 +48,16 @@ describe("the typed-log form", () => {
     expect(field().value).toBe("lunch");
     await press("Escape");
     expect(onCancel).toHaveBeenCalledTimes(1);
+  });
+
+  it("a second Enter while the first send is under way sends nothing more", async () => {
+    const { service } = await render(<TypedLogForm />);
+    service.answer("createTypedLog", { json: { voice_log: voiceLog({ input: "typed" }) }, delayMs: 50 });
+    await type("lunch");
+    await press("Enter");
+    await press("Enter");
+    await vi.waitFor(() => expect(field().value).toBe(""));
+    expect(service.requestsOf("createTypedLog")).toHaveLength(1);
   });
 });
 

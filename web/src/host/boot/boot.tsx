@@ -45,8 +45,7 @@ export async function boot(document: Document): Promise<void> {
   }
 
   registerBuildScreens();
-  registerServices({ logs: createLogsService });
-  registerServices({ plans: createPlansService });
+  registerServices({ logs: createLogsService, plans: createPlansService });
   const info = await call(commands.host.appInfo, {}, appInfoSchema);
   const root = document.documentElement;
   root.dataset.window = info.window;
