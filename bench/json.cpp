@@ -41,7 +41,7 @@ void parse_side_by_side(benchmark::State& state, std::string_view text, int bloc
   quv::bench::side_by_side(
       state, [&] { benchmark::DoNotOptimize(quv::json::parse(text)); },
       [&] { benchmark::DoNotOptimize(nlohmann::json::parse(text)); }, block);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * block * text.size()));
 }
 
 void ParseCommand(benchmark::State& state) { parse_side_by_side(state, kCommand, 64); }

@@ -2,9 +2,10 @@
 // common JSON parser), in the same run and interleaved: blocks of each alternate, and each goes first every other
 // time, so both see the same load of a shared machine and neither always finds the caches the other left.
 //
-// The benchmark's time is ours in CPU time of the thread, which a busy machine disturbs far less than the time on
-// the wall (a thread that is not running does not count). Beside it: "reference_ns", and "ratio" (ours / reference)
-// in CPU time, and "wall_ratio" on the wall clock, which also counts time spent waiting for the disk.
+// The benchmark's time is that of our block in CPU time of the thread, which a busy machine disturbs far less than
+// the time on the wall (a thread that is not running does not count). Beside it, per operation: "ours_ns" and
+// "reference_ns"; and "ratio" (ours / reference) in CPU time, and "wall_ratio" on the wall clock, which also counts
+// time spent waiting for the disk.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -55,8 +56,11 @@ void side_by_side(benchmark::State& state, Ours&& ours, Reference&& reference, i
     }
     ours_first = !ours_first;
     operations += block;
-    state.SetIterationTime(block_cpu / block);
+    // The whole block, so that the benchmark's minimum time bounds the run: with a time per operation it ran
+    // 2 x `block` times longer than asked.
+    state.SetIterationTime(block_cpu);
   }
+  state.counters["ours_ns"] = benchmark::Counter(ours_cpu * 1e9 / static_cast<double>(operations));
   state.counters["reference_ns"] = benchmark::Counter(reference_cpu * 1e9 / static_cast<double>(operations));
   state.counters["ratio"] = benchmark::Counter(ours_cpu / reference_cpu);
   state.counters["wall_ratio"] = benchmark::Counter(ours_wall / reference_wall);

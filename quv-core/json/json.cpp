@@ -4,9 +4,16 @@
 
 #include <boost/container/small_vector.hpp>
 
+#include <locale.h>
+#include <stdlib.h>
+
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <new>
+#include <tuple>
 #include <utility>
 
 namespace quv::json {
@@ -29,100 +36,340 @@ std::string joined(std::span<const std::string_view> names) {
   return text;
 }
 
-// Builds the value from the parser's events, so that depth and repeated keys are checked before anything deeper is
-// read. The parser itself keeps its nesting on a heap stack, and nothing here recurses. Each value is constructed
-// where it belongs: an object member once, under the key the parser gave just before it.
-class StrictBuilder {
+// Reads JSON text straight into a Value in one pass over the bytes, without recursion: the open arrays and objects
+// sit on a small stack of our own, so nesting depth and repeated keys are checked before anything deeper is read.
+// Strings without escapes are validated in place and copied once; numbers go through std::from_chars.
+class Reader {
  public:
-  explicit StrictBuilder(const ParseOptions& options)
-      : max_depth_(options.max_depth), last_repeated_key_wins_(options.last_repeated_key_wins) {}
+  Reader(std::string_view text, const ParseOptions& options)
+      : next_(text.data()),
+        begin_(text.data()),
+        end_(text.data() + text.size()),
+        max_depth_(options.max_depth),
+        last_repeated_key_wins_(options.last_repeated_key_wins) {}
 
-  bool null() { return place(nullptr) != nullptr; }
-  bool boolean(bool flag) { return place(flag) != nullptr; }
-  bool number_integer(Value::number_integer_t number) { return place(number) != nullptr; }
-  bool number_unsigned(Value::number_unsigned_t number) { return place(number) != nullptr; }
-  bool number_float(Value::number_float_t number, const Value::string_t& /*text*/) { return place(number) != nullptr; }
-  // Copied, not moved: the lexer keeps its buffer's capacity for the next token instead of growing a new one.
-  bool string(Value::string_t& text) { return place(text) != nullptr; }
-  bool binary(Value::binary_t& /*bytes*/) { return fail(ErrorKind::Syntax, "binary values are not JSON"); }
+  Result<Value> read() {
+    if (end_ - next_ >= 3 && std::memcmp(next_, "\xEF\xBB\xBF", 3) == 0) next_ += 3;
+    if (!read_all()) return quv::unexpected(std::move(*error_));
+    return std::move(root_);
+  }
 
-  bool start_object(size_t /*size*/) { return open(Value::value_t::object); }
-  bool start_array(size_t /*size*/) { return open(Value::value_t::array); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
+ private:
+  struct Open {
+    Value::object_t* object;  // exactly one of the two is set
+    Value::array_t* array;
+  };
 
-  bool key(Value::string_t& name) {
-    key_.assign(name);
+  bool read_all() {
+    skip_space();
+    while (true) {
+      // A value starts here: a scalar completes it, an opened container either closes at once or wants its first
+      // value.
+      if (next_ == end_) return syntax("the text ends where a value should start");
+      switch (*next_) {
+        case '{':
+          if (!open(Value::value_t::object)) return false;
+          skip_space();
+          if (next_ != end_ && *next_ == '}') {
+            ++next_;
+            open_.pop_back();
+            break;
+          }
+          if (!read_key()) return false;
+          continue;
+        case '[':
+          if (!open(Value::value_t::array)) return false;
+          skip_space();
+          if (next_ != end_ && *next_ == ']') {
+            ++next_;
+            open_.pop_back();
+            break;
+          }
+          continue;
+        case '"': {
+          std::string_view text;
+          if (!read_string(text_buffer_, text) || !place(text)) return false;
+          break;
+        }
+        case 't':
+          if (!literal("true") || !place(true)) return false;
+          break;
+        case 'f':
+          if (!literal("false") || !place(false)) return false;
+          break;
+        case 'n':
+          if (!literal("null") || !place(nullptr)) return false;
+          break;
+        default:
+          if (!read_number()) return false;
+      }
+      // After a value: close what ends here, up to the next value or the end of the text.
+      while (true) {
+        skip_space();
+        if (open_.empty()) return next_ == end_ || syntax("text follows the value");
+        if (next_ == end_) return syntax("the text ends inside an array or object");
+        const char c = *next_++;
+        const bool in_object = open_.back().object != nullptr;
+        if (c == ',') {
+          skip_space();
+          if (in_object && !read_key()) return false;
+          break;
+        }
+        if (c != (in_object ? '}' : ']')) {
+          return syntax(in_object ? "expected ',' or '}' after a member" : "expected ',' or ']' after an element");
+        }
+        open_.pop_back();
+      }
+    }
+  }
+
+  void skip_space() {
+    while (next_ != end_ && (*next_ == ' ' || *next_ == '\n' || *next_ == '\r' || *next_ == '\t')) ++next_;
+  }
+
+  // Reads `"key" :` and the space after it; the key stays in `key_` until its value is placed.
+  bool read_key() {
+    if (next_ == end_ || *next_ != '"') return syntax("expected a string key");
+    if (!read_string(key_buffer_, key_)) return false;
+    skip_space();
+    if (next_ == end_ || *next_ != ':') return syntax("expected ':' after a key");
+    ++next_;
+    skip_space();
     return true;
   }
 
-  bool parse_error(size_t /*position*/, const std::string& /*last_token*/, const nlohmann::detail::exception& error) {
-    // The library's text ends with the input it last read, which may be part of a secret: keep only its reason.
-    std::string_view text = error.what();
-    if (const auto end = text.find("] "); text.starts_with("[json.exception.") && end != std::string_view::npos) {
-      text.remove_prefix(end + 2);
+  bool literal(std::string_view word) {
+    if (static_cast<size_t>(end_ - next_) < word.size() || std::memcmp(next_, word.data(), word.size()) != 0) {
+      return syntax("invalid literal");
     }
-    if (const auto last_read = text.find("; last read:"); last_read != std::string_view::npos) {
-      text = text.substr(0, last_read);
-    }
-    return fail(ErrorKind::Syntax, std::string(text));
+    next_ += word.size();
+    return true;
   }
 
-  Value take() { return std::move(root_); }
-  std::optional<Error>& error() { return error_; }
-
- private:
-  bool fail(ErrorKind kind, std::string message) {
-    if (!error_) error_ = make_error(kind, std::move(message));
-    return false;
-  }
-
-  // Constructs the value from `argument` in the innermost open container (under the last key for an object), or
-  // as the root; nullptr when the key is already taken.
-  template <class Argument>
-  Value* place(Argument&& argument) {
-    if (open_.empty()) {
-      root_ = Value(std::forward<Argument>(argument));
-      return &root_;
-    }
-    Value& container = *open_.back();
-    if (container.is_array()) {
-      return &container.get_ref<Value::array_t&>().emplace_back(std::forward<Argument>(argument));
-    }
-    auto [member, inserted] =
-        container.get_ref<Value::object_t&>().try_emplace(key_, std::forward<Argument>(argument));
-    if (!inserted) {
-      if (!last_repeated_key_wins_) {
-        fail(ErrorKind::RepeatedKey, "repeated key " + quote_key(key_));
-        return nullptr;
+  // At the opening quote. `text` is a view into the input when the string has no escape, else into `buffer`.
+  bool read_string(std::string& buffer, std::string_view& text) {
+    const char* start = ++next_;
+    while (true) {
+      while (next_ != end_ && kPlain[static_cast<unsigned char>(*next_)]) ++next_;
+      if (next_ == end_) return syntax("the text ends inside a string");
+      const auto byte = static_cast<unsigned char>(*next_);
+      if (byte == '"') {
+        text = std::string_view(start, static_cast<size_t>(next_ - start));
+        ++next_;
+        return true;
       }
-      member->second = Value(std::forward<Argument>(argument));
+      if (byte == '\\') {
+        buffer.assign(start, next_);
+        if (!read_escaped_rest(buffer)) return false;
+        text = buffer;
+        return true;
+      }
+      if (byte < 0x20) return syntax("a control character must be escaped in a string");
+      if (!skip_utf8_character()) return false;
     }
-    return &member->second;
   }
+
+  // The rest of a string from its first backslash, decoded into `buffer`; past the closing quote.
+  bool read_escaped_rest(std::string& buffer) {
+    while (true) {
+      const char* run = next_;
+      while (next_ != end_ && kPlain[static_cast<unsigned char>(*next_)]) ++next_;
+      buffer.append(run, next_);
+      if (next_ == end_) return syntax("the text ends inside a string");
+      const auto byte = static_cast<unsigned char>(*next_);
+      if (byte == '"') {
+        ++next_;
+        return true;
+      }
+      if (byte < 0x20) return syntax("a control character must be escaped in a string");
+      if (byte >= 0x80) {
+        const char* character = next_;
+        if (!skip_utf8_character()) return false;
+        buffer.append(character, next_);
+        continue;
+      }
+      // A backslash.
+      if (++next_ == end_) return syntax("the text ends inside a string");
+      switch (*next_++) {
+        case '"': buffer.push_back('"'); break;
+        case '\\': buffer.push_back('\\'); break;
+        case '/': buffer.push_back('/'); break;
+        case 'b': buffer.push_back('\b'); break;
+        case 'f': buffer.push_back('\f'); break;
+        case 'n': buffer.push_back('\n'); break;
+        case 'r': buffer.push_back('\r'); break;
+        case 't': buffer.push_back('\t'); break;
+        case 'u': {
+          char32_t unit = 0;
+          if (!read_hex4(unit)) return false;
+          if (unit >= 0xDC00 && unit <= 0xDFFF) return syntax("a low surrogate escape without a high one before it");
+          if (unit >= 0xD800 && unit <= 0xDBFF) {
+            char32_t low = 0;
+            if (end_ - next_ < 2 || next_[0] != '\\' || next_[1] != 'u') {
+              return syntax("a high surrogate escape without a low one after it");
+            }
+            next_ += 2;
+            if (!read_hex4(low)) return false;
+            if (low < 0xDC00 || low > 0xDFFF) return syntax("a high surrogate escape without a low one after it");
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+          }
+          append_utf8(buffer, unit);
+          break;
+        }
+        default:
+          return syntax("invalid escape in a string");
+      }
+    }
+  }
+
+  bool read_hex4(char32_t& unit) {
+    if (end_ - next_ < 4) return syntax("the text ends inside a \\u escape");
+    for (int i = 0; i < 4; ++i) {
+      const char c = *next_++;
+      unit <<= 4;
+      if (c >= '0' && c <= '9') {
+        unit |= static_cast<char32_t>(c - '0');
+      } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
+        unit |= static_cast<char32_t>((c | 0x20) - 'a' + 10);
+      } else {
+        return syntax("a \\u escape needs four hexadecimal digits");
+      }
+    }
+    return true;
+  }
+
+  // At a byte of 0x80 or above: one well-formed UTF-8 character, or an error.
+  bool skip_utf8_character() {
+    const std::string_view rest(next_, static_cast<size_t>(end_ - next_));
+    size_t length = 0;
+    const char32_t character = next_code_point(rest, length);
+    // U+FFFD also stands for an ill-formed sequence; only its own three bytes are the character itself.
+    if (character == kReplacementCharacter && !rest.starts_with("\xEF\xBF\xBD")) {
+      return syntax("ill-formed UTF-8 in a string");
+    }
+    next_ += length;
+    return true;
+  }
+
+  bool read_number() {
+    const char* start = next_;
+    if (*next_ == '-') ++next_;
+    if (next_ == end_ || !is_digit(*next_)) return syntax(start == next_ ? "unexpected character" : "invalid number");
+    if (*next_++ != '0') skip_digits();
+    bool integer = true;
+    if (next_ != end_ && *next_ == '.') {
+      integer = false;
+      ++next_;
+      if (next_ == end_ || !is_digit(*next_)) return syntax("invalid number");
+      skip_digits();
+    }
+    if (next_ != end_ && (*next_ == 'e' || *next_ == 'E')) {
+      integer = false;
+      ++next_;
+      if (next_ != end_ && (*next_ == '+' || *next_ == '-')) ++next_;
+      if (next_ == end_ || !is_digit(*next_)) return syntax("invalid number");
+      skip_digits();
+    }
+    if (integer) {
+      // Exact when it fits: negative integers as signed, the others as unsigned; wider ones fall back to a double.
+      if (*start == '-') {
+        int64_t number = 0;
+        if (std::from_chars(start, next_, number).ec == std::errc()) return place(number);
+      } else {
+        uint64_t number = 0;
+        if (std::from_chars(start, next_, number).ec == std::errc()) return place(number);
+      }
+    }
+    double number = 0;
+    if (std::from_chars(start, next_, number).ec != std::errc()) {
+      // Out of range: beyond the largest double is refused, below the smallest reads as zero of its sign.
+      number = out_of_range_number(start);
+      if (!std::isfinite(number)) return syntax("number out of range");
+    }
+    return place(number);
+  }
+
+  double out_of_range_number(const char* start) const {
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    const std::string text(start, next_);
+    return strtod_l(text.c_str(), nullptr, c_locale);
+  }
+
+  void skip_digits() {
+    while (next_ != end_ && is_digit(*next_)) ++next_;
+  }
+
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
   bool open(Value::value_t type) {
+    ++next_;
     if (open_.size() >= max_depth_) {
       return fail(ErrorKind::TooDeep, "nesting is deeper than " + std::to_string(max_depth_) + " levels");
     }
     Value* container = place(type);
     if (container == nullptr) return false;
     // Only the innermost open container changes while it is open, so these pointers stay valid.
-    open_.push_back(container);
+    if (type == Value::value_t::object) {
+      open_.push_back({container->get_ptr<Value::object_t*>(), nullptr});
+    } else {
+      open_.push_back({nullptr, container->get_ptr<Value::array_t*>()});
+    }
     return true;
   }
 
-  bool close() {
-    open_.pop_back();
-    return true;
+  // Constructs the value from `argument` in the innermost open container (under `key_` for an object), or as the
+  // root; nullptr when the key is already taken.
+  template <class Argument>
+  Value* place(Argument&& argument) {
+    if (open_.empty()) {
+      root_ = Value(std::forward<Argument>(argument));
+      return &root_;
+    }
+    const Open& container = open_.back();
+    if (container.array != nullptr) return &container.array->emplace_back(std::forward<Argument>(argument));
+    auto& members = *container.object;
+    auto found = members.lower_bound(key_);
+    if (found != members.end() && found->first == key_) {
+      if (!last_repeated_key_wins_) {
+        fail(ErrorKind::RepeatedKey, "repeated key " + quote_key(key_));
+        return nullptr;
+      }
+      found->second = Value(std::forward<Argument>(argument));
+      return &found->second;
+    }
+    return &members
+                .emplace_hint(found, std::piecewise_construct, std::forward_as_tuple(key_),
+                              std::forward_as_tuple(std::forward<Argument>(argument)))
+                ->second;
   }
 
+  bool syntax(const char* reason) {
+    return fail(ErrorKind::Syntax, std::string(reason) + " (byte " + std::to_string(next_ - begin_) + ")");
+  }
+
+  bool fail(ErrorKind kind, std::string message) {
+    if (!error_) error_ = make_error(kind, std::move(message));
+    return false;
+  }
+
+  // Bytes that stand for themselves inside a string: printable ASCII but the quote and the backslash.
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int byte = 0x20; byte < 0x80; ++byte) plain[byte] = byte != '"' && byte != '\\';
+    return plain;
+  }();
+
+  const char* next_;
+  const char* begin_;
+  const char* end_;
   size_t max_depth_;
   bool last_repeated_key_wins_;
   Value root_;
-  // Commands and upload batches nest a few levels deep: their stack never leaves the builder's own storage.
-  boost::container::small_vector<Value*, 16> open_;
-  std::string key_;  // the key of the member that comes next
+  // Commands and upload batches nest a few levels deep: their stack never leaves the reader's own storage.
+  boost::container::small_vector<Open, 16> open_;
+  std::string_view key_;  // the key of the member that comes next
+  std::string key_buffer_;
+  std::string text_buffer_;
   std::optional<Error> error_;
 };
 
@@ -186,17 +433,13 @@ void append_scalar(std::string& out, const Value& value) {
 
 }  // namespace
 
+// A byte order mark before the text is skipped, as common readers do; a NUL byte after the value is text after it.
 Result<Value> parse(std::string_view text, const ParseOptions& options) {
-  StrictBuilder builder(options);
   try {
-    const bool complete = Value::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
-                                           /*strict=*/true, /*ignore_comments=*/false);
-    if (builder.error()) return quv::unexpected(std::move(*builder.error()));
-    if (!complete) return quv::unexpected(make_error(ErrorKind::Syntax, "incomplete JSON text"));
-  } catch (const std::exception& error) {
-    return quv::unexpected(make_error(ErrorKind::Syntax, std::string("JSON text could not be read: ") + error.what()));
+    return Reader(text, options).read();
+  } catch (const std::bad_alloc&) {
+    return quv::unexpected(make_error(ErrorKind::Syntax, "JSON text could not be read: out of memory"));
   }
-  return builder.take();
 }
 
 // --- Typed reading ---

@@ -44,6 +44,56 @@ TEST(JsonParse, RefusesMalformedTextWithSyntaxError) {
   }
 }
 
+// Edge cases of strings, numbers and structure, read by ours and by nlohmann's own parser: both accept or both
+// refuse (ours with a Syntax error), and what they accept reads as the same value of the same number types.
+TEST(JsonParse, ReadsEdgeCasesAsTheCommonParserDoes) {
+  using namespace std::string_view_literals;
+  const std::string_view cases[] = {
+      // Escapes, and strings that mix escapes with plain and multi-byte text.
+      R"("")", R"("plain")", R"("\"\\\/\b\f\n\r\t")", R"("\u0000")", R"("\u00E9\u00e9")", R"("a\u0041b")",
+      "\"\xC3\xA9 then \\n then \xE2\x82\xAC\"", R"("\x")", R"("\')", R"("\u12")", R"("\u12G4")", "\"a\\", "\"abc",
+      "\"\x7F\"", "\"\x1F\"", "\"a\nb\"", "\"\\n\xFF\"", "\"\\n\x1F\"",
+      // Surrogate escapes: a pair is one character; either half alone is refused.
+      R"("\ud83d\ude00")", R"("\uD83D\uDE00x")", R"("x\ud83d")", R"("\ud83dx")", R"("\ud83d\u0041")", R"("\ude00")",
+      R"("\ud83d\ud83d")", R"("\ud83d\")",
+      // UTF-8 at the edges of each sequence length, then ill-formed: overlong, encoded surrogates, above U+10FFFF,
+      // stray continuation bytes, a sequence cut short.
+      "\"\xC2\x80\"", "\"\xDF\xBF\"", "\"\xE0\xA0\x80\"", "\"\xEF\xBF\xBF\"", "\"\xEF\xBF\xBD\"", "\"\xF0\x90\x80\x80\"",
+      "\"\xF4\x8F\xBF\xBF\"", "\"\xC0\x80\"", "\"\xC1\xBF\"", "\"\xE0\x80\x80\"", "\"\xE0\x9F\xBF\"", "\"\xED\xA0\x80\"",
+      "\"\xED\xBF\xBF\"", "\"\xF0\x8F\xBF\xBF\"", "\"\xF4\x90\x80\x80\"", "\"\xF5\x80\x80\x80\"", "\"\x80\"", "\"\xBF\"",
+      "\"\xE2\x82\"", "\"\xFE\"", "\"a\xF0\x9F\x98\"",
+      // Numbers at the limits of the integer types and of doubles, and outside the grammar.
+      "0", "-0", "-0.0", "1.5", "-1.5e-3", "1E2", "1e+2", "0.1", "123456789.123456789", "9223372036854775807",
+      "9223372036854775808", "-9223372036854775808", "-9223372036854775809", "18446744073709551615",
+      "18446744073709551616", "1.7976931348623157e308", "4.9e-324", "1e-400", "-1e-400", "1e400", "-1e400",
+      "1.7976931348623159e308", "+1", "01", "-01", "1.", ".5", "-", "1e", "1e+", "0x10", "1.e5", "--1", "Infinity",
+      "-Infinity", "1 2",
+      // Literals.
+      "true", "false", "null", "tru", "nul", "True", "nulll",
+      // Structure and white space.
+      "[]", "{}", "[ ]", "{ }", " [1 , 2 ] ", "[1,,2]", "[,1]", "{,}", R"({"a"})", R"({"a":})", R"({"a" 1})",
+      "{1:1}", R"({"a":1,})", "[1}", R"({"a":1])", "\t\r\n1\t\r\n", "\f1", R"({"\u0061b":[{"c":{}}]})",
+      // A byte order mark before the text.
+      "\xEF\xBB\xBF{}", "\xEF\xBB{}",
+  };
+  for (const auto text : cases) {
+    const auto ours = parse(text);
+    const auto reference = Value::parse(text, nullptr, /*allow_exceptions=*/false);
+    ASSERT_EQ(ours.has_value(), !reference.is_discarded()) << text;
+    if (!ours) {
+      EXPECT_EQ(ours.error().kind, ErrorKind::Syntax) << text;
+      continue;
+    }
+    EXPECT_EQ(*ours, reference) << text;
+    EXPECT_EQ(ours->dump(), reference.dump()) << text;  // also tells 1 from 1.0 and -0.0 from 0.0
+    EXPECT_EQ(ours->type(), reference.type()) << text;
+  }
+  // That parser stops at a NUL byte as if the text ended there; to ours what follows the value is still there.
+  for (const auto text : {"1\0"sv, "{}\0{}"sv, "\"a\"\0\"secret\""sv}) {
+    EXPECT_EQ(parse(text).error().kind, ErrorKind::Syntax) << text;
+  }
+}
+
 TEST(JsonParse, SyntaxErrorsDoNotRepeatTheInput) {
   const auto value = parse(R"({"access_token":"secret-token-value)");
   ASSERT_FALSE(value.has_value());
