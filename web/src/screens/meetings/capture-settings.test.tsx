@@ -1,12 +1,10 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { createMemoryHistory } from "@tanstack/react-router";
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { QuvApp } from "../../shell/app.tsx";
-import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
-import { installMeetings, type MeetingsFake } from "../../testing/fake-service/meetings.ts";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { CoreStack } from "../../testing/core-stack.ts";
+import type { MeetingsFake } from "../../testing/fake-service/meetings.ts";
 import { v7 } from "../../testing/fixtures/records.ts";
+import { button, closeMeetings, section, showMeetings, text, waitFor } from "../../testing/meetings-screens.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
 
 beforeAll(async () => {
@@ -38,37 +36,17 @@ function manualTimers() {
   };
 }
 
-let stack: CoreStack | null = null;
-let root: Root | null = null;
+let stack: CoreStack;
 let fake: MeetingsFake;
 let timers = manualTimers();
-afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  stack?.dispose();
-  stack = null;
-  document.body.innerHTML = "";
-});
+afterEach(closeMeetings);
 
-const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
-const text = () => document.body.textContent ?? "";
-const section = (name: string) => document.querySelector(`section[aria-label="${name}"]`) as HTMLElement | null;
-const button = (name: string, within: ParentNode = document) =>
-  [...within.querySelectorAll("button")].find((element) => element.textContent?.trim() === name || element.getAttribute("aria-label") === name) as
-    | HTMLButtonElement
-    | undefined;
 const pressed = (within: ParentNode) => [...within.querySelectorAll('button[aria-pressed="true"]')].map((element) => element.textContent);
-const sentSettings = () => stack!.service.requestsOf("updateMeetingSettings").map((request) => request.body);
+const sentSettings = () => stack.service.requestsOf("updateMeetingSettings").map((request) => request.body);
 
 async function show(settings: Record<string, unknown>, setUp: (fake: MeetingsFake) => void = () => {}) {
   timers = manualTimers();
-  stack = createCoreStack({ platform: { clock: { now: () => NOW }, timers }, now: () => NOW });
-  fake = installMeetings(stack.service, settings);
-  setUp(fake);
-  const container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
-  await act(async () => root!.render(<QuvApp core={stack!.core} history={createMemoryHistory({ initialEntries: ["/connections/meeting-capture"] })} />));
+  ({ stack, fake } = await showMeetings("/connections/meeting-capture", { now: NOW, timers, settings, setUp }));
 }
 
 describe("the meeting capture page", { timeout: 30_000 }, () => {
@@ -133,7 +111,7 @@ describe("the meeting capture page", { timeout: 30_000 }, () => {
   it("a failed change leaves the settings as they were and says so", async () => {
     await show({ on: true, language_alone: "en" });
     await waitFor(() => expect(section("Caption language when you’re alone")).not.toBeNull());
-    stack!.service.answer("updateMeetingSettings", { status: 500, json: { error: "internal", message: "boom" } });
+    stack.service.answer("updateMeetingSettings", { status: 500, json: { error: "internal", message: "boom" } });
     await act(async () => button("Hindi")!.click());
     await waitFor(() => expect(text()).toContain("That didn’t save. Check your connection and try again."));
     expect(pressed(section("Caption language when you’re alone")!)).toEqual(["English"]);
@@ -147,7 +125,7 @@ describe("the meeting capture page", { timeout: 30_000 }, () => {
     await act(async () => button("Delete this meeting: Standup")!.click());
     await waitFor(() => expect(text()).toContain("Standup deleted."));
     expect(section("Captured meetings")!.textContent).toContain("No captured meetings yet.");
-    stack!.service.answer("restoreMeeting", { status: 404, json: { error: "not_found", message: "gone" } });
+    stack.service.answer("restoreMeeting", { status: 404, json: { error: "not_found", message: "gone" } });
     await act(async () => button("Undo")!.click());
     await waitFor(() => expect(text()).toContain("It couldn’t be brought back: it’s gone for good."));
     expect(section("Captured meetings")!.textContent).not.toContain("Standup");

@@ -1,12 +1,10 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { createMemoryHistory } from "@tanstack/react-router";
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { QuvApp } from "../../shell/app.tsx";
-import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
-import { installMeetings, type MeetingsFake } from "../../testing/fake-service/meetings.ts";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { CoreStack } from "../../testing/core-stack.ts";
+import type { MeetingsFake } from "../../testing/fake-service/meetings.ts";
 import { meetingAction, uuid, v7 } from "../../testing/fixtures/records.ts";
+import { button, closeMeetings, section, showMeetings, text, waitFor } from "../../testing/meetings-screens.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
 
 beforeAll(async () => {
@@ -18,31 +16,11 @@ beforeAll(async () => {
 const NOW = Date.parse("2026-03-03T06:30:00.000Z");
 const ist = (day: string, clock: string) => new Date(Date.parse(`${day}T${clock}:00.000+05:30`)).toISOString();
 
-let stack: CoreStack | null = null;
-let root: Root | null = null;
-let fake: MeetingsFake;
-afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  stack?.dispose();
-  stack = null;
-  document.body.innerHTML = "";
-});
-
-const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
-const text = () => document.body.textContent ?? "";
-const section = (name: string) => document.querySelector(`section[aria-label="${name}"]`) as HTMLElement | null;
-const button = (name: string, within: ParentNode = document) =>
-  [...within.querySelectorAll("button")].find((element) => element.textContent?.trim() === name) as HTMLButtonElement | undefined;
+let stack: CoreStack;
+afterEach(closeMeetings);
 
 async function show(path: string, setUp: (fake: MeetingsFake) => void, settings: Record<string, unknown> = {}) {
-  stack = createCoreStack({ platform: { clock: { now: () => NOW } }, now: () => NOW });
-  fake = installMeetings(stack.service, settings);
-  setUp(fake);
-  const container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
-  await act(async () => root!.render(<QuvApp core={stack!.core} history={createMemoryHistory({ initialEntries: [path] })} />));
+  ({ stack } = await showMeetings(path, { now: NOW, settings, setUp }));
 }
 
 const PRIYA = uuid(1301);
@@ -123,7 +101,7 @@ describe("the meetings list", { timeout: 30_000 }, () => {
     expect(items.textContent).toContain("4 left");
     expect(items.querySelectorAll("li")).toHaveLength(3);
     expect(items.textContent).not.toContain("Item 950");
-    expect(stack!.service.requestsOf("meetings").some((request) => (request.query as { person_id?: string }).person_id === PRIYA)).toBe(true);
+    expect(stack.service.requestsOf("meetings").some((request) => (request.query as { person_id?: string }).person_id === PRIYA)).toBe(true);
   });
 
   it("loads earlier pages with the last start as the bound", async () => {
@@ -137,7 +115,7 @@ describe("the meetings list", { timeout: 30_000 }, () => {
     expect(text()).not.toContain("Meeting 22");
     await act(async () => button("Show earlier meetings")!.click());
     await waitFor(() => expect(text()).toContain("Meeting 22"));
-    const pages = stack!.service.requestsOf("meetings").map((request) => request.query as { before?: string; limit?: number });
+    const pages = stack.service.requestsOf("meetings").map((request) => request.query as { before?: string; limit?: number });
     expect(pages.at(-1)).toEqual({ before: new Date(NOW - 21 * 3_600_000).toISOString(), limit: 20 });
     await waitFor(() => expect(button("Show earlier meetings")).toBeUndefined());
   });
@@ -149,13 +127,13 @@ describe("the meetings list", { timeout: 30_000 }, () => {
     await waitFor(() => expect(button("Accept")).toBeDefined());
     await act(async () => button("Accept")!.click());
     await waitFor(() => expect(text()).toContain("A follow-up with Priya, in your plans."));
-    const sent = stack!.service.requestsOf("answerMeetingAction")[0]!.body as { status: string; plan_id: string };
+    const sent = stack.service.requestsOf("answerMeetingAction")[0]!.body as { status: string; plan_id: string };
     expect(sent.status).toBe("accepted");
     expect(sent.plan_id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-7/);
     expect(section("Action items to check")!.textContent).toContain("all checked");
     await act(async () => button("Undo")!.click());
     await waitFor(() => expect(text()).toContain("Back to check."));
-    expect(stack!.service.requestsOf("answerMeetingAction")[1]!.body).toMatchObject({ status: "proposed", plan_id: null });
+    expect(stack.service.requestsOf("answerMeetingAction")[1]!.body).toMatchObject({ status: "proposed", plan_id: null });
     await waitFor(() => expect(section("Action items to check")!.textContent).toContain("1 left"));
   });
 });

@@ -1,15 +1,12 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { createMemoryHistory } from "@tanstack/react-router";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { briefText } from "../../services/meetings/texts.ts";
-import { readScreen, stripOf } from "./shared-screen.tsx";
-import { QuvApp } from "../../shell/app.tsx";
-import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
-import { installMeetings, type MeetingsFake } from "../../testing/fake-service/meetings.ts";
+import type { CoreStack } from "../../testing/core-stack.ts";
 import { meetingAction, uuid, v7 } from "../../testing/fixtures/records.ts";
+import { button, closeMeetings, section, showMeetings, text, waitFor } from "../../testing/meetings-screens.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
+import { readScreen, stripOf } from "./shared-screen.tsx";
 
 beforeAll(async () => {
   registerBuildScreens();
@@ -20,24 +17,8 @@ const NOW = Date.parse("2026-03-03T06:30:00.000Z");
 const ist = (clock: string) => new Date(Date.parse(`2026-03-03T${clock}:00.000+05:30`)).toISOString();
 const ID = v7(1);
 
-let stack: CoreStack | null = null;
-let root: Root | null = null;
-let fake: MeetingsFake;
-afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  stack?.dispose();
-  stack = null;
-  document.body.innerHTML = "";
-});
-
-const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
-const text = () => document.body.textContent ?? "";
-const section = (name: string) => document.querySelector(`section[aria-label="${name}"]`) as HTMLElement | null;
-const button = (name: string, within: ParentNode = document) =>
-  [...within.querySelectorAll("button")].find((element) => element.textContent?.trim() === name || element.getAttribute("aria-label") === name) as
-    | HTMLButtonElement
-    | undefined;
+let stack: CoreStack;
+afterEach(closeMeetings);
 
 const line = (n: number, clock: string, speaker: string, words: string, extra: Record<string, unknown> = {}) => ({
   id: v7(800 + n),
@@ -57,15 +38,14 @@ const PRIYA = uuid(1301);
 const RAVI = uuid(1302);
 
 async function show(meeting: Record<string, unknown>, path = `/meetings/${ID}`) {
-  stack = createCoreStack({ platform: { clock: { now: () => NOW } }, now: () => NOW });
-  fake = installMeetings(stack.service);
-  fake.addPerson({ id: PRIYA, name: "Priya Shah" });
-  fake.addPerson({ id: RAVI, name: "Ravi" });
-  fake.add({ id: ID, started_at: ist("09:00"), ended_at: ist("09:45"), ...meeting });
-  const container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
-  await act(async () => root!.render(<QuvApp core={stack!.core} history={createMemoryHistory({ initialEntries: [path] })} />));
+  ({ stack } = await showMeetings(path, {
+    now: NOW,
+    setUp: (fake) => {
+      fake.addPerson({ id: PRIYA, name: "Priya Shah" });
+      fake.addPerson({ id: RAVI, name: "Ravi" });
+      fake.add({ id: ID, started_at: ist("09:00"), ended_at: ist("09:45"), ...meeting });
+    },
+  }));
 }
 
 const transcript = [line(2, "09:05", "Priya Shah", "Ship on the 12th."), line(1, "09:01", "Ada", "Shall we ship?"), line(3, "09:06", "Priya Shah", "I'll tell sales.")];
@@ -121,10 +101,10 @@ describe("the meeting page", { timeout: 30_000 }, () => {
     await act(async () => button("Mark this line", first)!.click());
     await act(async () => button("Decision", first)!.click());
     await waitFor(() => expect(text()).toContain("Marked as decision."));
-    expect(stack!.service.requestsOf("putMeetingMark")[0]!.body).toEqual({ kind: "decision", line_id: v7(801), at: ist("09:01") });
+    expect(stack.service.requestsOf("putMeetingMark")[0]!.body).toEqual({ kind: "decision", line_id: v7(801), at: ist("09:01") });
     expect(section("Your marks")!.textContent).toContain("“Shall we ship?”");
 
-    stack!.service.answer("removeMeetingMark", { status: 500, json: { error: "internal", message: "boom" } });
+    stack.service.answer("removeMeetingMark", { status: 500, json: { error: "internal", message: "boom" } });
     await act(async () => button("Take back the decision mark", first)!.click());
     await waitFor(() => expect(text()).toContain("That didn’t save."));
     expect(button("Take back the decision mark", first)).toBeDefined();
@@ -141,8 +121,8 @@ describe("the meeting page", { timeout: 30_000 }, () => {
     const takeBacks = [...first.querySelectorAll('button[aria-label="Take back the highlight mark"]')] as HTMLButtonElement[];
     expect(takeBacks).toHaveLength(2);
     await act(async () => takeBacks[1]!.click());
-    await waitFor(() => expect(stack!.service.requestsOf("removeMeetingMark")).toHaveLength(1));
-    expect(stack!.service.requestsOf("removeMeetingMark")[0]!.params.markId).toBe(uuid(702));
+    await waitFor(() => expect(stack.service.requestsOf("removeMeetingMark")).toHaveLength(1));
+    expect(stack.service.requestsOf("removeMeetingMark")[0]!.params.markId).toBe(uuid(702));
     expect(first.querySelectorAll('button[aria-label="Take back the highlight mark"]')).toHaveLength(1);
   });
 
@@ -181,7 +161,7 @@ describe("the meeting page", { timeout: 30_000 }, () => {
       field.focus();
       field.blur();
     });
-    expect(stack!.service.requestsOf("putMeetingNote")).toHaveLength(0);
+    expect(stack.service.requestsOf("putMeetingNote")).toHaveLength(0);
     await act(async () => {
       field.focus();
       const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!;
@@ -190,7 +170,7 @@ describe("the meeting page", { timeout: 30_000 }, () => {
     });
     await act(async () => field.blur());
     await waitFor(() => expect(text()).toContain("Note cleared."));
-    expect(stack!.service.requestsOf("putMeetingNote")[0]!.body).toEqual({ note: null });
+    expect(stack.service.requestsOf("putMeetingNote")[0]!.body).toEqual({ note: null });
   });
 
   it("writing the brief again is offered only once the meeting ended; the menu moves with the arrows", async () => {
@@ -214,7 +194,7 @@ describe("the meeting page", { timeout: 30_000 }, () => {
   it("a brief asked again while the service still counts the meeting live says to wait", async () => {
     await show({ transcript, brief: readyBrief });
     await waitFor(() => expect(button("More")).toBeDefined());
-    stack!.service.answer("writeBriefAgain", { status: 409, json: { error: "live", message: "Still live." } });
+    stack.service.answer("writeBriefAgain", { status: 409, json: { error: "live", message: "Still live." } });
     await act(async () => button("More")!.click());
     await act(async () => button("Write the brief again")!.click());
     await waitFor(() => expect(text()).toContain("Wait until the meeting ends to write its brief."));
@@ -289,7 +269,7 @@ describe("the shared screen", { timeout: 30_000 }, () => {
 
   it("is left out when the meeting has no frames or the screen cannot be read", async () => {
     await show({ transcript });
-    stack!.service.answer("getMeetingScreen", { status: 500, json: { error: "internal", message: "boom" } });
+    stack.service.answer("getMeetingScreen", { status: 500, json: { error: "internal", message: "boom" } });
     await waitFor(() => expect(section("The transcript")).not.toBeNull());
     expect(section("Shared screen")).toBeNull();
   });
