@@ -14,7 +14,7 @@ import { LengthStepper, PlanEndHandle } from "../../kit/plan-length.tsx";
 import { ScreenPlaceholder } from "../../kit/screen-placeholder.tsx";
 import { addDays, clockTime, dayOf, shortDayLabel } from "../../lib/time.ts";
 import { MINUTE_MS, lengthText, planMinutes } from "../../services/plans/length.ts";
-import { barPlacement, compactRange, trackOf } from "./track.ts";
+import { aheadKind, aheadToday, barPlacement, compactRange, trackOf, type AheadEntry } from "./track.ts";
 import "./plans.css";
 
 export const PLANS_TEXT = {
@@ -41,15 +41,6 @@ export function aheadTitle(count: number): string {
 
 const projectArea = (catalog: Catalog, projectId: string | null) => catalog.area(catalog.project(projectId)?.area_id);
 
-interface AheadEntry {
-  id: string;
-  kind: "plan" | "meeting";
-  title: string;
-  start: number;
-  end: number;
-  projectId: string | null;
-}
-
 function AheadToday({ entries, loading, now, zone, catalog }: { entries: AheadEntry[]; loading: boolean; now: number; zone: string; catalog: Catalog }) {
   return (
     <section className="plans-head__column" aria-labelledby="plans-ahead">
@@ -66,7 +57,7 @@ function AheadToday({ entries, loading, now, zone, catalog }: { entries: AheadEn
                 <span className="plans-ahead__name" style={areaTint(projectArea(catalog, entry.projectId))}>
                   {entry.title}
                 </span>
-                <span className="plans-ahead__kind xs muted">{entry.start <= now ? "Now" : entry.kind === "plan" ? "Plan" : "Calendar"}</span>
+                <span className="plans-ahead__kind xs muted">{aheadKind(entry, now)}</span>
               </Link>
             </li>
           ))}
@@ -123,25 +114,7 @@ export function PlansScreen() {
   // The plan drafting sheet opens from here once it is built; until then the action only records the wish.
   const [, setDrafting] = useState(false);
 
-  const ahead = useMemo<AheadEntry[]>(() => {
-    const plans = (grouped.get(today) ?? []).map((item) => ({
-      id: item.id,
-      kind: "plan" as const,
-      title: item.title,
-      start: Date.parse(item.start_at),
-      end: Date.parse(item.end_at),
-      projectId: item.project_id,
-    }));
-    const calendar = (meetings.data ?? []).map((meeting) => ({
-      id: meeting.id,
-      kind: "meeting" as const,
-      title: meeting.title,
-      start: Date.parse(meeting.start_at),
-      end: Date.parse(meeting.end_at),
-      projectId: null,
-    }));
-    return [...plans, ...calendar].filter((entry) => entry.end > now).sort((a, b) => a.start - b.start || a.id.localeCompare(b.id));
-  }, [grouped, meetings.data, today, now]);
+  const ahead = useMemo(() => aheadToday(grouped.get(today) ?? [], meetings.data ?? [], now), [grouped, meetings.data, today, now]);
 
   const withPlans = days.filter((day) => (grouped.get(day)?.length ?? 0) > 0);
   const retry = () => void core.queryClient.invalidateQueries({ queryKey: ["plans", "day"] });

@@ -11,7 +11,7 @@ import { planItem, v7 } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
 import { planHandlers } from "../../testing/fake-service/plans.ts";
-import { barPlacement, trackOf } from "./track.ts";
+import { aheadKind, aheadToday, barPlacement, compactRange, trackOf } from "./track.ts";
 
 // The screen's module is loaded before the first test, so no test pays for it under a busy machine.
 beforeAll(async () => {
@@ -167,5 +167,27 @@ describe("the day track", () => {
     const bar = barPlacement(at(from), at(to), track);
     expect(bar.left).toBeCloseTo(left, 5);
     expect(bar.width).toBeCloseTo(width, 5);
+  });
+});
+
+describe("ahead today", () => {
+  const now = Date.parse(ist("2026-03-02", "10:00"));
+  const item = (id: number, from: string, to: string) => ({ id: v7(id), title: `Plan ${id}`, start_at: ist("2026-03-02", from), end_at: ist("2026-03-02", to), project_id: null });
+  const meeting = (id: number, from: string, to: string) => ({ id: v7(id), title: `Meeting ${id}`, start_at: ist("2026-03-02", from), end_at: ist("2026-03-02", to) });
+
+  it("merges plans and meetings that have not ended, by start, each marked Now, Plan or Calendar", () => {
+    const entries = aheadToday([item(1, "11:00", "12:00"), item(2, "08:00", "09:00")], [meeting(3, "09:30", "10:30"), meeting(4, "13:00", "13:30")], now);
+    expect(entries.map((entry) => [entry.title, aheadKind(entry, now)])).toEqual([
+      ["Meeting 3", "Now"],
+      ["Plan 1", "Plan"],
+      ["Meeting 4", "Calendar"],
+    ]);
+  });
+
+  it.each([
+    ["9:00 AM", "10:30 AM", "9:00–10:30 AM"],
+    ["11:30 AM", "1:00 PM", "11:30 AM–1:00 PM"],
+  ])("%s to %s reads %s", (start, end, text) => {
+    expect(compactRange(start, end)).toBe(text);
   });
 });
