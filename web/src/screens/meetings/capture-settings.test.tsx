@@ -6,6 +6,7 @@ import type { MeetingsFake } from "../../testing/fake-service/meetings.ts";
 import { v7 } from "../../testing/fixtures/records.ts";
 import { button, closeMeetings, section, showMeetings, text, waitFor } from "../../testing/meetings-screens.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
+import { steppedTimers } from "../../testing/stepped-timers.ts";
 
 beforeAll(async () => {
   registerBuildScreens();
@@ -15,38 +16,17 @@ beforeAll(async () => {
 const NOW = Date.parse("2026-03-03T06:30:00.000Z");
 const ist = (day: string, clock: string) => new Date(Date.parse(`${day}T${clock}:00.000+05:30`)).toISOString();
 
-/** Timers the test fires by hand, so the undo toasts' lifetimes pass when the test says. */
-function manualTimers() {
-  let next = 0;
-  const waiting = new Map<number, { callback: () => void; ms: number }>();
-  return {
-    setTimeout: (callback: () => void, ms: number) => {
-      next += 1;
-      waiting.set(next, { callback, ms });
-      return next;
-    },
-    clearTimeout: (handle: unknown) => void waiting.delete(handle as number),
-    fire(ms: number) {
-      for (const [handle, entry] of [...waiting]) {
-        if (entry.ms !== ms) continue;
-        waiting.delete(handle);
-        entry.callback();
-      }
-    },
-  };
-}
-
 let stack: CoreStack;
 let fake: MeetingsFake;
-let timers = manualTimers();
+let stepped = steppedTimers();
 afterEach(closeMeetings);
 
 const pressed = (within: ParentNode) => [...within.querySelectorAll('button[aria-pressed="true"]')].map((element) => element.textContent);
 const sentSettings = () => stack.service.requestsOf("updateMeetingSettings").map((request) => request.body);
 
 async function show(settings: Record<string, unknown>, setUp: (fake: MeetingsFake) => void = () => {}) {
-  timers = manualTimers();
-  ({ stack, fake } = await showMeetings("/connections/meeting-capture", { now: NOW, timers, settings, setUp }));
+  stepped = steppedTimers();
+  ({ stack, fake } = await showMeetings("/connections/meeting-capture", { now: NOW, timers: stepped.timers, settings, setUp }));
 }
 
 describe("the meeting capture page", { timeout: 30_000 }, () => {
@@ -91,7 +71,7 @@ describe("the meeting capture page", { timeout: 30_000 }, () => {
     await waitFor(() => expect(pressed(section("What’s kept")!)).toEqual([choice]));
     if (held) {
       expect(sentSettings()).toEqual([]);
-      await act(async () => timers.fire(8_000));
+      stepped.fire();
     }
     await waitFor(() => expect(sentSettings()).toEqual([{ retention_days: days }]));
     expect(fake.settings.retention_days).toBe(days);
@@ -103,7 +83,7 @@ describe("the meeting capture page", { timeout: 30_000 }, () => {
     await act(async () => button("30 days", section("What’s kept")!)!.click());
     expect(text()).toContain("Meetings older than 30 days will be deleted for good.");
     await act(async () => button("Undo")!.click());
-    await act(async () => timers.fire(8_000));
+    stepped.fire();
     expect(pressed(section("What’s kept")!)).toEqual(["90 days"]);
     expect(sentSettings()).toEqual([]);
   });

@@ -5,6 +5,7 @@ import { briefText } from "../../services/meetings/texts.ts";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { meetingAction, uuid, v7 } from "../../testing/fixtures/records.ts";
 import { button, closeMeetings, section, showMeetings, text, waitFor } from "../../testing/meetings-screens.tsx";
+import { typeInto } from "../../testing/mounted.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { readScreen, stripOf } from "./shared-screen.tsx";
 
@@ -142,11 +143,7 @@ describe("the meeting page", { timeout: 30_000 }, () => {
     await waitFor(() => expect(section("The transcript")).not.toBeNull());
     if (mode !== "Both") await act(async () => button(mode)!.click());
     const field = document.querySelector('input[aria-label="Search this meeting"]') as HTMLInputElement;
-    await act(async () => {
-      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
-      setter.call(field, "ship");
-      field.dispatchEvent(new Event("input", { bubbles: true }));
-    });
+    await typeInto(field, "ship");
     // Forward one, then back two: the second step back wraps round to the last hit.
     await act(async () => button("Next match")!.click());
     await act(async () => field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", shiftKey: true, bubbles: true })));
