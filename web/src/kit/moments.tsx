@@ -5,6 +5,7 @@ import { useEffect, useRef } from "react";
 import type { Switches } from "../client/schemas/account.ts";
 import { useAppCore } from "../core/context.tsx";
 import { useCatalog } from "../core/day-data.ts";
+import { queryKeys } from "../lib/query-keys.ts";
 import { useStore } from "../lib/store.ts";
 import { countAmountText, isOpenPromise, layoutMargin, MARGIN_LABEL, momentLabel, type MarginMark } from "../services/moments/marks.ts";
 import { momentActions } from "../services/moments/moment-actions.ts";
@@ -17,11 +18,9 @@ export const MARK_SIZE = 24;
 export const MARK_GAP = 2;
 
 /** The count switches of the account (the settings' switches answer). */
-export const switchesKey = ["settings", "switches"] as const;
-
 export function useSwitches(): Switches | undefined {
   const { api } = useAppCore();
-  return useQuery({ queryKey: [...switchesKey], queryFn: async () => (await api.switches()).switches }).data;
+  return useQuery({ queryKey: queryKeys.switches(), queryFn: async () => (await api.switches()).switches }).data;
 }
 
 export interface MomentMarginProps {

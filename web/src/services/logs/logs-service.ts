@@ -72,7 +72,6 @@ const offerNames = (offer: TurnOnOffer) => [...offer.count.map((name) => switchN
 
 type LogFlags = Pick<TypedLog, "ai_consent_version" | "answers_log_id" | "about_call" | "capture" | "weather_tag">;
 
-const switchesKey = ["switches"] as const;
 const iso = (ms: number) => new Date(ms).toISOString();
 const lower = (id: string) => id.toLowerCase();
 
@@ -168,7 +167,7 @@ export function createLogsService(core: AppCore): LogsService {
 
   const knownSwitches = async (): Promise<Switches | undefined> => {
     try {
-      return await queryClient.fetchQuery({ queryKey: [...switchesKey], queryFn: async () => (await api.switches()).switches });
+      return await queryClient.fetchQuery({ queryKey: queryKeys.switches(), queryFn: async () => (await api.switches()).switches });
     } catch {
       return undefined;
     }
@@ -563,7 +562,7 @@ export function createLogsService(core: AppCore): LogsService {
         if (offer.measure.length) patch.measure = Object.fromEntries(offer.measure.map((name) => [name, true]));
         if (toAsk.length) patch.count_asked = Object.fromEntries(toAsk.map((name) => [name, true]));
         const answer = await api.updateSwitches(patch as Parameters<typeof api.updateSwitches>[0]);
-        queryClient.setQueryData([...switchesKey], answer.switches);
+        queryClient.setQueryData(queryKeys.switches(), answer.switches);
         invalidate(["insights"]);
         toast({ tone: "success", text: `${offerNames(offer)}: on.`, durationMs: TIMING.NOTICE_TOAST_MS });
         return "sent";
