@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { act } from "react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { queryKeys } from "../../lib/query-keys.ts";
 import { briefText } from "../../services/meetings/texts.ts";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { meetingAction, uuid, v7 } from "../../testing/fixtures/records.ts";
@@ -168,6 +169,24 @@ describe("the meeting page", { timeout: 30_000 }, () => {
     await act(async () => field.blur());
     await waitFor(() => expect(text()).toContain("Note cleared."));
     expect(stack.service.requestsOf("putMeetingNote")[0]!.body).toEqual({ note: null });
+  });
+
+  it("jumps to the line of the address once it arrives, and only once", async () => {
+    await show({ transcript, ended_at: null }, `/meetings/${ID}?line=${v7(809)}`);
+    await waitFor(() => expect(section("The transcript")).not.toBeNull());
+    expect(document.querySelector(".meeting-line--flash")).toBeNull();
+    const later = line(9, "09:20", "Ada", "One more thing.");
+    await act(async () =>
+      stack.core.queryClient.setQueryData(queryKeys.meeting(ID), (meeting: { transcript: unknown[] }) => ({ ...meeting, transcript: [...meeting.transcript, later] })),
+    );
+    const arrived = document.querySelector(`[data-line="${v7(809)}"]`);
+    expect(document.activeElement).toBe(arrived);
+    expect(arrived!.className).toContain("meeting-line--flash");
+    (document.querySelector(`[data-line="${v7(801)}"]`) as HTMLElement).focus();
+    await act(async () =>
+      stack.core.queryClient.setQueryData(queryKeys.meeting(ID), (meeting: { lines: number }) => ({ ...meeting, lines: meeting.lines + 1 })),
+    );
+    expect(document.activeElement).toBe(document.querySelector(`[data-line="${v7(801)}"]`));
   });
 
   it("writing the brief again is offered only once the meeting ended; the menu moves with the arrows", async () => {
