@@ -403,7 +403,7 @@ export function useDeleteMeeting() {
         return false;
       }
       mark(new Date(core.now()).toISOString());
-      queryClient.removeQueries({ queryKey: queryKeys.meetingActions() });
+      void queryClient.invalidateQueries({ queryKey: queryKeys.meetingActions() });
       afterDelete?.();
       notice(core, `${title} deleted.`, () => {
         core.api.restoreMeeting(meeting.id).then(
