@@ -40,6 +40,8 @@ export default defineConfig({
           include: ["src/**/*.test.{ts,tsx}", "lint/**/*.test.ts", "tools/**/*.test.ts"],
           environment: "node",
           setupFiles: ["src/testing/setup.ts"],
+          // Rendering a screen under jsdom takes seconds on a loaded machine; a limit is a hang guard, not a speed check.
+          testTimeout: 20_000,
         },
       },
       {
