@@ -391,12 +391,21 @@ Error wrong_type(std::string_view what, const char* expected, const Value& value
 
 std::string key_label(std::string_view key) { return "key " + quote_key(key); }
 
+// Reads `value` with `read`, naming it by its key only when the read fails: most reads succeed, and the label is
+// text built for the message alone.
+template <class T>
+Result<T> read_labelled(const Value& value, std::string_view key, Result<T> (*read)(const Value&, std::string_view)) {
+  auto result = read(value, {});
+  if (result) return result;
+  return read(value, key_label(key));
+}
+
 template <class T>
 Result<T> with_member(const Value& object, std::string_view key,
                       Result<T> (*read)(const Value&, std::string_view)) {
   auto found = member(object, key);
   if (!found) return quv::unexpected(std::move(found).error());
-  return read(**found, key_label(key));
+  return read_labelled(**found, key, read);
 }
 
 void append_scalar(std::string& out, const Value& value) {
@@ -495,7 +504,7 @@ Result<std::optional<std::string>> get_optional_string(const Value& object, std:
   if (auto is_object = expect_object(object, "the value"); !is_object) return quv::unexpected(is_object.error());
   const Value* found = find_member(object, key);
   if (found == nullptr || found->is_null()) return std::optional<std::string>{};
-  auto text = as_string(*found, key_label(key));
+  auto text = read_labelled<std::string>(*found, key, &as_string);
   if (!text) return quv::unexpected(std::move(text).error());
   return std::optional<std::string>(std::move(*text));
 }
@@ -531,7 +540,7 @@ Result<std::optional<int64_t>> get_optional_i64(const Value& object, std::string
   if (auto is_object = expect_object(object, "the value"); !is_object) return quv::unexpected(is_object.error());
   const Value* found = find_member(object, key);
   if (found == nullptr || found->is_null()) return std::optional<int64_t>{};
-  auto number = as_i64(*found, key_label(key));
+  auto number = read_labelled<int64_t>(*found, key, &as_i64);
   if (!number) return quv::unexpected(std::move(number).error());
   return std::optional<int64_t>(*number);
 }
@@ -544,18 +553,21 @@ Result<std::vector<std::string>> get_string_array(const Value& object, std::stri
   std::vector<std::string> texts;
   texts.reserve(array.size());
   for (size_t i = 0; i < array.size(); ++i) {
-    auto text = as_string(array[i], "entry " + std::to_string(i) + " of " + key_label(key));
-    if (!text) return quv::unexpected(std::move(text).error());
-    texts.push_back(std::move(*text));
+    if (!array[i].is_string()) {
+      return quv::unexpected(wrong_type("entry " + std::to_string(i) + " of " + key_label(key), "a string", array[i]));
+    }
+    texts.push_back(array[i].get_ref<const std::string&>());
   }
   return texts;
 }
 
 Result<size_t> get_name(const Value& object, std::string_view key, std::span<const std::string_view> names) {
-  auto text = get_string(object, key);
-  if (!text) return quv::unexpected(std::move(text).error());
+  auto found = member(object, key);
+  if (!found) return quv::unexpected(std::move(found).error());
+  if (!(*found)->is_string()) return quv::unexpected(wrong_type(key_label(key), "a string", **found));
+  const std::string& text = (*found)->get_ref<const std::string&>();
   for (size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == *text) return i;
+    if (names[i] == text) return i;
   }
   return quv::unexpected(make_error(ErrorKind::UnknownName,
                                     "unknown name in " + key_label(key) + ", expected one of: " + joined(names)));
@@ -585,6 +597,16 @@ void append_string(std::string& out, std::string_view text) {
   out.push_back('"');
   size_t pos = 0;
   while (pos < text.size()) {
+    // A run of characters that stand as they are goes in whole.
+    size_t plain = pos;
+    while (plain < text.size()) {
+      const auto next = static_cast<unsigned char>(text[plain]);
+      if (next < 0x20 || next >= 0x80 || next == '"' || next == '\\') break;
+      ++plain;
+    }
+    out.append(text.data() + pos, plain - pos);
+    pos = plain;
+    if (pos == text.size()) break;
     const auto byte = static_cast<unsigned char>(text[pos]);
     if (byte >= 0x80) {
       append_utf8(out, next_code_point(text, pos));  // also mends ill-formed bytes

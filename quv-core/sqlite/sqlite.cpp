@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 namespace quv::sqlite {
 namespace {
@@ -22,6 +24,15 @@ bool valid_utf8(std::string_view text) {
   size_t i = 0;
   const size_t n = text.size();
   while (i < n) {
+    // Eight bytes of ASCII at a time: stored texts are mostly ASCII.
+    if (n - i >= sizeof(uint64_t)) {
+      uint64_t word = 0;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & 0x8080808080808080u) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       ++i;
@@ -215,7 +226,7 @@ Result<double> Statement::column_double(int column) const {
   return sqlite3_column_double(statement_, column);
 }
 
-Result<std::string> Statement::column_text(int column) const {
+Result<std::string_view> Statement::column_text_view(int column) const {
   if (column < 0 || column >= column_count()) return unexpected(Error{SQLITE_RANGE, "no column " + std::to_string(column)});
   if (sqlite3_column_type(statement_, column) != SQLITE_TEXT) return unexpected(mismatch(column, "text"));
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
@@ -224,11 +235,17 @@ Result<std::string> Statement::column_text(int column) const {
     // Only an allocation failure gives no pointer for a text value.
     return unexpected(last_error(SQLITE_NOMEM));
   }
-  std::string text(data, static_cast<size_t>(size));
+  const std::string_view text(data, static_cast<size_t>(size));
   if (!valid_utf8(text)) {
     return unexpected(Error{SQLITE_MISMATCH, "column " + std::to_string(column) + " holds text that is not UTF-8"});
   }
   return text;
+}
+
+Result<std::string> Statement::column_text(int column) const {
+  auto text = column_text_view(column);
+  if (!text) return unexpected(std::move(text).error());
+  return std::string(*text);
 }
 
 Result<std::vector<std::byte>> Statement::column_blob(int column) const {

@@ -117,6 +117,8 @@ class Statement {
   Result<int64_t> column_int64(int column) const;
   Result<double> column_double(int column) const;
   Result<std::string> column_text(int column) const;
+  // The same text without a copy: valid until the statement steps, resets or reads the column as another type.
+  Result<std::string_view> column_text_view(int column) const;
   Result<std::vector<std::byte>> column_blob(int column) const;
   // As above, with NULL read as nothing.
   Result<std::optional<int64_t>> column_optional_int64(int column) const;
