@@ -3,26 +3,37 @@
 #include <array>
 
 #include "quv-core/events/event_json.hpp"
+#include "quv-core/time/time.hpp"
 
 namespace quv::app {
 
+namespace {
+constexpr std::string_view kBodyStart = R"({"events":[)";
+constexpr std::string_view kBodyEnd = "]}";
+}  // namespace
+
+EventBatch::EventBatch() : open_body_(kBodyStart) {}
+
 bool EventBatch::offer(PendingRow&& row) {
-  std::string text = event_upload_json(row.item);
-  const size_t grown = running_size_ + text.size() + (rows_.empty() ? 0 : 1);
-  if (!rows_.empty() && grown > kMaxBatchBytes) return false;
+  const size_t before = open_body_.size();
+  const size_t comma = rows_.empty() ? 0 : 1;
+  if (comma != 0) open_body_.push_back(',');
+  const EventItem& event = row.item;
+  write_event_json(open_body_, event.id, format_rfc3339_ms(event.started_at_ms), event.duration_ms, event.data);
+  const size_t grown = running_size_ + (open_body_.size() - before);
+  if (!rows_.empty() && grown > kMaxBatchBytes) {
+    open_body_.resize(before);
+    return false;
+  }
   running_size_ = grown;
   rows_.push_back(SentRow{row.seq, std::move(row.item.id)});
-  texts_.push_back(std::move(text));
   return true;
 }
 
 std::string EventBatch::body() const {
   std::string body;
-  body.reserve(running_size_);
-  json::Writer writer(body);
-  writer.begin_object().key("events").begin_array();
-  for (const auto& text : texts_) writer.raw(text);
-  writer.end_array().end_object();
+  body.reserve(open_body_.size() + kBodyEnd.size());
+  body.append(open_body_).append(kBodyEnd);
   return body;
 }
 

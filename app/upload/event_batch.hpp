@@ -16,10 +16,12 @@ inline constexpr size_t kMaxBatchEvents = 500;
 // The event JSON a batch may hold, counted with its commas from the 16 bytes of a body's frame.
 inline constexpr size_t kMaxBatchBytes = 3'145'728;
 
-// One batch being read from the outbox. Each offered row is written in its upload form at once, so the size rule
-// is applied before the row is taken and the body is made of texts that already exist.
+// One batch being read from the outbox. Each offered row is written in its upload form straight into the body, so
+// the size rule is applied to the text that will be sent and the body is finished by closing it.
 class EventBatch {
  public:
+  EventBatch();
+
   // Takes the row unless the batch already holds an event and the row's text would take it past kMaxBatchBytes;
   // the first row is always taken. Usable as the outbox's pending-row visitor.
   bool offer(PendingRow&& row);
@@ -34,7 +36,7 @@ class EventBatch {
  private:
   size_t running_size_ = 16;
   std::vector<SentRow> rows_;
-  std::vector<std::string> texts_;
+  std::string open_body_;  // the body without its closing brackets
 };
 
 struct EventBatchResponse {

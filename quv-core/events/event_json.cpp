@@ -126,20 +126,36 @@ StoredEventData write_event_data_text(const EventData& data) {
   return stored;
 }
 
+namespace {
+
+json::Result<EventData> read_record(size_t kind, const json::Value& record) {
+  if (auto object = json::expect_object(record, "data"); !object) return unexpected(object.error());
+  switch (kind) {
+    case 0: return widen(read_window(record));
+    case 1: return widen(read_afk(record));
+    case 2: return widen(read_call(record));
+    default: return widen(read_place(record));
+  }
+}
+
+}  // namespace
+
 json::Result<EventData> read_event_data(const json::Value& value) {
   if (auto object = json::expect_object(value, "event"); !object) return unexpected(object.error());
   auto kind = json::get_name(value, "source", kEventKindNames);
   if (!kind) return unexpected(kind.error());
   auto data = json::member(value, "data");
   if (!data) return unexpected(data.error());
-  const json::Value& record = **data;
-  if (auto object = json::expect_object(record, "data"); !object) return unexpected(object.error());
-  switch (*kind) {
-    case 0: return widen(read_window(record));
-    case 1: return widen(read_afk(record));
-    case 2: return widen(read_call(record));
-    default: return widen(read_place(record));
+  return read_record(*kind, **data);
+}
+
+json::Result<EventData> read_event_record(std::string_view source, const json::Value& record) {
+  for (size_t kind = 0; kind < kEventKindNames.size(); ++kind) {
+    if (kEventKindNames[kind] == source) return read_record(kind, record);
   }
+  std::string names;
+  for (const auto name : kEventKindNames) names += (names.empty() ? "" : ", ") + std::string(name);
+  return unexpected(json::Error{json::ErrorKind::UnknownName, "unknown source, expected one of: " + names});
 }
 
 }  // namespace quv

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "quv-core/events/event_id.hpp"
 #include "quv-core/events/event_json.hpp"
@@ -71,10 +70,10 @@ Outcome<RowRead> read_pending_row(const sqlite::Statement& statement) {
   auto seq = statement.column_int64(0);
   if (!seq) return unexpected(sqlite_failure(seq.error()));
   auto id = statement.column_text(1);
-  auto source = statement.column_text(2);
+  auto source = statement.column_text_view(2);
   auto started = statement.column_int64(3);
   auto duration = statement.column_int64(4);
-  auto data_text = statement.column_text(5);
+  auto data_text = statement.column_text_view(5);
   std::string reason;
   if (!id) {
     reason = "id: " + id.error().text();
@@ -115,10 +114,7 @@ void remove_undecodable(sqlite::Database& connection, const std::vector<RemovedR
 Expected<EventData, OutboxError> decode_event_row(std::string_view source, std::string_view data) {
   auto parsed = json::parse(data);
   if (!parsed) return unexpected(OutboxError{std::move(parsed).error()});
-  json::Value row = json::Value::object();
-  row["source"] = std::string(source);
-  row["data"] = std::move(*parsed);
-  auto event = read_event_data(row);
+  auto event = read_event_record(source, *parsed);
   if (!event) return unexpected(OutboxError{std::move(event).error()});
   return std::move(*event);
 }
@@ -206,9 +202,19 @@ Expected<std::vector<PendingRow>, OutboxError> outbox_pending_batch(OutboxDb& db
 Expected<MarkOutcome, OutboxError> outbox_mark_uploaded(OutboxDb& db, std::span<const SentRow> rows,
                                                         std::span<const EventItemResult> results,
                                                         int64_t uploaded_at_ms) {
-  std::unordered_map<std::string, int64_t> seq_by_id;
-  seq_by_id.reserve(rows.size());
-  for (const auto& row : rows) seq_by_id[ascii_lower(row.id)] = row.seq;
+  // The service answers in the order the events were sent, so the row at the result's own place is tried first;
+  // the ids are indexed only when a result is found elsewhere.
+  std::unordered_map<std::string, size_t> row_by_id;
+  const auto row_of = [&](size_t place, std::string_view id) -> std::optional<size_t> {
+    if (place < rows.size() && ascii_iequals(rows[place].id, id)) return place;
+    if (row_by_id.empty()) {
+      row_by_id.reserve(rows.size());
+      for (size_t i = 0; i < rows.size(); ++i) row_by_id[ascii_lower(rows[i].id)] = i;
+    }
+    const auto found = row_by_id.find(ascii_lower(id));
+    if (found == row_by_id.end()) return std::nullopt;
+    return found->second;
+  };
 
   auto transaction = db.connection.begin(sqlite::TransactionKind::Deferred);
   if (!transaction) return unexpected(sqlite_failure(transaction.error()));
@@ -218,13 +224,14 @@ Expected<MarkOutcome, OutboxError> outbox_mark_uploaded(OutboxDb& db, std::span<
     if (!mark) return unexpected(sqlite_failure(mark.error()));
     auto remove = db.connection.cached(kDeleteRejected);
     if (!remove) return unexpected(sqlite_failure(remove.error()));
-    std::unordered_set<int64_t> handled;
-    for (const auto& result : results) {
+    std::vector<bool> handled(rows.size());
+    for (size_t place = 0; place < results.size(); ++place) {
+      const EventItemResult& result = results[place];
       if (!result.id) continue;
-      const auto found = seq_by_id.find(ascii_lower(*result.id));
-      if (found == seq_by_id.end()) continue;
-      const int64_t seq = found->second;
-      if (!handled.insert(seq).second) continue;
+      const auto row = row_of(place, *result.id);
+      if (!row || handled[*row]) continue;
+      handled[*row] = true;
+      const int64_t seq = rows[*row].seq;
       sqlite::Statement& statement = result.status == EventResultStatus::Rejected ? **remove : **mark;
       if (auto reset = statement.reset(); !reset) return unexpected(sqlite_failure(reset.error()));
       auto bound = result.status == EventResultStatus::Rejected
