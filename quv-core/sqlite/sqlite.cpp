@@ -5,7 +5,8 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
-#include <cstring>
+
+#include "quv-core/text/text.hpp"
 
 namespace quv::sqlite {
 namespace {
@@ -18,52 +19,6 @@ Error make_error(sqlite3* db, int code) {
 }
 
 Error misuse(std::string message) { return Error{SQLITE_MISUSE, std::move(message)}; }
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view text) {
-  size_t i = 0;
-  const size_t n = text.size();
-  while (i < n) {
-    // Eight bytes of ASCII at a time: stored texts are mostly ASCII.
-    if (n - i >= sizeof(uint64_t)) {
-      uint64_t word = 0;
-      std::memcpy(&word, text.data() + i, sizeof word);
-      if ((word & 0x8080808080808080u) == 0) {
-        i += sizeof word;
-        continue;
-      }
-    }
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i < length) return false;
-    const auto second = static_cast<unsigned char>(text[i + 1]);
-    if (second < low || second > high) return false;
-    for (size_t k = 2; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if (next < 0x80 || next > 0xBF) return false;
-    }
-    i += length;
-  }
-  return true;
-}
 
 bool is_identifier(std::string_view text) {
   if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0]))) return false;
@@ -236,7 +191,7 @@ Result<std::string_view> Statement::column_text_view(int column) const {
     return unexpected(last_error(SQLITE_NOMEM));
   }
   const std::string_view text(data, static_cast<size_t>(size));
-  if (!valid_utf8(text)) {
+  if (!is_valid_utf8(text)) {
     return unexpected(Error{SQLITE_MISMATCH, "column " + std::to_string(column) + " holds text that is not UTF-8"});
   }
   return text;

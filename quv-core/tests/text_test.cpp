@@ -65,6 +65,10 @@ TEST(Utf8Decoding, ReplacesEachMaximalIllFormedSubpartOnce) {
       {"\xF0\x9F\x98" "\xF0\x9F\x98\x80", kReplacement + kEmoji},
       {kReplacement, kReplacement},                                // a real U+FFFD stays
       {std::string("a\0b", 3), std::string("a\0b", 3)},             // NUL is a character
+      // Long ASCII runs are skipped a word at a time; what follows or sits inside a word is still checked.
+      {"0123456789\xE2\x82", "0123456789" + kReplacement},
+      {"abc\x80" "defghijklmno", "abc" + kReplacement + "defghijklmno"},
+      {"12345678\xC3\xA9" "12345678", "12345678\xC3\xA9" "12345678"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(to_valid_utf8(c.input), c.expected) << c.input;

@@ -4,6 +4,8 @@
 #include <unicode/ucasemap.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace quv {
@@ -102,6 +104,19 @@ void append_utf8(std::string& out, char32_t c) {
 bool is_valid_utf8(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
+    // Eight bytes of ASCII at a time: stored and received texts are mostly ASCII.
+    if (text.size() - pos >= sizeof(uint64_t)) {
+      uint64_t word = 0;
+      std::memcpy(&word, text.data() + pos, sizeof word);
+      if ((word & 0x8080808080808080u) == 0) {
+        pos += sizeof word;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     const size_t start = pos;
     const char32_t c = next_code_point(text, pos);
     // U+FFFD written correctly takes three bytes; the replacement of an ill-formed run never does.
