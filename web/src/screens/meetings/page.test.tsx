@@ -179,6 +179,8 @@ describe("the meeting page", { timeout: 30_000 }, () => {
     await act(async () =>
       stack.core.queryClient.setQueryData(queryKeys.meeting(ID), (meeting: { transcript: unknown[] }) => ({ ...meeting, transcript: [...meeting.transcript, later] })),
     );
+    // The cache tells its watchers on a later task, so the line may show only after the update above returned.
+    await waitFor(() => expect(document.querySelector(`[data-line="${v7(809)}"]`)).not.toBeNull());
     const arrived = document.querySelector(`[data-line="${v7(809)}"]`);
     expect(document.activeElement).toBe(arrived);
     expect(arrived!.className).toContain("meeting-line--flash");
@@ -186,6 +188,7 @@ describe("the meeting page", { timeout: 30_000 }, () => {
     await act(async () =>
       stack.core.queryClient.setQueryData(queryKeys.meeting(ID), (meeting: { lines: number }) => ({ ...meeting, lines: meeting.lines + 1 })),
     );
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
     expect(document.activeElement).toBe(document.querySelector(`[data-line="${v7(801)}"]`));
   });
 
