@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { connectionCatalogue, connectionEntry, type ConnectionEntry } from "./connections.ts";
+import { connectionCatalogue, connectionEntry, connectionNames, type ConnectionEntry, type ConnectionKey } from "./connections.ts";
 
 const entries = Object.entries(connectionCatalogue) as [string, ConnectionEntry][];
 
@@ -52,6 +52,15 @@ describe("the connection catalogue", () => {
       assistants: "other AI assistants",
       calls: "calls",
     });
+  });
+
+  it.each<[ConnectionKey[], string]>([
+    [[], ""],
+    [["usage"], "app usage"],
+    [["calls", "github"], "calls and GitHub"],
+    [["activity", "places", "assistants"], "apps on this computer, Places and other AI assistants"],
+  ])("joins %j inside a sentence by their list names", (keys, expected) => {
+    expect(connectionNames(keys)).toBe(expected);
   });
 
   it("fills each assistant's texts with its own name and example", () => {

@@ -1,6 +1,8 @@
 // What every connection the service can make tells the user, in the same plain terms: what it adds to the day, what
 // QUV reads and never reads, what it needs, and what turning it off does. The Connections screens lay this out.
 
+import { nameList } from "./labels.ts";
+
 export interface LabelledList {
   label: string;
   items: readonly string[];
@@ -238,4 +240,9 @@ export type ConnectionKey = keyof typeof connectionCatalogue;
 
 export function connectionEntry(key: string): ConnectionEntry | null {
   return Object.hasOwn(connectionCatalogue, key) ? connectionCatalogue[key as ConnectionKey] : null;
+}
+
+/** Several connections named inside one sentence: "app usage, Places and calls". */
+export function connectionNames(keys: readonly ConnectionKey[]): string {
+  return nameList(keys.map((key) => connectionCatalogue[key].listName));
 }
