@@ -15,10 +15,15 @@ import { SmallWindowRoot } from "./small-window-root.tsx";
 
 registerBuildScreens();
 
+/** Cores the tests made: disposed after each test, so none of their timers or requests outlives the file. */
+let cores: AppCore<PlatformAdapter>[] = [];
+
 /** A core of a small window over the fake host, as the boot makes it. */
 function smallCore(window: string): AppCore<PlatformAdapter> {
   const info = { ...(exampleAnswer("app_info") as AppInfo), window } as AppInfo;
-  return createAppCore(createDesktopAdapter({ info, shortcut: null, sessions: new SessionHolder(), tracking: createTrackingAdapter() }), { page: null });
+  const core = createAppCore(createDesktopAdapter({ info, shortcut: null, sessions: new SessionHolder(), tracking: createTrackingAdapter() }), { page: null });
+  cores.push(core);
+  return core;
 }
 
 const settle = () => act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
@@ -50,6 +55,8 @@ beforeEach(() => {
 afterEach(async () => {
   await act(async () => roots.forEach((root) => root.unmount()));
   roots = [];
+  cores.forEach((core) => core.dispose());
+  cores = [];
   FakeHost.uninstall();
   vi.unstubAllGlobals();
 });
