@@ -150,12 +150,9 @@ json::Result<EventData> read_event_data(const json::Value& value) {
 }
 
 json::Result<EventData> read_event_record(std::string_view source, const json::Value& record) {
-  for (size_t kind = 0; kind < kEventKindNames.size(); ++kind) {
-    if (kEventKindNames[kind] == source) return read_record(kind, record);
-  }
-  std::string names;
-  for (const auto name : kEventKindNames) names += (names.empty() ? "" : ", ") + std::string(name);
-  return unexpected(json::Error{json::ErrorKind::UnknownName, "unknown source, expected one of: " + names});
+  auto kind = json::name_index(source, "source", kEventKindNames);
+  if (!kind) return unexpected(kind.error());
+  return read_record(*kind, record);
 }
 
 }  // namespace quv

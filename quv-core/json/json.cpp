@@ -565,7 +565,10 @@ Result<size_t> get_name(const Value& object, std::string_view key, std::span<con
   auto found = member(object, key);
   if (!found) return quv::unexpected(std::move(found).error());
   if (!(*found)->is_string()) return quv::unexpected(wrong_type(key_label(key), "a string", **found));
-  const std::string& text = (*found)->get_ref<const std::string&>();
+  return name_index((*found)->get_ref<const std::string&>(), key, names);
+}
+
+Result<size_t> name_index(std::string_view text, std::string_view key, std::span<const std::string_view> names) {
   for (size_t i = 0; i < names.size(); ++i) {
     if (names[i] == text) return i;
   }

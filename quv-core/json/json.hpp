@@ -76,6 +76,8 @@ Result<std::optional<int64_t>> get_optional_i64(const Value& object, std::string
 Result<std::vector<std::string>> get_string_array(const Value& object, std::string_view key);
 // Position of the member's string in `names`; UnknownName (listing the names) when it is none of them.
 Result<size_t> get_name(const Value& object, std::string_view key, std::span<const std::string_view> names);
+// The same for a text already read, such as a column beside the JSON: `key` names it in the error.
+Result<size_t> name_index(std::string_view text, std::string_view key, std::span<const std::string_view> names);
 // UnknownKey (listing `fields`) for the first member whose key is not in `fields`.
 quv::Expected<void, Error> check_keys(const Value& object, std::span<const std::string_view> fields);
 quv::Expected<void, Error> check_keys(const Value& object, std::initializer_list<std::string_view> fields);
