@@ -12,19 +12,10 @@ import { BlockGlyph, Icon, NavIcon } from "../../kit/icons.tsx";
 import { ConsentBlock } from "../../kit/titles.tsx";
 import { ToastRegion } from "../../kit/toast-region.tsx";
 import { titleWithAlso } from "../../lib/labels.ts";
-import { clockDuration, clockTime, dayOf } from "../../lib/time.ts";
+import { clockDuration, clockTime, dayOf, shortDuration } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { usePaused, useNowActions, useRunningBlock } from "../../services/now.ts";
 import { acceleratorKeys } from "../../shell/navigation.ts";
-
-const MINUTE_MS = 60_000;
-
-/** "3 h 05 m", or "42 m" under an hour. */
-export function dayDuration(ms: number): string {
-  const minutes = Math.floor(Math.max(0, ms) / MINUTE_MS);
-  if (minutes < 60) return `${minutes} m`;
-  return `${Math.floor(minutes / 60)} h ${String(minutes % 60).padStart(2, "0")} m`;
-}
 
 const counted = (block: Block) => block.deleted_at === null && block.type !== "untracked" && block.type !== "away";
 
@@ -112,7 +103,7 @@ export function TrayScreen() {
       </div>
 
       <p className="small tray__day">
-        Today so far {dayDuration(trackedSoFar(day.view.blocks, day.range.from, now))}
+        Today so far {shortDuration(trackedSoFar(day.view.blocks, day.range.from, now))}
         {next && ` · next: ${next.title} at ${clockTime(Date.parse(next.start_at), zone)}`}
       </p>
       {pausedSince !== null && paused && <span className="sr-only">Tracking paused since {clockTime(pausedSince, zone)}</span>}

@@ -5,7 +5,8 @@ import type { Block } from "../../client/schemas/timeline.ts";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
 import { at, block, planItem, v7 } from "../../testing/fixtures/records.ts";
-import { dayDuration, lastBlocks, nextPlan, trackedSoFar, TrayScreen } from "./index.tsx";
+import { shortDuration } from "../../lib/time.ts";
+import { lastBlocks, nextPlan, trackedSoFar, TrayScreen } from "./index.tsx";
 
 let stack: CoreStack | null = null;
 afterEach(() => {
@@ -83,7 +84,7 @@ describe("the day line", () => {
   ] as Block[];
 
   it("sums today's counted blocks up to now", () => {
-    expect(dayDuration(trackedSoFar(blocks, Date.parse(at("00:00")), now))).toBe("2 h 45 m");
+    expect(shortDuration(trackedSoFar(blocks, Date.parse(at("00:00")), now))).toBe("2 h 45 m");
   });
 
   it.each([
@@ -92,7 +93,7 @@ describe("the day line", () => {
     [3_600_000, "1 h 00 m"],
     [3_600_000 * 10 + 5 * 60_000, "10 h 05 m"],
   ])("%s ms reads %s", (ms, words) => {
-    expect(dayDuration(ms)).toBe(words);
+    expect(shortDuration(ms)).toBe(words);
   });
 
   it("names the first plan item, in the plan's order, that starts after now", () => {
