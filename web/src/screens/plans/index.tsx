@@ -111,8 +111,6 @@ export function PlansScreen() {
   const meetings = useMeetingsAhead(today, zone);
   const catalog = useCatalog();
   const wide = useMedia(WIDE_QUERY);
-  // The plan drafting sheet opens from here once it is built; until then the action only records the wish.
-  const [, setDrafting] = useState(false);
 
   const ahead = useMemo(() => aheadToday(grouped.get(today) ?? [], meetings.data ?? [], now), [grouped, meetings.data, today, now]);
 
@@ -125,7 +123,8 @@ export function PlansScreen() {
       measure="full"
       titleSmall={wide ? aheadTitle(ahead.length) : undefined}
       actions={
-        <Button variant="primary" size="sm" onClick={() => setDrafting(true)}>
+        // The plan drafting sheet opens from here once it is built; until then the action is shown but off.
+        <Button variant="primary" size="sm" disabled>
           <Icon name="plus" size={18} />
           {PLANS_TEXT.action}
         </Button>
