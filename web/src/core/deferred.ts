@@ -7,6 +7,8 @@ export interface DeferredSend {
   flush(): void;
   /** Never sends. */
   cancel(): void;
+  /** Still waiting: neither sent, cancelled nor dropped at sign-out. */
+  readonly waiting: boolean;
 }
 
 export interface DeferredSends {
@@ -42,7 +44,13 @@ export function createDeferredSends(page: PageLifecycle | null = typeof window =
     defer(send) {
       const entry = { send };
       waiting.add(entry);
-      return { flush: () => run(entry), cancel: () => void waiting.delete(entry) };
+      return {
+        flush: () => run(entry),
+        cancel: () => void waiting.delete(entry),
+        get waiting() {
+          return waiting.has(entry);
+        },
+      };
     },
     flushAll() {
       for (const entry of [...waiting]) run(entry);

@@ -1,7 +1,9 @@
 // The toast store: short messages at the foot of the window. A toast about a log takes the place (and the id) of an
 // older toast about the same log; at most three are shown; a held toast (pointer over it, focus inside) waits.
+import { VOICE_LIMITS } from "../client/constants.ts";
 import { TIMING } from "../lib/timing.ts";
 import { createStore, type ReadableStore } from "../lib/store.ts";
+import type { DeferredSends } from "./deferred.ts";
 import type { Timers } from "./timers.ts";
 
 export type ToastTone = "info" | "success" | "warning" | "danger" | "neutral";
@@ -118,6 +120,50 @@ export function toastGone(toasts: ToastStore, id: string): Promise<void> {
       if (state.toasts.some((toast) => toast.id === id)) return;
       stop();
       resolve();
+    });
+  });
+}
+
+export interface UndoableRemoval {
+  /** Sends the removal and reports its own failures; called at most once. */
+  send(): unknown;
+  /** Puts back what the removal took off; called only while the removal still waits (not sent, not dropped). */
+  undo(): void;
+}
+
+/**
+ * Shows the undo toast of a removal that already shows, and sends the removal once the toast leaves unused. The send
+ * waits in the core's deferred registry, so a window closing inside the undo time still sends it and a sign-out drops
+ * it. Settles once the removal was answered, undone or dropped.
+ */
+export function removeAfterUndo(
+  core: { toasts: ToastStore; deferred: DeferredSends },
+  toast: Pick<ToastInput, "tone" | "text">,
+  removal: UndoableRemoval,
+): Promise<void> {
+  return new Promise((resolve) => {
+    let sent = false;
+    const pending = core.deferred.defer(() => {
+      sent = true;
+      try {
+        const answer = removal.send();
+        void Promise.resolve(answer).then(() => resolve(), () => resolve());
+        return answer;
+      } catch (error) {
+        resolve();
+        throw error;
+      }
+    });
+    const undo = () => {
+      // After a sign-out dropped it, what it would put back belongs to an account that is gone.
+      if (!pending.waiting) return;
+      pending.cancel();
+      removal.undo();
+    };
+    const id = core.toasts.push({ ...toast, durationMs: VOICE_LIMITS.UNDO_TOAST_MS, actions: [{ label: "Undo", onSelect: undo }] });
+    void toastGone(core.toasts, id).then(() => {
+      pending.flush();
+      if (!sent) resolve();
     });
   });
 }

@@ -5,7 +5,7 @@ import { uuidv7 } from "../../client/ids.ts";
 import type { Moment, MomentUpdate } from "../../client/schemas/timeline.ts";
 import { VOICE_LIMITS } from "../../client/constants.ts";
 import type { AppCore } from "../../core/app-core.ts";
-import { toastGone } from "../../core/toasts.ts";
+import { removeAfterUndo } from "../../core/toasts.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { momentLabel } from "./marks.ts";
 
@@ -85,25 +85,23 @@ function createMomentActions(core: AppCore): MomentActions {
   return {
     confirm: (moment) => undoable(moment, { status: "confirmed" }, MOMENT_TEXT.confirmed(momentLabel(moment)), { status: "suggested" }),
     done: (moment) => undoable(moment, { done_at: iso() }, MOMENT_TEXT.kept, { done_at: null }, { status: "confirmed" }),
-    async remove(moment) {
+    remove(moment) {
       const before = current(moment);
       const removedAt = iso();
       put({ ...before, deleted_at: removedAt });
-      let undone = false;
-      const id = note("info", MOMENT_TEXT.deleted(momentLabel(before)), () => {
-        undone = true;
-        put(before);
+      return removeAfterUndo(core, { tone: "info", text: MOMENT_TEXT.deleted(momentLabel(before)) }, {
+        undo: () => put(before),
+        async send() {
+          try {
+            await api.deleteMoment(before.id, { base_version: before.version, edited_at: removedAt }, { opId: uuidv7(core.clock) });
+            refreshPages();
+          } catch (error) {
+            if (error instanceof ApiError && error.status === 404) return;
+            put(before);
+            note("danger", momentFailureText(error));
+          }
+        },
       });
-      await toastGone(toasts, id);
-      if (undone) return;
-      try {
-        await api.deleteMoment(before.id, { base_version: before.version, edited_at: removedAt }, { opId: uuidv7(core.clock) });
-        refreshPages();
-      } catch (error) {
-        if (error instanceof ApiError && error.status === 404) return;
-        put(before);
-        note("danger", momentFailureText(error));
-      }
     },
   };
 }

@@ -5,10 +5,10 @@ import { ApiError, isRetryableError } from "../../client/errors.ts";
 import { uuidv7 } from "../../client/ids.ts";
 import type { Me } from "../../client/schemas/account.ts";
 import type { PlanItem } from "../../client/schemas/timeline.ts";
-import { PLAN_LIMITS, VOICE_LIMITS } from "../../client/constants.ts";
+import { PLAN_LIMITS } from "../../client/constants.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { keptText } from "../../core/edits.ts";
-import { toastGone } from "../../core/toasts.ts";
+import { removeAfterUndo } from "../../core/toasts.ts";
 import type { PlanChanges, PlansService } from "../../core/services.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { clockTime, resolvedZone } from "../../lib/time.ts";
@@ -143,7 +143,6 @@ export function createPlansService(core: AppCore): PlansService {
     let remembered = latest(item);
     let deleted: PlanItem = { ...remembered, deleted_at: iso(core.now()) };
     timeline.forcePlans([deleted]);
-    let undone = false;
     const stillDeletedByUs = () => shownPlan(key) === deleted;
     // A copy that arrives undeleted while the undo is offered is remembered and kept off the day.
     const stopGuard = timeline.subscribe((state) => {
@@ -153,17 +152,19 @@ export function createPlansService(core: AppCore): PlansService {
       deleted = { ...shown, deleted_at: deleted.deleted_at };
       timeline.forcePlans([deleted]);
     });
-    const toastId = notice("info", `Deleted ${item.title}`, [{ label: "Undo", onSelect: () => (undone = true) }], VOICE_LIMITS.UNDO_TOAST_MS);
-    return toastGone(toasts, toastId).then(() => {
-      stopGuard();
-      return gone();
-    });
-
-    async function gone(): Promise<void> {
-      if (undone) {
+    // The guard ends once the removal is sent, undone or dropped: from then on the day follows the service again.
+    return removeAfterUndo(core, { tone: "info", text: `Deleted ${item.title}` }, {
+      undo() {
+        stopGuard();
         if (stillDeletedByUs()) timeline.forcePlans([remembered]);
-        return;
-      }
+      },
+      send() {
+        stopGuard();
+        return sendRemoval();
+      },
+    }).finally(stopGuard);
+
+    async function sendRemoval(): Promise<void> {
       const opId = uuidv7(core.clock);
       try {
         const answer = await api.deletePlanItem(remembered.id, { opId });

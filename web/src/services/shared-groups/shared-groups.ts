@@ -1,12 +1,13 @@
 // Shared groups and the user's status: the reads, the status words, the goal's "how often", and the actions with
-// their toasts and undo. Leaving a group and taking a member out show at once and are sent only when their undo time
-// has passed; a failure puts the group back.
+// their toasts and undo. Leaving a group and taking a member out show at once and are sent only when their undo toast
+// leaves unused; a failure puts the group back.
 import { useQuery, type QueryClient } from "@tanstack/react-query";
 import { VOICE_LIMITS } from "../../client/constants.ts";
 import type { SharedGroup, SharedGoal, GoalBody } from "../../client/schemas/shared-groups.ts";
 import { SHARED_GROUP_LIMITS } from "../../client/schemas/shared-groups.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore } from "../../core/context.tsx";
+import { removeAfterUndo } from "../../core/toasts.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { clockTime, firstName } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
@@ -75,7 +76,7 @@ export function useTheirStatuses(enabled = true) {
   });
 }
 
-type SharedCore = Pick<AppCore, "api" | "queryClient" | "toasts" | "timers" | "deferred">;
+type SharedCore = Pick<AppCore, "api" | "queryClient" | "toasts" | "deferred">;
 
 function cachedGroups(client: QueryClient): SharedGroup[] | undefined {
   return client.getQueryData<SharedGroup[]>(queryKeys.sharedGroups());
@@ -152,18 +153,14 @@ export function sharedGroupActions(core: SharedCore): SharedGroupActions {
       if (before) core.queryClient.setQueryData(queryKeys.sharedGroups(), before);
     };
     if (shown) core.queryClient.setQueryData(queryKeys.sharedGroups(), shown);
-    const pending = core.deferred.defer(() =>
-      send().then(stale, () => {
-        restore();
-        fail();
-        stale();
-      }),
-    );
-    const timer = core.timers.setTimeout(() => pending.flush(), VOICE_LIMITS.UNDO_TOAST_MS);
-    told(message, () => {
-      core.timers.clearTimeout(timer);
-      pending.cancel();
-      restore();
+    void removeAfterUndo(core, { tone: "success", text: message }, {
+      undo: restore,
+      send: () =>
+        send().then(stale, () => {
+          restore();
+          fail();
+          stale();
+        }),
     });
   };
 
