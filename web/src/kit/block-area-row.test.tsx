@@ -40,7 +40,7 @@ describe("the block area row", () => {
       ["Health", "false"],
       ["New area", null],
     ]);
-    expect(document.querySelector(".area-row__why")!.textContent).toBe("You picked it, for this block");
+    expect(document.querySelector(".area-row__why")!.textContent).toBe("Work, as you picked.");
   });
 
   it.each([

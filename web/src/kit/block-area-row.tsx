@@ -1,13 +1,15 @@
 // A block's area row: why the block is in its area, the chips to put it in another, and a small form to make a new
 // area for it. Answers and their undo are told on the row's own notice line.
-import { useMemo, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import type { LifeArea } from "../client/schemas/catalogue.ts";
 import type { Block } from "../client/schemas/timeline.ts";
-import { explainBlockArea, isGuessedArea, type AreaExplanation } from "../client/record-utils.ts";
+import { isGuessedArea } from "../client/record-utils.ts";
 import { useAppCore } from "../core/context.tsx";
-import { useCatalog } from "../core/day-data.ts";
 import { plainLabel } from "../lib/labels.ts";
-import { createAreaActions, type AreaNotice } from "../services/areas/area-actions.ts";
+import { useCatalogueNames } from "../services/areas/catalogue-names.ts";
+import { reasonLine } from "../services/areas/reason-line.ts";
+import { areasKey, insightActions, type AreaNotice } from "../services/insights/actions.ts";
+import { newAreaColor } from "../services/insights/texts.ts";
 import { NEW_AREA_NAME_MAX_CHARS, areaList, isAreaNameTaken, newAreaName } from "../services/areas/areas-model.ts";
 import { Button } from "./button.tsx";
 import { ChipButton } from "./chips.tsx";
@@ -16,34 +18,10 @@ import { Glyph, Icon } from "./icons.tsx";
 import { areaTint } from "./log/rows.ts";
 import { OWN_ESCAPE } from "./sheet.tsx";
 
-type Named = (id: string) => string | undefined;
-
-/** Why a block is in its area: a lead said in bold and the rest. */
-export function areaReason(explanation: AreaExplanation, names: { project: Named; person: Named; type: (type: string) => string }): [string, string] {
-  switch (explanation.kind) {
-    case "picked":
-      return ["You picked it", "for this block"];
-    case "said":
-      return ["You said so", "when you logged it"];
-    case "project":
-      return ["From its project", (explanation.projectId && names.project(explanation.projectId)) || "the block's project"];
-    case "people": {
-      const people = explanation.peopleIds.map((id) => names.person(id)).filter((name): name is string => Boolean(name));
-      return ["From who was there", people.join(", ") || "the people with you"];
-    }
-    case "type":
-      return ["From its type", names.type(explanation.type)];
-    case "guess":
-      if (explanation.basis === "app") return ["QUV's guess", `from ${explanation.app}`];
-      return ["QUV's guess", explanation.basis === "project" ? "from its project" : "from its type"];
-    case "rule":
-      return ["A rule", "you keep put it here"];
-  }
-}
-
 export function BlockAreaRow({ block }: { block: Block }) {
   const core = useAppCore();
-  const catalog = useCatalog();
+  const names = useCatalogueNames();
+  const { catalog } = names;
   const [notice, setNotice] = useState<AreaNotice | null>(null);
   const [sending, setSending] = useState<string | null>(null);
   const [undoing, setUndoing] = useState(false);
@@ -51,7 +29,7 @@ export function BlockAreaRow({ block }: { block: Block }) {
   const [name, setName] = useState("");
   const [making, setMaking] = useState(false);
   const newChip = useRef<HTMLButtonElement>(null);
-  const actions = useMemo(() => createAreaActions(core, setNotice), [core]);
+  const actions = insightActions(core);
 
   const entry = block.areas.find((area) => area.role === "main") ?? null;
   const current = entry ? catalog.area(entry.area_id) : undefined;
@@ -63,9 +41,9 @@ export function BlockAreaRow({ block }: { block: Block }) {
 
   const choose = async (area: LifeArea) => {
     const isCurrent = area.id.toLowerCase() === current?.id.toLowerCase();
-    if (sending !== null || actions.busy(block) || (isCurrent && !guessed)) return;
+    if (sending !== null || actions.busy(areasKey([block])) || (isCurrent && !guessed)) return;
     setSending(area.id);
-    await actions.setArea(block, { id: area.id, name: area.name });
+    await actions.setAreas([{ block, areaId: area.id }], names, setNotice);
     setSending(null);
   };
 
@@ -74,7 +52,7 @@ export function BlockAreaRow({ block }: { block: Block }) {
   const make = async () => {
     if (normalised === "" || taken || making) return;
     setMaking(true);
-    const made = await actions.makeArea(block, normalised);
+    const made = await actions.makeArea(block, normalised, setNotice);
     setMaking(false);
     if (made) {
       setFormOpen(false);
@@ -83,15 +61,15 @@ export function BlockAreaRow({ block }: { block: Block }) {
     }
   };
 
-  const [lead, rest] = entry ? areaReason(explainBlockArea(block, entry), { project: (id) => catalog.project(id)?.name, person: (id) => catalog.person(id)?.name, type: (type) => type }) : ["No area", ""];
+  const reason = reasonLine(block, names);
 
   return (
     <div className="area-row">
       <span className="area-row__label small muted">Area</span>
       <p className={cx("area-row__why small", guessed && "area-row__why--pencil")}>
         {current && !guessed ? <span className="area-row__mark" style={areaTint(current)} aria-hidden="true" /> : <Glyph name="dashedRing" size={12} />}
-        <b>{lead}</b>
-        {entry && (guessed ? ` ${rest}` : `, ${rest}`)}
+        <b>{reason?.lead ?? "No area"}</b>
+        {reason && (reason.pencil ? ` ${reason.rest}` : `, ${reason.rest}`)}
       </p>
       <div role="group" aria-label={`Area for ${title}`} className="area-row__chips">
         {chips.map((area) => {
@@ -140,7 +118,7 @@ export function BlockAreaRow({ block }: { block: Block }) {
             }}
           />
           <p className="area-row__preview small" aria-live="polite">
-            <span className="area-row__mark" style={areaTint(null)} aria-hidden="true" />
+            <span className="area-row__mark" style={{ background: newAreaColor(catalog.areas.filter((area) => !area.is_default).length) }} aria-hidden="true" />
             {taken ? `You already have ${normalised}` : normalised || "Your new area"}
           </p>
           <div className="area-row__buttons">

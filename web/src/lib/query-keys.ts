@@ -18,6 +18,7 @@ export const queryKeys = {
   searchBrowse: () => ["search", "browse"] as const,
   searchDay: (day: string, timeZone: string) => ["search", "day", day, timeZone] as const,
   tags: () => ["catalog", "tags"] as const,
+  groups: () => ["catalog", "groups"] as const,
   money: () => ["money"] as const,
   moneySummary: (time: string, timeZone: string) => ["money", "summary", time, timeZone] as const,
   moneyPeople: (personId: string) => ["money", "people", personId] as const,

@@ -1,0 +1,30 @@
+// The app rendered as the boot renders it, at a path, over a core stack on the fake service: for the screens' tests.
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { createMemoryHistory } from "@tanstack/react-router";
+import { QuvApp } from "../shell/app.tsx";
+import { createCoreStack, type CoreStack } from "./core-stack.ts";
+
+let shown: { stack: CoreStack; root: Root } | null = null;
+
+/** Renders the app at a path; `setUp` fills the fake service before the first request. */
+export async function showApp(path: string, { now, timers, setUp = () => {} }: { now: number; timers?: unknown; setUp?: (stack: CoreStack) => void }): Promise<CoreStack> {
+  const stack = createCoreStack({ platform: { clock: { now: () => now }, ...(timers ? { timers } : {}) }, now: () => now });
+  setUp(stack);
+  const container = document.createElement("div");
+  document.body.append(container);
+  const root = createRoot(container);
+  shown = { stack, root };
+  await act(async () => root.render(<QuvApp core={stack.core} history={createMemoryHistory({ initialEntries: [path] })} />));
+  return stack;
+}
+
+/** Unmounts what `showApp` rendered; for afterEach. */
+export function closeApp(): void {
+  if (!shown) return;
+  const { stack, root } = shown;
+  shown = null;
+  act(() => root.unmount());
+  stack.dispose();
+  document.body.innerHTML = "";
+}
