@@ -1,29 +1,36 @@
-// What runs now, as the small windows and the logging panels need it: the block running at this moment on the
-// timeline rows the core keeps, its title, whether tracking is paused, and the actions on it (stop, pause, resume).
+// What runs now, everywhere in the main window and the small windows: the now model the screens read (what is
+// shown, paused, the last thing, the continue offer, the timer and the time-up question), the now actions, and the
+// countdown answers shared by the Now sheet, the Today card and the desktop's countdown notification.
 import { useQuery } from "@tanstack/react-query";
-import { useCallback, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { Block } from "../client/schemas/timeline.ts";
-import { blockRunningAt, trackingOf } from "../core/continue-offer.ts";
+import type { AppCore } from "../core/app-core.ts";
+import { trackingOf } from "../core/continue-offer.ts";
 import { useAppCore, useSession, useTick, useTimeZone } from "../core/context.tsx";
-import { useCatalog } from "../core/day-data.ts";
-import { blockTitle, titleWithAlso } from "../lib/labels.ts";
+import { useCatalog, useDay, type Catalog } from "../core/day-data.ts";
+import type { TimerShows } from "../core/prefs.ts";
+import type { ReadingActivity } from "../core/readings.ts";
+import { blockTitle, plainLabel, titleWithAlso } from "../lib/labels.ts";
 import { queryKeys } from "../lib/query-keys.ts";
-import { useStore } from "../lib/store.ts";
-import { clockTime } from "../lib/time.ts";
+import { createStore, useStore, type Store } from "../lib/store.ts";
+import { clockTime, dayOf } from "../lib/time.ts";
 import { TIMING } from "../lib/timing.ts";
+import { alsoText } from "../lib/labels.ts";
+import {
+  countdownChange,
+  nowState,
+  stopAt,
+  timerOf,
+  timeUpOf,
+  type CountdownAnswerKind,
+  type NowState,
+  type Timer,
+  type TimeUpQuestion,
+} from "./now-model.ts";
 
-const MINUTE_MS = 60_000;
+export { stopAt };
 
-/** The block running now (re-read every second), with its title, and its title with "also". */
-export function useRunningBlock(): { block: Block | null; title: string | null; label: string | null; now: number } {
-  const core = useAppCore();
-  const now = useTick(1_000);
-  const blocks = useStore(core.timeline, (state) => state.rows.blocks);
-  const catalog = useCatalog();
-  const block = blockRunningAt(blocks.values(), now);
-  const projectName = (id: string) => catalog.project(id)?.name;
-  return { block, title: block ? blockTitle(block, projectName) : null, label: block ? titleWithAlso(block, projectName) : null, now };
-}
+const UNDO_TOAST_MS = 5_000;
 
 /** The account's settings as the cache holds them. */
 export function useSettings() {
@@ -39,32 +46,225 @@ export function usePaused(): { paused: boolean; since: number | null } {
   return { paused: tracking?.paused ?? false, since: tracking?.changed_at ? Date.parse(tracking.changed_at) : null };
 }
 
-/** The end a stop gives a block: this minute, but at least a minute after its start. */
-export function stopAt(block: Pick<Block, "start_at">, now: number): number {
-  return Math.max(Math.floor(now / MINUTE_MS) * MINUTE_MS, Date.parse(block.start_at) + MINUTE_MS);
+/** The state now, re-read every second from the rows the core keeps and the readings of logs just sent. */
+export function useNowState(): { state: NowState; now: number } {
+  const core = useAppCore();
+  const now = useTick(1_000);
+  const blocks = useStore(core.timeline, (state) => state.rows.blocks);
+  const readings = useStore(core.loggedNow, (state) => state.readings);
+  const state = useMemo(() => nowState(blocks.values(), readings.values(), now), [blocks, readings, now]);
+  return { state, now };
 }
 
+/** The block running now, with its title, and its title with "also" (the small windows' view). */
+export function useRunningBlock(): { block: Block | null; title: string | null; label: string | null; now: number } {
+  const { state, now } = useNowState();
+  const catalog = useCatalog();
+  const block = state.kind === "running" ? state.block : null;
+  const projectName = (id: string) => catalog.project(id)?.name;
+  return { block, title: block ? blockTitle(block, projectName) : null, label: block ? titleWithAlso(block, projectName) : null, now };
+}
+
+// ---- first-seen times of countdown keys: the page's lifetime, one table per core ----
+
+const seenTables = new WeakMap<AppCore, Store<{ seen: ReadonlyMap<string, number> }>>();
+
+export function seenTimes(core: AppCore): Store<{ seen: ReadonlyMap<string, number> }> {
+  let table = seenTables.get(core);
+  if (!table) {
+    table = createStore<{ seen: ReadonlyMap<string, number> }>({ seen: new Map() });
+    seenTables.set(core, table);
+  }
+  return table;
+}
+
+/** Records when a countdown was first seen; an earlier time always stays. */
+export function recordSeen(core: AppCore, key: string, at: number): void {
+  const table = seenTimes(core);
+  const seen = table.getState().seen;
+  const earlier = seen.get(key);
+  if (earlier !== undefined && earlier <= at) return;
+  table.setState({ seen: new Map(seen).set(key, at) });
+}
+
+const pageVisible = () => typeof document === "undefined" || document.visibilityState !== "hidden";
+
+// ---- the now model ----
+
+export interface Shown {
+  type: string;
+  title: string;
+  also: string | null;
+  project: string | null;
+  area: string | null;
+  origin: string;
+  since: number;
+  target: number | null;
+  block: Block | null;
+}
+
+export interface NowModel {
+  status: "loading" | "ready" | "error";
+  retry(): void;
+  now: number;
+  timeZone: string;
+  catalog: Catalog;
+  state: NowState;
+  shown: Shown | null;
+  paused: { since: number | null; what: string | null } | null;
+  last: { what: string; until: number } | null;
+  offer: { block: Block; what: string; take(): void } | null;
+  /** Whether tracking is paused on every device (whether or not the model shows it). */
+  pause: boolean;
+  whatKey: string;
+  timer: Timer | null;
+  timeUp: TimeUpQuestion | null;
+  timerPrefs: { shows: TimerShows; hintSeen: boolean; loaded: boolean };
+}
+
+function shownOf(state: NowState, catalog: Catalog): Shown | null {
+  const projectName = (id: string) => catalog.project(id)?.name;
+  if (state.kind === "running") {
+    const { block } = state;
+    const title = blockTitle(block, projectName);
+    const target = block.target_end_at ? Date.parse(block.target_end_at) : null;
+    const main = block.areas.find((area) => area.role === "main") ?? null;
+    return {
+      type: block.type,
+      title,
+      also: alsoText(block.also, title),
+      project: block.project_id ? (catalog.project(block.project_id)?.name ?? null) : null,
+      area: main ? (catalog.area(main.area_id)?.name ?? null) : null,
+      origin: block.origin,
+      since: state.since,
+      target: target !== null && target > state.since ? target : null,
+      block,
+    };
+  }
+  if (state.kind === "logged") {
+    const activity: ReadingActivity = state.activity;
+    const project = activity.project ? (catalog.project(activity.project)?.name ?? activity.project) : null;
+    return {
+      type: activity.type,
+      title: activity.activity.trim() || project || activity.type,
+      also: null,
+      project,
+      area: activity.area ? (catalog.area(activity.area)?.name ?? null) : null,
+      origin: "voice",
+      since: state.since,
+      target: activity.until !== null && activity.until > state.since ? activity.until : null,
+      block: null,
+    };
+  }
+  return null;
+}
+
+const keyOf = (state: NowState) => (state.kind === "idle" ? "idle" : `${state.kind === "running" ? state.block.type : state.activity.type}|${state.since}`);
+
+export function useNow(): NowModel {
+  const core = useAppCore();
+  const zone = useTimeZone();
+  const { state, now } = useNowState();
+  const catalog = useCatalog();
+  const settings = useSettings();
+  const today = dayOf(now, zone);
+  const day = useDay(today, zone);
+  const prefs = useStore(core.prefs, (value) => value);
+  const offerState = useStore(core.view, (value) => value.continueOffer);
+  const blocks = useStore(core.timeline, (value) => value.rows.blocks);
+  const seen = useStore(seenTimes(core), (value) => value.seen);
+
+  const tracking = trackingOf(settings.data);
+  const pause = tracking?.paused ?? false;
+  const pauseAt = tracking?.changed_at ? Date.parse(tracking.changed_at) : null;
+  const showsPaused =
+    pause && (state.kind === "idle" || (pauseAt !== null && state.kind === "running" && state.since <= pauseAt));
+  const projectName = (id: string) => catalog.project(id)?.name;
+
+  const shown = showsPaused ? null : shownOf(state, catalog);
+  const paused = showsPaused
+    ? {
+        since: pauseAt,
+        what: state.kind === "running" ? blockTitle(state.block, projectName) : state.kind === "idle" && state.last ? plainLabel(state.last) : null,
+      }
+    : null;
+  const last = state.kind === "idle" && !pause && state.last && state.until !== null ? { what: plainLabel(state.last), until: state.until } : null;
+
+  const offerBlock = offerState ? blocks.get(offerState.blockId.toLowerCase()) : undefined;
+  const offer =
+    offerState && offerBlock && offerBlock.deleted_at === null && now < offerState.until && !pause
+      ? { block: offerBlock, what: plainLabel(offerBlock), take: () => void core.logs.continueBlock(offerBlock.id, plainLabel(offerBlock)).catch(() => {}) }
+      : null;
+
+  const timer = shown ? timerOf(shown.since, shown.target, now, prefs.timerShows) : null;
+  const runningBlock = shown?.block ?? null;
+  const timeUp = runningBlock && shown?.target != null ? timeUpOf(runningBlock, shown.since, shown.target, now, seen.get(`${runningBlock.id.toLowerCase()}|${shown.target}`)) : null;
+
+  // The first time a passed target is seen on a visible page counts as seeing it in time.
+  const timeUpKey = timeUp?.key ?? null;
+  useEffect(() => {
+    if (timeUpKey && pageVisible()) recordSeen(core, timeUpKey, core.now());
+  }, [core, timeUpKey]);
+
+  const status = state.kind === "logged" || showsPaused ? "ready" : day.status;
+  return {
+    status,
+    retry: day.retry,
+    now,
+    timeZone: zone,
+    catalog,
+    state,
+    shown,
+    paused,
+    last,
+    offer,
+    pause,
+    whatKey: showsPaused ? "paused" : keyOf(state),
+    timer,
+    timeUp,
+    timerPrefs: { shows: prefs.timerShows, hintSeen: prefs.timerHintSeen, loaded: prefs.loaded },
+  };
+}
+
+// ---- actions ----
+
 export type NowAction = "stop" | "pause" | "resume";
+
+async function patchBlock(core: AppCore, block: Block, changes: Record<string, unknown>): Promise<Block> {
+  const answer = await core.api.patchBlock(block.id, {
+    base_version: block.version,
+    edited_at: new Date(core.now()).toISOString(),
+    changes,
+  });
+  core.timeline.merge({ blocks: [answer.block, ...answer.affected] });
+  return answer.block;
+}
+
+const failed = (core: AppCore) =>
+  core.toasts.push({ tone: "danger", text: "That didn't save. Check your connection and try again.", durationMs: TIMING.NOTICE_TOAST_MS });
 
 /** Stop, pause and resume, one at a time; each says what it did once the service took it. */
 export function useNowActions() {
   const core = useAppCore();
   const zone = useTimeZone();
   const [busy, setBusy] = useState<NowAction | null>(null);
+  const busyRef = useRef(false);
   const run = useCallback(
     async (action: NowAction, work: () => Promise<string>) => {
-      if (busy) return;
+      if (busyRef.current) return;
+      busyRef.current = true;
       setBusy(action);
       try {
         const text = await work();
         core.toasts.push({ tone: "info", text, durationMs: TIMING.NOTICE_TOAST_MS });
       } catch {
-        core.toasts.push({ tone: "danger", text: "Something went wrong. Try again.", durationMs: TIMING.NOTICE_TOAST_MS });
+        failed(core);
       } finally {
+        busyRef.current = false;
         setBusy(null);
       }
     },
-    [busy, core],
+    [core],
   );
   const setPaused = useCallback(
     async (paused: boolean) => {
@@ -78,12 +278,7 @@ export function useNowActions() {
     stop: (block: Block, title: string) =>
       run("stop", async () => {
         const end = stopAt(block, core.now());
-        const answer = await core.api.patchBlock(block.id, {
-          base_version: block.version,
-          edited_at: new Date(core.now()).toISOString(),
-          changes: { end_at: new Date(end).toISOString() },
-        });
-        core.timeline.merge({ blocks: [answer.block, ...answer.affected] });
+        await patchBlock(core, block, { end_at: new Date(end).toISOString() });
         return `Stopped ${title} at ${clockTime(end, zone)}.`;
       }),
     pause: () =>
@@ -97,4 +292,49 @@ export function useNowActions() {
         return "Tracking resumed.";
       }),
   };
+}
+
+/** Applies a countdown answer to the block; answers whether the service took it. */
+export async function answerCountdown(
+  core: AppCore,
+  zone: string,
+  question: TimeUpQuestion,
+  answer: CountdownAnswerKind,
+  block: Block,
+  title: string,
+): Promise<boolean> {
+  const change = countdownChange(answer, question, block, title, core.now(), zone);
+  const before = block.target_end_at ?? null;
+  let patched: Block;
+  try {
+    patched = await patchBlock(core, block, change.changes);
+  } catch {
+    failed(core);
+    return false;
+  }
+  if (!change.undoable) {
+    core.toasts.push({ tone: "info", text: change.text, durationMs: TIMING.NOTICE_TOAST_MS });
+    return true;
+  }
+  const undo = async () => {
+    const current = core.timeline.getState().rows.blocks.get(patched.id.toLowerCase()) ?? patched;
+    try {
+      await patchBlock(core, current, { target_end_at: before });
+      core.toasts.push({ tone: "info", text: "Undone.", durationMs: TIMING.NOTICE_TOAST_MS });
+    } catch {
+      core.toasts.push({ tone: "danger", text: "That couldn't be undone.", durationMs: TIMING.NOTICE_TOAST_MS });
+    }
+  };
+  core.toasts.push({ tone: "success", text: change.text, durationMs: UNDO_TOAST_MS, actions: [{ label: "Undo", onSelect: () => void undo() }] });
+  return true;
+}
+
+/** The countdown answer as screens call it, with the time zone of the page. */
+export function useCountdownAnswer() {
+  const core = useAppCore();
+  const zone = useTimeZone();
+  return useCallback(
+    (question: TimeUpQuestion, answer: CountdownAnswerKind, block: Block, title: string) => answerCountdown(core, zone, question, answer, block, title),
+    [core, zone],
+  );
 }

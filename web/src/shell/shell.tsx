@@ -13,6 +13,7 @@ import { NowOpenerContext, SearchOpenerContext, type NowOpener } from "../kit/co
 import { KeyChips } from "../kit/fields.tsx";
 import { TalkPanel, TypePanel, TYPE_PANEL_TITLE } from "../kit/log-entry.tsx";
 import { useRunningBlock } from "../services/now.ts";
+import { CountdownBridge, NowBar, NowSummary, useOpenBlock } from "../kit/now/now-bar.tsx";
 import { useMedia, useReducedMotion } from "../kit/hooks.ts";
 import { BrandMark, NavIcon } from "../kit/icons.tsx";
 import { Sheet } from "../kit/sheet.tsx";
@@ -193,6 +194,25 @@ function AccountEntry() {
 function RunningTypePanel({ onDone }: { onDone(): void }) {
   const { title } = useRunningBlock();
   return <TypePanel running={title} onDone={onDone} />;
+}
+
+/** The Now sheet: what runs and its actions, then the microphone and the typed log. */
+function NowPanel({ onType, onClose }: { onType(): void; onClose(): void }) {
+  const core = useAppCore();
+  const openBlock = useOpenBlock();
+  const shortcut = (core.platform as { desktop?: { shortcut: { accelerator: string; registered: boolean } | null } }).desktop?.shortcut;
+  return (
+    <>
+      <NowSummary
+        shortcutKeys={shortcut?.registered ? acceleratorKeys(shortcut.accelerator) : null}
+        onOpenBlock={(block) => {
+          onClose();
+          openBlock(block);
+        }}
+      />
+      <TalkPanel onType={onType} onClose={onClose} />
+    </>
+  );
 }
 
 interface NavProps {
@@ -491,17 +511,24 @@ export function AppShell() {
               <Outlet />
             )}
           </main>
-          {signedIn && !wide && path !== "/today" && <div id="nowbar" className="nowbar" aria-label="Now bar" tabIndex={-1} />}
+          {signedIn && !wide && path !== "/today" && (
+            <div id="nowbar" className="nowbar" aria-label="Now bar" tabIndex={-1}>
+              <NowBar />
+            </div>
+          )}
+          {signedIn && <CountdownBridge />}
           {signedIn && (
             <>
               <Sheet
                 open={logPanel !== null}
                 onOpenChange={(open) => !open && setLogPanel(null)}
-                label={logPanel === "type" ? TYPE_PANEL_TITLE : "Log"}
-                title={logPanel === "type" ? TYPE_PANEL_TITLE : "Log"}
+                label={logPanel === "type" ? TYPE_PANEL_TITLE : logPanel === "now" ? "Now" : "Log"}
+                title={logPanel === "type" ? TYPE_PANEL_TITLE : logPanel === "now" ? "Now" : "Log"}
               >
                 {logPanel === "type" ? (
                   <RunningTypePanel onDone={closeLogPanel} />
+                ) : logPanel === "now" ? (
+                  <NowPanel onType={typeLog} onClose={closeLogPanel} />
                 ) : logPanel !== null ? (
                   <TalkPanel openedByMic={logPanel === "mic"} onType={typeLog} onClose={closeLogPanel} />
                 ) : null}

@@ -1,0 +1,425 @@
+// What runs now at the foot of every page of the shell, the Now sheet it opens, the timer pill that flips between
+// the time left and the time so far, and the bridge that hands a running countdown to the desktop's notifications.
+import { useNavigate } from "@tanstack/react-router";
+import { useEffect, useRef, useState } from "react";
+import type { Block } from "../../client/schemas/timeline.ts";
+import { useAppCore, useMe } from "../../core/context.tsx";
+import { countdownKey, countdownPayload, type CountdownPayload, type TimeUpQuestion } from "../../services/now-model.ts";
+import { answerCountdown, recordSeen, useCountdownAnswer, useNow, useNowActions, useSettings, type NowModel } from "../../services/now.ts";
+import { useStore } from "../../lib/store.ts";
+import { clockDuration, clockTime, longDuration } from "../../lib/time.ts";
+import { TIMING } from "../../lib/timing.ts";
+import { COUNTDOWN } from "../../client/constants.ts";
+import { blockTypeWords, isBlockType } from "../../lib/vocabulary.ts";
+import { Button } from "../button.tsx";
+import { Chip, ChipButton } from "../chips.tsx";
+import { useNowOpener } from "../contexts.ts";
+import { KeyChips } from "../fields.tsx";
+import { BlockGlyph, Glyph, Icon } from "../icons.tsx";
+
+const HINT_DELAY_MS = 700;
+
+const typeLabel = (type: string) => (isBlockType(type) ? blockTypeWords[type].label : type);
+
+function TypeGlyph({ type, size = 18 }: { type: string; size?: number }) {
+  return isBlockType(type) ? <BlockGlyph type={type} size={size} /> : <Icon name="mic" size={size} />;
+}
+
+export const originWords: Record<string, string> = {
+  voice: "from your log",
+  calendar: "from calendar",
+  rule: "from a rule",
+  device: "from your devices",
+  manual: "added by you",
+  suggestion: "suggested",
+};
+
+/** The pill of a running countdown: clicking flips between the time left (or over) and the time so far. */
+export function TimerPill({ model }: { model: NowModel }) {
+  const core = useAppCore();
+  const timer = model.timer;
+  const shows = model.timerPrefs.shows;
+  const [hint, setHint] = useState(false);
+  const hintChecked = useRef(false);
+  const startShows = useRef(shows);
+
+  // The hint shows once ever: 700 ms after the pill first appears for someone who never flipped it.
+  useEffect(() => {
+    if (hintChecked.current || !model.timerPrefs.loaded || !timer?.countdown) return;
+    hintChecked.current = true;
+    if (model.timerPrefs.hintSeen || shows !== "left") return;
+    const show = core.timers.setTimeout(() => {
+      setHint(true);
+      void core.prefs.setTimerHintSeen();
+    }, HINT_DELAY_MS);
+    return () => core.timers.clearTimeout(show);
+  }, [core, model.timerPrefs, shows, timer?.countdown]);
+  useEffect(() => {
+    if (!hint) return;
+    const hide = core.timers.setTimeout(() => setHint(false), COUNTDOWN.HINT_MS);
+    return () => core.timers.clearTimeout(hide);
+  }, [core, hint]);
+  useEffect(() => {
+    if (shows !== startShows.current) setHint(false);
+  }, [shows]);
+
+  if (!timer?.countdown) return null;
+  const flip = shows === "left" ? "Tap to see time so far" : "Tap to see time left";
+  return (
+    <span className="timer-pill-wrap">
+      <button
+        type="button"
+        className="timer-pill press num"
+        aria-label={`${timer.spoken}. ${flip}`}
+        onClick={() => void core.prefs.setTimerShows(shows === "left" ? "so_far" : "left")}
+      >
+        <Glyph name="hourglass" size={14} />
+        {timer.bar}
+      </button>
+      {hint && (
+        <span className="timer-pill__hint xs" role="status">
+          Tap to see time so far
+        </span>
+      )}
+    </span>
+  );
+}
+
+function spokenNow(model: NowModel): string {
+  if (model.paused) return model.paused.since !== null ? `Tracking paused since ${clockTime(model.paused.since, model.timeZone)}.` : "Tracking paused.";
+  if (model.shown) return `What’s running: ${model.shown.title}.`;
+  return "Nothing running.";
+}
+
+/** The now bar: what runs, paused or nothing, and the button that opens the Now sheet. */
+export function NowBar() {
+  const model = useNow();
+  const core = useAppCore();
+  const opener = useNowOpener();
+  const actions = useNowActions();
+  const recorder = useStore(core.view, (state) => state.recorder);
+
+  if (model.status === "loading") {
+    return (
+      <div className="nowbar__inner">
+        <span className="skeleton nowbar__skeleton" aria-hidden="true" />
+        <span className="sr-only" role="status">
+          Loading…
+        </span>
+      </div>
+    );
+  }
+  if (model.status === "error") {
+    return (
+      <div className="nowbar__inner">
+        <span>Couldn’t load what’s running</span>
+        <Button size="sm" onClick={model.retry}>
+          Try again
+        </Button>
+      </div>
+    );
+  }
+
+  const { shown, paused, timer, offer } = model;
+  const meta =
+    recorder === "starting" || recorder === "listening"
+      ? "Listening…"
+      : recorder === "sending"
+        ? "Sending…"
+        : null;
+  return (
+    <div className="nowbar__inner">
+      <button type="button" className="nowbar__main press" aria-label={`${spokenNow(model)} Open Now.`} onClick={opener.openNow}>
+        {paused ? (
+          <>
+            <Icon name="pause" size={18} />
+            <span className="nowbar__text">
+              <span className="nowbar__title">Tracking paused</span>
+              {paused.since !== null && <span className="nowbar__meta xs muted">since {clockTime(paused.since, model.timeZone)}</span>}
+            </span>
+          </>
+        ) : shown ? (
+          <>
+            <TypeGlyph type={shown.type} />
+            <span className="nowbar__text">
+              <span className="nowbar__title">
+                {shown.title}
+                {shown.also && ` · ${shown.also}`}
+              </span>
+              <span className="nowbar__meta xs muted num">
+                {meta ?? (
+                  <>
+                    {shown.project && shown.project !== shown.title && `${shown.project} · `}
+                    {!timer?.countdown && timer?.bar}
+                  </>
+                )}
+              </span>
+            </span>
+          </>
+        ) : (
+          <>
+            <Icon name="mic" size={18} />
+            <span className="nowbar__text">
+              <span className="nowbar__title">Nothing running</span>
+              <span className="nowbar__meta xs muted">{meta ?? "Say what you’re doing"}</span>
+            </span>
+          </>
+        )}
+      </button>
+      {shown && !meta && <TimerPill model={model} />}
+      {offer && (
+        <ChipButton onClick={offer.take}>
+          Continue {offer.what}
+        </ChipButton>
+      )}
+      {paused && (
+        <Button size="sm" disabled={actions.busy !== null} onClick={() => void actions.resume()}>
+          Resume
+        </Button>
+      )}
+    </div>
+  );
+}
+
+/** The question of a passed target with its answers ("15 more" only while it is not late). */
+export function CountdownQuestion({ question, block, title }: { question: TimeUpQuestion; block: Block; title: string }) {
+  const answer = useCountdownAnswer();
+  const [busy, setBusy] = useState(false);
+  const run = async (kind: "done" | "more" | "keep") => {
+    if (busy) return;
+    setBusy(true);
+    try {
+      await answer(question, kind, block, title);
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <div className="now-question" role="group" aria-label="Time’s up">
+      <Button variant="primary" disabled={busy} onClick={() => void run("done")}>
+        Done
+      </Button>
+      {!question.late && (
+        <Button disabled={busy} onClick={() => void run("more")}>
+          15 more
+        </Button>
+      )}
+      <Button variant="quiet" disabled={busy} onClick={() => void run("keep")}>
+        Keep going
+      </Button>
+    </div>
+  );
+}
+
+/** The top of the Now sheet: what runs (or the pause, or nothing) and what can be done about it. */
+export function NowSummary({ onOpenBlock, shortcutKeys }: { onOpenBlock?: (block: Block) => void; shortcutKeys?: readonly string[] | null }) {
+  const model = useNow();
+  const actions = useNowActions();
+  const { shown, paused, timer, timeUp, offer, last, timeZone: zone } = model;
+
+  let head;
+  if (paused) {
+    head = (
+      <>
+        <p className="xs muted">Paused on every device</p>
+        <h3 className="now-summary__title">Tracking paused</h3>
+        {paused.since !== null && (
+          <p className="small muted">
+            since {clockTime(paused.since, zone)}
+            {paused.what && `, after ${paused.what}`}
+          </p>
+        )}
+      </>
+    );
+  } else if (shown) {
+    const elapsed = model.now - shown.since;
+    head = (
+      <>
+        <p className="xs muted">
+          {typeLabel(shown.type)}
+          {shown.target !== null && ` · till ${clockTime(shown.target, zone)}`}
+        </p>
+        {shown.block ? (
+          <button type="button" className="now-summary__title linkish press" onClick={() => shown.block && onOpenBlock?.(shown.block)}>
+            {shown.title}
+          </button>
+        ) : (
+          <h3 className="now-summary__title">{shown.title}</h3>
+        )}
+        <div className="now-summary__chips">
+          {shown.project && <Chip>{shown.project}</Chip>}
+          {shown.area && <Chip>{shown.area}</Chip>}
+          {originWords[shown.origin] && <Chip>{originWords[shown.origin]}</Chip>}
+        </div>
+        {timer?.countdown ? (
+          <>
+            <p className="now-summary__big num" aria-label={`${timer.big} ${timer.unit}`}>
+              {timer.big} <span className="small muted">{timer.unit}</span>
+            </p>
+            <p className="small muted">
+              started {clockTime(shown.since, zone)} · {longDuration(elapsed)} so far
+            </p>
+          </>
+        ) : (
+          <>
+            <p className="now-summary__big num">{clockDuration(elapsed)}</p>
+            <p className="small muted">since {clockTime(shown.since, zone)}</p>
+          </>
+        )}
+      </>
+    );
+  } else {
+    head = (
+      <>
+        <h3 className="now-summary__title">Nothing running</h3>
+        {last && (
+          <p className="small muted">
+            Last: {last.what}, until {clockTime(last.until, zone)}
+          </p>
+        )}
+        {offer && <ChipButton onClick={offer.take}>Continue {offer.what}</ChipButton>}
+      </>
+    );
+  }
+
+  return (
+    <section className="now-summary" aria-label="Now">
+      {head}
+      <div className="now-summary__actions">
+        {paused ? (
+          <Button variant="primary" disabled={actions.busy !== null} onClick={() => void actions.resume()}>
+            Resume
+          </Button>
+        ) : timeUp && shown?.block ? (
+          <CountdownQuestion question={timeUp} block={shown.block} title={shown.title} />
+        ) : (
+          <>
+            {shown?.block && (
+              <Button disabled={actions.busy !== null} onClick={() => shown.block && void actions.stop(shown.block, shown.title)}>
+                Stop
+              </Button>
+            )}
+            <Button variant="quiet" disabled={actions.busy !== null} onClick={() => void actions.pause()}>
+              Pause tracking
+            </Button>
+          </>
+        )}
+      </div>
+      {shortcutKeys && (
+        <p className="xs muted now-summary__shortcut">
+          Quick log from any app <KeyChips keys={shortcutKeys} />
+        </p>
+      )}
+    </section>
+  );
+}
+
+/** Opens the block's detail on the timeline. */
+export function useOpenBlock(): (block: Block) => void {
+  const navigate = useNavigate();
+  return (block) => void navigate({ to: "/timeline/blocks/$blockId", params: { blockId: block.id } } as never);
+}
+
+/**
+ * Hands the running countdown to the desktop (which shows it in the tray and announces its end), follows what the
+ * notification saw, and applies its answers. Mounted once by the shell; it clears the desktop's countdown on unmount.
+ */
+export function CountdownBridge() {
+  const core = useAppCore();
+  const model = useNow();
+  const opener = useNowOpener();
+  const platform = (core.platform as { countdown?: { set(payload: unknown): Promise<void>; onAnswer(listener: (answer: CountdownAnswerIn) => void): () => void; onShown(listener: (shown: { key: string; at: number; late: boolean }) => void): () => void } }).countdown;
+  const sent = useRef<string | null>(null);
+  const latest = useRef(model);
+  latest.current = model;
+
+  // Until the settings and the account are read, a pause or the time zone may still change what is sent.
+  const settingsRead = useSettings().isSuccess;
+  const meRead = useMe().isSuccess;
+  const known = settingsRead && meRead;
+  const { shown, pause } = model;
+  const payload: CountdownPayload | null =
+    platform && known && shown?.block && shown.target !== null && !pause
+      ? countdownPayload(shown.block, shown.title, shown.since, shown.target, model.timerPrefs.shows, model.timeZone)
+      : null;
+  const text = payload ? JSON.stringify(payload) : null;
+
+  useEffect(() => {
+    if (!platform || text === sent.current) return;
+    sent.current = text;
+    void platform.set(payload ? toWire(payload) : null);
+    // The payload is compared by its text: an equal one built on the next second is not sent again.
+  }, [platform, text]);
+
+  useEffect(() => {
+    if (!platform) return;
+    return () => {
+      if (sent.current !== null) void platform.set(null);
+      sent.current = null;
+    };
+  }, [platform]);
+
+  useEffect(() => {
+    if (!platform) return;
+    const stopShown = platform.onShown(({ key, at, late }) => {
+      if (!late) recordSeen(core, key, at);
+    });
+    const stopAnswer = platform.onAnswer((answer) => {
+      recordSeen(core, answer.key, answer.shownAt);
+      if (answer.answer === null) {
+        opener.openNow();
+        return;
+      }
+      const blockId = answer.key.split("|")[0] ?? "";
+      const block = core.timeline.getState().rows.blocks.get(blockId.toLowerCase());
+      const target = block?.target_end_at ? Date.parse(block.target_end_at) : null;
+      if (!block || block.deleted_at !== null || target === null || countdownKey(block.id, target) !== answer.key) {
+        core.toasts.push({ tone: "info", text: "That was already answered. Showing the latest.", durationMs: TIMING.NOTICE_TOAST_MS });
+        return;
+      }
+      const now = latest.current;
+      const since = Date.parse(block.start_at);
+      const question: TimeUpQuestion = {
+        key: answer.key,
+        blockId: block.id,
+        since,
+        target,
+        spanMs: target - since,
+        late: answer.late || (now.timeUp?.key === answer.key && now.timeUp.late),
+      };
+      const title = now.shown?.block?.id === block.id ? now.shown.title : (block.title?.trim() || typeLabel(block.type));
+      void answerCountdown(core, now.timeZone, question, answer.answer, block, title);
+    });
+    return () => {
+      stopShown();
+      stopAnswer();
+    };
+  }, [core, platform, opener]);
+
+  return null;
+}
+
+interface CountdownAnswerIn {
+  key: string;
+  answer: "done" | "more" | "keep" | null;
+  late: boolean;
+  shownAt: number;
+  at: number;
+}
+
+function toWire(payload: CountdownPayload) {
+  return {
+    key: payload.key,
+    block_id: payload.blockId,
+    since: payload.since,
+    target: payload.target,
+    shows: payload.shows,
+    title: payload.title,
+    body: payload.body,
+    late_title: payload.lateTitle,
+    late_body: payload.lateBody,
+    done: payload.done,
+    more: payload.more,
+    keep_going: payload.keepGoing,
+  };
+}
