@@ -12,6 +12,7 @@ export const queryKeys = {
   pendingLogs: () => ["logs", "pending"] as const,
   log: (id: string) => ["logs", id] as const,
   settings: () => ["settings"] as const,
+  devices: () => ["devices"] as const,
   switches: () => ["settings", "switches"] as const,
   search: () => ["search"] as const,
   searchResults: (params: object) => ["search", "results", params] as const,

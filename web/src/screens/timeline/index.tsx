@@ -1,6 +1,349 @@
-// The timeline screen's module, loaded on first use: a placeholder until the screen itself is built.
-import { ScreenPlaceholder } from "../../kit/screen-placeholder.tsx";
+// The timeline page: one day as lanes of time, with the day's header and arrows, the lane and zoom switches on
+// narrow pages, the list of QUV's guesses to check on wide ones, and the sheets its pieces open. It sets the day
+// navigator on the core while it is shown, so that other screens can open a block on it.
+import { useQuery } from "@tanstack/react-query";
+import { useNavigate, useRouterState } from "@tanstack/react-router";
+import { useEffect, useMemo, useRef, useState } from "react";
+import type { Block } from "../../client/schemas/timeline.ts";
+import type { AppCore } from "../../core/app-core.ts";
+import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
+import { dayFor, type Day } from "../../core/day.ts";
+import { useCatalog, useDay, useMeetingsAhead, type MeetingAhead } from "../../core/day-data.ts";
+import { createDayNavigator } from "../../core/navigator.ts";
+import { Button } from "../../kit/button.tsx";
+import { cx } from "../../kit/class-join.ts";
+import { useMedia } from "../../kit/hooks.ts";
+import { Icon } from "../../kit/icons.tsx";
+import { Page } from "../../kit/page.tsx";
+import { Segmented } from "../../kit/segmented.tsx";
+import { queryKeys } from "../../lib/query-keys.ts";
+import { blockTitle } from "../../lib/labels.ts";
+import { clockTime, dayOf } from "../../lib/time.ts";
+import { DayTimeline } from "./day-timeline.tsx";
+import { blocksToCheck, buildTimeline, minuteY, scaleFor, type Lane, type Piece, type Zoom } from "./model.ts";
+import { AppGroupSheet, CheckSheet, KeySheet, MeetingSheet } from "./sheets.tsx";
+import "./timeline.css";
 
-export function TimelineScreen() {
-  return <ScreenPlaceholder title="Timeline" name="timeline" />;
+export { DayTimeline } from "./day-timeline.tsx";
+export { buildTimeline, blocksToCheck, scaleFor, type Piece, type TimelineModel, type Zoom } from "./model.ts";
+
+export const TIMELINE_TEXT = {
+  back: "Today",
+  previous: "Previous day",
+  next: "Next day",
+  key: "Key",
+  lanes: "Lanes",
+  zoom: "How much of the day shows",
+  wholeDay: "Whole day",
+  hours: "Hours",
+  failed: "Something went wrong. Try again.",
+  retry: "Try again",
+  loading: "Loading the day",
+  guesses: "QUV's guesses",
+  checkAll: "Check them, one at a time",
+  nothingToCheck: "Nothing to check",
+  allInk: "Every block is in ink: yours.",
+  thisDay: "This day",
+  pastInk: "In ink: what you said, and what you said looks right.",
+  aheadPencil: "Plans stay in pencil until you say they look right.",
+  reading: "Reading your day",
+  noData: "No data means QUV wasn't recording on any of your devices.",
+  keepRunning: "Keep QUV running to fill in your day.",
+  firstDevice: "Nothing has come in from your devices yet. Keep QUV running on this computer and your day fills in here.",
+} as const;
+
+export const toCheckText = (count: number) => `${count} to check`;
+
+const WIDE_PAGE = "(min-width: 860px)";
+/** A lane or zoom chosen on one day carries over to the next when the move happens within this time. */
+const CARRY_MS = 1_000;
+
+interface Carried {
+  lane: Lane["key"];
+  zoom: Zoom;
+  at: number;
 }
+const carried = new WeakMap<AppCore, Carried>();
+
+/** What the page was opened on, from its address: the day's base path and the open block or plan. */
+function useBase(date: string | undefined, day: Day): string {
+  const path = useRouterState({ select: (state) => state.location.pathname });
+  if (date) return `/day/${day.day}`;
+  return path.startsWith("/today") ? "/today" : "/timeline";
+}
+
+function useFirstReport(): number | null {
+  const { api } = useAppCore();
+  const query = useQuery({ queryKey: queryKeys.devices(), queryFn: async () => (await api.devices()).devices });
+  return useMemo(() => {
+    const reporting = (query.data ?? []).filter((device) => device.platform !== "web" && device.platform !== "assistant");
+    return reporting.length ? Math.min(...reporting.map((device) => Date.parse(device.created_at))) : null;
+  }, [query.data]);
+}
+
+function useAvailableHeight(): [(element: HTMLElement | null) => void, number] {
+  const [element, setElement] = useState<HTMLElement | null>(null);
+  const [height, setHeight] = useState(() => (typeof window === "undefined" ? 800 : window.innerHeight));
+  useEffect(() => {
+    const measure = () => setHeight(window.innerHeight - Math.max(0, element?.getBoundingClientRect().top ?? 0));
+    measure();
+    window.addEventListener("resize", measure);
+    return () => window.removeEventListener("resize", measure);
+  }, [element]);
+  return [setElement, height];
+}
+
+const typing = (target: EventTarget | null) =>
+  target instanceof HTMLElement &&
+  (target.isContentEditable || Boolean(target.closest("input, textarea, select, [role=listbox], [role=slider], [role=dialog], dialog")));
+
+export interface TimelineScreenProps {
+  date?: string;
+  blockId?: string;
+  itemId?: string;
+}
+
+/** A day as the timeline draws it: the day, its loaded rows, the catalogue and the model. Today's screen uses it too. */
+export function useDayTimeline(date: string | undefined) {
+  const zone = useTimeZone();
+  const now = useTick(60_000);
+  const today = dayOf(now, zone);
+  const day = dayFor(date ?? today, now, zone);
+  const data = useDay(day.day, zone);
+  const meetings = useMeetingsAhead(day.day, zone);
+  const catalog = useCatalog();
+  const firstReport = useFirstReport();
+  const model = useMemo(
+    () =>
+      buildTimeline({
+        day,
+        zone,
+        now,
+        blocks: data.view.blocks,
+        layers: data.view.layers,
+        plans: data.view.plans,
+        meetings: meetings.data ?? [],
+        firstReport,
+        projectName: (id) => catalog.project(id)?.name,
+      }),
+    // The day object is rebuilt each render; its date and kind say all of it.
+    [day.day, day.kind, zone, now, data.view, meetings.data, firstReport, catalog],
+  );
+  return { zone, now, today, day, data, catalog, firstReport, model };
+}
+
+export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
+  const core = useAppCore();
+  const navigate = useNavigate();
+  const { zone, now, today, day, data, catalog, firstReport, model } = useDayTimeline(date);
+  const base = useBase(date, day);
+  const wide = useMedia(WIDE_PAGE);
+  const [measure, availableHeight] = useAvailableHeight();
+
+  const memory = carried.get(core);
+  const fresh = memory && core.now() - memory.at <= CARRY_MS ? memory : null;
+  const [lane, setLane] = useState<Lane["key"]>(fresh?.lane ?? "main");
+  const [zoom, setZoom] = useState<Zoom>(fresh?.zoom ?? "day");
+  const [sheet, setSheet] = useState<{ kind: "key" } | { kind: "check" } | { kind: "meeting"; meeting: MeetingAhead } | { kind: "group"; piece: Piece } | null>(null);
+
+  const scale = scaleFor(zoom, availableHeight, model.minutes);
+  const toCheck = useMemo(() => (day.kind === "today" ? blocksToCheck(data.view.blocks, now) : []), [data.view.blocks, day.kind, now]);
+
+  const goToDay = (target: string | null) => {
+    if (!target) return;
+    carried.set(core, { lane, zoom, at: core.now() });
+    void navigate({ to: target === today ? "/timeline" : `/day/${target}` });
+  };
+
+  // The navigator opens blocks on this page while it is shown.
+  const navigateRef = useRef(navigate);
+  navigateRef.current = navigate;
+  useEffect(() => {
+    const navigator = createDayNavigator({
+      timeline: core.timeline,
+      timers: core.timers,
+      open: (block) => {
+        const blockDay = dayOf(Date.parse(block.start_at), zone);
+        void navigateRef.current({ to: `/day/${blockDay}/blocks/${block.id.toLowerCase()}` });
+      },
+      showDay: (at) => void navigateRef.current({ to: `/day/${dayOf(at, zone)}` }),
+    });
+    core.setNavigator(navigator);
+    return () => {
+      navigator.cancel();
+      core.setNavigator(null);
+    };
+  }, [core, zone]);
+
+  // The arrow keys move a day, unless the user is typing or working a list, slider or dialog.
+  const arrowsRef = useRef<(event: KeyboardEvent) => void>(() => {});
+  arrowsRef.current = (event) => {
+    if (event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey || typing(event.target)) return;
+    if (event.key === "ArrowLeft") goToDay(day.previous);
+    else if (event.key === "ArrowRight") goToDay(day.next);
+  };
+  useEffect(() => {
+    const listener = (event: KeyboardEvent) => arrowsRef.current(event);
+    window.addEventListener("keydown", listener);
+    return () => window.removeEventListener("keydown", listener);
+  }, []);
+
+  // In hours zoom on today, now starts 45 % down the visible area.
+  const scroller = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (zoom !== "hours" || model.now === null || !scroller.current) return;
+    const element = scroller.current;
+    element.scrollTop = Math.max(0, minuteY(model.now, scale) - element.clientHeight * 0.45);
+    // Only when the zoom or the day changes, not on each minute.
+  }, [zoom, day.day]);
+
+  const select = (piece: Piece) => {
+    if (piece.plan) void navigate({ to: `${base}/plan/${piece.plan.id.toLowerCase()}` });
+    else if (piece.block) void navigate({ to: `${base}/blocks/${piece.block.id.toLowerCase()}` });
+    else if (piece.meeting) setSheet({ kind: "meeting", meeting: piece.meeting });
+    else if (piece.group) setSheet({ kind: "group", piece });
+  };
+  const openBlock = (block: Block) => {
+    setSheet(null);
+    void navigate({ to: `${base}/blocks/${block.id.toLowerCase()}` });
+  };
+  const selectedKey = blockId ? `block:${blockId.toLowerCase()}` : itemId ? `plan:${itemId.toLowerCase()}` : null;
+
+  const title = day.title ?? day.dateText;
+  const note = day.kind === "today" ? `${day.dateText} · ${clockTime(now, zone)}` : day.title ? day.dateText : undefined;
+  const header = (
+    <div className="tl-head__actions">
+      <Button icon variant="ghost" aria-label={TIMELINE_TEXT.previous} onClick={() => goToDay(day.previous)}>
+        <Icon name="chevronLeft" size={18} />
+      </Button>
+      <Button icon variant="ghost" aria-label={TIMELINE_TEXT.next} disabled={day.next === null} onClick={() => goToDay(day.next)}>
+        <Icon name="chevronRight" size={18} />
+      </Button>
+      <Button variant="ghost" size="sm" onClick={() => setSheet({ kind: "key" })}>
+        {TIMELINE_TEXT.key}
+      </Button>
+    </div>
+  );
+
+  const laneOptions = model.lanes.map((entry) => ({ value: entry.key, label: entry.name }));
+  const zoomSwitch = (
+    <Segmented
+      label={TIMELINE_TEXT.zoom}
+      value={zoom}
+      options={[
+        { value: "day", label: TIMELINE_TEXT.wholeDay },
+        { value: "hours", label: TIMELINE_TEXT.hours },
+      ]}
+      onChange={setZoom}
+      quiet
+    />
+  );
+
+  let body: React.ReactNode;
+  if (data.status === "error") {
+    body = (
+      <div className="tl-failed" role="alert">
+        <p>{TIMELINE_TEXT.failed}</p>
+        <Button onClick={data.retry}>{TIMELINE_TEXT.retry}</Button>
+      </div>
+    );
+  } else if (data.status === "loading") {
+    body = <p className="small muted" role="status">{TIMELINE_TEXT.loading}</p>;
+  } else {
+    body = (
+      <div ref={scroller} className={cx("tl-scroll", zoom === "hours" && "tl-scroll--hours")}>
+        <DayTimeline
+          model={model}
+          scale={scale}
+          lanes={wide ? undefined : [lane]}
+          selectedKey={selectedKey}
+          area={catalog.area}
+          onSelect={select}
+          onNight={model.top.block ? () => openBlock(model.top.block!) : undefined}
+        />
+      </div>
+    );
+  }
+
+  const below = data.status === "ready" && !day.planOnly && (
+    <div className="tl-below small muted">
+      {model.noData.some((span) => span.to > model.from && span.from < model.to) ? (
+        <p>
+          {TIMELINE_TEXT.noData} {TIMELINE_TEXT.keepRunning}
+        </p>
+      ) : (
+        firstReport === null && <p>{TIMELINE_TEXT.firstDevice}</p>
+      )}
+    </div>
+  );
+
+  return (
+    <Page title={title} note={note} back={{ to: "/today", label: TIMELINE_TEXT.back }} actions={header} measure="full" className="tl-page">
+      <div ref={measure} className={cx("tl-body", wide && "tl-body--wide")}>
+        {!wide && (
+          <Segmented label={TIMELINE_TEXT.lanes} value={lane} options={laneOptions} onChange={setLane} fill className="tl-lane-switch" />
+        )}
+        <div className="tl-main">
+          {body}
+          {below}
+        </div>
+        {wide ? (
+          <aside className="tl-aside" aria-label={toCheckText(toCheck.length)}>
+            {zoomSwitch}
+            <CheckSummary day={day} blocks={toCheck} zone={zone} onOpen={openBlock} onCheck={() => setSheet({ kind: "check" })} />
+            <Button variant="ghost" onClick={() => setSheet({ kind: "key" })}>
+              {TIMELINE_TEXT.reading}
+            </Button>
+          </aside>
+        ) : (
+          <div className="tl-foot">
+            {zoomSwitch}
+            <Button variant="ghost" size="sm" disabled={toCheck.length === 0} onClick={() => setSheet({ kind: "check" })}>
+              {toCheckText(toCheck.length)}
+            </Button>
+          </div>
+        )}
+      </div>
+      <KeySheet open={sheet?.kind === "key"} onClose={() => setSheet(null)} />
+      <CheckSheet open={sheet?.kind === "check"} blocks={toCheck} zone={zone} onOpen={openBlock} onClose={() => setSheet(null)} />
+      {sheet?.kind === "meeting" && <MeetingSheet meeting={sheet.meeting} zone={zone} onClose={() => setSheet(null)} />}
+      {sheet?.kind === "group" && <AppGroupSheet piece={sheet.piece} laneName={laneOf(model.lanes, sheet.piece)} zone={zone} onClose={() => setSheet(null)} />}
+    </Page>
+  );
+}
+
+const laneOf = (lanes: readonly Lane[], piece: Piece) => lanes.find((lane) => lane.pieces.includes(piece))?.name ?? "";
+
+function CheckSummary({ day, blocks, zone, onOpen, onCheck }: { day: Day; blocks: Block[]; zone: string; onOpen(block: Block): void; onCheck(): void }) {
+  const catalog = useCatalog();
+  if (blocks.length === 0) {
+    const [head, text] =
+      day.kind === "today"
+        ? [TIMELINE_TEXT.nothingToCheck, TIMELINE_TEXT.allInk]
+        : [TIMELINE_TEXT.thisDay, day.kind === "past" ? TIMELINE_TEXT.pastInk : TIMELINE_TEXT.aheadPencil];
+    return (
+      <section className="tl-check">
+        <h2 className="tl-check__head">{head}</h2>
+        <p className="small muted">{text}</p>
+      </section>
+    );
+  }
+  return (
+    <section className="tl-check">
+      <h2 className="tl-check__head">{toCheckText(blocks.length)}</h2>
+      <p className="xs muted">{TIMELINE_TEXT.guesses}</p>
+      <ul className="tl-check__list">
+        {blocks.map((block) => (
+          <li key={block.id}>
+            <button type="button" className="tl-check__row press" onClick={() => onOpen(block)}>
+              <span>{blockTitle(block, (id) => catalog.project(id)?.name)}</span>
+              <span className="xs muted">{clockTime(Date.parse(block.start_at), zone)}</span>
+            </button>
+          </li>
+        ))}
+      </ul>
+      <Button onClick={onCheck}>{TIMELINE_TEXT.checkAll}</Button>
+    </section>
+  );
+}
+

@@ -1,0 +1,153 @@
+// The day drawn as lanes of time: hour marks down the side, the night band above, "After midnight" below, the now
+// line, and each lane's pieces placed by the model. Short pieces get a flag beside them. Today's screen draws the
+// same component, so it takes the day's model and says which piece was chosen; it loads nothing itself.
+import { useMemo } from "react";
+import type { LifeArea } from "../../client/schemas/catalogue.ts";
+import { cx } from "../../kit/class-join.ts";
+import { Glyph, Icon } from "../../kit/icons.tsx";
+import { areaTint } from "../../kit/log/rows.ts";
+import { placeFlags, type FlagInput } from "./flags.ts";
+import { LAYOUT, minuteY, type Lane, type Piece, type TimelineModel } from "./model.ts";
+
+export interface DayTimelineProps {
+  model: TimelineModel;
+  scale: number;
+  /** The lane keys to draw (all by default). */
+  lanes?: readonly Lane["key"][];
+  selectedKey?: string | null;
+  /** A block changed by a log, drawn highlighted for a moment. */
+  highlightId?: string | null;
+  area(id: string | null | undefined): LifeArea | undefined;
+  onSelect(piece: Piece): void;
+  onNight?(): void;
+  /** Shown beside a lane's name (the plan lane's add button). */
+  laneAction?(lane: Lane): React.ReactNode;
+}
+
+const pieceGlyph = (piece: Piece) => {
+  if (piece.glyph === "plus") return <Icon name="plus" size={14} />;
+  if (piece.glyph === "meeting") return <Glyph name="pair" size={14} />;
+  return piece.glyph ? <Glyph name={piece.glyph} size={14} /> : null;
+};
+
+function LaneColumn({ lane, model, scale, selectedKey, highlightId, area, onSelect, action }: {
+  lane: Lane;
+  model: TimelineModel;
+  scale: number;
+  selectedKey: string | null;
+  highlightId: string | null;
+  area: DayTimelineProps["area"];
+  onSelect(piece: Piece): void;
+  action: React.ReactNode;
+}) {
+  const endY = minuteY(model.minutes, scale);
+  const nowY = model.now === null ? null : minuteY(model.now, scale);
+  const flags = useMemo(() => {
+    const inputs: FlagInput[] = lane.pieces.map((piece) => ({ piece, top: minuteY(piece.s, scale), bottom: minuteY(piece.e, scale) }));
+    return placeFlags(inputs, endY, nowY);
+  }, [lane.pieces, scale, endY, nowY]);
+  return (
+    <section className={cx("tl-lane", `tl-lane--${lane.key}`)} aria-label={lane.name}>
+      <h3 className="tl-lane__name xs muted">
+        {lane.name}
+        {action}
+      </h3>
+      <ol className="tl-lane__body" style={{ height: endY + LAYOUT.BOTTOM_PX }}>
+        {lane.pieces.map((piece) => {
+          const top = minuteY(piece.s, scale);
+          const height = Math.max(1, (piece.e - piece.s) * scale);
+          const flagTop = flags.get(piece.key);
+          const blockId = piece.block?.id.toLowerCase();
+          return (
+            <li key={piece.key} className="tl-piece__item" style={{ top, height }}>
+              <button
+                type="button"
+                className={cx(
+                  "tl-piece press",
+                  `tl-piece--${piece.kind}`,
+                  `tl-piece--${piece.ink}`,
+                  piece.running && "tl-piece--running",
+                  piece.cut && "tl-piece--cut",
+                  piece.state && `tl-piece--${piece.state}`,
+                  height >= 16 && "tl-piece--labelled",
+                  highlightId && blockId === highlightId.toLowerCase() && "tl-piece--changed",
+                )}
+                style={areaTint(area(piece.area))}
+                aria-label={piece.spoken}
+                aria-pressed={selectedKey === piece.key}
+                data-key={piece.key}
+                onClick={() => onSelect(piece)}
+              >
+                {height >= 16 && (
+                  <span className="tl-piece__label">
+                    {pieceGlyph(piece)}
+                    <span className="tl-piece__title">{piece.title}</span>
+                    {height >= 34 && <span className="tl-piece__meta xs muted">{piece.meta}</span>}
+                    {height >= 50 && piece.sub && <span className="tl-piece__sub xs muted">{piece.sub}</span>}
+                    {piece.tied && <span className="tl-piece__dot" aria-hidden="true" />}
+                  </span>
+                )}
+              </button>
+              {flagTop !== undefined && (
+                <span className="tl-flag xs" aria-hidden="true" style={{ top: flagTop - top }}>
+                  {piece.flag}
+                  {piece.flagMeta && <span className="muted"> · {piece.flagMeta}</span>}
+                </span>
+              )}
+            </li>
+          );
+        })}
+      </ol>
+      {lane.pieces.length === 0 && lane.empty && <p className="tl-lane__empty small muted">{lane.empty}</p>}
+    </section>
+  );
+}
+
+export function DayTimeline({ model, scale, lanes, selectedKey = null, highlightId = null, area, onSelect, onNight, laneAction }: DayTimelineProps) {
+  const shown = lanes ? model.lanes.filter((lane) => lanes.includes(lane.key)) : model.lanes;
+  const endY = minuteY(model.minutes, scale);
+  const band = model.top;
+  return (
+    <div className="tl-day">
+      {band.block && onNight ? (
+        <button type="button" className={cx("tl-night press", band.pencil && "tl-night--pencil")} aria-label={band.spoken} onClick={onNight}>
+          <Glyph name="moon" size={14} />
+          <span className="xs muted">Night</span>
+          <span className="small">{band.text}</span>
+        </button>
+      ) : (
+        <div className="tl-night">
+          <Glyph name="moon" size={14} />
+          <span className="xs muted">Night</span>
+          <span className="small">{band.text}</span>
+        </div>
+      )}
+      <div className="tl-grid" style={{ height: endY + LAYOUT.BOTTOM_PX }}>
+        <ol className="tl-hours" aria-hidden="true">
+          {model.hours.map((hour) => (
+            <li key={hour.m} className="tl-hours__mark xs muted" style={{ top: minuteY(hour.m, scale) }}>
+              {hour.word}
+            </li>
+          ))}
+        </ol>
+        <div className="tl-lanes">
+          {shown.map((lane) => (
+            <LaneColumn
+              key={lane.key}
+              lane={lane}
+              model={model}
+              scale={scale}
+              selectedKey={selectedKey}
+              highlightId={highlightId}
+              area={area}
+              onSelect={onSelect}
+              action={laneAction?.(lane) ?? null}
+            />
+          ))}
+        </div>
+        {model.now !== null && <div className="tl-now" role="presentation" style={{ top: minuteY(model.now, scale) }} data-testid="now-line" />}
+      </div>
+      <div className="tl-after xs muted">{model.bottom}</div>
+    </div>
+  );
+}

@@ -1,0 +1,133 @@
+// @vitest-environment jsdom
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { createMemoryHistory, type RouterHistory } from "@tanstack/react-router";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import type { Block, Layer } from "../../client/schemas/timeline.ts";
+import { QuvApp } from "../../shell/app.tsx";
+import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import { block, layer, uuid, v7 } from "../../testing/fixtures/records.ts";
+import { registerBuildScreens } from "../../testing/screens.ts";
+import { steppedTimers } from "../../testing/stepped-timers.ts";
+import { timelineHandlers } from "../../testing/fake-service/timeline.ts";
+
+beforeAll(async () => {
+  registerBuildScreens();
+  await import("./index.tsx");
+}, 30_000);
+
+// 14:00 in Kolkata, the fixture account's zone, on Monday 2 March.
+const NOW = Date.parse("2026-03-02T08:30:00.000Z");
+const ist = (clock: string, day = "2026-03-02") => new Date(Date.parse(`${day}T${clock}:00.000+05:30`)).toISOString();
+
+let stack: CoreStack | null = null;
+let root: Root | null = null;
+let history: RouterHistory | null = null;
+afterEach(() => {
+  act(() => root?.unmount());
+  root = null;
+  stack?.dispose();
+  stack = null;
+  document.body.innerHTML = "";
+});
+
+const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
+const text = () => document.body.textContent ?? "";
+const piece = (label: string) => [...document.querySelectorAll<HTMLButtonElement>(".tl-piece")].find((button) => button.getAttribute("aria-label")?.startsWith(label));
+const button = (name: string) =>
+  [...document.querySelectorAll<HTMLButtonElement>("button")].find((entry) => entry.textContent?.trim() === name || entry.getAttribute("aria-label") === name);
+
+async function showDay(path: string, rows: { blocks?: Record<string, unknown>[]; layers?: Record<string, unknown>[] } = {}, before?: (stack: CoreStack) => void) {
+  const timers = steppedTimers();
+  stack = createCoreStack({ platform: { clock: { now: () => NOW }, timers: timers.timers } });
+  for (const overrides of rows.blocks ?? []) {
+    const made = block(overrides) as Block;
+    stack.service.account().blocks.set(made.id.toLowerCase(), made);
+  }
+  for (const overrides of rows.layers ?? []) {
+    const made = layer(overrides) as Layer;
+    stack.service.account().layers.set(made.id.toLowerCase(), made);
+  }
+  before?.(stack);
+  history = createMemoryHistory({ initialEntries: [path] });
+  const container = document.createElement("div");
+  document.body.append(container);
+  root = createRoot(container);
+  await act(async () => root!.render(<QuvApp core={stack!.core} history={history!} />));
+}
+
+const path = () => history!.location.pathname;
+
+describe("the timeline page", { timeout: 30_000 }, () => {
+  it("draws a past day's blocks, gaps and apps, and opens a block by its address", async () => {
+    await showDay("/day/2026-03-01", {
+      blocks: [
+        { id: v7(1), start_at: ist("09:00", "2026-03-01"), end_at: ist("10:30", "2026-03-01"), title: "Quarterly report" },
+        { id: v7(2), start_at: ist("10:30", "2026-03-01"), end_at: ist("11:00", "2026-03-01"), type: "untracked", title: null },
+      ],
+      layers: [{ id: uuid(301), start_at: ist("09:00", "2026-03-01"), end_at: ist("09:40", "2026-03-01"), app: "figma.exe" }],
+    });
+    await waitFor(() => expect(piece("Quarterly report")).toBeDefined());
+    expect(text()).toContain("Yesterday");
+    expect(piece("What was it?")?.getAttribute("aria-label")).toBe("What was it? 10:30 – 11:00 AM");
+    await act(async () => piece("Quarterly report")!.click());
+    await waitFor(() => expect(path()).toBe(`/day/2026-03-01/blocks/${v7(1)}`));
+  });
+
+  it("moves a day with the arrow keys, and stops at tomorrow", async () => {
+    await showDay("/timeline");
+    await waitFor(() => expect(button("Previous day")).toBeDefined());
+    await act(async () => window.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowLeft" })));
+    await waitFor(() => expect(path()).toBe("/day/2026-03-01"));
+    await act(async () => window.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowRight" })));
+    await waitFor(() => expect(path()).toBe("/timeline"));
+    await act(async () => button("Next day")!.click());
+    await waitFor(() => expect(path()).toBe("/day/2026-03-03"));
+    await waitFor(() => expect(text()).toContain("Tomorrow"));
+    expect(button("Next day")!.disabled).toBe(true);
+  });
+
+  it("shows a day after tomorrow as tomorrow, and a malformed date as not found", async () => {
+    await showDay("/day/2026-03-20");
+    await waitFor(() => expect(text()).toContain("Tomorrow"));
+    act(() => root?.unmount());
+    stack?.dispose();
+    await showDay("/day/2026-02-30");
+    await waitFor(() => expect(document.querySelector(".tl-page")).toBeNull());
+    expect(text()).not.toContain("Tomorrow");
+  });
+
+  it("says when the day did not load and tries again", async () => {
+    let broken = true;
+    const dayStart = ist("00:00", "2026-03-01");
+    await showDay("/day/2026-03-01", { blocks: [{ start_at: ist("09:00", "2026-03-01"), end_at: ist("10:00", "2026-03-01") }] }, (made) => {
+      made.service.on("timeline", (request, account, service) =>
+        broken && (request.query as { from: string }).from === dayStart
+          ? { status: 500, json: { error: "internal", message: "Broken." } }
+          : timelineHandlers.timeline!(request, account, service),
+      );
+    });
+    await waitFor(() => expect(document.querySelector(".tl-body")?.textContent).toContain("Something went wrong. Try again."));
+    broken = false;
+    await act(async () => button("Try again")!.click());
+    await waitFor(() => expect(piece("Quarterly report")).toBeDefined());
+  });
+
+  it("walks through today's guesses one at a time", async () => {
+    await showDay("/timeline", {
+      blocks: [
+        { id: v7(1), start_at: ist("09:00"), end_at: ist("10:00"), status: "suggested", title: "Standup" },
+        { id: v7(2), start_at: ist("10:00"), end_at: ist("11:00"), status: "suggested", title: "Review" },
+        { id: v7(3), start_at: ist("11:00"), end_at: ist("12:00"), title: "Mine" },
+      ],
+    });
+    await waitFor(() => expect(button("2 to check")).toBeDefined());
+    await act(async () => button("2 to check")!.click());
+    await waitFor(() => expect(text()).toContain("1 of 2"));
+    expect(text()).toContain("Standup");
+    await act(async () => button("Skip")!.click());
+    expect(text()).toContain("2 of 2");
+    await act(async () => button("Skip")!.click());
+    expect(text()).toContain("All checked. Nothing else is QUV's guess today.");
+  });
+});
