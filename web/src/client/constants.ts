@@ -166,6 +166,30 @@ export const EVENT_UPLOAD = {
   MAX_EVENT_AGE_MS: 90 * DAY,
 } as const;
 
+/** The journal's pages: text and feeling word after trimming, days per range query (less than), link answers per request. */
+export const JOURNAL_LIMITS = {
+  TEXT_MAX_CHARS: 10_000,
+  WORD_MAX_CHARS: 24,
+  MAX_RANGE_DAYS: 366,
+  LINKS_MAX: 50,
+  PROMISE_MAX_CHARS: 200,
+  NAME_MIN_CHARS: 2,
+} as const;
+
+/** Testers and their feedback. */
+export const TESTER_LIMITS = {
+  COHORT_MAX_CHARS: 40,
+  NOTE_MAX_CHARS: 4_000,
+  FEEDBACK_MAX_CHARS: 4_000,
+  SCREEN_MAX_CHARS: 64,
+  FEEDBACK_PER_HOUR: 20,
+  FEEDBACK_LIST_MAX: 200,
+  ISSUE_NUMBER_MAX: 1_000_000,
+  ISSUES_MAX: 100,
+  USAGE_WINDOW_DAYS: 28,
+  FEEDBACK_POLL_MS: 3_000,
+} as const;
+
 /** The service client's own limits. */
 export const CLIENT_LIMITS = {
   REQUEST_TIMEOUT_MS: 30_000,

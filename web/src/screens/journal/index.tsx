@@ -1,6 +1,279 @@
-// The journal screen's module, loaded on first use: a placeholder until the screen itself is built.
-import { ScreenPlaceholder } from "../../kit/screen-placeholder.tsx";
+// The journal screen: a month of days with the selected day's lines on wide windows, a list of pages on narrow ones,
+// and the export sheet. Every day opens the same journal sheet.
+import { useNavigate, useSearch } from "@tanstack/react-router";
+import { useEffect, useMemo, useState } from "react";
+import type { JournalEntry } from "../../client/schemas/journal.ts";
+import { useCatalog, useDay } from "../../core/day-data.ts";
+import { Button } from "../../kit/button.tsx";
+import { EmptyState } from "../../kit/empty-state.tsx";
+import { KeyChip } from "../../kit/fields.tsx";
+import { useMedia } from "../../kit/hooks.ts";
+import { Icon } from "../../kit/icons.tsx";
+import { NotebookGlyph } from "../../kit/journal/journal-button.tsx";
+import { JournalSheet, useJournalToday } from "../../kit/journal/journal-sheet.tsx";
+import "../../kit/journal/journal.css";
+import { Page } from "../../kit/page.tsx";
+import { blockTypeWords, isBlockType } from "../../lib/vocabulary.ts";
+import { addDays, clockTime, parseDay } from "../../lib/time.ts";
+import { useHelloRefresh, useJournalDay, useJournalRange } from "../../services/journal/hooks.ts";
+import { dayName, longDayTitle, monthName, paragraphs } from "../../services/journal/words.ts";
+import { ExportSheet } from "./export-sheet.tsx";
+import "./journal.css";
+
+export const DESK_QUERY = "(min-width: 900px)";
+export const LIST_DAYS = 90;
+
+interface Opened {
+  day: string;
+  talk: boolean;
+}
 
 export function JournalScreen() {
-  return <ScreenPlaceholder title="Journal" name="journal" />;
+  const search = useSearch({ strict: false }) as { export?: true; talk?: true };
+  const navigate = useNavigate();
+  const { today } = useJournalToday();
+  const desk = useMedia(DESK_QUERY);
+  const [opened, setOpened] = useState<Opened | null>(null);
+  const [exporting, setExporting] = useState(search.export === true);
+  useHelloRefresh();
+
+  useEffect(() => {
+    if (search.talk !== true) return;
+    setOpened({ day: today, talk: true });
+    void navigate({ to: "/journal", search: {}, replace: true });
+  }, [search.talk, today, navigate]);
+
+  const open = (day: string, talk = false) => setOpened({ day, talk });
+  const sheetOpen = opened !== null;
+
+  return (
+    <>
+      {desk ? (
+        <DeskJournal today={today} onOpen={open} onExport={() => setExporting(true)} keysHeld={sheetOpen || exporting} />
+      ) : (
+        <NarrowJournal today={today} onOpen={open} onExport={() => setExporting(true)} />
+      )}
+      {opened && <JournalSheet day={opened.day} talk={opened.talk} open onOpenChange={(next) => !next && setOpened(null)} />}
+      <ExportSheet open={exporting} onOpenChange={setExporting} />
+    </>
+  );
+}
+
+/** The cells of a month: the previous month's days that fill the first week (Monday first), then the month itself. */
+export function monthCells(day: string): { day: string; outside: boolean }[] {
+  const first = `${day.slice(0, 8)}01`;
+  const { year, month } = parseDay(first);
+  const weekday = (new Date(Date.UTC(year, month - 1, 1)).getUTCDay() + 6) % 7;
+  const cells: { day: string; outside: boolean }[] = [];
+  for (let back = weekday; back > 0; back -= 1) cells.push({ day: addDays(first, -back), outside: true });
+  for (let at = first; at.slice(0, 7) === first.slice(0, 7); at = addDays(at, 1)) cells.push({ day: at, outside: false });
+  return cells;
+}
+
+const typingTarget = (target: EventTarget | null) =>
+  target instanceof HTMLElement && (target.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(target.tagName));
+
+function DeskJournal({ today, onOpen, onExport, keysHeld }: { today: string; onOpen(day: string, talk?: boolean): void; onExport(): void; keysHeld: boolean }) {
+  const [selected, setSelected] = useState(today);
+  const cells = useMemo(() => monthCells(selected), [selected]);
+  const grid = useJournalRange(cells[0]!.day, cells[cells.length - 1]!.day);
+  const written = new Set((grid.data?.entries ?? []).filter((entry) => entry.deleted_at === null).map((entry) => entry.day));
+  const { year, month } = parseDay(selected);
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (keysHeld || event.ctrlKey || event.metaKey || event.altKey || typingTarget(event.target)) return;
+      if (event.key !== "ArrowLeft" && event.key !== "ArrowRight") return;
+      event.preventDefault();
+      setSelected((day) => {
+        const next = addDays(day, event.key === "ArrowLeft" ? -1 : 1);
+        return next > today ? day : next;
+      });
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [keysHeld, today]);
+
+  return (
+    <Page
+      title="Journal"
+      measure="full"
+      actions={
+        <Button onClick={() => onOpen(today, true)}>
+          <Icon name="mic" size={18} /> Say a line
+        </Button>
+      }
+    >
+      <div className="journal-desk">
+        <nav className="journal-days" aria-label="Days">
+          <p className="journal-days__month">{`${monthName(month)} ${year}`}</p>
+          <div className="journal-days__grid" role="grid">
+            {["M", "T", "W", "T", "F", "S", "S"].map((letter, index) => (
+              <span key={index} className="journal-days__letter xs muted" aria-hidden="true">
+                {letter}
+              </span>
+            ))}
+            {cells.map((cell) => (
+              <button
+                key={cell.day}
+                type="button"
+                className="journal-days__day press"
+                data-outside={cell.outside || undefined}
+                data-written={written.has(cell.day) || undefined}
+                aria-current={cell.day === selected ? "date" : undefined}
+                aria-label={`${longDayTitle(cell.day)}${written.has(cell.day) ? ", has words" : ""}`}
+                disabled={cell.day > today}
+                onClick={() => setSelected(cell.day)}
+              >
+                {parseDay(cell.day).day}
+              </button>
+            ))}
+          </div>
+          <p className="xs muted">
+            A dot is a day with words. <KeyChip>←</KeyChip> <KeyChip>→</KeyChip> move a day.
+          </p>
+          <Button variant="quiet" onClick={onExport}>
+            Journal as a document
+          </Button>
+        </nav>
+        <DayLines day={selected} today={today} onOpen={onOpen} />
+      </div>
+    </Page>
+  );
+}
+
+const momentKinds: Record<string, string> = { note: "Note", idea: "Idea", learning: "Learned", decision: "Decision", promise: "Promise" };
+
+interface Line {
+  at: number;
+  text: string;
+  chip: string;
+  key: string;
+}
+
+/** The day's lines in time order: spoken logs, kept moments and the page's paragraphs at their written time. */
+function DayLines({ day, today, onOpen }: { day: string; today: string; onOpen(day: string, talk?: boolean): void }) {
+  const { zone, now } = useJournalToday();
+  const journal = useJournalDay(day);
+  const timeline = useDay(day, zone);
+  const catalog = useCatalog();
+  const entry: JournalEntry | null = journal.entry;
+  const privateArea = catalog.areas.find((area) => area.key === "private");
+  const lines: Line[] = [];
+  let fromLogs = 0;
+  for (const block of timeline.view.blocks) {
+    const start = Date.parse(block.start_at);
+    if (!block.voice_log_id || !block.title || start > now) continue;
+    const type = isBlockType(block.type) ? blockTypeWords[block.type].label : block.type;
+    const area = catalog.area(catalog.project(block.project_id)?.area_id ?? null)?.name;
+    lines.push({ at: start, text: block.title.trim(), chip: [type, area].filter(Boolean).join(" · "), key: block.id });
+    fromLogs += 1;
+  }
+  for (const moment of timeline.view.moments) {
+    const at = Date.parse(moment.at);
+    const kind = momentKinds[moment.kind];
+    if (!kind || !moment.text || moment.journal_entry_id || at > now) continue;
+    lines.push({ at, text: moment.text, chip: kind, key: moment.id });
+    fromLogs += 1;
+  }
+  if (entry) {
+    paragraphs(entry.text).forEach((paragraph, index) =>
+      lines.push({ at: Date.parse(entry.written_at), text: paragraph, chip: ["Journal", privateArea?.name].filter(Boolean).join(" · "), key: `${entry.id}-${index}` }),
+    );
+  }
+  lines.sort((a, b) => a.at - b.at);
+  const count = `${lines.length} ${lines.length === 1 ? "line" : "lines"}${fromLogs > 0 ? `, ${fromLogs} of them from your logs` : ""}`;
+  const sub = [entry?.word ? `You felt ${entry.word.toLowerCase()}` : null, count].filter(Boolean).join(" · ");
+  return (
+    <section className="journal-day" aria-label={longDayTitle(day)}>
+      <h2 className="journal-day__heading">{longDayTitle(day)}</h2>
+      <p className="small muted">{sub}</p>
+      <ol className="journal-lines">
+        {lines.map((line) => (
+          <li key={line.key} className="journal-line">
+            <span className="journal-line__time xs muted">{clockTime(line.at, zone).replace(/\u202f/g, " ")}</span>
+            <span className="journal-line__text">{line.text}</span>
+            <span className="journal-line__chip xs">{line.chip}</span>
+          </li>
+        ))}
+      </ol>
+      <p className="xs muted">{`${day === today ? "The rest of the day fills in as you speak. " : ""}Only you can read this.`}</p>
+      <Button onClick={() => onOpen(day)}>{entry ? "Open the page" : day === today ? "Write today's page" : "Write this day’s page"}</Button>
+    </section>
+  );
+}
+
+/** Days of the narrow list's page `index`: 90 days back from today, then the 90 before those. */
+export function listPageDays(today: string, index: number): { from: string; to: string } {
+  return { from: addDays(today, -(index + 1) * LIST_DAYS + 1), to: addDays(today, -index * LIST_DAYS) };
+}
+
+function ListPage({ today, index, onOpen }: { today: string; index: number; onOpen(day: string): void }) {
+  const { from, to } = listPageDays(today, index);
+  const range = useJournalRange(from, to);
+  if (range.isPending) return <div className="journal-list__placeholder" aria-busy="true" />;
+  if (range.isError) {
+    return (
+      <p className="small">
+        Couldn't load your journal.{" "}
+        <Button size="sm" variant="quiet" onClick={() => void range.refetch()}>
+          Try again
+        </Button>
+      </p>
+    );
+  }
+  const entries = range.data.entries.filter((entry) => entry.deleted_at === null).sort((a, b) => (a.day < b.day ? 1 : -1));
+  if (index === 0 && entries.length === 0) {
+    return (
+      <EmptyState
+        title="Nothing written yet"
+        body="Your journal starts from the notebook in Today's heading: talk or type a few lines."
+        action={<Button onClick={() => onOpen(today)}>Write today's page</Button>}
+      />
+    );
+  }
+  return (
+    <ul className="journal-list">
+      {index === 0 && !entries.some((entry) => entry.day === today) && (
+        <li>
+          <button type="button" className="journal-list__item press" onClick={() => onOpen(today)}>
+            <NotebookGlyph />
+            <span>Write today's page</span>
+          </button>
+        </li>
+      )}
+      {entries.map((entry) => (
+        <li key={entry.id}>
+          <button type="button" className="journal-list__item press" onClick={() => onOpen(entry.day)}>
+            <span className="journal-list__day">{dayName(entry.day, today)}</span>
+            {entry.word && <span className="journal-list__word small muted">{entry.word}</span>}
+            <span className="journal-list__first">{paragraphs(entry.text)[0] ?? ""}</span>
+          </button>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+function NarrowJournal({ today, onOpen, onExport }: { today: string; onOpen(day: string): void; onExport(): void }) {
+  const [pages, setPages] = useState(1);
+  return (
+    <Page
+      title="Journal"
+      actions={
+        <Button variant="quiet" onClick={onExport}>
+          Journal as a document
+        </Button>
+      }
+    >
+      <div className="card journal-card">
+        {Array.from({ length: pages }, (_, index) => (
+          <ListPage key={index} today={today} index={index} onOpen={onOpen} />
+        ))}
+        <Button variant="quiet" onClick={() => setPages((count) => count + 1)}>
+          Show earlier days
+        </Button>
+      </div>
+    </Page>
+  );
 }

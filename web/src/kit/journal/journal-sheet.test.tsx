@@ -1,0 +1,96 @@
+// @vitest-environment jsdom
+import { act } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { JournalEntry } from "../../client/schemas/journal.ts";
+import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
+import type { CoreStack } from "../../testing/core-stack.ts";
+import { JournalButton } from "./journal-button.tsx";
+import { JournalSheet } from "./journal-sheet.tsx";
+
+afterEach(() => unmountWithCore());
+
+// Noon UTC is the 5th of March in every zone the fake account may have.
+const NOW = Date.parse("2026-03-05T12:00:00.000Z");
+const day = "2026-03-05";
+
+const page = (fields: Partial<JournalEntry> = {}): JournalEntry => ({
+  id: "0190f3a4-5b6c-7d8e-9f01-000000000001",
+  day,
+  text: "Walked to the lake.",
+  word: null,
+  how: "typed",
+  written_at: "2026-03-05T11:00:00.000Z",
+  version: 1,
+  deleted_at: null,
+  ...fields,
+});
+
+const range = (entries: JournalEntry[]) => ({ json: { entries, recordings: [], time: [], links: [], promises: [] } });
+
+function script(entries: JournalEntry[]) {
+  return (stack: CoreStack) => {
+    stack.service.on("journal", () => range(entries));
+    stack.service.on("journalSettings", () => ({ json: { settings: { insights: false } } }));
+  };
+}
+
+const options = { platform: { clock: { now: () => NOW } } };
+const text = () => document.body.textContent ?? "";
+const button = (label: string) =>
+  [...document.querySelectorAll("button")].find((entry) => entry.textContent?.trim() === label || entry.getAttribute("aria-label") === label) as HTMLButtonElement;
+const title = () => document.querySelector(".sheet__title")?.textContent;
+
+async function typeInto(area: HTMLTextAreaElement, value: string) {
+  const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!;
+  await act(async () => {
+    setter.call(area, value);
+    area.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+
+describe("the journal sheet", { timeout: 30_000 }, () => {
+  it("asks about a day with no page, takes typed words, and shows the page the service kept", async () => {
+    const stack = await mountWithCore(<JournalSheet day={day} open onOpenChange={() => {}} />, options, script([]));
+    await vi.waitFor(() => expect(title()).toMatch(/^How(’s|'s| was) today/));
+    expect(text()).toContain("Your words appear here.");
+    await act(async () => button("Type instead").click());
+    const area = document.querySelector('textarea[aria-label="Your journal for today"]') as HTMLTextAreaElement;
+    expect(area.placeholder).toBe("A few lines is plenty.");
+    expect(button("Save").disabled).toBe(true);
+    stack.service.on("createJournalEntry", (request) => ({ status: 201, json: { entry: page({ ...(request.body as object), how: "typed", version: 1, word: null, deleted_at: null } as Partial<JournalEntry>) } }));
+    await typeInto(area, "  A slow morning.  ");
+    await act(async () => button("Save").click());
+    await vi.waitFor(() => expect(title()).toBe("Today"));
+    expect(stack.service.requestsOf("createJournalEntry").map((request) => (request.body as { text: string }).text)).toEqual(["A slow morning."]);
+    expect(text()).toContain("A slow morning.");
+    expect(text()).toContain("Saved");
+  });
+
+  it("reads a day with a page, and saving an unchanged edit sends nothing", async () => {
+    const stack = await mountWithCore(<JournalSheet day={day} open onOpenChange={() => {}} />, options, script([page({ word: "Calm" })]));
+    await vi.waitFor(() => expect(title()).toBe("Today"));
+    expect(text()).toContain("In one word");
+    await act(async () => button("Edit").click());
+    await act(async () => button("Save").click());
+    expect(title()).toBe("Today");
+    expect(button("Talk")).toBeDefined();
+    expect(stack.service.requestsOf("updateJournalEntry")).toEqual([]);
+  });
+});
+
+describe("the notebook button", { timeout: 30_000 }, () => {
+  it("says whether the day has a page, and only explains for a day still to come", async () => {
+    const stack = await mountWithCore(
+      <>
+        <JournalButton day={day} />
+        <JournalButton day="2026-03-06" />
+      </>,
+      options,
+      script([page()]),
+    );
+    await vi.waitFor(() => expect(button("Journal for this day, 1 entry")).toBeDefined());
+    await act(async () => button("Journal, nothing to write yet").click());
+    expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toEqual(["Nothing to write yet. Tomorrow's page opens tomorrow."]);
+    expect(stack.service.requestsOf("journal").map((request) => request.query)).toEqual([{ from: day, to: day, time: "1" }]);
+  });
+});
