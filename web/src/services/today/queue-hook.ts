@@ -1,0 +1,357 @@
+// The question queue as Today uses it: the cards of the day with the check-in holding, the head's count, and the
+// answers, each one at a time, with its toast and its undo. Settled keys and logs that can't be retried live for
+// the page's lifetime, one table per core.
+import { useQuery } from "@tanstack/react-query";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { uuidv7 } from "../../client/ids.ts";
+import type { Rhythm } from "../../client/schemas/account.ts";
+import type { Block } from "../../client/schemas/timeline.ts";
+import type { AppCore } from "../../core/app-core.ts";
+import { usePendingLogs } from "../../core/consent.ts";
+import { useAppCore, useKeyValue, useSession, writeKeyValue } from "../../core/context.tsx";
+import { useCatalog } from "../../core/day-data.ts";
+import type { DayView } from "../../core/day.ts";
+import { createStore, useStore, type Store } from "../../lib/store.ts";
+import { longDuration, clockTime, timeRange } from "../../lib/time.ts";
+import { TIMING } from "../../lib/timing.ts";
+import { answerCountdown, useNow } from "../now.ts";
+import {
+  buildQueue,
+  checkinName,
+  checkinOf,
+  countOf,
+  DEFAULT_CHECKINS,
+  permissionTexts,
+  shownCards,
+  type Answer,
+  type Card,
+  type CheckinSettings,
+  type PermissionId,
+} from "./queue.ts";
+
+export const CHECKED_KEY = "quv.today.checked";
+const permissionKey = (id: PermissionId) => `quv.today.permission.${id}`;
+const UNDO_TOAST_MS = 5_000;
+const ALL_DONE = "That's everything. Your day is up to date.";
+const FAILED = "That didn't save. Check your connection and try again.";
+export const RHYTHM_KEY = ["settings", "rhythm"] as const;
+
+interface QueueTable {
+  settled: ReadonlySet<string>;
+  noRetry: ReadonlySet<string>;
+}
+
+const tables = new WeakMap<AppCore, Store<QueueTable>>();
+
+export function queueTable(core: AppCore): Store<QueueTable> {
+  let table = tables.get(core);
+  if (!table) {
+    table = createStore<QueueTable>({ settled: new Set(), noRetry: new Set() });
+    tables.set(core, table);
+  }
+  return table;
+}
+
+const addTo = (core: AppCore, field: keyof QueueTable, key: string) => {
+  const table = queueTable(core);
+  table.setState({ [field]: new Set(table.getState()[field]).add(key) } as Partial<QueueTable>);
+};
+const removeFrom = (core: AppCore, field: keyof QueueTable, key: string) => {
+  const table = queueTable(core);
+  const next = new Set(table.getState()[field]);
+  next.delete(key);
+  table.setState({ [field]: next } as Partial<QueueTable>);
+};
+
+/** The account's rhythm (check-ins, the closed day, offers), while signed in. */
+export function useRhythm() {
+  const core = useAppCore();
+  const signedIn = useSession() === "signed_in";
+  return useQuery({ queryKey: RHYTHM_KEY, queryFn: async () => (await core.api.rhythm()).rhythm, enabled: signedIn });
+}
+
+export function checkinSettings(rhythm: Rhythm | undefined): CheckinSettings {
+  const checkins = rhythm?.checkins;
+  if (!checkins) return DEFAULT_CHECKINS;
+  return { mode: checkins.mode === "few" ? "few" : "live", times: checkins.times.length ? checkins.times : DEFAULT_CHECKINS.times };
+}
+
+/** The permission the desktop can still ask for: starting with the computer, when it is off and was never asked. */
+function usePermission(enabled: boolean): PermissionId | null {
+  const core = useAppCore();
+  const launch = (core.platform as { launchAtLogin?: { isEnabled(): Promise<boolean> } }).launchAtLogin;
+  const asked = useKeyValue(permissionKey("launch_at_login"));
+  const on = useQuery({ queryKey: ["today", "launch-at-login"], queryFn: () => launch!.isEnabled(), enabled: Boolean(launch) && enabled });
+  if (!enabled || !launch || asked.data !== null || on.data !== false) return null;
+  return "launch_at_login";
+}
+
+export interface QueueOptions {
+  view: DayView;
+  /** Today's queue only: other days have no cards. */
+  today: boolean;
+  closedToday: boolean;
+}
+
+export type WhatChoice = { title: string; type: Block["type"]; projectId: string | null };
+
+export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
+  const core = useAppCore();
+  const model = useNow();
+  const zone = model.timeZone;
+  const catalog = useCatalog();
+  const pending = usePendingLogs();
+  const rhythm = useRhythm();
+  const checked = useKeyValue(CHECKED_KEY);
+  const table = useStore(queueTable(core), (state) => state);
+  const permission = usePermission(checked.data === "1");
+  const [busy, setBusy] = useState<string | null>(null);
+  const busyRef = useRef(false);
+  const now = model.now;
+  const minute = Math.floor(now / 60_000);
+
+  const settings = checkinSettings(rhythm.data);
+  const checkin = useMemo(() => checkinOf(settings, minute * 60_000, zone), [settings.mode, settings.times.join(), minute, zone]);
+  const projectName = useCallback((id: string) => catalog.project(id)?.name, [catalog]);
+
+  const timeUp = model.timeUp && model.shown?.block ? { question: model.timeUp, block: model.shown.block, title: model.shown.title } : null;
+  const queue = useMemo(() => {
+    if (!today) return [];
+    return buildQueue({
+      blocks: view.blocks,
+      layers: view.layers,
+      logs: pending.data ?? [],
+      now: minute * 60_000,
+      zone,
+      projectName,
+      timeUp,
+      noRetry: table.noRetry,
+      permission,
+    }).filter((card) => !table.settled.has(card.key));
+  }, [today, view, pending.data, minute, zone, projectName, timeUp?.question.key, timeUp?.question.late, table, permission]);
+
+  const shown = shownCards(queue, settings, checkin, { firstDay: rhythm.data?.first_day ?? false, closed: closedToday });
+  const cards = shown.cards;
+  const card = cards[0] ?? null;
+  const waiting = cards.slice(1);
+
+  // Keys seen while a check-in or the closing runs, for the head's count; a new check-in starts it again.
+  const running = settings.mode === "few" && checkin.latest ? `checkin:${checkin.latest.time}` : checkin.closing ? "closing" : null;
+  const [seen, setSeen] = useState<{ run: string | null; keys: Set<string> }>({ run: null, keys: new Set() });
+  useEffect(() => {
+    setSeen((current) => {
+      const base = current.run === running ? current : { run: running, keys: new Set<string>() };
+      if (!running || !card || base.keys.has(card.key)) return base === current ? current : base;
+      return { run: running, keys: new Set(base.keys).add(card.key) };
+    });
+  }, [running, card?.key]);
+  const count = running ? countOf(seen.keys, cards.map((entry) => entry.key)) : null;
+
+  const toast = (text: string, undo?: () => Promise<void>, last = false) => {
+    const full = last ? `${text} ${ALL_DONE}` : text;
+    core.toasts.push(
+      undo
+        ? { tone: "success", text: full, durationMs: UNDO_TOAST_MS, actions: [{ label: "Undo", onSelect: () => void undo() }] }
+        : { tone: "info", text: full, durationMs: TIMING.NOTICE_TOAST_MS },
+    );
+  };
+  const undone = (key: string, work: () => Promise<unknown>) => async () => {
+    try {
+      await work();
+      removeFrom(core, "settled", key);
+      core.toasts.push({ tone: "info", text: "Undone.", durationMs: TIMING.NOTICE_TOAST_MS });
+    } catch {
+      core.toasts.push({ tone: "danger", text: "That couldn't be undone. Check your connection and try again.", durationMs: TIMING.NOTICE_TOAST_MS });
+    }
+  };
+
+  /** Runs one answer at a time: a success settles the card and marks that the user answered one. */
+  const run = async (entry: Card, work: (last: boolean) => Promise<boolean>) => {
+    if (busyRef.current) return;
+    busyRef.current = true;
+    setBusy(entry.key);
+    const last = waiting.length === 0;
+    try {
+      const done = await work(last);
+      if (done) {
+        addTo(core, "settled", entry.key);
+        void writeKeyValue(core, CHECKED_KEY, "1").catch(() => {});
+      }
+    } catch (error) {
+      core.toasts.push({ tone: "danger", text: error instanceof Error && error.message ? error.message : FAILED, durationMs: TIMING.NOTICE_TOAST_MS });
+    } finally {
+      busyRef.current = false;
+      setBusy(null);
+    }
+  };
+
+  const spanOf = (entry: Card) => (entry.span ? timeRange(clockTime(entry.span.from, zone), clockTime(entry.span.to, zone)) : "");
+
+  const patch = async (block: Block, changes: Record<string, unknown>) => {
+    const answer = await core.api.patchBlock(block.id, { base_version: block.version, edited_at: new Date(core.now()).toISOString(), changes });
+    core.timeline.merge({ blocks: [answer.block, ...answer.affected] });
+    return answer.block;
+  };
+  const create = async (span: { from: number; to: number }, title: string, type: Block["type"], projectId: string | null) => {
+    const id = uuidv7(core.clock);
+    const answer = await core.api.createBlock({
+      id,
+      edited_at: new Date(core.now()).toISOString(),
+      start_at: new Date(span.from).toISOString(),
+      end_at: new Date(span.to).toISOString(),
+      type,
+      title,
+      project_id: projectId,
+    });
+    core.timeline.merge({ blocks: [answer.block, ...answer.affected] });
+    return answer.block;
+  };
+  const undoCreate = (key: string, block: Block) =>
+    undone(key, async () => {
+      await core.api.undoBlockCreate(block.id);
+      core.timeline.drop([block.id]);
+    });
+  const deleteQuietly = (key: string, block: Block) =>
+    undone(key, async () => {
+      const current = core.timeline.getState().rows.blocks.get(block.id.toLowerCase()) ?? block;
+      const answer = await core.api.deleteBlock(current.id, { base_version: current.version, edited_at: new Date(core.now()).toISOString() });
+      core.timeline.merge({ blocks: [answer.block] });
+    });
+
+  const answer = (entry: Card, chosen: Answer) =>
+    run(entry, async (last) => {
+      const act = chosen.act;
+      const block = entry.block;
+      switch (act.kind) {
+        case "time_up":
+          return entry.question && block ? answerCountdown(core, zone, entry.question, act.answer, block, model.shown?.title ?? block.title ?? "") : false;
+        case "gap_likely": {
+          if (!block) return false;
+          const project = block.project_id ? catalog.project(block.project_id)?.name : undefined;
+          const changes: Record<string, unknown> = { type: "focus", project_id: block.project_id };
+          if (block.title?.trim()) changes.title = block.title.trim();
+          const patched = await patch(block, changes);
+          toast(project ? `${spanOf(entry)} is now ${project}.` : `${spanOf(entry)} is now focus.`, deleteQuietly(entry.key, patched), last);
+          return true;
+        }
+        case "mismatch_yes": {
+          if (!entry.span || !entry.app) return false;
+          const made = await create(entry.span, entry.app, "focus", null);
+          toast(`${spanOf(entry)} is now ${entry.app}.`, undoCreate(entry.key, made), last);
+          return true;
+        }
+        case "sleep_yes": {
+          if (!block || !entry.span) return false;
+          return confirmSleep(entry, entry.span, last);
+        }
+        case "choice": {
+          if (!entry.log) return false;
+          return (await core.logs.answer(entry.log.id, act.choice)) === "sent";
+        }
+        case "leave_out": {
+          if (!entry.log) return false;
+          if ((await core.logs.answer(entry.log.id, "dismiss")) !== "sent") return false;
+          const logId = entry.log.id;
+          toast("Left out. QUV won't ask about it again.", undone(entry.key, () => core.logs.undo(logId)), last);
+          return true;
+        }
+        case "retry": {
+          if (!entry.log) return false;
+          const outcome = await core.logs.retry(entry.log.id);
+          if (outcome === "cannot_retry") addTo(core, "noRetry", entry.log.id.toLowerCase());
+          return outcome === "sent";
+        }
+        case "allow":
+        case "not_now":
+          return answerPermission(entry, act.kind === "allow", last);
+        default:
+          // The sheets and forms (what it was, adjust, say or type, a time) answer through their own calls.
+          return false;
+      }
+    });
+
+  const confirmSleep = async (entry: Card, span: { from: number; to: number }, last: boolean) => {
+    try {
+      const answer = (await core.api.confirmSleep({
+        block_id: entry.block!.id,
+        start_at: new Date(span.from).toISOString(),
+        end_at: new Date(span.to).toISOString(),
+        tapped_at: new Date(core.now()).toISOString(),
+      })) as { id?: string; blocks?: Block[] };
+      if (answer.blocks) core.timeline.merge({ blocks: answer.blocks });
+      const id = answer.id;
+      toast(`Saved: ${longDuration(span.to - span.from)} of sleep.`, id ? undone(entry.key, () => core.api.undoSleepConfirmation(id)) : undefined, last);
+      return true;
+    } catch {
+      core.toasts.push({ tone: "danger", text: "That didn't save. Try again.", durationMs: TIMING.NOTICE_TOAST_MS });
+      return false;
+    }
+  };
+
+  const answerPermission = async (entry: Card, allow: boolean, last: boolean) => {
+    const id = entry.permission;
+    if (!id) return false;
+    if (allow) {
+      const launch = (core.platform as { launchAtLogin?: { set(on: boolean): Promise<boolean> } }).launchAtLogin;
+      const granted = id === "usage_access" || !launch ? false : await launch.set(true).catch(() => false);
+      await writeKeyValue(core, permissionKey(id), "asked");
+      toast(granted ? permissionTexts[id].allowed : "Not allowed.", undefined, last);
+      void core.queryClient.invalidateQueries({ queryKey: ["today", "launch-at-login"] });
+      return true;
+    }
+    await writeKeyValue(core, permissionKey(id), "asked");
+    toast("Not now.", undone(entry.key, () => writeKeyValue(core, permissionKey(id), null)), last);
+    return true;
+  };
+
+  /** "Something else": the answer picked or typed in the what sheet. */
+  const answerWhat = (entry: Card, choice: WhatChoice) =>
+    run(entry, async (last) => {
+      if (!entry.block || !entry.span) return false;
+      const name = choice.projectId ? (catalog.project(choice.projectId)?.name ?? choice.title) : choice.title;
+      if (entry.kind === "gap") {
+        const patched = await patch(entry.block, { title: choice.title, type: choice.type, project_id: choice.projectId });
+        toast(`${spanOf(entry)} is now ${name}.`, deleteQuietly(entry.key, patched), last);
+      } else {
+        const made = await create(entry.span, choice.title, choice.type, choice.projectId);
+        toast(`${spanOf(entry)} is now ${name}.`, undoCreate(entry.key, made), last);
+      }
+      return true;
+    });
+
+  /** "Say or type it" on a question, or "Type it" on an unplaced log. */
+  const answerText = (entry: Card, text: string) =>
+    run(entry, async () => {
+      if (!entry.log) return false;
+      if (entry.kind === "unplaced") return (await core.logs.editText(entry.log.id, text)) === "sent";
+      const result = await core.logs.sendTyped(text, { answers: entry.log.id });
+      return result.kind !== "failed";
+    });
+
+  const answerSleep = (entry: Card, span: { from: number; to: number }) => run(entry, (last) => confirmSleep(entry, span, last));
+
+  const answerTime = (entry: Card, at: number) =>
+    run(entry, async () => (entry.log ? (await core.logs.answerTime(entry.log.id, at)) === "sent" : false));
+
+  return {
+    card,
+    waiting,
+    more: waiting.length,
+    slips: waiting.slice(0, 2),
+    held: shown.held,
+    checkin: checkin.latest && settings.mode === "few" ? checkinName(checkin.latest.time) : null,
+    count,
+    closing: checkin.closing && !closedToday,
+    closeSeen: checkin.closing ? seen.keys.size : 0,
+    busy,
+    answer,
+    answerWhat,
+    answerText,
+    answerSleep,
+    answerTime,
+    settle: (key: string) => addTo(core, "settled", key),
+  };
+}
+
+export type TodayQueue = ReturnType<typeof useTodayQueue>;
+

@@ -1,0 +1,449 @@
+// The questions Today asks, one at a time: which cards exist for the day, in what order they queue, which of them a
+// check-in holds back, and how the head of a check-in or the closing counts them. Pure: the hook in queue-hook.ts
+// feeds it the day, the waiting logs and the clock.
+import type { VoiceLog } from "../../client/schemas/logs.ts";
+import type { Block, Layer } from "../../client/schemas/timeline.ts";
+import { clockTime, dayOf, localToInstant, longDuration, parseDay, shortDayLabel, timeRange } from "../../lib/time.ts";
+import { deviceLanes, type DeviceLane } from "../../lib/vocabulary.ts";
+import { outcomeOf, readingLabel, readingsOf } from "../logs/outcome.ts";
+import { countdownTexts, runsAt, type TimeUpQuestion } from "../now-model.ts";
+
+export type CardKind = "time_up" | "call" | "sleep" | "gap" | "mismatch" | "question" | "unplaced" | "permission";
+
+/** A piece of a card's words; a piece the user said shows in quotes. */
+export interface Piece {
+  text: string;
+  said?: boolean;
+}
+
+export type AnswerAct =
+  | { kind: "time_up"; answer: "done" | "more" | "keep" }
+  | { kind: "gap_likely" }
+  | { kind: "what" }
+  | { kind: "mismatch_yes" }
+  | { kind: "sleep_yes" }
+  | { kind: "sleep_adjust" }
+  | { kind: "choice"; choice: "primary" | 0 | 1 | 2 }
+  | { kind: "say" }
+  | { kind: "add_time" }
+  | { kind: "leave_out" }
+  | { kind: "retry" }
+  | { kind: "type_it" }
+  | { kind: "allow" }
+  | { kind: "not_now" };
+
+export interface Answer {
+  key: string;
+  label: string;
+  act: AnswerAct;
+}
+
+export interface Card {
+  key: string;
+  kind: CardKind;
+  title: Piece[];
+  context: Piece[];
+  /** The card as it is spoken. */
+  label: string;
+  answers: Answer[];
+  /** The block the card is about, marked on the timeline. */
+  tie: string | null;
+  span: { from: number; to: number } | null;
+  block?: Block;
+  log?: VoiceLog;
+  /** The app a mismatch card asks about. */
+  app?: string;
+  permission?: PermissionId;
+  question?: TimeUpQuestion;
+}
+
+export const HELD_KINDS: ReadonlySet<CardKind> = new Set(["gap", "mismatch", "call"]);
+
+const plain = (text: string): Piece[] => [{ text }];
+const spoken = (pieces: Piece[]) => pieces.map((piece) => (piece.said ? `“${piece.text}”` : piece.text)).join("");
+const spanText = (from: number, to: number, zone: string) => timeRange(clockTime(from, zone), clockTime(to, zone));
+
+function card(fields: Omit<Card, "label">): Card {
+  return { ...fields, label: `${spoken(fields.title)} ${spoken(fields.context)}`.trim() };
+}
+
+export interface QueueInputs {
+  blocks: readonly Block[];
+  layers: readonly Layer[];
+  /** The logs the service keeps waiting. */
+  logs: readonly VoiceLog[];
+  now: number;
+  zone: string;
+  projectName(id: string): string | undefined;
+  timeUp: { question: TimeUpQuestion; block: Block; title: string } | null;
+  /** Logs the service will not retry. */
+  noRetry: ReadonlySet<string>;
+  permission: PermissionId | null;
+}
+
+const titleApps = (block: Block) =>
+  (block.title ?? "")
+    .split(" + ")
+    .map((part) => part.trim())
+    .filter(Boolean);
+
+function gapCard(block: Block, inputs: QueueInputs): Card {
+  const from = Date.parse(block.start_at);
+  const to = Date.parse(block.end_at);
+  const span = spanText(from, to, inputs.zone);
+  const project = block.project_id ? inputs.projectName(block.project_id) : undefined;
+  const apps = titleApps(block);
+  const context = apps.length === 0 ? "Your devices were active." : apps.length === 1 ? `${apps[0]} was open.` : `${apps.join(", ")} were open.`;
+  return card({
+    key: `gap:${block.id.toLowerCase()}`,
+    kind: "gap",
+    title: plain(project ? `Was ${span} ${project}?` : `What was ${span}?`),
+    context: plain(context),
+    answers: [
+      { key: "likely", label: project ? `Yes, ${project}` : "Keep as focus", act: { kind: "gap_likely" } },
+      { key: "other", label: "Something else", act: { kind: "what" } },
+    ],
+    tie: block.id,
+    span: { from, to },
+    block,
+  });
+}
+
+function sleepCard(block: Block, zone: string): Card {
+  const from = Date.parse(block.start_at);
+  const to = Date.parse(block.end_at);
+  return card({
+    key: `sleep:${block.id.toLowerCase()}`,
+    kind: "sleep",
+    title: plain(`Slept ${spanText(from, to, zone)}?`),
+    context: plain(`${longDuration(to - from)}, while your devices were quiet.`),
+    answers: [
+      { key: "likely", label: "Yes", act: { kind: "sleep_yes" } },
+      { key: "more", label: "Adjust", act: { kind: "sleep_adjust" } },
+    ],
+    tie: block.id,
+    span: { from, to },
+    block,
+  });
+}
+
+/** Mismatch cards: device stretches marked as not fitting their block, by block, lane and app; each block keeps its longest. */
+export function mismatchCards(blocks: readonly Block[], layers: readonly Layer[], zone: string, projectName: QueueInputs["projectName"]): Card[] {
+  const byBlock = new Map<string, { block: Block; lane: string; app: string; from: number; to: number }[]>();
+  const blockOf = new Map(blocks.map((block) => [block.id.toLowerCase(), block]));
+  for (const layer of layers) {
+    if (layer.reason !== "mismatch" || !layer.block_id || !layer.app || layer.deleted_at !== null) continue;
+    const block = blockOf.get(layer.block_id.toLowerCase());
+    if (!block) continue;
+    const groups = byBlock.get(block.id.toLowerCase()) ?? [];
+    const from = Date.parse(layer.start_at);
+    const to = Date.parse(layer.end_at);
+    const group = groups.find((entry) => entry.lane === layer.lane && entry.app === layer.app);
+    if (group) {
+      group.from = Math.min(group.from, from);
+      group.to = Math.max(group.to, to);
+    } else {
+      groups.push({ block, lane: layer.lane, app: layer.app, from, to });
+    }
+    byBlock.set(block.id.toLowerCase(), groups);
+  }
+  const cards: Card[] = [];
+  for (const groups of byBlock.values()) {
+    const longest = groups.reduce((best, group) => (group.to - group.from > best.to - best.from ? group : best));
+    const { block, app, from, to } = longest;
+    if (!(from < Date.parse(block.end_at) && to > Date.parse(block.start_at))) continue;
+    const lane = deviceLanes[longest.lane as DeviceLane] ?? longest.lane;
+    const label = block.title?.trim() || (block.project_id ? projectName(block.project_id) : undefined) || block.type;
+    cards.push(
+      card({
+        key: `mismatch:${block.id.toLowerCase()}|${app}`,
+        kind: "mismatch",
+        title: plain(`Was ${spanText(from, to, zone)} ${app}?`),
+        context: plain(`${lane} showed ${app} during ${label}.`),
+        answers: [
+          { key: "likely", label: `Yes, ${app}`, act: { kind: "mismatch_yes" } },
+          { key: "other", label: "Something else", act: { kind: "what" } },
+        ],
+        tie: block.id,
+        span: { from, to },
+        block,
+        app,
+      }),
+    );
+  }
+  return cards;
+}
+
+/** "You said “…” at 9:05 AM." or "At 9:05 AM."; the time carries the date when the log is from another day. */
+function logContext(log: VoiceLog, now: number, zone: string): Piece[] {
+  const recorded = Date.parse(log.recorded_at);
+  const time = dayOf(recorded, zone) === dayOf(now, zone) ? clockTime(recorded, zone) : `${clockTime(recorded, zone)} on ${shortDayLabel(dayOf(recorded, zone))}`;
+  const words = log.transcript?.trim();
+  return words ? [{ text: "You said " }, { text: words, said: true }, { text: ` at ${time}.` }] : plain(`At ${time}.`);
+}
+
+function logCard(log: VoiceLog, inputs: QueueInputs): Card | null {
+  const outcome = outcomeOf(log, { projectName: inputs.projectName });
+  const base = { key: `log:${log.id.toLowerCase()}`, context: logContext(log, inputs.now, inputs.zone), tie: null, span: null, log };
+  if (outcome.kind === "needs_answer") {
+    let answers: Answer[];
+    if (log.asks_time && log.question) {
+      answers = [
+        { key: "likely", label: "Add a time", act: { kind: "add_time" } },
+        { key: "leaveOut", label: "Leave it out", act: { kind: "leave_out" } },
+        { key: "typeIt", label: "Say or type it", act: { kind: "say" } },
+      ];
+    } else if (outcome.question) {
+      answers = outcome.choices.slice(0, 3).map((choice, index) => ({
+        key: index === 0 ? "likely" : `choice:${index}`,
+        label: choice,
+        act: { kind: "choice", choice: index as 0 | 1 | 2 },
+      }));
+      answers.push({ key: "typeIt", label: "Say or type it", act: { kind: "say" } });
+    } else {
+      answers = (log.parse ? readingsOf(log.parse) : []).map((reading, index) => ({
+        key: index === 0 ? "likely" : `choice:${index}`,
+        label: readingLabel(reading, { projectName: inputs.projectName }),
+        act: { kind: "choice", choice: reading.choice },
+      }));
+      answers.push({ key: "other", label: "Something else", act: { kind: "say" } });
+    }
+    return card({ ...base, kind: "question", title: plain(outcome.question ?? "Did you mean…?"), answers });
+  }
+  if (outcome.kind === "unplaced") {
+    const answers: Answer[] = [];
+    if (outcome.canRetry && !inputs.noRetry.has(log.id.toLowerCase())) answers.push({ key: "retry", label: "Try again", act: { kind: "retry" } });
+    answers.push({ key: "typeIt", label: "Type it", act: { kind: "type_it" } });
+    answers.push({ key: "leaveOut", label: "Leave it out", act: { kind: "leave_out" } });
+    answers[0] = { ...answers[0]!, key: "likely" };
+    return card({ ...base, kind: "unplaced", title: plain(outcome.heading), answers });
+  }
+  return null;
+}
+
+export type PermissionId = "notifications" | "activity" | "launch_at_login" | "usage_access";
+
+export const permissionTexts: Record<PermissionId, { title: string; body: string; allowed: string }> = {
+  notifications: {
+    title: "Answer checks like this from a notification?",
+    body: "Then most take one tap, without opening QUV.",
+    allowed: "Done. Checks can now come as notifications.",
+  },
+  activity: {
+    title: "See which app you're in?",
+    body: "QUV reads the app in front to fill in your day. Window titles stay on this computer.",
+    allowed: "Done. Your day fills in from the app in front.",
+  },
+  launch_at_login: {
+    title: "Start QUV with your computer?",
+    body: "So your day is kept without opening QUV.",
+    allowed: "Done. QUV starts with your computer.",
+  },
+  usage_access: {
+    title: "See your phone time here?",
+    body: "QUV reads which app is open, never what's in it.",
+    allowed: "Done. Your phone time shows on the timeline.",
+  },
+};
+
+function permissionCard(id: PermissionId): Card {
+  const texts = permissionTexts[id];
+  return card({
+    key: `permission:${id}`,
+    kind: "permission",
+    title: plain(texts.title),
+    context: plain(texts.body),
+    answers: [
+      { key: "likely", label: "Allow", act: { kind: "allow" } },
+      { key: "other", label: "Not now", act: { kind: "not_now" } },
+    ],
+    tie: null,
+    span: null,
+    permission: id,
+  });
+}
+
+function timeUpCard({ question, block, title }: NonNullable<QueueInputs["timeUp"]>, zone: string): Card {
+  const texts = countdownTexts(title, question.since, question.target, zone);
+  const answers: Answer[] = [{ key: "likely", label: "Done", act: { kind: "time_up", answer: "done" } }];
+  if (!question.late) answers.push({ key: "more", label: "15 more", act: { kind: "time_up", answer: "more" } });
+  answers.push({ key: "keep", label: "Keep going", act: { kind: "time_up", answer: "keep" } });
+  return card({
+    key: `time_up:${question.key}`,
+    kind: "time_up",
+    title: plain(question.late ? texts.lateTitle : texts.title),
+    context: plain(question.late ? texts.lateBody : texts.body),
+    answers,
+    tie: block.id,
+    span: { from: question.since, to: question.target },
+    block,
+    question,
+  });
+}
+
+const startOf = (entry: Card) => entry.span?.from ?? 0;
+const recordedOf = (entry: Card) => (entry.log ? Date.parse(entry.log.recorded_at) : 0);
+
+/** Every card of today, in queue order. */
+export function buildQueue(inputs: QueueInputs): Card[] {
+  const { blocks, now, zone } = inputs;
+  const live = blocks.filter((block) => block.deleted_at === null);
+  const cards: Card[] = [];
+  if (inputs.timeUp) cards.push(timeUpCard(inputs.timeUp, zone));
+
+  const sleeps = live
+    .filter((block) => block.type === "sleep" && !runsAt(block, now) && Date.parse(block.start_at) <= now)
+    .sort((a, b) => Date.parse(b.start_at) - Date.parse(a.start_at));
+  const stretches: Card[] = [];
+  const sleep = sleeps[0];
+  if (sleep && sleep.status === "suggested") stretches.push(sleepCard(sleep, zone));
+  for (const block of live) {
+    if (block.type === "untracked" && Date.parse(block.start_at) < now && !runsAt(block, now)) stretches.push(gapCard(block, inputs));
+  }
+  stretches.push(...mismatchCards(live, inputs.layers, zone, inputs.projectName));
+  stretches.sort((a, b) => startOf(a) - startOf(b));
+  cards.push(...stretches);
+
+  const logCards = inputs.logs.map((log) => logCard(log, inputs)).filter((entry): entry is Card => entry !== null);
+  const questions = logCards.filter((entry) => entry.kind === "question").sort((a, b) => recordedOf(a) - recordedOf(b));
+  const unplaced = logCards.filter((entry) => entry.kind === "unplaced").sort((a, b) => recordedOf(a) - recordedOf(b));
+  cards.push(...questions, ...unplaced);
+  if (inputs.permission) cards.push(permissionCard(inputs.permission));
+  return cards;
+}
+
+// ---- check-ins and closing ----
+
+export interface CheckinSettings {
+  mode: "live" | "few";
+  times: readonly string[];
+}
+
+export const DEFAULT_CHECKINS: CheckinSettings = { mode: "live", times: ["09:00", "13:00", "19:00"] };
+export const FEW_MAX = 4;
+
+/** The instant a "HH:MM" check-in time falls on a day. */
+function timeOn(day: string, clock: string, zone: string): number {
+  return localToInstant({ ...parseDay(day), hour: Number(clock.slice(0, 2)), minute: Number(clock.slice(3, 5)) }, zone);
+}
+
+/** "The 1 PM check-in", "The 9:30 AM check-in". */
+export function checkinName(clock: string): string {
+  const hour = Number(clock.slice(0, 2));
+  const minute = Number(clock.slice(3, 5));
+  const half = hour < 12 ? "AM" : "PM";
+  const shown = hour % 12 === 0 ? 12 : hour % 12;
+  return `The ${shown}${minute === 0 ? "" : `:${String(minute).padStart(2, "0")}`} ${half} check-in`;
+}
+
+export interface Checkin {
+  /** The latest check-in time that has passed today, with its instant. */
+  latest: { time: string; at: number } | null;
+  /** The last check-in time of the day has passed: the day may close. */
+  closing: boolean;
+}
+
+export function checkinOf(settings: CheckinSettings, now: number, zone: string): Checkin {
+  const day = dayOf(now, zone);
+  const times = [...settings.times].sort();
+  let latest: Checkin["latest"] = null;
+  for (const time of times) {
+    const at = timeOn(day, time, zone);
+    if (at <= now) latest = { time, at };
+  }
+  const last = times.at(-1);
+  return { latest, closing: last !== undefined && timeOn(day, last, zone) <= now };
+}
+
+export interface Shown {
+  /** The cards that may show now, in order. */
+  cards: Card[];
+  /** The question cards a check-in holds back. */
+  held: Card[];
+}
+
+/**
+ * What the user may be asked now. In "few" mode the question kinds wait for a check-in: they show once the stretch
+ * they ask about ended by the latest check-in that passed, four at most, never on the first day. Once the day is
+ * closed they are hidden.
+ */
+export function shownCards(queue: readonly Card[], settings: CheckinSettings, checkin: Checkin, options: { firstDay: boolean; closed: boolean }): Shown {
+  const cards: Card[] = [];
+  const held: Card[] = [];
+  let questions = 0;
+  for (const entry of queue) {
+    if (!HELD_KINDS.has(entry.kind)) {
+      cards.push(entry);
+      continue;
+    }
+    if (options.closed) continue;
+    if (settings.mode !== "few") {
+      cards.push(entry);
+      continue;
+    }
+    const due = checkin.latest !== null && !options.firstDay && (entry.span === null || entry.span.to <= checkin.latest.at);
+    if (due && questions < FEW_MAX) {
+      cards.push(entry);
+      questions += 1;
+    } else {
+      held.push(entry);
+    }
+  }
+  return { cards, held };
+}
+
+/** The head's "{n} of {of}" while a check-in or the closing runs, or null when it would say nothing. */
+export function countOf(seen: ReadonlySet<string>, queueKeys: readonly string[]): { n: number; of: number } | null {
+  const inQueue = new Set(queueKeys);
+  const remaining = [...seen].filter((key) => inQueue.has(key)).length;
+  if (seen.size < 2 && queueKeys.length < 2) return null;
+  return { n: Math.min(seen.size, seen.size - remaining + 1), of: Math.max(seen.size, 1) };
+}
+
+// ---- the answer sheets ----
+
+export const TIME_STEP_MS = 900_000;
+const SLEEP_STEP_MS = 900_000;
+
+export interface RecentTitle {
+  title: string;
+  type: Block["type"];
+  projectId: string | null;
+}
+
+const NOT_RECENT: ReadonlySet<string> = new Set(["untracked", "away", "sleep", "phone"]);
+
+/** Up to three recent things the user did, by latest end: one per title and project, never QUV's own guess. */
+export function recentTitles(blocks: Iterable<Block>, asked: Block | null): RecentTitle[] {
+  const list = [...blocks]
+    .filter((block) => block.deleted_at === null && !NOT_RECENT.has(block.type) && block.title?.trim())
+    .filter((block) => !(block.status === "suggested" && block.locked_fields.length === 0))
+    .filter((block) => !asked || block.id.toLowerCase() !== asked.id.toLowerCase())
+    .sort((a, b) => Date.parse(b.end_at) - Date.parse(a.end_at));
+  const seen = new Set<string>();
+  const recent: RecentTitle[] = [];
+  for (const block of list) {
+    const title = block.title!.trim();
+    const key = `${title.toLowerCase()}|${block.project_id?.toLowerCase() ?? ""}`;
+    if (seen.has(key)) continue;
+    seen.add(key);
+    recent.push({ title, type: block.type, projectId: block.project_id });
+    if (recent.length === 3) break;
+  }
+  return recent;
+}
+
+/** Moves one edge of a night's sleep by 15 minutes; null when it would end after this minute or leave under 15 minutes. */
+export function stepSleep(span: { from: number; to: number }, edge: "from" | "to", direction: -1 | 1, now: number): { from: number; to: number } | null {
+  const next = { ...span, [edge]: span[edge] + direction * SLEEP_STEP_MS };
+  if (next.to > Math.floor(now / 60_000) * 60_000 || next.to - next.from < SLEEP_STEP_MS) return null;
+  return next;
+}
+
+/** The times a log may be given: 15-minute steps from the start of its day to its recorded time or now, whichever is earlier. */
+export function timeSteps(dayStart: number, recordedAt: number, now: number): number[] {
+  const end = Math.min(recordedAt, now);
+  const steps: number[] = [];
+  for (let at = dayStart; at <= end; at += TIME_STEP_MS) steps.push(at);
+  return steps;
+}
