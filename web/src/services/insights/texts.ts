@@ -1,8 +1,8 @@
 // The words of the weekly review: each kind of finding's say, sure, see, note and try lines, the tried and not-now
 // lines, the new-area proposal's texts and the rows of the evidence behind a finding. Everything here is a pure
 // function of the finding, the catalogue's names, the time zone and the current time.
-import { addDays, clockTime, dayOf, parseDay, shortDayLabel } from "../../lib/time.ts";
-import { factsOf, type FactsOf, type Insight, type InsightKind, type Range } from "./review.ts";
+import { addDays, clockTime, dayOf, parseDay, shortDayLabel, weekLabel } from "../../lib/time.ts";
+import { factsOf, type FactsOf, type Insight, type InsightKind, type Range, type Review } from "./review.ts";
 
 export const REPEAT_AFTER_WEEKS = 4;
 export const USUAL_MIN_WEEKS = 2;
@@ -580,4 +580,11 @@ export function evidenceView(insight: Insight, context: TextContext): EvidenceVi
   const texts = kind === "new_area" ? null : cardTexts(insight, context);
   const note = kind === "caffeine_night" || kind === "alcohol_night" ? nightNote(lines.length) : (texts?.note ?? null);
   return { rows: lines, note, axis };
+}
+
+/** The line under "Monday's review": when it was written and from which week. */
+export function reviewSubLine(review: Pick<Review, "week_start" | "written_at"> | null, zone: string): string {
+  if (!review?.written_at || !review.week_start) return "Written on Monday, from your own last few weeks.";
+  const written = shortDayLabel(dayOf(Date.parse(review.written_at), zone));
+  return `Written ${written}, from ${weekLabel(addDays(review.week_start, -7))} against your own earlier weeks.`;
 }

@@ -28,7 +28,7 @@ import {
   type EvidenceView,
   type TextContext,
 } from "../../services/insights/texts.ts";
-import "./insights.css";
+import "./review.css";
 
 export const REVIEW_TEXT = {
   loading: "Loading Insights…",

@@ -1,0 +1,169 @@
+// @vitest-environment jsdom
+import { act } from "react";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { closeApp, showApp } from "../../testing/app-screen.tsx";
+import type { CoreStack } from "../../testing/core-stack.ts";
+import { installInsights, type InsightsFake } from "../../testing/fake-service/insights.ts";
+import { block, lifeArea, v7 } from "../../testing/fixtures/records.ts";
+import { registerBuildScreens } from "../../testing/screens.ts";
+import { steppedTimers } from "../../testing/stepped-timers.ts";
+import { groupTrack } from "./parts.tsx";
+
+beforeAll(async () => {
+  registerBuildScreens();
+  await import("./index.tsx");
+}, 30_000);
+
+// Wednesday 4 March 2026, 10:30:20 in Kolkata (the fixture user's zone).
+const NOW = Date.parse("2026-03-04T05:00:20.000Z");
+const ist = (clock: string) => new Date(Date.parse(`2026-03-04T${clock}:00+05:30`)).toISOString();
+const AREAS = ["work", "health", "relationships", "finance", "knowledge", "private", "misc"].map((key, index) =>
+  lifeArea({ id: v7(500 + index), key, name: key === "misc" ? "Miscellaneous" : key.charAt(0).toUpperCase() + key.slice(1), is_default: true }),
+);
+const id = (key: string) => AREAS.find((area) => area.key === key)!.id;
+const inArea = (key: string) => [{ area_id: id(key), role: "main", origin: "manual", reason: null }];
+
+let stack: CoreStack;
+let insights: InsightsFake;
+afterEach(() => {
+  closeApp();
+  vi.unstubAllGlobals();
+});
+
+async function show(path: string, { desk = false, areas = AREAS, blocks = [] as Record<string, unknown>[], setUp = (_stack: CoreStack) => {} } = {}) {
+  vi.stubGlobal("matchMedia", (query: string) => ({ matches: desk && query.includes("min-width"), addEventListener() {}, removeEventListener() {} }));
+  stack = await showApp(path, {
+    now: NOW,
+    timers: steppedTimers().timers,
+    setUp: (made) => {
+      const account = made.service.account();
+      account.catalogue.set("life_areas", new Map(areas.map((area) => [area.id.toLowerCase(), area as never])));
+      for (const entry of blocks) account.blocks.set(String(entry.id).toLowerCase(), block(entry) as never);
+      insights = installInsights(made.service, "2026-03-02");
+      setUp(made);
+    },
+  });
+}
+const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
+const text = () => document.body.textContent ?? "";
+const tile = (name: string) => [...document.querySelectorAll("button")].find((button) => button.getAttribute("aria-label")?.startsWith(`${name},`));
+const key = (value: string, target: EventTarget = window) => act(async () => void target.dispatchEvent(new KeyboardEvent("keydown", { key: value, bubbles: true })));
+
+describe("the areas list", { timeout: 30_000 }, () => {
+  it("counts a running stretch to the end of the minute and leaves out one that starts later", async () => {
+    await show("/areas", {
+      blocks: [
+        { id: v7(1), start_at: ist("09:00"), end_at: ist("12:00"), areas: inArea("work") },
+        { id: v7(2), start_at: ist("08:00"), end_at: ist("08:30"), areas: inArea("health"), type: "personal", title: "Walk" },
+        { id: v7(3), start_at: ist("11:00"), end_at: ist("11:30"), areas: inArea("relationships"), type: "personal", title: "Lunch" },
+      ],
+    });
+    // 9:00 to the end of 10:30: one hour and 31 minutes (to 10:30:59.999).
+    await waitFor(() => expect(tile("Work")?.getAttribute("aria-label")).toBe("Work, 1 h 30 m, One log today"));
+    expect(tile("Health")!.getAttribute("aria-label")).toBe("Health, 30 m, One log today");
+    expect(tile("Relationships")!.getAttribute("aria-label")).toBe("Relationships, nothing yet, Nothing yet today");
+    expect(text()).toContain("Today so far, most went to Work.");
+    expect(text()).toContain("1 h 30 m of your 2 h.");
+  });
+
+  it("with every area off the lead reads Seven areas, whatever was logged", async () => {
+    await show("/areas", {
+      areas: AREAS.map((area) => ({ ...area, archived: true })),
+      blocks: [{ id: v7(1), start_at: ist("09:00"), end_at: ist("10:00"), areas: inArea("work") }],
+    });
+    await waitFor(() => expect(text()).toContain("Seven areas. Turn on the ones you want."));
+    expect(text()).toContain("Your work, its projects and meetings.");
+  });
+
+  it("turning an area on tells it with an undo; an area QUV needs stays on", async () => {
+    const areas = AREAS.map((area) => (area.key === "finance" || area.key === "work" ? { ...area, archived: true } : area));
+    await show("/areas", { areas });
+    await waitFor(() => expect(text()).toContain("What you spend, save, pay and lend."));
+    const turnOn = (name: string) => [...document.querySelectorAll("button")].find((button) => button.textContent === `Turn on ${name}`)!;
+    await act(async () => turnOn("Finance").click());
+    await waitFor(() => expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toEqual(["Finance is on."]));
+    await waitFor(() => expect(tile("Finance")).toBeDefined());
+    stack.service.answer("updateLifeArea", { status: 400, json: { error: "default_area", message: "Needed." } });
+    await act(async () => turnOn("Work").click());
+    await waitFor(() => expect(stack.core.toasts.getState().toasts.at(-1)?.text).toBe("Work stays on: QUV needs it for your day."));
+  });
+
+  it("the week shows Monday's review with the quiet line of a first week, and the groups", async () => {
+    await show("/areas?view=week", {
+      setUp: () => {
+        insights.week = {
+          areas: [{ area_id: id("work"), ms: 7_200_000, usual_ms: null }],
+          usual_weeks: [],
+          groups: [{ group_id: v7(800), name: "Family", time: { ms: 21_600_000, usual_ms: 21_600_000, unusual: null } }],
+        };
+      },
+    });
+    await waitFor(() => expect(text()).toContain("After a week of your days, QUV writes a review here each Monday"));
+    expect(tile("Work")!.getAttribute("aria-label")).toBe("Work, 2 h 00 m, This week");
+    expect(document.querySelector("[aria-label='6 h 00 m this week. Your usual by now: about 6 h.']")).not.toBeNull();
+  });
+});
+
+describe("a group's week track", () => {
+  it.each([
+    [6 * 60, 6 * 60, 0.62],
+    [581, 6 * 60, 1],
+    [5 * 60, null, 0.5],
+  ])("%d minutes against a usual of %s minutes fills %d", (minutes, usual, fill) => {
+    const track = groupTrack({ groupId: "g", name: "G", ms: minutes * 60_000, usualMs: usual === null ? null : usual * 60_000, unusual: null });
+    expect(track.fill).toBeCloseTo(fill, 2);
+    expect(track.usualAt).toBe(usual === null ? null : 0.62);
+  });
+});
+
+describe("the areas desk", { timeout: 30_000 }, () => {
+  it("a digit opens the area at that place; 8 does nothing, and a digit typed into the ask field stays there", async () => {
+    await show("/areas", { desk: true });
+    await waitFor(() => expect(document.querySelector("section[aria-label='Your areas']")).not.toBeNull());
+    const onDesk = () => document.querySelector("section[aria-label='Your areas']") !== null;
+    await key("8");
+    expect(onDesk()).toBe(true);
+    const field = document.querySelector("input") as HTMLInputElement | null;
+    if (field) {
+      await key("3", field);
+      expect(onDesk()).toBe(true);
+    }
+    await key("3");
+    await waitFor(() => expect(document.querySelector("h1")?.textContent).toContain("Relationships"));
+  });
+
+  it("[ on the first area goes round to the last", async () => {
+    await show(`/areas/${id("work")}`, { desk: true });
+    await waitFor(() => expect(document.querySelector("[aria-label='Previous area, Miscellaneous']")).not.toBeNull());
+    await key("[");
+    await waitFor(() => expect(document.querySelector("h1")?.textContent).toContain("Miscellaneous"));
+  });
+});
+
+describe("the log list", { timeout: 30_000 }, () => {
+  it("a list with nothing found reads as empty, not as a failure", async () => {
+    await show("/logs", { setUp: (made) => void made.service.answer("logs", { status: 404, json: { error: "not_found", message: "None." } }, { status: 404, json: { error: "not_found", message: "None." } }) });
+    await waitFor(() => expect(text()).toContain("Nothing here yet. It fills in as you log."));
+    expect(document.querySelector("h1")?.textContent).toContain("Every log");
+  });
+
+  it("narrows by the most frequent type and takes the filter off again", async () => {
+    const logged = (n: number, type: string) => ({ type, block: block({ id: v7(n), start_at: ist("09:00"), end_at: ist("09:30"), log: { type, type_by: "you", tags: [], amount: null } }) });
+    await show(`/areas/${id("work")}/logs`, {
+      setUp: (made) =>
+        void made.service.on("logs", (request) => {
+          const query = request.query as { type?: string };
+          const all = [logged(1, "meeting"), logged(2, "meeting"), logged(3, "project")];
+          return { status: 200, json: { logs: all.filter((entry) => !query.type || entry.type === query.type).map(({ block }) => ({ block })), ms: 0, next_to: null } };
+        }),
+    });
+    const chip = (name: string) => [...document.querySelectorAll("[aria-label='Narrow the list'] button")].find((button) => button.textContent === name) as HTMLButtonElement | undefined;
+    await waitFor(() => expect(chip("Meeting")).toBeDefined());
+    expect(document.querySelector("h1")?.textContent).toContain("All logs in Work");
+    await act(async () => chip("Project")!.click());
+    await waitFor(() => expect(stack.service.requestsOf("logs").at(-1)!.rawQuery.type).toBe("project"));
+    await waitFor(() => expect(chip("Project")!.getAttribute("aria-pressed")).toBe("true"));
+    await act(async () => chip("Project")!.click());
+    await waitFor(() => expect(chip("Project")!.getAttribute("aria-pressed")).toBe("false"));
+  });
+});

@@ -1,0 +1,171 @@
+// The day and the week as the areas screens count them: each area's figures over today's stretches and moments up to
+// the end of the current minute, and the service's week figures by area and by group. Turning an area on or off.
+import { useQuery } from "@tanstack/react-query";
+import { useCallback, useMemo } from "react";
+import { ApiError, NetworkError } from "../../client/errors.ts";
+import type { LifeArea } from "../../client/schemas/catalogue.ts";
+import type { Moment } from "../../client/schemas/timeline.ts";
+import { LOG_TYPES } from "../../client/schemas/logs.ts";
+import { VOICE_LIMITS } from "../../client/constants.ts";
+import type { AppCore } from "../../core/app-core.ts";
+import { useAppCore, useMe, useSession, useTick, useTimeZone } from "../../core/context.tsx";
+import { useCatalog, useDay, type Catalog } from "../../core/day-data.ts";
+import type { DayView } from "../../core/day.ts";
+import { queryKeys } from "../../lib/query-keys.ts";
+import { dayOf, weekStart } from "../../lib/time.ts";
+import { TIMING } from "../../lib/timing.ts";
+import { areaFigures, areaList, momentAreaId, type AreaEntry, type AreaFigures } from "./areas-model.ts";
+
+const MINUTE_MS = 60_000;
+const usualAreaKey = (type: string) => LOG_TYPES.find((entry) => entry.id === type)?.area ?? null;
+
+export interface AreaDay {
+  day: string;
+  zone: string;
+  order: AreaEntry[];
+  facts: Map<string, AreaFigures>;
+  pencilMs: number;
+  /** The last millisecond of the current minute. */
+  now: number;
+  view: DayView;
+  dayFrom: number;
+  catalog: Catalog;
+  /** A moment's area id in lower case, or null. */
+  momentArea(moment: Moment): string | null;
+  status: "loading" | "ready" | "error";
+  retry(): void;
+}
+
+/** Today's figures of every area, counted again as the day's rows change and once a minute. */
+export function useAreaDay(): AreaDay {
+  const zone = useTimeZone();
+  const tick = useTick(MINUTE_MS);
+  const today = dayOf(tick, zone);
+  const data = useDay(today, zone);
+  const catalog = useCatalog();
+  const now = Math.floor(tick / MINUTE_MS) * MINUTE_MS + MINUTE_MS - 1;
+  const order = useMemo(() => areaList(catalog.areas), [catalog.areas]);
+  const momentArea = useCallback((moment: Moment) => momentAreaId(moment, catalog.projects, catalog.areas, usualAreaKey), [catalog.projects, catalog.areas]);
+  const facts = useMemo(
+    () =>
+      areaFigures({
+        blocks: data.view.blocks,
+        moments: data.view.moments,
+        areaIds: order.map((area) => area.id),
+        now,
+        momentArea,
+      }),
+    [data.view, order, now, momentArea],
+  );
+  const pencilMs = [...facts.values()].reduce((sum, entry) => sum + entry.pencilMs, 0);
+  const status = catalog.areas.length === 0 && data.status !== "error" && catalog.status !== "error" && catalog.status !== "offline" ? "loading" : data.status;
+  return { day: today, zone, order, facts, pencilMs, now, view: data.view, dayFrom: data.range.from, catalog, momentArea, status, retry: data.retry };
+}
+
+// ---- the week ----
+
+export interface GroupBalance {
+  groupId: string;
+  name: string;
+  ms: number;
+  usualMs: number | null;
+  unusual: "more" | "less" | null;
+}
+
+export interface WeekFigures {
+  /** By area id in lower case. */
+  areas: Map<string, { ms: number; usualMs: number | null }>;
+  soFar: boolean;
+  /** How many earlier weeks the usual rests on. */
+  usualWeeks: number;
+  groups: GroupBalance[];
+  notices: { areaId: string; text: string }[];
+  /** The answer as it came, for the screens that read more of it. */
+  raw: Record<string, unknown>;
+}
+
+const record = (value: unknown): Record<string, unknown> => (value && typeof value === "object" && !Array.isArray(value) ? (value as Record<string, unknown>) : {});
+const list = (value: unknown): Record<string, unknown>[] => (Array.isArray(value) ? value.map(record) : []);
+const number = (value: unknown): number | null => (typeof value === "number" && Number.isFinite(value) ? value : null);
+const text = (value: unknown): string | null => (typeof value === "string" ? value : null);
+
+/** The week answer, read leniently: what does not read is left out. */
+export function readWeek(value: unknown): WeekFigures {
+  const answer = record(value);
+  const areas = new Map<string, { ms: number; usualMs: number | null }>();
+  for (const row of list(answer.areas)) {
+    const id = text(row.area_id);
+    if (id) areas.set(id.toLowerCase(), { ms: number(row.ms) ?? 0, usualMs: number(row.usual_ms) });
+  }
+  const groups = list(answer.groups).flatMap((row): GroupBalance[] => {
+    const id = text(row.group_id);
+    const time = record(row.time);
+    const unusual = time.unusual === "more" || time.unusual === "less" ? time.unusual : null;
+    return id ? [{ groupId: id, name: text(row.name) ?? "A group", ms: number(time.ms) ?? 0, usualMs: number(time.usual_ms), unusual }] : [];
+  });
+  const notices = list(answer.notices).flatMap((row) => {
+    const [areaId, said] = [text(row.area_id), text(row.text)];
+    return areaId && said ? [{ areaId: areaId.toLowerCase(), text: said }] : [];
+  });
+  return {
+    areas,
+    soFar: answer.so_far !== false,
+    usualWeeks: Array.isArray(answer.usual_weeks) ? answer.usual_weeks.length : 0,
+    groups,
+    notices,
+    raw: answer,
+  };
+}
+
+/** The week insights for the week of today (on Mondays, of last week when asked): fresh for a minute, never retried. */
+export function useWeekFigures(lastWeekOnMonday = false) {
+  const core = useAppCore();
+  const zone = useTimeZone();
+  const signedIn = useSession() === "signed_in";
+  const me = useMe();
+  const today = dayOf(core.now(), zone);
+  const monday = weekStart(today);
+  const week = lastWeekOnMonday && today === monday ? weekStart(dayOf(Date.parse(`${monday}T12:00:00Z`) - 7 * 86_400_000, "UTC")) : monday;
+  return useQuery({
+    queryKey: ["insights", "week", week, zone],
+    queryFn: async () => readWeek(await core.api.insightsWeek({ date: week })),
+    enabled: signedIn && (me.isSuccess || me.isError),
+    staleTime: MINUTE_MS,
+    retry: false,
+  });
+}
+
+// ---- the life-area switch ----
+
+export function switchErrorText(error: unknown, name: string): string {
+  if (error instanceof ApiError && error.code === "default_area") return `${name} stays on: QUV needs it for your day.`;
+  if (error instanceof NetworkError) return "You're offline. Try again when you're back.";
+  return "Something went wrong. Try again.";
+}
+
+/** Turns an area on or off; the notice offers to turn it back, without a notice of its own. */
+export async function switchArea(core: AppCore, area: Pick<LifeArea, "id" | "name">, off: boolean, notice = true): Promise<boolean> {
+  try {
+    const { life_area: changed } = await core.api.updateLifeArea(area.id, { archived: off });
+    const same = (entry: LifeArea) => entry.id.toLowerCase() === area.id.toLowerCase();
+    core.queryClient.setQueryData<LifeArea[]>(queryKeys.areas(), (areas) => areas?.map((entry) => (same(entry) ? changed : entry)));
+    void core.queryClient.invalidateQueries({ queryKey: queryKeys.insights() });
+    if (notice) {
+      core.toasts.push({
+        tone: "success",
+        text: off ? `${area.name} is off. Nothing you logged is lost.` : `${area.name} is on.`,
+        actions: [{ label: "Undo", onSelect: () => void switchArea(core, area, !off, false) }],
+        durationMs: VOICE_LIMITS.UNDO_TOAST_MS,
+      });
+    }
+    return true;
+  } catch (error) {
+    core.toasts.push({ tone: "danger", text: switchErrorText(error, area.name), durationMs: TIMING.NOTICE_TOAST_MS });
+    return false;
+  }
+}
+
+export function useSwitchArea() {
+  const core = useAppCore();
+  return (area: Pick<LifeArea, "id" | "name">, off: boolean) => switchArea(core, area, off);
+}
