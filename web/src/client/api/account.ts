@@ -31,6 +31,8 @@ import {
   testerContactBodySchema,
   testerFeedbackBodySchema,
   testerFeedbackSchema,
+  feedbackAnswerSchema,
+  testerFeedbackVoiceSchema,
   testerFeedbackVoiceMetaSchema,
 } from "../schemas/admin.ts";
 import { anyAnswer, openBody, openQuery, openRecord } from "../schemas/common.ts";
@@ -87,14 +89,14 @@ export const accountMethods = {
   myTesterFeedback: get("/v1/me/tester/feedback", { answers: { 200: testerFeedbackSchema } }),
   sendTesterFeedback: post("/v1/me/tester/feedback", {
     body: testerFeedbackBodySchema,
-    answers: { 200: testerFeedbackSchema, 201: testerFeedbackSchema },
+    answers: { 200: feedbackAnswerSchema, 201: feedbackAnswerSchema },
   }),
   sendTesterFeedbackVoice: post("/v1/me/tester/feedback/voice", {
     form: testerFeedbackVoiceMetaSchema,
-    answers: { 200: testerFeedbackSchema, 202: testerFeedbackSchema },
+    answers: { 200: testerFeedbackVoiceSchema, 202: testerFeedbackVoiceSchema },
     long: true,
   }),
-  retryTesterFeedbackRecording: post("/v1/me/tester/feedback/recordings/:id/retry", { answers: { 202: testerFeedbackSchema } }),
+  retryTesterFeedbackRecording: post("/v1/me/tester/feedback/recordings/:id/retry", { answers: { 202: testerFeedbackVoiceSchema } }),
   dismissTesterFeedbackRecording: del("/v1/me/tester/feedback/recordings/:id", { answers: { 204: null } }),
   me: get("/v1/me", { answers: { 200: meSchema } }),
   updateMe: patch("/v1/me", { body: meUpdateSchema, answers: { 200: meSchema } }),
