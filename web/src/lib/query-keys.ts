@@ -46,6 +46,17 @@ export const queryKeys = {
   meeting: (id: string) => ["meetings", "one", id.toLowerCase()] as const,
   meetingsWith: (personId: string, limit: number) => ["meetings", "with", personId.toLowerCase(), String(limit)] as const,
   connections: () => ["settings", "connections"] as const,
+  connect: () => ["connect"] as const,
+  connectMe: () => ["connect", "me"] as const,
+  connectLinks: () => ["connect", "links"] as const,
+  connectInvites: () => ["connect", "invites"] as const,
+  connectLikely: (id: string) => ["connect", "likely", id.toLowerCase()] as const,
+  connectPhoto: (id: string, version: string) => ["connect", "photo", id.toLowerCase(), version] as const,
+  connectTogether: (id: string) => ["connect", "together", id.toLowerCase()] as const,
+  groups: () => ["catalog", "groups"] as const,
+  groupSuggestions: () => ["catalog", "group-suggestions"] as const,
+  peopleLatest: () => ["catalog", "people-latest"] as const,
+  page: (kind: string, id: string) => ["catalog", "page", kind, id.toLowerCase()] as const,
 };
 
 export type QueryKey = readonly string[];

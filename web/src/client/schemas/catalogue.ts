@@ -3,7 +3,7 @@
 import { z } from "zod";
 import { CATALOG_LIMITS } from "../constants.ts";
 import { blockType, layerRelation } from "./timeline.ts";
-import { byMarker, changeSet, id, idV7, ids, openBody, openRecord, time, trimmed, version } from "./common.ts";
+import { byMarker, changeSet, id, idV7, ids, lenientList, openBody, openRecord, time, trimmed, version } from "./common.ts";
 
 const name = trimmed(1, CATALOG_LIMITS.NAME_MAX_CHARS);
 const aliases = z.array(trimmed(1, CATALOG_LIMITS.ALIAS_MAX_CHARS)).max(CATALOG_LIMITS.ALIASES_MAX);
@@ -397,4 +397,22 @@ export const likelyRelationsSchema = openRecord;
 export const projectNotesSchema = openRecord;
 export const projectNoteBodySchema = openBody;
 export const projectNoteSchema = openRecord;
-export const peopleLatestSchema = openRecord;
+
+/** The latest shared moment of one person or group; the id is read from `id`, `person_id` or `group_id`. */
+const latestEntrySchema = z.preprocess(
+  (value) => {
+    if (!value || typeof value !== "object") return value;
+    const entry = value as Record<string, unknown>;
+    return { ...entry, id: entry.id ?? entry.person_id ?? entry.group_id };
+  },
+  z.object({
+    id: z.string(),
+    at: time.nullable().optional().catch(null).transform((value) => value ?? null),
+    running: z.boolean().optional().catch(false).transform((value) => value ?? false),
+    to_check: z.number().optional().catch(0).transform((value) => value ?? 0),
+    title: z.string().nullable().optional().catch(null).transform((value) => value ?? null),
+    kind: z.string().nullable().optional().catch(null).transform((value) => value ?? null),
+  }),
+);
+export type LatestShared = z.infer<typeof latestEntrySchema>;
+export const peopleLatestSchema = z.object({ people: lenientList(latestEntrySchema), groups: lenientList(latestEntrySchema) });

@@ -1,32 +1,33 @@
-// The people screen's module, loaded on first use: a placeholder until the screen itself is built.
-import { Outlet } from "@tanstack/react-router";
+// The people screens' module, loaded on first use: the list with its detail, requests, a new group, a group's page
+// and a person's page.
 import { ScreenPlaceholder } from "../../kit/screen-placeholder.tsx";
+import { GroupPage } from "./group.tsx";
+import { PeopleLayout as Layout } from "./list.tsx";
+import { NewGroup } from "./new-group.tsx";
+import { PersonPage } from "./person.tsx";
+import { Requests } from "./requests.tsx";
+import "./people.css";
 
 export function PeopleLayout() {
-  return (
-    <>
-      <ScreenPlaceholder title="People" name="people" />
-      <Outlet />
-    </>
-  );
+  return <Layout />;
 }
 
 export function RequestsPage() {
-  return <ScreenPlaceholder title="Requests" name="people" />;
+  return <Requests />;
 }
 
 export function NewGroupPage() {
-  return <ScreenPlaceholder title="New group" name="people" />;
+  return <NewGroup />;
 }
 
-export function GroupRoute() {
-  return <ScreenPlaceholder title="Group" name="people" />;
+export function GroupRoute({ groupId }: { groupId: string }) {
+  return <GroupPage key={groupId} groupId={groupId} />;
 }
 
 export function SharedGroupRoute() {
   return <ScreenPlaceholder title="Shared group" name="people" />;
 }
 
-export function PersonRoute() {
-  return <ScreenPlaceholder title="Person" name="people" />;
+export function PersonRoute({ personId }: { personId: string }) {
+  return <PersonPage key={personId} personId={personId} />;
 }

@@ -1,0 +1,160 @@
+// A group's page: its picture and name, time together, the projects it is usually on, what is open, its members
+// (taken out or added with an undo), and the moments shared; its More menu removes the group.
+import { Link, useNavigate } from "@tanstack/react-router";
+import { useState } from "react";
+import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
+import { Button } from "../../kit/button.tsx";
+import { EmptyState } from "../../kit/empty-state.tsx";
+import { Page } from "../../kit/page.tsx";
+import { dayOf, dayRange } from "../../lib/time.ts";
+import { connectionActions, usePage } from "../../services/people/connections.ts";
+import { pageEmpty, pageHint, timeWithin } from "../../services/people/page-view.ts";
+import { connectTexts, greetingName } from "../../services/people/words.ts";
+import { usePeopleData } from "./list.tsx";
+import { Figures, NameLink, SayText, SharedMoments } from "./page-parts.tsx";
+import { Face, Failed, GroupPicture, Section, SkeletonRows } from "./parts.tsx";
+import { LogWith } from "./person.tsx";
+
+export const GROUP_TEXT = {
+  loading: "Loading the group",
+  missing: "No such group",
+  missingBody: "It may have been removed or merged with another.",
+  members: "Members",
+  you: "You",
+  remove: "Remove",
+  addMembers: "Add members",
+  shared: "Shared moments",
+} as const;
+
+export function GroupPage({ groupId }: { groupId: string }) {
+  const core = useAppCore();
+  const zone = useTimeZone();
+  const now = useTick();
+  const navigate = useNavigate();
+  const data = usePeopleData();
+  const page = usePage("group", groupId);
+  const [adding, setAdding] = useState(false);
+  const group = data.groups.find((entry) => entry.id.toLowerCase() === groupId.toLowerCase());
+
+  if (!group || group.archived) {
+    return data.loading ? <SkeletonRows rows={4} label={GROUP_TEXT.loading} /> : <EmptyState title={GROUP_TEXT.missing} body={GROUP_TEXT.missingBody} />;
+  }
+  const shared = data.shared.find((entry) => entry.my_state === "joined" && entry.group_id?.toLowerCase() === group.id.toLowerCase());
+  const members = group.person_ids.map((id) => data.catalog.person(id)).filter((person) => person !== undefined);
+  const others = data.catalog.people.filter((person) => !person.archived && !group.person_ids.some((id) => id.toLowerCase() === person.id.toLowerCase()));
+  const firstWord = group.name.trim().split(/\s+/)[0] ?? group.name;
+  const answer = page.data;
+  const today = dayRange(dayOf(now, zone), zone);
+  const stretches = (answer?.recent ?? []).flatMap((item) => (item.stretch ? [item.stretch] : []));
+  const projects = (answer?.usually_with ?? []).filter((entry) => entry.kind === "project");
+  const actions = connectionActions(core);
+  const hint = pageHint("group", { first: "", member: members[0] ? greetingName(members[0].name) : null, group: group.name });
+  const count = members.length;
+
+  return (
+    <Page
+      title={group.name}
+      back={{ to: "/people", label: "People" }}
+      icon={<GroupPicture name={group.name} icon={group.icon} size="lg" />}
+      actions={
+        <Button
+          size="sm"
+          variant="quiet"
+          onClick={() => {
+            actions.removeGroup(group);
+            void navigate({ to: "/people" });
+          }}
+        >
+          Remove {group.name}
+        </Button>
+      }
+    >
+      <p className="small muted">
+        {shared
+          ? `Shared · ${shared.members.filter((member) => member.state === "joined").length} people in it`
+          : `Group · ${count} ${count === 1 ? "member" : "members"}`}
+      </p>
+      {group.about && <p>{group.about}</p>}
+      <LogWith first={firstWord} />
+      {!shared && <p className="small muted">{pageEmpty.onlyYou}</p>}
+      {page.isPending ? (
+        <SkeletonRows rows={1} label="Loading your time together" />
+      ) : page.isError || !answer ? (
+        <Failed text="Couldn’t load your time together." retry={() => void page.refetch()} />
+      ) : (
+        <Figures
+          items={[
+            { label: "Today together", ms: timeWithin(stretches, today.from, Math.min(now, today.to)) },
+            { label: "This week", ms: answer.time.ms },
+            { label: "Usual week", ms: answer.time.usual_ms > 0 ? answer.time.usual_ms : null },
+          ]}
+        />
+      )}
+      {projects.length > 0 && (
+        <Section title="Usually on">
+          <div className="chip-row">
+            {projects.map((project) => (
+              <NameLink key={project.id} kind="project" id={project.id} name={project.name} chip />
+            ))}
+          </div>
+        </Section>
+      )}
+      <Section title={GROUP_TEXT.members} aside={String(count + 1)}>
+        <ul className="people-rows">
+          <li>
+            <Link to="/you" className="people-item press">
+              {GROUP_TEXT.you}
+            </Link>
+          </li>
+          {members.map((person) => (
+            <li key={person.id} className="people-sent">
+              <Link to="/people/$personId" params={{ personId: person.id }} className="people-item press">
+                <Face name={person.name} /> {person.name}
+              </Link>
+              <Button
+                size="sm"
+                variant="quiet"
+                aria-label={`${GROUP_TEXT.remove} ${person.name}`}
+                onClick={() =>
+                  void actions.setMembers(
+                    group,
+                    group.person_ids.filter((id) => id.toLowerCase() !== person.id.toLowerCase()),
+                    connectTexts.outOfGroup(person.name, group.name),
+                  )
+                }
+              >
+                {GROUP_TEXT.remove}
+              </Button>
+            </li>
+          ))}
+        </ul>
+        <Button size="sm" variant="quiet" aria-expanded={adding} onClick={() => setAdding(!adding)}>
+          {GROUP_TEXT.addMembers}
+        </Button>
+        {adding && (
+          <ul className="people-rows" aria-label={GROUP_TEXT.addMembers}>
+            {others.map((person) => (
+              <li key={person.id}>
+                <button
+                  type="button"
+                  className="people-item press"
+                  onClick={() => void actions.setMembers(group, [...group.person_ids, person.id], connectTexts.inGroup(person.name, group.name))}
+                >
+                  + {person.name}
+                </button>
+              </li>
+            ))}
+          </ul>
+        )}
+      </Section>
+      <Section title={GROUP_TEXT.shared} aside={answer ? String(answer.recent.length) : undefined}>
+        <SharedMoments recent={answer?.recent ?? []} now={now} empty={pageEmpty.recent()} />
+      </Section>
+      {hint && (
+        <p className="small muted">
+          <SayText text={hint} />
+        </p>
+      )}
+    </Page>
+  );
+}

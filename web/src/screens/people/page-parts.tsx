@@ -1,0 +1,158 @@
+// The pieces the person and group pages draw a page with: the three time figures, name links, the user's own words
+// set apart, the load state, and the rows of recent and open items that open what they show.
+import { Link } from "@tanstack/react-router";
+import { Fragment, useState, type ReactNode } from "react";
+import type { z } from "zod";
+import type { pageSchema } from "../../client/schemas/account.ts";
+import { useAppCore, useTimeZone } from "../../core/context.tsx";
+import { useCatalog } from "../../core/day-data.ts";
+import { BlockGlyph } from "../../kit/icons.tsx";
+import { MomentSheet } from "../../kit/moments.tsx";
+import { clockTime, dayOf, shortDayLabel, shortDuration, addDays } from "../../lib/time.ts";
+import { blockTypeWords } from "../../lib/vocabulary.ts";
+import { Failed, SkeletonRows } from "./parts.tsx";
+
+export type PageAnswer = z.infer<typeof pageSchema>;
+export type RecentItem = PageAnswer["recent"][number];
+
+/** Where a block or a plan item opens: on Today when it is today's, else on its day. */
+export function itemPath(kind: "blocks" | "plan", id: string, at: number, now: number, zone: string): string {
+  const day = dayOf(at, zone);
+  return day === dayOf(now, zone) ? `/today/${kind}/${id}` : `/day/${day}/${kind}/${id}`;
+}
+
+/** "Today", "Yesterday" or the short day label. */
+export function dayWord(day: string, today: string): string {
+  if (day === today) return "Today";
+  if (day === addDays(today, -1)) return "Yesterday";
+  return shortDayLabel(day);
+}
+
+export function NameLink({ kind, id, name, chip = false }: { kind: "person" | "project" | "group"; id: string; name: string; chip?: boolean }) {
+  return (
+    <Link to="/page/$kind/$id" params={{ kind, id }} className={chip ? "chip press" : "people-link"}>
+      {name}
+    </Link>
+  );
+}
+
+export function NameLinks({ kind, items }: { kind: "person" | "project" | "group"; items: { id: string; name: string }[] }) {
+  return (
+    <>
+      {items.map((item, index) => (
+        <Fragment key={item.id}>
+          {index > 0 && (index === items.length - 1 ? " and " : ", ")}
+          <NameLink kind={kind} id={item.id} name={item.name} />
+        </Fragment>
+      ))}
+    </>
+  );
+}
+
+/** A text whose parts in curly double quotes are the user's own words, set apart. */
+export function SayText({ text }: { text: string }) {
+  const parts = text.split(/(“[^”]*”)/);
+  return (
+    <>
+      {parts.map((part, index) =>
+        part.startsWith("“") && part.endsWith("”") ? (
+          <q key={index} className="people-said">
+            {part.slice(1, -1)}
+          </q>
+        ) : (
+          <Fragment key={index}>{part}</Fragment>
+        ),
+      )}
+    </>
+  );
+}
+
+export function LoadState({ status, failed, retry, children }: { status: "loading" | "ready" | "error" | "offline"; failed: string; retry(): void; children?: ReactNode }) {
+  if (status === "ready") return <>{children}</>;
+  if (status === "loading") return <SkeletonRows rows={2} label="Loading" />;
+  return <Failed text={status === "offline" ? "You’re offline. This shows once you’re back." : failed} retry={retry} />;
+}
+
+/** Hours and minutes with small unit letters. */
+export function Figure({ label, ms }: { label: string; ms: number | null }) {
+  return (
+    <div className="people-figure">
+      <span className="small muted">{label}</span>
+      <span className="num people-figure__value">{ms === null || ms <= 0 ? "–" : shortDuration(ms)}</span>
+    </div>
+  );
+}
+
+export function Figures({ items }: { items: { label: string; ms: number | null }[] }) {
+  return (
+    <div className="people-figures">
+      {items.map((item) => (
+        <Figure key={item.label} label={item.label} ms={item.ms} />
+      ))}
+    </div>
+  );
+}
+
+/** The page's recent stretches and moments, newest first, under their day. */
+export function SharedMoments({ recent, now, empty }: { recent: RecentItem[]; now: number; empty: string }) {
+  const core = useAppCore();
+  const zone = useTimeZone();
+  const catalog = useCatalog();
+  const [moment, setMoment] = useState<{ id: string; day: string } | null>(null);
+  const at = (item: RecentItem) => Date.parse(item.stretch?.start_at ?? item.moment?.at ?? "");
+  const items = [...recent].filter((item) => Number.isFinite(at(item))).sort((a, b) => at(b) - at(a));
+  if (items.length === 0) return <p className="small muted">{empty}</p>;
+  const today = dayOf(now, zone);
+  const days = new Map<string, RecentItem[]>();
+  for (const item of items) {
+    const day = dayOf(at(item), zone);
+    days.set(day, [...(days.get(day) ?? []), item]);
+  }
+  return (
+    <>
+      {[...days].map(([day, list]) => (
+        <div key={day}>
+          <h3 className="people-day small">{dayWord(day, today)}</h3>
+          <ul className="people-rows">
+            {list.map((item) =>
+              item.stretch ? (
+                <li key={item.stretch.id}>
+                  <Link to={itemPath("blocks", item.stretch.id, at(item), now, zone)} className="people-item press">
+                    <BlockGlyph type={item.stretch.type} />
+                    <span>
+                      {item.stretch.title?.trim() || catalog.project(item.stretch.project_id)?.name || blockTypeWords[item.stretch.type].label}
+                      <span className="small muted">
+                        {" "}
+                        · {clockTime(at(item), zone)}
+                        {item.stretch.status === "suggested" && " · QUV’s guess · not confirmed yet"}
+                      </span>
+                    </span>
+                  </Link>
+                </li>
+              ) : item.moment ? (
+                <li key={item.moment.id}>
+                  <button type="button" className="people-item press" onClick={() => {
+                      // The moment sheet reads the moment from the rows store, where a moment of another day may not be yet.
+                      core.timeline.merge({ moments: [item.moment!] });
+                      setMoment({ id: item.moment!.id, day: dayOf(at(item), zone) });
+                    }}>
+                    <span>
+                      {item.moment.text?.trim() || item.moment.item || "A moment"}
+                      <span className="small muted">
+                        {" "}
+                        · {clockTime(at(item), zone)}
+                        {item.moment.status === "suggested" && " · QUV’s guess"}
+                      </span>
+                    </span>
+                  </button>
+                </li>
+              ) : null,
+            )}
+          </ul>
+        </div>
+      ))}
+      {moment && <MomentSheet momentId={moment.id} day={moment.day} zone={zone} onClose={() => setMoment(null)} />}
+    </>
+  );
+}
+

@@ -1,0 +1,210 @@
+// @vitest-environment jsdom
+import { createMemoryHistory } from "@tanstack/react-router";
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { QuvApp } from "../../shell/app.tsx";
+import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import { group, person, uuid } from "../../testing/fixtures/records.ts";
+import { typeInto } from "../../testing/mounted.tsx";
+import { registerBuildScreens } from "../../testing/screens.ts";
+
+beforeAll(async () => {
+  registerBuildScreens();
+  await import("./index.tsx");
+}, 30_000);
+
+const NOW = Date.parse("2026-03-05T12:00:00.000Z");
+const ASHA = uuid(1);
+const NILS = uuid(2);
+const MEHTA = uuid(3);
+
+const link = (n: number, fields: Record<string, unknown>) => ({
+  id: uuid(2000 + n),
+  state: "connected",
+  via: "email",
+  name: `Link ${n}`,
+  email: `link${n}@example.com`,
+  person_id: null,
+  same_person: null,
+  requested_at: null,
+  connected_at: null,
+  line: null,
+  photo: null,
+  ...fields,
+});
+
+interface Setup {
+  on?: boolean;
+  links?: Record<string, unknown>[];
+  people?: Record<string, unknown>[];
+  groups?: Record<string, unknown>[];
+}
+
+let shown: { stack: CoreStack; root: Root } | null = null;
+afterEach(() => {
+  if (!shown) return;
+  const { stack, root } = shown;
+  shown = null;
+  act(() => root.unmount());
+  stack.dispose();
+  document.body.innerHTML = "";
+});
+
+async function show(path: string, { on = true, links = [], people, groups = [] }: Setup = {}) {
+  const stack = createCoreStack({ platform: { clock: { now: () => NOW } }, now: () => NOW });
+  const service = stack.service;
+  service.on("connectMe", () => ({ json: { me: { on, find_me: true, auto_start: false, name: "Me", identifiers: [] } } }));
+  // Links and groups as a service keeps them: a removal or a new group shows in the next answer.
+  const linkList = [...links];
+  const groupList = [...groups];
+  service.on("connectLinks", () => ({ json: { links: linkList } }));
+  service.on("removeConnection", (request) => {
+    linkList.splice(linkList.findIndex((entry) => entry.id === request.params.id), 1);
+    return { status: 204 };
+  });
+  service.on("peopleLatest", () => ({ json: { people: [], groups: [] } }));
+  service.on("people", () => ({
+    json: {
+      people: people ?? [
+        person({ id: ASHA, name: "Asha Rao", relations: ["Mom"], relationship: null }),
+        person({ id: NILS, name: "Nils", relationship: "colleague" }),
+        person({ id: MEHTA, name: "Dr Mehta Singh", relationship: null }),
+      ],
+    },
+  }));
+  service.on("groups", () => ({ json: { groups: groupList } }));
+  service.on("createGroup", (request) => {
+    const made = group({ ...(request.body as object), id: uuid(11) });
+    groupList.push(made);
+    return { status: 201, json: { group: made } };
+  });
+  service.on("groupSuggestions", () => ({ json: { suggestions: [] } }));
+  service.on("sharedGroups", () => ({ json: { shared_groups: [] } }));
+  const container = document.createElement("div");
+  document.body.append(container);
+  const root = createRoot(container);
+  shown = { stack, root };
+  await act(async () => root.render(<QuvApp core={stack.core} history={createMemoryHistory({ initialEntries: [path] })} />));
+  return stack;
+}
+
+const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
+const text = () => document.body.textContent ?? "";
+const button = (name: string) =>
+  [...document.querySelectorAll("button")].find((element) => element.textContent?.trim() === name || element.getAttribute("aria-label") === name) as
+    | HTMLButtonElement
+    | undefined;
+const press = async (element: HTMLElement | undefined) => {
+  if (!element) throw new Error("nothing to press");
+  await act(async () => element.click());
+};
+const rowNames = () => [...document.querySelectorAll("ul[aria-label='People'] .people-row__name")].map((element) => element.textContent);
+
+describe("the people list", { timeout: 30_000 }, () => {
+  it("filters by chip and by what people say for a relation, and says why nothing is left", async () => {
+    await show("/people", { groups: [group({ id: uuid(10), name: "Crew", person_ids: [ASHA, NILS] })] });
+    await waitFor(() => expect(rowNames()).toEqual(["Asha Rao", "Crew", "Dr Mehta Singh", "Nils"]));
+    await press(document.querySelector<HTMLElement>("[role='radio'][aria-checked='false']:nth-child(2)")!);
+    expect(rowNames()).toEqual(["Asha Rao"]);
+    await press([...document.querySelectorAll<HTMLElement>("[role='radio']")].find((chip) => chip.textContent === "All"));
+    await typeInto(document.querySelector<HTMLInputElement>("input[aria-label='Search people and groups']")!, "mummy");
+    expect(rowNames()).toEqual(["Asha Rao"]);
+    await typeInto(document.querySelector<HTMLInputElement>("input[aria-label='Search people and groups']")!, "zed");
+    expect(text()).toContain("No one matches “zed”");
+  });
+
+  it("offers to turn People on while it is off, and shows no requests row then", async () => {
+    await show("/people", { on: false, links: [link(1, { state: "incoming" })] });
+    await waitFor(() => expect(text()).toContain("People on QUV"));
+    expect(text()).not.toContain("Requests");
+    expect(button("Turn on People")).toBeDefined();
+  });
+
+  it("counts incoming requests on the requests row", async () => {
+    await show("/people", { links: [link(1, { state: "incoming", name: "Lena Holm" }), link(2, { state: "requested" })] });
+    await waitFor(() => expect(text()).toContain("Lena Holm wants to connect"));
+    expect(document.querySelector("[aria-label='1 waiting']")).not.toBeNull();
+  });
+});
+
+describe("the requests page", { timeout: 30_000 }, () => {
+  it("accepts with the typed word even when a chip is pressed too", async () => {
+    const stack = await show("/people/requests", { links: [link(1, { state: "incoming", name: "Lena Holm" })] });
+    stack.service.on("requestLikely", () => ({ json: { relations: [{ name: "Colleague", guess: true }], why: null } }));
+    stack.service.on("acceptConnection", () => ({ json: { link: link(1, { state: "connected", name: "Lena Holm" }) } }));
+    await waitFor(() => expect(button("Accept as Colleague")).toBeDefined());
+    await press(button("Friend") ?? button("Colleague"));
+    await press(button("Another"));
+    await typeInto(document.querySelector<HTMLInputElement>("input[aria-label='Your word for them']")!, "Mentor");
+    await press(button("Accept as Mentor"));
+    await waitFor(() => expect(stack.service.requestsOf("acceptConnection").map((request) => request.body)).toEqual([{ relation: "Mentor" }]));
+  });
+
+  it("shows a sent request under “You asked”, not as a card, and taking it back removes it", async () => {
+    const stack = await show("/people/requests", { links: [link(2, { state: "requested", name: "Ravi Kumar" })] });
+    await waitFor(() => expect(text()).toContain("Waiting for Ravi to accept"));
+    expect(text()).not.toContain("wants to connect");
+    await press(button("Take back"));
+    await waitFor(() => expect(text()).toContain("Nothing waiting."));
+    expect(stack.service.requestsOf("removeConnection")).toHaveLength(1);
+  });
+});
+
+describe("a new group", { timeout: 30_000 }, () => {
+  it("needs two people, then sends the trimmed name and opens the new group", async () => {
+    const stack = await show("/people/new-group");
+    await waitFor(() => expect(text()).toContain("Asha Rao"));
+    const boxes = () => [...document.querySelectorAll<HTMLInputElement>("input[type='checkbox']")];
+    await press(boxes()[0]);
+    expect(button("Pick two or more")?.disabled).toBe(true);
+    await press(boxes()[2]);
+    await press(button("Next · 2 people"));
+    await typeInto(document.querySelector<HTMLInputElement>("#new-group-name")!, "  Weekend crew ");
+    await press(button("Running"));
+    await press(button("Make the group"));
+    await waitFor(() => expect(stack.service.requestsOf("createGroup")).toHaveLength(1));
+    expect(stack.service.requestsOf("createGroup")[0]!.body).toEqual({ name: "Weekend crew", aliases: [], person_ids: [ASHA, NILS], icon: "running" });
+    await waitFor(() => expect([...document.querySelectorAll("h1")].map((heading) => heading.textContent)).toContain("Weekend crew"));
+  });
+});
+
+describe("a person's page", { timeout: 30_000 }, () => {
+  it("greets a titled name by the title and the next word, and reads an unconfirmed together item once", async () => {
+    const stack = await show(`/people/${MEHTA}`, { links: [link(3, { person_id: MEHTA, name: "Mehta S" })] });
+    stack.service.on("together", () => ({
+      json: {
+        week_start: "2026-03-02",
+        time: { week_ms: 3_600_000 },
+        items: [
+          { block_id: uuid(70), kind: "call", title: "Check-up", start_at: "2026-03-05T09:00:00Z", end_at: "2026-03-05T09:30:00Z", state: "suggested" },
+          { block_id: uuid(71), kind: "meeting", title: "Review", start_at: "2026-03-04T09:00:00Z", end_at: "2026-03-04T09:30:00Z", state: "confirmed" },
+        ],
+      },
+    }));
+    await waitFor(() => expect(button("Log with Dr Mehta")).toBeDefined());
+    expect(button("Disconnect from Dr Mehta")).toBeDefined();
+    expect(text()).toContain("On QUV as Mehta S");
+    await waitFor(() => expect(text()).toContain("Check-up"));
+    const together = document.querySelector("section[aria-label='Together']")!.textContent!;
+    expect(together.split("not confirmed yet")).toHaveLength(2);
+  });
+
+  it("adds a relation word with Enter and removes one by its chip", async () => {
+    const stack = await show(`/people/${ASHA}`);
+    await waitFor(() => expect(button("Mom: remove")).toBeDefined());
+    await press(button("Another"));
+    const field = document.querySelector<HTMLInputElement>("input[aria-label='Your word for them']")!;
+    await typeInto(field, " Mentor ");
+    await act(async () => field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
+    await waitFor(() => expect(stack.service.requestsOf("updatePerson").map((request) => request.body)).toEqual([{ relations: ["Mom", "Mentor"] }]));
+    await press(button("Mom: remove"));
+    await waitFor(() => expect(stack.service.requestsOf("updatePerson")).toHaveLength(2));
+    expect(stack.service.requestsOf("updatePerson")[1]!.body).toMatchObject({ relations: [] });
+  });
+
+  it("says when nobody has that id", async () => {
+    await show(`/people/${uuid(99)}`);
+    await waitFor(() => expect(text()).toContain("No such person"));
+  });
+});

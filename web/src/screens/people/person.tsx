@@ -1,0 +1,338 @@
+// A person's page: what the user calls them, the connection, money with them, time together, the projects they are
+// usually on, what is open, meetings and calls together, the groups they are in and the moments shared.
+import { Link } from "@tanstack/react-router";
+import { useState, type KeyboardEvent } from "react";
+import type { Group, Person } from "../../client/schemas/catalogue.ts";
+import type { Connection } from "../../client/schemas/people.ts";
+import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
+import { Button } from "../../kit/button.tsx";
+import { ChipButton } from "../../kit/chips.tsx";
+import { EmptyState } from "../../kit/empty-state.tsx";
+import { TextField } from "../../kit/fields.tsx";
+import { TypedLogForm } from "../../kit/log-entry.tsx";
+import { balanceSentence, isSettled, useBalances } from "../../kit/money/money.ts";
+import { SettleSheet } from "../../kit/money/settle-sheet.tsx";
+import { Page } from "../../kit/page.tsx";
+import { Sheet } from "../../kit/sheet.tsx";
+import { clockTime, dayOf, dayRange } from "../../lib/time.ts";
+import { useMeetingsWith } from "../../services/meetings/data.ts";
+import { connectionActions, usePage, useTogether } from "../../services/people/connections.ts";
+import { pageEmpty, timeWithin } from "../../services/people/page-view.ts";
+import { connectTexts, greetingName } from "../../services/people/words.ts";
+import { usePeopleData } from "./list.tsx";
+import { Figures, itemPath, NameLink, SharedMoments } from "./page-parts.tsx";
+import { Face, Failed, Section, SkeletonRows } from "./parts.tsx";
+
+export const PERSON_TEXT = {
+  loading: "Loading their page",
+  missing: "No such person",
+  missingBody: "It may have been removed or merged with another.",
+  rename: "Rename or merge",
+  addRelation: "Add a relation",
+  another: "Another",
+  relationField: "Your word for them",
+  loadingTime: "Loading your time together",
+  timeFailed: "Couldn’t load your time together.",
+  usuallyOn: "Usually on",
+  open: "What’s open",
+  together: "Together",
+  togetherAside: "meetings and calls you’re both in",
+  inMeetings: "Together in meetings",
+  inMeetingsAside: "from your captures, latest first",
+  shared: "Shared moments",
+  noneShared: "None yet. A meeting or call you’re both in shows here, and on both your days, dashed until each of you says it’s right.",
+  notConfirmed: " · not confirmed yet",
+} as const;
+
+const RELATION_MAX = 40;
+
+function RelationChips({ person }: { person: Person }) {
+  const core = useAppCore();
+  const words = person.relations ?? [];
+  const [typing, setTyping] = useState(false);
+  const [word, setWord] = useState("");
+  const set = (next: string[]) => void connectionActions(core).setRelations(person, next);
+  const onKey = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key === "Escape") setTyping(false);
+    if (event.key !== "Enter") return;
+    event.preventDefault();
+    const added = word.trim();
+    setWord("");
+    setTyping(false);
+    if (added && !words.some((entry) => entry.toLowerCase() === added.toLowerCase())) set([...words, added]);
+  };
+  return (
+    <div className="chip-row" aria-label="What you call them">
+      {words.map((entry) => (
+        <ChipButton key={entry} aria-label={`${entry}: remove`} onClick={() => set(words.filter((other) => other !== entry))}>
+          {entry} ×
+        </ChipButton>
+      ))}
+      {typing ? (
+        <TextField aria-label={PERSON_TEXT.relationField} maxLength={RELATION_MAX} autoFocus value={word} onChange={(event) => setWord(event.target.value)} onKeyDown={onKey} />
+      ) : (
+        <ChipButton onClick={() => setTyping(true)}>{words.length > 0 ? PERSON_TEXT.another : PERSON_TEXT.addRelation}</ChipButton>
+      )}
+    </div>
+  );
+}
+
+export function LogWith({ first }: { first: string }) {
+  const [open, setOpen] = useState(false);
+  const [text, setText] = useState(` with ${first}`);
+  return (
+    <>
+      <Button variant="primary" size="sm" onClick={() => setOpen(true)}>
+        Log with {first}
+      </Button>
+      <Sheet open={open} onOpenChange={setOpen} label={`Log with ${first}`} title={`Log with ${first}`} summary={`Say what you did; “with ${first}” is already in it.`}>
+        <TypedLogForm
+          placeholder={`Lunch with ${first}`}
+          text={text}
+          onTextChange={setText}
+          onCancel={() => setOpen(false)}
+          onDone={() => {
+            setText(` with ${first}`);
+            setOpen(false);
+          }}
+        />
+      </Sheet>
+    </>
+  );
+}
+
+function MoneyWith({ person }: { person: Person }) {
+  const balances = useBalances(person.id);
+  const [settling, setSettling] = useState<{ balance: number; currency: string } | null>(null);
+  const first = greetingName(person.name);
+  const list = balances.data ?? [];
+  if (list.length === 0) return null;
+  return (
+    <Section title="Money">
+      <ul className="people-rows">
+        {list.map((balance) => (
+          <li key={balance.currency} className="people-sent">
+            <span>{balanceSentence(first, balance.balance, balance.currency)}</span>
+            {!isSettled(balance.balance) && (
+              <Button size="sm" onClick={() => setSettling({ balance: balance.balance, currency: balance.currency })}>
+                Settle
+              </Button>
+            )}
+          </li>
+        ))}
+      </ul>
+      {settling && (
+        <SettleSheet open onOpenChange={(open) => !open && setSettling(null)} personId={person.id} name={first} balance={settling.balance} currency={settling.currency} />
+      )}
+    </Section>
+  );
+}
+
+/** The groups-of sheet: every group with a tick when the person is in it, and a new group with them. */
+export function GroupsOfSheet({ person, groups, open, onOpenChange }: { person: Person; groups: Group[]; open: boolean; onOpenChange(open: boolean): void }) {
+  const core = useAppCore();
+  const [name, setName] = useState("");
+  const first = greetingName(person.name);
+  const inIt = (group: Group) => group.person_ids.some((id) => id.toLowerCase() === person.id.toLowerCase());
+  const toggle = (group: Group) => {
+    const next = inIt(group) ? group.person_ids.filter((id) => id.toLowerCase() !== person.id.toLowerCase()) : [...group.person_ids, person.id];
+    void connectionActions(core).setMembers(group, next, inIt(group) ? connectTexts.outOfGroup(person.name, group.name) : connectTexts.inGroup(person.name, group.name));
+  };
+  return (
+    <Sheet
+      open={open}
+      onOpenChange={onOpenChange}
+      label={`${first}’s groups`}
+      title={`${first}’s groups`}
+      summary={`Tap to put ${first} in or out. Only you see groups.`}
+      footer={
+        <Button variant="primary" onClick={() => onOpenChange(false)}>
+          Done
+        </Button>
+      }
+    >
+      <ul className="people-rows">
+        {groups
+          .filter((group) => !group.archived)
+          .map((group) => (
+            <li key={group.id}>
+              <label className="people-check">
+                <input type="checkbox" checked={inIt(group)} onChange={() => toggle(group)} />
+                {group.name}
+              </label>
+            </li>
+          ))}
+      </ul>
+      <form
+        aria-label="A new group"
+        onSubmit={(event) => {
+          event.preventDefault();
+          if (!name.trim()) return;
+          void connectionActions(core).newGroup(name, [person.id]);
+          setName("");
+        }}
+      >
+        <h3 className="quv-heading">A new group</h3>
+        <TextField aria-label="Name it, like Family" placeholder="Name it, like Family" maxLength={60} value={name} onChange={(event) => setName(event.target.value)} />
+        <Button type="submit" size="sm">
+          Make it
+        </Button>
+      </form>
+    </Sheet>
+  );
+}
+
+function TogetherSection({ link }: { link: Connection }) {
+  const zone = useTimeZone();
+  const now = useTick();
+  const together = useTogether(link.id);
+  const items = together.data?.items ?? [];
+  if (items.length === 0) return null;
+  return (
+    <Section title={PERSON_TEXT.together} aside={PERSON_TEXT.togetherAside}>
+      <ul className="people-rows">
+        {items.map((item) => (
+          <li key={item.block_id}>
+            <Link to={itemPath("blocks", item.block_id, Date.parse(item.start_at), now, zone)} className="people-item press">
+              {item.title?.trim() || (item.kind === "call" ? "A call" : "A meeting")}
+              <span className="small muted">
+                {" "}
+                · {clockTime(Date.parse(item.start_at), zone)}
+                {item.state !== "confirmed" && PERSON_TEXT.notConfirmed}
+              </span>
+            </Link>
+          </li>
+        ))}
+      </ul>
+    </Section>
+  );
+}
+
+function MeetingsTogether({ personId }: { personId: string }) {
+  const zone = useTimeZone();
+  const meetings = useMeetingsWith(personId);
+  if (meetings.length === 0) return null;
+  return (
+    <Section title={PERSON_TEXT.inMeetings} aside={PERSON_TEXT.inMeetingsAside}>
+      <ul className="people-rows">
+        {meetings.map((meeting) => (
+          <li key={meeting.id}>
+            <Link to="/meetings/$meetingId" params={{ meetingId: meeting.id }} className="people-item press">
+              {meeting.title?.trim() || "A meeting"}
+              <span className="small muted">
+                {" "}
+                · {clockTime(Date.parse(meeting.started_at), zone)} ·{" "}
+                {meeting.summary?.trim() || `${meeting.lines} ${meeting.lines === 1 ? "line" : "lines"}`}
+              </span>
+            </Link>
+          </li>
+        ))}
+      </ul>
+    </Section>
+  );
+}
+
+export function PersonPage({ personId }: { personId: string }) {
+  const core = useAppCore();
+  const zone = useTimeZone();
+  const now = useTick();
+  const data = usePeopleData();
+  const person = data.catalog.person(personId);
+  const page = usePage("person", personId);
+  const [groupsOpen, setGroupsOpen] = useState(false);
+
+  if (!person || person.archived) {
+    return data.loading ? <SkeletonRows rows={4} label={PERSON_TEXT.loading} /> : <EmptyState title={PERSON_TEXT.missing} body={PERSON_TEXT.missingBody} />;
+  }
+  const first = greetingName(person.name);
+  const link = data.links.find((entry) => entry.state === "connected" && entry.person_id?.toLowerCase() === person.id.toLowerCase()) ?? null;
+  const words = person.relations ?? [];
+  const groupsIn = data.groups.filter((group) => !group.archived && group.person_ids.some((id) => id.toLowerCase() === person.id.toLowerCase()));
+  const answer = page.data;
+  const today = dayRange(dayOf(now, zone), zone);
+  const stretches = (answer?.recent ?? []).flatMap((item) => (item.stretch ? [item.stretch] : []));
+  const projects = (answer?.usually_with ?? []).filter((entry) => entry.kind === "project");
+  const actions = (
+    <>
+      <Link to="/you/projects" search={{ person: person.id } as never} className="btn btn--quiet btn--sm press">
+        {PERSON_TEXT.rename}
+      </Link>
+      {link && (
+        <Button size="sm" variant="quiet" onClick={() => connectionActions(core).disconnect(link, person.name)}>
+          Disconnect from {first}
+        </Button>
+      )}
+    </>
+  );
+
+  return (
+    <Page title={person.name} back={{ to: "/people", label: "People" }} actions={actions} icon={<Face name={person.name} link={link} size="lg" />}>
+      <RelationChips person={person} />
+      {link && <p className="small muted">On QUV as {link.name}</p>}
+      <LogWith first={first} />
+      <MoneyWith person={person} />
+      <p className="small muted">
+        {words.length === 0 ? `Only you see “${person.name}”` : `Only you see “${person.name}” and ${words.map((word) => `“${word}”`).join(", ")}`}.{" "}
+        {first} never sees what you call them.
+      </p>
+      {page.isPending ? (
+        <SkeletonRows rows={1} label={PERSON_TEXT.loadingTime} />
+      ) : page.isError || !answer ? (
+        <Failed text={PERSON_TEXT.timeFailed} retry={() => void page.refetch()} />
+      ) : (
+        <Figures
+          items={[
+            { label: "Today together", ms: timeWithin(stretches, today.from, Math.min(now, today.to)) },
+            { label: "This week", ms: answer.time.ms },
+            { label: "Usual week", ms: answer.time.usual_ms > 0 ? answer.time.usual_ms : null },
+          ]}
+        />
+      )}
+      {projects.length > 0 && (
+        <Section title={PERSON_TEXT.usuallyOn}>
+          <div className="chip-row">
+            {projects.map((project) => (
+              <NameLink key={project.id} kind="project" id={project.id} name={project.name} chip />
+            ))}
+          </div>
+        </Section>
+      )}
+      {answer && answer.open.length > 0 && (
+        <Section title={PERSON_TEXT.open}>
+          <ul className="people-rows">
+            {answer.open.slice(0, 3).map((item, index) => (
+              <li key={item.plan_item?.id ?? item.moment?.id ?? index}>
+                {item.plan_item ? (
+                  <Link to={itemPath("plan", item.plan_item.id, Date.parse(item.plan_item.start_at), now, zone)} className="people-item press">
+                    {item.plan_item.title || "A plan"} <span className="small muted">· {clockTime(Date.parse(item.plan_item.start_at), zone)} · plan</span>
+                  </Link>
+                ) : (
+                  <span className="people-item">{item.moment?.text || "A promise"}</span>
+                )}
+              </li>
+            ))}
+          </ul>
+        </Section>
+      )}
+      {link && <TogetherSection link={link} />}
+      <MeetingsTogether personId={person.id} />
+      <Section title={groupsIn.length === 0 ? "Groups in common" : `${groupsIn.length} ${groupsIn.length === 1 ? "group" : "groups"} in common`}>
+        <div className="chip-row">
+          {groupsIn.map((group) => (
+            <Link key={group.id} to="/people/group/$groupId" params={{ groupId: group.id }} className="chip press">
+              {group.name}
+            </Link>
+          ))}
+        </div>
+        <Button size="sm" variant="quiet" onClick={() => setGroupsOpen(true)}>
+          {groupsIn.length === 0 ? `Put ${first} in a group` : "Put in another group"}
+        </Button>
+        {groupsIn.length === 0 && <p className="small muted">Tap a group to put them in or out. Only you see groups.</p>}
+      </Section>
+      <Section title={PERSON_TEXT.shared} aside={answer ? String(answer.recent.length) : undefined}>
+        <SharedMoments recent={answer?.recent ?? []} now={now} empty={answer ? PERSON_TEXT.noneShared : pageEmpty.recent(first)} />
+      </Section>
+      <GroupsOfSheet person={person} groups={data.groups} open={groupsOpen} onOpenChange={setGroupsOpen} />
+    </Page>
+  );
+}
