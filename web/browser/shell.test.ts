@@ -146,7 +146,7 @@ describe("the shell", () => {
     await open({ service: {} }, { width: 1280 });
     await page.locator('[data-placeholder="today"]').waitFor();
     await page.keyboard.press("Control+3");
-    await page.locator('[data-placeholder="people"]').waitFor();
+    await page.locator(".people-list").waitFor();
     await page.keyboard.press("Control+Comma");
     await page.locator('[data-placeholder="settings"]').waitFor();
     await page.evaluate(() =>

@@ -53,7 +53,6 @@ export const queryKeys = {
   connectLikely: (id: string) => ["connect", "likely", id.toLowerCase()] as const,
   connectPhoto: (id: string, version: string) => ["connect", "photo", id.toLowerCase(), version] as const,
   connectTogether: (id: string) => ["connect", "together", id.toLowerCase()] as const,
-  groups: () => ["catalog", "groups"] as const,
   groupSuggestions: () => ["catalog", "group-suggestions"] as const,
   peopleLatest: () => ["catalog", "people-latest"] as const,
   page: (kind: string, id: string) => ["catalog", "page", kind, id.toLowerCase()] as const,
