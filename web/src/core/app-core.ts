@@ -45,6 +45,8 @@ export interface CorePlatform {
   /** The microphone, where the platform has one. */
   recorder?: PlatformRecorder;
   openExternal?(url: string): Promise<void>;
+  /** What this platform can do: record activity, and hold a global shortcut. */
+  capabilities?: { tracking?: boolean; hotkey?: boolean };
   /** Present where the platform offers Google sign-in (the desktop's main window). */
   signIn?: { google(): Promise<boolean> };
 }

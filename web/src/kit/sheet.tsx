@@ -183,6 +183,8 @@ export interface FooterAction {
 
 export interface MoreItem {
   label: string;
+  /** The accessible name, where several items share a label. */
+  ariaLabel?: string;
   sub?: string;
   icon?: IconName;
   danger?: boolean;
@@ -215,7 +217,7 @@ function MoreMenu({ items, onDone }: { items: MoreItem[]; onDone(): void }) {
   }, [asking]);
 
   const cancel = () => {
-    returnTo.current = asking?.label ?? null;
+    returnTo.current = asking ? (asking.ariaLabel ?? asking.label) : null;
     setAsking(null);
   };
 
@@ -265,13 +267,14 @@ function MoreMenu({ items, onDone }: { items: MoreItem[]; onDone(): void }) {
   return (
     <ul className="sheet-more" role="menu">
       {ordered.map((item) => (
-        <li key={item.label} role="none">
+        <li key={item.ariaLabel ?? item.label} role="none">
           <button
             type="button"
             role="menuitem"
+            aria-label={item.ariaLabel}
             ref={(element) => {
-              if (element) itemRefs.current.set(item.label, element);
-              else itemRefs.current.delete(item.label);
+              if (element) itemRefs.current.set(item.ariaLabel ?? item.label, element);
+              else itemRefs.current.delete(item.ariaLabel ?? item.label);
             }}
             className={cx("sheet-more__item press", item.danger && "sheet-more__item--danger")}
             onClick={() => {

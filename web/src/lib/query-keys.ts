@@ -56,6 +56,12 @@ export const queryKeys = {
   groupSuggestions: () => ["catalog", "group-suggestions"] as const,
   peopleLatest: () => ["catalog", "people-latest"] as const,
   page: (kind: string, id: string) => ["catalog", "page", kind, id.toLowerCase()] as const,
+  integrations: () => ["integrations"] as const,
+  integrationAccounts: () => ["settings", "integration-accounts"] as const,
+  connectionSuggestions: () => ["settings", "connection-suggestions"] as const,
+  sources: () => ["sources"] as const,
+  sourceConnections: () => ["sources", "connections"] as const,
+  sourceAccounts: () => ["sources", "accounts"] as const,
 };
 
 export type QueryKey = readonly string[];

@@ -1,10 +1,51 @@
-// The connections screen's module, loaded on first use: a placeholder until the screen itself is built.
-import { ScreenPlaceholder } from "../../kit/screen-placeholder.tsx";
+// The connections screens' module, loaded on first use: the list at "/connections", and the list beside one
+// connection's page at "/connections/$id" (meeting capture's page has a route of its own).
+import { useParams } from "@tanstack/react-router";
+import { EmptyState } from "../../kit/empty-state.tsx";
+import { Page, SplitView } from "../../kit/page.tsx";
+import { isIntegration } from "../../services/connections/model.ts";
+import { ConnectionsProvider } from "./context.tsx";
+import { IntegrationPage } from "./integration-page.tsx";
+import { ConnectionsList } from "./list.tsx";
+import { LIST_COPY } from "./texts.ts";
+import "./connections.css";
+
+export { ConnectionFailed } from "./parts.tsx";
+export { ConnectionsList } from "./list.tsx";
+
+function ListPage({ openId }: { openId: string | null }) {
+  return (
+    <Page id="connections" title={LIST_COPY.title} sub={openId ? undefined : LIST_COPY.lead} back={{ to: "/you", label: LIST_COPY.you, crumb: LIST_COPY.you }}>
+      <ConnectionsList openId={openId} />
+    </Page>
+  );
+}
 
 export function ConnectionsRoute() {
-  return <ScreenPlaceholder title="Connections" name="connections" />;
+  return (
+    <ConnectionsProvider>
+      <ListPage openId={null} />
+    </ConnectionsProvider>
+  );
+}
+
+function Detail({ id }: { id: string }) {
+  if (isIntegration(id)) return <IntegrationPage id={id} />;
+  return (
+    <Page title={LIST_COPY.title} back={{ to: "/connections", label: LIST_COPY.title, crumb: LIST_COPY.title }}>
+      <EmptyState title={LIST_COPY.noSuch} body={LIST_COPY.noSuchBody} />
+    </Page>
+  );
 }
 
 export function ConnectionRoute() {
-  return <ScreenPlaceholder title="Connection" name="connections" />;
+  const { id } = useParams({ strict: false }) as { id?: string };
+  const openId = (id ?? "").toLowerCase();
+  return (
+    <ConnectionsProvider>
+      <SplitView open listLabel={LIST_COPY.title} list={<ListPage openId={openId} />}>
+        <Detail id={openId} />
+      </SplitView>
+    </ConnectionsProvider>
+  );
 }

@@ -1,0 +1,183 @@
+// @vitest-environment jsdom
+import { createMemoryHistory } from "@tanstack/react-router";
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { QuvApp } from "../../shell/app.tsx";
+import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import { at, device, uuid } from "../../testing/fixtures/records.ts";
+import { registerBuildScreens } from "../../testing/screens.ts";
+import { steppedTimers } from "../../testing/stepped-timers.ts";
+
+beforeAll(() => registerBuildScreens());
+
+const NOW = Date.parse("2026-03-02T12:00:00.000Z");
+
+interface Fill {
+  data?: { kind: string; state: string; since: null; has_data: boolean }[];
+  google?: Record<string, unknown>[];
+  accounts?: Record<string, unknown>[];
+  devices?: Record<string, unknown>[];
+  suggestions?: Record<string, unknown>[];
+}
+
+let shown: { stack: CoreStack; root: Root } | null = null;
+
+async function show(path: string, fill: Fill = {}, timers?: unknown) {
+  const stack = createCoreStack({ platform: { clock: { now: () => NOW }, ...(timers ? { timers } : {}) }, now: () => NOW });
+  const { service } = stack;
+  const google = fill.google ?? [];
+  const accounts = fill.accounts ?? [];
+  service.on("connections", () => ({ json: { connections: fill.data ?? [] } }));
+  service.on("integrations", () => ({ json: { connections: google } }));
+  service.on("integrationAccounts", () => ({ json: { accounts } }));
+  service.on("connectionSuggestions", () => ({ json: { suggestions: fill.suggestions ?? [] } }));
+  service.on("meetingSettings", () => ({ json: { settings: { on: false, language_alone: "en", retention_days: null, agreed_at: null } } }));
+  service.on("disconnectGoogleCalendar", (request) => {
+    google.splice(google.findIndex((entry) => entry.id === request.params.id), 1);
+    return { status: 204 };
+  });
+  service.on("disconnectIntegration", (request) => {
+    accounts.splice(accounts.findIndex((entry) => entry.id === request.params.id), 1);
+    return { status: 204 };
+  });
+  service.on("startIntegration", () => ({ json: { url: "https://tools.example/authorize" } }));
+  if (fill.devices) service.on("devices", () => ({ json: { devices: fill.devices } }));
+  const container = document.createElement("div");
+  document.body.append(container);
+  const root = createRoot(container);
+  shown = { stack, root };
+  await act(async () => root.render(<QuvApp core={stack.core} history={createMemoryHistory({ initialEntries: [path] })} />));
+  return stack;
+}
+
+afterEach(() => {
+  if (!shown) return;
+  const { stack, root } = shown;
+  shown = null;
+  act(() => root.unmount());
+  stack.dispose();
+  document.body.innerHTML = "";
+});
+
+const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
+const text = () => document.body.textContent ?? "";
+const section = (name: string) => document.querySelector(`section[aria-label="${name}"]`) as HTMLElement | null;
+const buttons = (within: ParentNode = document) => [...within.querySelectorAll("button")];
+const button = (name: string, within: ParentNode = document) =>
+  buttons(within).find((element) => element.getAttribute("aria-label") === name || element.textContent?.trim() === name) as HTMLButtonElement | undefined;
+const rowNamed = (name: string) => buttons().find((element) => element.getAttribute("aria-label")?.startsWith(`${name}:`));
+const press = async (element: HTMLElement | undefined) => {
+  expect(element).toBeTruthy();
+  await act(async () => element!.click());
+};
+const dialog = () => document.querySelector('[role="dialog"]') as HTMLElement | null;
+const googleConnection = (n: number, overrides: Record<string, unknown> = {}) => ({
+  id: uuid(n),
+  provider: "google",
+  email: `asha${n}@example.com`,
+  hosted_domain: null,
+  status: "active",
+  last_synced_at: at("11:59"),
+  created_at: at("08:00"),
+  plans: "on",
+  ...overrides,
+});
+const account = (n: number, name: string, provider = "github") => ({ id: uuid(n), provider, name, status: "active", last_synced_at: null, created_at: at("08:00") });
+
+describe("the connections list", () => {
+  it("on the desktop lists this computer's apps as on and never the phone's notifications or usage", async () => {
+    await show("/connections");
+    await waitFor(() => expect(section("Your devices")).toBeTruthy());
+    const devices = section("Your devices")!;
+    expect(rowNamed("Apps on this computer")?.getAttribute("aria-label")).toBe("Apps on this computer: Computer time, by app. on");
+    expect([text().includes("Notifications"), text().includes("App usage on this phone"), devices.querySelectorAll("li").length]).toEqual([false, false, 1]);
+  });
+
+  it("sorts a suggested tool under what would save typing, with its own Turn on that starts the connect", async () => {
+    const stack = await show("/connections", {
+      data: [{ kind: "github", state: "off", since: null, has_data: false }],
+      suggestions: [{ kind: "github", reason: "stretches_by_hand", count: 3, minutes: 90 }],
+    });
+    await waitFor(() => expect(section("Would save you typing")).toBeTruthy());
+    expect(rowNamed("GitHub")?.getAttribute("aria-label")).toBe("GitHub: 3 stretches this week named by hand · 1 h 30 m in GitHub. off");
+    await press(button("Turn on GitHub"));
+    await waitFor(() => expect(stack.host.callsOf("open_external").map((call) => call.args)).toEqual([{ url: "https://tools.example/authorize" }]));
+    expect(text()).toContain("Finish in GitHub’s page, then come back here.");
+    expect(stack.service.requestsOf("startIntegration").map((request) => request.params.provider)).toEqual(["github"]);
+  });
+
+  it("shows an unknown connection's address as no such connection beside the list", async () => {
+    await show("/connections/fax-machine");
+    await waitFor(() => expect(text()).toContain("No such connection."));
+    expect(section("Connections")?.textContent).toContain("Google Calendar");
+  });
+});
+
+describe("the Google calendar sheet", () => {
+  it("reads a removed plans calendar as on, and offers to connect again", async () => {
+    await show("/connections", { google: [googleConnection(1, { plans: "removed" })] });
+    await waitFor(() => expect(rowNamed("Google Calendar")?.getAttribute("aria-label")).toMatch(/\. on$/));
+    await press(rowNamed("Google Calendar"));
+    expect(dialog()?.textContent).toContain("Your QUV plans calendar was deleted in Google. Connect again to make a new one.");
+    expect(button("Connect again", dialog()!)).toBeTruthy();
+    expect(dialog()?.textContent).toContain("Synced just now");
+  });
+
+  it.each([
+    ["the only connection closes the sheet", [googleConnection(1)], false],
+    ["one of two keeps it open", [googleConnection(1), googleConnection(2)], true],
+  ])("disconnecting %s", async (_, google, stillOpen) => {
+    await show("/connections", { google });
+    await waitFor(() => expect(rowNamed("Google Calendar")?.getAttribute("aria-label")).toMatch(/\. on$/));
+    await press(rowNamed("Google Calendar"));
+    await press(button("More", dialog()!));
+    await press(button("Disconnect asha1@example.com"));
+    await press(button("Disconnect", dialog()!));
+    await waitFor(() => expect(text()).toContain("Disconnected"));
+    expect(dialog() !== null).toBe(stillOpen);
+  });
+});
+
+describe("an integration's page", () => {
+  it.each([
+    ["one account", [account(1, "asha")], ["Disconnect"]],
+    ["two accounts", [account(1, "asha"), account(2, "work-asha")], ["Disconnect asha", "Disconnect work-asha"]],
+  ])("with %s names its disconnect buttons", async (_, accounts, labels) => {
+    await show("/connections/github", { data: [{ kind: "github", state: "on", since: null, has_data: false }], accounts });
+    await waitFor(() => expect(text()).toContain("Accounts"));
+    expect(buttons().map((element) => element.textContent).filter((label) => label?.startsWith("Disconnect"))).toEqual(labels);
+  });
+
+  it("hides a disconnected account at once, brings it back on undo, and disconnects only once the toast goes", async () => {
+    const stepped = steppedTimers();
+    const stack = await show("/connections/github", { data: [{ kind: "github", state: "on", since: null, has_data: true }], accounts: [account(1, "asha")] }, stepped.timers);
+    await waitFor(() => expect(text()).toContain("Accounts"));
+    await press(button("Disconnect"));
+    expect(text()).not.toContain("Accounts");
+    await press(button("Undo"));
+    expect(text()).toContain("asha stays connected.");
+    expect(text()).toContain("Accounts");
+
+    await press(button("Disconnect"));
+    stepped.fire();
+    await waitFor(() => expect(text()).toContain("asha disconnected. What it brought stays."));
+    expect(stack.service.requestsOf("disconnectIntegration").map((request) => request.params.id)).toEqual([uuid(1)]);
+  });
+});
+
+describe("assistants", () => {
+  it("counts a device by its name only when it holds the assistant's name as a word", async () => {
+    await show("/connections", {
+      devices: [
+        device({ id: uuid(7), platform: "assistant", name: "Claude on my Mac", current: false, client_host: null }),
+        device({ id: uuid(8), platform: "assistant", name: "Claudette", current: false, client_host: null }),
+      ],
+    });
+    await waitFor(() => expect(rowNamed("Claude")?.getAttribute("aria-label")).toMatch(/\. on$/));
+    expect(rowNamed("Other AI assistants")?.getAttribute("aria-label")).toMatch(/\. on$/);
+    await press(rowNamed("Other AI assistants"));
+    expect(dialog()?.textContent).toContain("Claudette");
+    expect(dialog()?.textContent).not.toContain("Claude on my Mac");
+  });
+});

@@ -1,0 +1,132 @@
+// The texts of the connections screens.
+export const LIST_COPY = {
+  title: "Connections",
+  lead: "Other apps that fill in your day, sorted by what saves you typing.",
+  you: "You",
+  failed: "Couldn’t check your connections.",
+  retry: "Try again",
+  sections: {
+    on: "On",
+    save: "Would save you typing",
+    meetings: "Meetings",
+    health: "Health",
+    work: "Work tools",
+    ai: "AI assistants",
+    soon: "Soon",
+    devices: "Your devices",
+    more: "More sources",
+  },
+  saveAside: "from your own logs",
+  soonAside: "each waits on one thing",
+  turnOn: "Turn on",
+  why: "Why can’t QUV connect to …?",
+  whySub: "What their makers don’t open to an app like QUV, today",
+  capture: "Meeting capture",
+  captureOn: (n: number) => `${n} ${n === 1 ? "meeting" : "meetings"}, from their captions`,
+  captureOff: "Briefs from your meetings’ own captions",
+  noSuch: "No such connection.",
+  noSuchBody: "It may not be in QUV yet.",
+} as const;
+
+export const SHEET_COPY = {
+  close: "Close",
+  connect: (name: string) => `Connect ${name}`,
+  stoppedAnswering: "Stopped answering",
+  notSynced: "Not synced yet",
+  synced: (when: string) => `Synced ${when}`,
+  since: (date: string) => `Connected since ${date}`,
+  reconnect: {
+    expired: "Google stopped answering for this calendar. Connect again to keep your meetings coming in.",
+    plans: "Connect again to add your QUV plans calendar.",
+    removed: "Your QUV plans calendar was deleted in Google. Connect again to make a new one.",
+  },
+  needs: "What it needs from you",
+  soonNote: "Not in QUV yet. This shows how it would work.",
+  notConfigured: "Google Calendar isn’t set up on this server yet.",
+  callsAndroid: "Calls are turned on in QUV on an Android phone.",
+  finishGoogle: "Finish in the Google window, then come back here.",
+  googleNotice:
+    "QUV reads the events of your primary Google calendar to suggest meetings on your timeline. When you record or type a log, the titles, times and attendees' names (not their email addresses) of your events within two hours of it are sent to OpenAI with the log, so QUV can understand it. QUV keeps the plans you make in QUV in a separate “QUV plans” calendar it creates, and never changes your other calendars.",
+  connectAgain: "Connect again",
+  agree: "Agree and connect",
+  connectedIt: "I’ve connected it",
+  notNow: "Not now",
+  another: "Connect another account",
+  addAnother: "Add another connection",
+  back: "Back",
+  disconnect: "Disconnect",
+  disconnectWho: (who: string) => `Disconnect ${who}`,
+  disconnectAsk: (who: string) => `Disconnect ${who}?`,
+  calendarGoes: "Past meetings stay on your timeline. Future ones are removed.",
+  assistantGoes: "It stops reading and writing your timeline at once.",
+  cancel: "Cancel",
+  turnOff: (name: string) => `Turn off ${name}`,
+  turnOffSub: "On every device. What it brought stays.",
+  deleteWhat: (name: string) => `Delete what ${name} brought`,
+  copyLink: "Copy QUV’s link.",
+  linkLabel: "QUV’s link",
+  copy: "Copy",
+  copied: "Copied",
+  copiedSpoken: "QUV’s link copied",
+  copyFailed: "Couldn’t copy. Select the link and copy it.",
+  open: (name: string) => `Open ${name}`,
+} as const;
+
+export const ASSISTANT_STEPS = {
+  claude: {
+    first: "Open Claude, choose Add custom connector and paste the link. Then choose Add, and Connect.",
+    second: "Sign in to QUV with Google, then choose Allow.",
+    note: "Claude’s Free plan allows one custom connector.",
+  },
+  chatgpt: {
+    first: "Open ChatGPT, choose + and Add custom MCP server. Name it QUV, paste the link, then Create as a plugin.",
+    second: "Sign in to QUV with Google, then choose Allow.",
+    note: "What ChatGPT can do depends on your ChatGPT plan.",
+  },
+} as const;
+
+export const PAGE_COPY = {
+  needsSetup: "Needs setup",
+  noKeys: "QUV’s server doesn’t have its keys yet. It works once the owner adds them.",
+  accounts: "Accounts",
+  stopped: "Stopped answering: connect it again",
+  connectAgain: "Connect again",
+  agree: "Agree and connect",
+  connect: "Connect",
+  before: "Before you connect",
+  outlookNotice:
+    "QUV reads the events of your Outlook calendar to suggest meetings on your timeline. When you record or type a log, the titles, times and attendees' names (not their email addresses) of your events within two hours of it are sent to OpenAI with the log, so QUV can understand it.",
+} as const;
+
+export const WHY_COPY = {
+  title: "Why can’t QUV connect to …?",
+  summary: "What their makers don’t open to an app like QUV, today",
+  rows: [
+    ["Spotify", "It lets an app like QUV serve only 5 people."],
+    ["YouTube", "It has no way to read your watch history."],
+    ["Screen Time, on iPhone", "Its numbers can’t leave Apple’s own report."],
+    ["Your SMS", "Google Play keeps it for budgeting apps."],
+    ["Your bank, through Account Aggregator", "Only regulated finance companies may receive it."],
+    ["Receipts in Gmail", "Reading mail needs a security review every year."],
+    ["UPI apps", "They have no way in for other apps."],
+    ["Google Maps Timeline", "It stays on your phone, with no way to read it."],
+    ["Google Fit", "Closed to new apps; Health Connect replaces it."],
+    ["Google Assistant", "Google is replacing it with Gemini on most phones."],
+    ["Gemini", "Its way in for apps is a private preview."],
+  ],
+  foot: "What plays on your phone, YouTube and Spotify too, the capture button already sees through Notification access.",
+} as const;
+
+export const SOURCES_COPY = {
+  connect: "Connect",
+  importFile: "Import a file",
+  notSetUp: (title: string) => `${title} isn't set up on QUV's side yet.`,
+  didntWork: "That didn't work. Try again.",
+  opening: (title: string) => `Opening ${title}… Come back here when it says connected.`,
+  disconnecting: (title: string) => `Disconnecting ${title}…`,
+  stays: (title: string) => `${title} stays connected.`,
+  disconnected: (title: string) => `${title} disconnected.`,
+  deleting: (title: string) => `Deleting what ${title} brought…`,
+  nothingDeleted: "Nothing was deleted.",
+  gone: (title: string) => `What ${title} brought is gone.`,
+} as const;
