@@ -47,6 +47,8 @@ export interface CorePlatform {
   openExternal?(url: string): Promise<void>;
   /** What this platform can do: record activity, and hold a global shortcut. */
   capabilities?: { tracking?: boolean; hotkey?: boolean };
+  /** Shows the main window at a path (from a small window it also closes that one). */
+  windows?: { openMain(path: string): Promise<void> };
   /** Present where the platform offers Google sign-in (the desktop's main window). */
   signIn?: { google(): Promise<boolean> };
 }

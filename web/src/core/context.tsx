@@ -45,10 +45,19 @@ export function useMe() {
   return useQuery({ queryKey: queryKeys.me(), queryFn: () => api.me(), enabled: signedIn });
 }
 
+/** The user's time zone, else the runtime's, else "UTC". */
+export function zoneOf(me: Me | undefined): string {
+  return me?.user.time_zone || resolvedZone();
+}
+
+/** The signed-in user's time zone as last read, for code outside React. */
+export function accountZone(queryClient: QueryClient): string {
+  return zoneOf(queryClient.getQueryData<Me>(queryKeys.me()));
+}
+
 /** The signed-in user's time zone, else the runtime's, else "UTC". */
 export function useTimeZone(): string {
-  const { data } = useMe();
-  return data?.user.time_zone || resolvedZone();
+  return zoneOf(useMe().data);
 }
 
 /** The milliseconds until the next multiple of the period: a full period when now is exactly on one. */

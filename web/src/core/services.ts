@@ -2,6 +2,7 @@
 // fixed here; the boot registers the factories that a build has, and a service without a factory answers every
 // call with a clear error instead of doing nothing.
 import type { VoiceLog } from "../client/schemas/logs.ts";
+import type { ReadableStore } from "../lib/store.ts";
 import type { PlanItem } from "../client/schemas/timeline.ts";
 import type { AppCore } from "./app-core.ts";
 
@@ -46,7 +47,74 @@ export interface LogsService {
 /** The fields a plan editor changes. */
 export type PlanChanges = Partial<Pick<PlanItem, "title" | "start_at" | "end_at" | "status">>;
 
+export type PlanType = PlanItem["type"];
+
+export interface LikelyTime {
+  start: number;
+  why: string;
+}
+
+export interface Draft {
+  id: string;
+  title: string;
+  type: PlanType;
+  minutes: number;
+  start: number | null;
+  end: number | null;
+  /** The earlier plan item this one carries over. */
+  carriedFrom: string | null;
+  fromDay: string | null;
+  /** The service's reasons for the time and the length. */
+  why: { time: string | null; length: string | null };
+  likely: LikelyTime[];
+  lengthByYou: boolean;
+}
+
+export type DraftSource = { kind: "log"; logId: string } | { kind: "new" };
+
+export interface DraftSheetState {
+  open: boolean;
+  /** Increases with each opening. */
+  opening: number;
+  source: DraftSource;
+  drafts: Draft[];
+  finding: "idle" | "finding" | "failed";
+  leftovers: PlanItem[];
+  dismissed: PlanItem[];
+  saving: boolean;
+  /** The last picked time or changed length, with the drafts before it. */
+  lastChange: { text: string; drafts: Draft[] } | null;
+  /** How many mounted sheets can show it. */
+  hosts: number;
+}
+
+/** Describes a draft after a change: "Standup at 9:30 AM." */
+export type Describe = (draft: Draft) => string;
+
+export interface PlanDrafting {
+  readonly sheet: ReadableStore<DraftSheetState>;
+  openFromLog(log: VoiceLog): void;
+  openNew(): void;
+  offerLeftovers(logId: string): Promise<void>;
+  add(text: string): void;
+  addLeftover(item: PlanItem): void;
+  dropLeftover(id: string): void;
+  keepLeftover(id: string): void;
+  remove(id: string): void;
+  move(id: string, start: number): void;
+  resize(id: string, steps: number, describe: Describe): void;
+  pick(id: string, start: number, describe: Describe): void;
+  undoLast(): void;
+  retry(): void;
+  save(): Promise<void>;
+  close(): void;
+  /** Registers a mounted sheet; answers the function that unregisters it. */
+  host(): () => void;
+}
+
 export interface PlansService {
+  /** The plan drafting sheet; its row operations share names with the item operations here, hence a member of its own. */
+  readonly drafting: PlanDrafting;
   /** Settles once this plan has nothing pending or in flight. */
   patch(item: PlanItem, changes: PlanChanges): Promise<void>;
   moveTo(item: PlanItem, start: number): Promise<void>;
@@ -82,9 +150,16 @@ export class MissingServiceError extends Error {
   }
 }
 
+const missing = new WeakSet<object>();
+
+/** Whether a service is the stand-in of one this build does not have (its members beyond calls are not there). */
+export function isMissingService(service: object): boolean {
+  return missing.has(service);
+}
+
 /** A service whose every call rejects with MissingServiceError; `pending` is empty and `dispose` does nothing. */
 export function missingService<T extends object>(service: string): T {
-  return new Proxy({} as T, {
+  const proxy = new Proxy({} as T, {
     get(_target, property) {
       if (property === "pending") return new Set<string>();
       if (property === "dispose") return () => {};
@@ -92,4 +167,6 @@ export function missingService<T extends object>(service: string): T {
       return () => Promise.reject(new MissingServiceError(service));
     },
   });
+  missing.add(proxy);
+  return proxy;
 }

@@ -151,28 +151,31 @@ export function PlanEndHandle({ item, trackMinutes, track, vertical = false, onP
 
 export function LengthStepper({ item, minutes = planMinutes(item), className }: { item: PlanItem; minutes?: number; className?: string }) {
   const core = useAppCore();
+  return <LengthSteps title={item.title} minutes={minutes} stepFrom={planMinutes(item)} onStep={(steps) => core.plans.resize(item, steps)} className={className} />;
+}
+
+export interface LengthStepsProps {
+  title: string;
+  /** The length shown. */
+  minutes: number;
+  /** The length a step starts from, when it differs from the one shown. */
+  stepFrom?: number;
+  onStep(steps: 1 | -1): void;
+  className?: string;
+}
+
+/** The "−" and "+" of a length, each one 15-minute step; a step that would leave the range is off. */
+export function LengthSteps({ title, minutes, stepFrom = minutes, onStep, className }: LengthStepsProps) {
   const length = lengthText(minutes);
   return (
     <div role="group" aria-label={`How long: ${length}`} className={cx("plan-stepper", className)}>
-      <button
-        type="button"
-        className="plan-stepper__button press"
-        aria-label={`${item.title}: 15 minutes shorter`}
-        disabled={!canStep(planMinutes(item), -1)}
-        onClick={() => core.plans.resize(item, -1)}
-      >
+      <button type="button" className="plan-stepper__button press" aria-label={`${title}: 15 minutes shorter`} disabled={!canStep(stepFrom, -1)} onClick={() => onStep(-1)}>
         −
       </button>
       <span className="plan-stepper__length small" aria-live="polite">
         {length}
       </span>
-      <button
-        type="button"
-        className="plan-stepper__button press"
-        aria-label={`${item.title}: 15 minutes longer`}
-        disabled={!canStep(planMinutes(item), 1)}
-        onClick={() => core.plans.resize(item, 1)}
-      >
+      <button type="button" className="plan-stepper__button press" aria-label={`${title}: 15 minutes longer`} disabled={!canStep(stepFrom, 1)} onClick={() => onStep(1)}>
         +
       </button>
     </div>

@@ -4,6 +4,7 @@
 import { Link, Navigate, Outlet, useNavigate, useRouter, useRouterState } from "@tanstack/react-router";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useAppCore, useMe, useSession, useTick, useTimeZone } from "../core/context.tsx";
+import { isMissingService } from "../core/services.ts";
 import { useCatalog, useDay } from "../core/day-data.ts";
 import { useOnboardingStep } from "../core/onboarding.ts";
 import { AskOnceDialog } from "../kit/ask-once-dialog.tsx";
@@ -16,6 +17,7 @@ import { useRunningBlock } from "../services/now.ts";
 import { CountdownBridge, NowBar, NowSummary, useOpenBlock } from "../kit/now/now-bar.tsx";
 import { useMedia, useReducedMotion } from "../kit/hooks.ts";
 import { BrandMark, NavIcon } from "../kit/icons.tsx";
+import { PlanDraftingSheet, withoutDetail } from "../kit/plan-drafting-sheet.tsx";
 import { Sheet } from "../kit/sheet.tsx";
 import { ToastRegion } from "../kit/toast-region.tsx";
 import type { LifeArea } from "../client/schemas/catalogue.ts";
@@ -536,6 +538,14 @@ export function AppShell() {
               <Sheet open={legendOpen} onOpenChange={setLegendOpen} label="Reading your day" title="Reading your day" summary="What the lines, colours and marks mean.">
                 <p className="muted">The key to the day comes with the day timeline.</p>
               </Sheet>
+              {!isMissingService(core.plans) && (
+                <PlanDraftingSheet
+                  onOpening={() => {
+                    const day = withoutDetail(path);
+                    if (day) void navigate({ to: day, replace: true });
+                  }}
+                />
+              )}
               {wide && <ShortcutsDialog open={shortcutsOpen} onOpenChange={setShortcutsOpen} mod={mod} />}
             </>
           )}

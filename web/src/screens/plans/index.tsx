@@ -1,9 +1,10 @@
 // The plans screen: the coming week's plans, each with its bar on the day track, its end handle and its stepper; on
-// wide windows also what is ahead today. The plan review route stays a placeholder until the drafting sheet exists.
-import { Link } from "@tanstack/react-router";
-import { useMemo, useRef, useState } from "react";
+// wide windows also what is ahead today; and the plan review route, which opens a log's plan in the drafting sheet.
+import { Link, useNavigate, useParams } from "@tanstack/react-router";
+import { useEffect, useMemo, useRef, useState } from "react";
 import type { PlanItem } from "../../client/schemas/timeline.ts";
 import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
+import { isMissingService } from "../../core/services.ts";
 import { useCatalog, useComingPlans, useMeetingsAhead, type Catalog } from "../../core/day-data.ts";
 import { Button } from "../../kit/button.tsx";
 import { useMedia } from "../../kit/hooks.ts";
@@ -11,7 +12,6 @@ import { Icon, NavIcon } from "../../kit/icons.tsx";
 import { areaTint } from "../../kit/log/rows.ts";
 import { Page } from "../../kit/page.tsx";
 import { LengthStepper, PlanEndHandle } from "../../kit/plan-length.tsx";
-import { ScreenPlaceholder } from "../../kit/screen-placeholder.tsx";
 import { addDays, clockTime, dayOf, shortDayLabel } from "../../lib/time.ts";
 import { MINUTE_MS, lengthText, planMinutes } from "../../services/plans/length.ts";
 import { aheadKind, aheadToday, barPlacement, compactRange, trackOf, type AheadEntry } from "./track.ts";
@@ -123,8 +123,7 @@ export function PlansScreen() {
       measure="full"
       titleSmall={wide ? aheadTitle(ahead.length) : undefined}
       actions={
-        // The plan drafting sheet opens from here once it is built; until then the action is shown but off.
-        <Button variant="primary" size="sm" disabled>
+        <Button variant="primary" size="sm" onClick={() => core.plans.drafting.openNew()}>
           <Icon name="plus" size={18} />
           {PLANS_TEXT.action}
         </Button>
@@ -176,6 +175,34 @@ export function PlansScreen() {
   );
 }
 
+/** A small window asks the main window to show a log's plan here: the log is read, its plan opened, and the day shown. */
 export function PlanReviewRoute() {
-  return <ScreenPlaceholder title="Plan" name="plans" />;
+  const core = useAppCore();
+  const navigate = useNavigate();
+  const { logId } = useParams({ strict: false }) as { logId?: string };
+  useEffect(() => {
+    let current = true;
+    const toToday = () => {
+      if (current) void navigate({ to: "/today", replace: true });
+    };
+    if (!logId || isMissingService(core.plans)) {
+      toToday();
+      return;
+    }
+    core.api.voiceLog(logId).then(
+      ({ voice_log }) => {
+        if (current) core.plans.drafting.openFromLog(voice_log);
+        toToday();
+      },
+      toToday,
+    );
+    return () => {
+      current = false;
+    };
+  }, [core, logId, navigate]);
+  return (
+    <p className="sr-only" role="status">
+      Opening your plan…
+    </p>
+  );
 }

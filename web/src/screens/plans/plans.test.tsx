@@ -7,7 +7,7 @@ import type { PlanItem } from "../../client/schemas/timeline.ts";
 import { createPlansService } from "../../services/plans/plans-service.ts";
 import { QuvApp } from "../../shell/app.tsx";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
-import { planItem, v7 } from "../../testing/fixtures/records.ts";
+import { planItem, v7, voiceLog } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
 import { planHandlers } from "../../testing/fake-service/plans.ts";
@@ -38,7 +38,7 @@ const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
 const text = () => document.body.textContent ?? "";
 const byLabel = (label: string) => document.querySelector(`[aria-label="${label}"]`) as HTMLElement | null;
 
-async function showPlans(items: Record<string, unknown>[], before?: (stack: CoreStack) => void) {
+async function showPlans(items: Record<string, unknown>[], before?: (stack: CoreStack) => void, history = createMemoryHistory({ initialEntries: ["/plans"] })) {
   timers = steppedTimers();
   stack = createCoreStack({ plans: createPlansService, platform: { clock: { now: () => NOW }, timers: timers.timers } });
   before?.(stack);
@@ -49,7 +49,7 @@ async function showPlans(items: Record<string, unknown>[], before?: (stack: Core
   const container = document.createElement("div");
   document.body.append(container);
   root = createRoot(container);
-  await act(async () => root!.render(<QuvApp core={stack!.core} history={createMemoryHistory({ initialEntries: ["/plans"] })} />));
+  await act(async () => root!.render(<QuvApp core={stack!.core} history={history} />));
 }
 
 const plan = (id: number, day: string, from: string, to: string, title: string) => ({
@@ -149,6 +149,78 @@ describe("the length controls", { timeout: 30_000 }, () => {
     expect(text()).toContain("6:00 PM to 7:30 PM · 1 h 30 m");
     await pointer("pointerup", 137);
     await waitFor(() => expect(sentEnds()).toEqual([ist("2026-03-02", "19:30")]));
+  });
+});
+
+describe("the plan drafting sheet", { timeout: 30_000 }, () => {
+  const proposeAll = (service: CoreStack["service"]) =>
+    service.on("proposePlan", (request) => {
+      const { items } = request.body as { items: { title: string; type: string; minutes?: number }[] };
+      return {
+        json: {
+          items: items.map((item) => ({
+            title: item.title,
+            type: item.type,
+            minutes: item.minutes ?? 30,
+            start_at: ist("2026-03-02", "10:00"),
+            end_at: ist("2026-03-02", "10:30"),
+            day: "2026-03-02",
+            stated: false,
+            why: { time: "the next free time", length: "a typical length" },
+            likely_times: [
+              { start_at: ist("2026-03-02", "10:00"), why: "QUV's pick" },
+              { start_at: ist("2026-03-02", "16:00"), why: "your usual" },
+            ],
+          })),
+        },
+      };
+    });
+
+  it("“Plan something” opens an empty sheet; a typed standup becomes a timed 30-minute meeting row that saves", async () => {
+    await showPlans([], ({ service }) => {
+      proposeAll(service);
+      service.on("planLeftovers", () => ({ json: { day: "2026-03-02", items: [] } }));
+      service.on("savePlan", planHandlers.savePlan!);
+    });
+    const action = await vi.waitFor(() => [...document.querySelectorAll("button")].find((button) => button.textContent === "Plan something")!);
+    await act(async () => action.click());
+    await waitFor(() => expect(text()).toContain("Add what you plan to do. QUV finds a time for each."));
+    const save = () => [...document.querySelectorAll("button")].find((button) => button.textContent === "Save plan") as HTMLButtonElement;
+    expect(save().disabled).toBe(true);
+
+    const field = byLabel("Add to your plan") as HTMLInputElement;
+    await act(async () => {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(field, "standup with Ilse");
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await act(async () => field.form!.requestSubmit());
+    expect(field.value).toBe("");
+    await waitFor(() => expect(text()).toContain("10:00 AM · 30 min, a typical length · the next free time"));
+    expect(text()).toContain("Standup with Ilse");
+    expect(text()).toContain("Your plan for today");
+    // With likely times the time field waits for “Another time”.
+    expect(byLabel("Start of Standup with Ilse")).toBeNull();
+    const later = [...document.querySelectorAll<HTMLButtonElement>(".draft-row__likely button")].find((button) => button.textContent?.startsWith("4:00 PM"))!;
+    await act(async () => later.click());
+    expect(later.getAttribute("aria-pressed")).toBe("true");
+    expect(text()).toContain("Standup with Ilse at 4:00 PM.");
+
+    await act(async () => save().click());
+    await waitFor(() => expect(text()).toContain("Added to your plan."));
+    const saved = stack!.service.requestsOf("savePlan")[0]!.body as { items: { title: string; type: string; start_at: string; end_at: string; source_log_id: null }[] };
+    expect(saved.items).toMatchObject([{ title: "Standup with Ilse", type: "meeting", start_at: ist("2026-03-02", "16:00"), end_at: ist("2026-03-02", "16:30"), source_log_id: null }]);
+  });
+
+  it("the review route reads the log, opens its plan, and shows the day", async () => {
+    const log = voiceLog({ parts: [{ kind: "plan", action: "note", activity: "Report", also: null, type: null, start: null, end: null, duration_min: 45, duration_estimated: false }] });
+    const history = createMemoryHistory({ initialEntries: [`/today/plan/review/${log.id}`] });
+    await showPlans([], ({ service }) => {
+      proposeAll(service);
+      service.on("voiceLog", () => ({ json: { voice_log: log } }));
+    }, history);
+    await waitFor(() => expect(text()).toContain("QUV picked the times around your meetings. Change any, then save."));
+    await waitFor(() => expect(history.location.pathname).toBe("/today"));
+    expect(text()).toContain("Report");
   });
 });
 

@@ -4,8 +4,9 @@ import type { VoiceLog } from "../../client/schemas/logs.ts";
 import { loadDay } from "../../core/day-data.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { answerLogWithItsId, createCoreStack, type CoreStack, type CoreStackOptions } from "../../testing/core-stack.ts";
-import { at, v7, voiceLog } from "../../testing/fixtures/records.ts";
+import { at, planItem, v7, voiceLog } from "../../testing/fixtures/records.ts";
 import type { ScriptedAnswer } from "../../testing/fake-service/service.ts";
+import { createPlansService } from "../plans/plans-service.ts";
 import { createLogsService } from "./logs-service.ts";
 
 let stack: CoreStack | null = null;
@@ -81,6 +82,21 @@ describe("sending a log", () => {
     expect(core.logs.pending.has(id)).toBe(false);
     expect(play).toHaveBeenCalledTimes(1);
     expect(toasts()[0]!.durationMs).toBe(5_000);
+  });
+
+  it.each([
+    ["a plan without a start opens the drafting sheet from the log", [{ start: null }], { open: true, source: { kind: "log" } }, ["Undo"]],
+    ["plans that all have starts offer earlier leftovers on the log's toast", [{ start: at("15:00") }], { open: false }, ["Undo", "Add from earlier"]],
+  ])("%s", async (_case, plans, sheet, actions) => {
+    const { core, service } = start({ plans: createPlansService });
+    core.plans.drafting.host();
+    const parts = plans.map((fields) => ({ kind: "plan", action: "note", activity: "Report", also: null, type: "focus", end: null, duration_min: 30, duration_estimated: false, ...fields }));
+    service.on("createTypedLog", answerWith({ transcript: "report later", parse: null, decision: null, parts }));
+    service.on("proposePlan", () => ({ status: 500, json: { error: "internal", message: "No." } }));
+    service.on("planLeftovers", () => ({ json: { day: "2026-03-02", items: [planItem({ day: "2026-02-27" })] } }));
+    await core.logs.sendTyped("report later");
+    await vi.waitFor(() => expect(toasts().at(-1)?.actions.map((action) => action.label)).toEqual(actions));
+    expect(core.plans.drafting.sheet.getState()).toMatchObject(sheet);
   });
 
   it.each([

@@ -10,13 +10,15 @@ import { VOICE_LIMITS } from "../../client/constants.ts";
 import { countsToAsk } from "../../core/ask-once.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { consentNotice, consentState } from "../../core/consent.ts";
-import type { LogsService, RecordedClip, SendContext, SendResult, TurnOnOffer } from "../../core/services.ts";
+import { isMissingService, type LogsService, type RecordedClip, type SendContext, type SendResult, type TurnOnOffer } from "../../core/services.ts";
 import type { ToastAction, ToastInput } from "../../core/toasts.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { resolvedZone } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 import {
   UNDERSTANDING_TEXT,
+  hasTimedPlanOnly,
+  hasUntimedPlan,
   journalEligible,
   outcomeOf,
   pendingStatuses,
@@ -217,11 +219,15 @@ export function createLogsService(core: AppCore): LogsService {
       case "pending":
         if (!quiet.has(id)) workingToast(id, heardOf(log));
         return;
-      case "applied":
+      case "applied": {
         playSaved(id);
+        const drafting = isMissingService(core.plans) ? null : core.plans.drafting;
+        if (hasUntimedPlan(log)) drafting?.openFromLog(log);
         setHighlight(log);
         await appliedToast(log, outcome);
+        if (hasTimedPlanOnly(log)) void drafting?.offerLeftovers(log.id);
         return;
+      }
       case "needs_answer":
         if (outcome.notTaken) {
           invalidate(queryKeys.pendingLogs());

@@ -84,6 +84,12 @@ export function hasUntimedPlan(log: VoiceLog): boolean {
   return planParts(log).some((part) => part.start === null);
 }
 
+/** Whether the log holds plan parts that all have a start: those are planned already, and earlier ones are offered. */
+export function hasTimedPlanOnly(log: VoiceLog): boolean {
+  const plans = planParts(log);
+  return plans.length > 0 && plans.every((part) => part.start !== null);
+}
+
 const isEmptyNote = (parse: Parse) => parse.action === "note" && parse.activity.trim() === "";
 
 function changeText(log: VoiceLog, zone: string): string | null {

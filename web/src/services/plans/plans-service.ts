@@ -3,16 +3,16 @@
 // service sees them in order. Offline changes go to the edit outbox; a deletion is sent only once its undo has passed.
 import { ApiError, isRetryableError } from "../../client/errors.ts";
 import { uuidv7 } from "../../client/ids.ts";
-import type { Me } from "../../client/schemas/account.ts";
 import type { PlanItem } from "../../client/schemas/timeline.ts";
 import { PLAN_LIMITS } from "../../client/constants.ts";
 import type { AppCore } from "../../core/app-core.ts";
+import { accountZone } from "../../core/context.tsx";
 import { keptText } from "../../core/edits.ts";
 import { removeAfterUndo } from "../../core/toasts.ts";
 import type { PlanChanges, PlansService } from "../../core/services.ts";
-import { queryKeys } from "../../lib/query-keys.ts";
-import { clockTime, resolvedZone } from "../../lib/time.ts";
+import { clockTime } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
+import { createPlanDrafting } from "./drafting.ts";
 import { MINUTE_MS, lengthText, planMinutes, steppedMinutes } from "./length.ts";
 
 export const CONFLICT_TEXT = "This plan changed elsewhere. Here's the latest.";
@@ -43,7 +43,7 @@ const iso = (ms: number) => new Date(ms).toISOString();
 export function createPlansService(core: AppCore): PlansService {
   const { api, timeline, toasts, edits } = core;
   const states = new Map<string, PlanEdits>();
-  const zone = () => core.queryClient.getQueryData<Me>(queryKeys.me())?.user.time_zone || resolvedZone();
+  const zone = () => accountZone(core.queryClient);
   const shownPlan = (id: string) => timeline.getState().rows.plans.get(id.toLowerCase());
   // Versions, not change sequences: a copy shown before its answer keeps the sequence of the copy it came from.
   const latest = (item: PlanItem) => {
@@ -182,6 +182,7 @@ export function createPlansService(core: AppCore): PlansService {
   };
 
   return {
+    drafting: createPlanDrafting(core, { zone, errorText: planErrorText }),
     patch,
     moveTo,
     endAt,
