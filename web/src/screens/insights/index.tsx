@@ -1,6 +1,404 @@
-// The insights screen's module, loaded on first use: a placeholder until the screen itself is built.
-import { ScreenPlaceholder } from "../../kit/screen-placeholder.tsx";
+// The insights screen: the user's day or week in plain figures. The day shows focus, meetings and the phone, how the
+// waking day divided among the areas, the stretches whose area is still a guess, and the journal's words; the week
+// shows Monday's review, the balance by area against each area's usual, and the new-area proposal.
+import { useNavigate } from "@tanstack/react-router";
+import { useRef, useState, type KeyboardEvent } from "react";
+import type { Block } from "../../client/schemas/timeline.ts";
+import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
+import { AreaMark } from "../../kit/area-mark.tsx";
+import { BlockAreaRow } from "../../kit/block-area-row.tsx";
+import { Button } from "../../kit/button.tsx";
+import { cx } from "../../kit/class-join.ts";
+import { Icon } from "../../kit/icons.tsx";
+import { InsightsError, InsightsSkeleton, NewAreaCard, ReviewList, useReview } from "../../kit/insights/review.tsx";
+import { Page } from "../../kit/page.tsx";
+import { Sheet } from "../../kit/sheet.tsx";
+import { ResultRow, SearchField } from "../../kit/search/parts.tsx";
+import { useSearchResults } from "../../kit/search/hooks.ts";
+import { emptySearch, setQuery, type SearchState } from "../../kit/search/state.ts";
+import { blockTitle, plainLabel } from "../../lib/labels.ts";
+import { addDays, clockTime, dayOf, hourOf, shortDayLabel, weekLabel, weekStart } from "../../lib/time.ts";
+import { useWeekFigures } from "../../services/areas/area-day.ts";
+import { areaList, blockAreaId } from "../../services/areas/areas-model.ts";
+import { useCatalogueNames, type CatalogueNames } from "../../services/areas/catalogue-names.ts";
+import { areasKey, insightActions, type AreaNotice } from "../../services/insights/actions.ts";
+import { balanceBars, useDayInsights, useStretches, type DayInsights, type JournalPage } from "../../services/insights/figures.ts";
+import { duration, reviewSubLine, weekdayOf } from "../../services/insights/texts.ts";
+import { isGuessedArea } from "../../client/record-utils.ts";
+import "./insights.css";
 
-export function InsightsScreen() {
-  return <ScreenPlaceholder title="Insights" name="insights" />;
+const EVENING_HOUR = 18;
+const MINUTE_MS = 60_000;
+
+type View = "day" | "week";
+
+function PeriodTabs({ view }: { view: View }) {
+  const navigate = useNavigate();
+  const tabs = useRef<(HTMLButtonElement | null)[]>([]);
+  const choose = (next: View, focus = false) => {
+    void navigate({ to: "/areas/insights", search: (next === "week" ? { view: "week" } : {}) as never, replace: true } as never);
+    if (focus) tabs.current[next === "day" ? 0 : 1]?.focus();
+  };
+  const onKey = (event: KeyboardEvent) => {
+    if (event.key !== "ArrowLeft" && event.key !== "ArrowRight") return;
+    event.preventDefault();
+    choose(view === "day" ? "week" : "day", true);
+  };
+  return (
+    <div role="tablist" aria-label="Period" className="seg insights-tabs" onKeyDown={onKey}>
+      {(["day", "week"] as const).map((tab, index) => (
+        <button
+          key={tab}
+          ref={(element) => void (tabs.current[index] = element)}
+          type="button"
+          role="tab"
+          aria-selected={view === tab}
+          tabIndex={view === tab ? 0 : -1}
+          className="press"
+          onClick={() => choose(tab)}
+        >
+          {tab === "day" ? "Day" : "Week"}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+function SearchArea() {
+  const core = useAppCore();
+  const zone = useTimeZone();
+  const navigate = useNavigate();
+  const [state, setState] = useState<SearchState>(emptySearch);
+  const active = state.q.trim() !== "";
+  const results = useSearchResults(state, active);
+  return (
+    <div className="insights-search">
+      <SearchField value={state.q} active={active} onChange={(text) => setState((current) => setQuery(current, text))} onClose={() => setState(emptySearch)} />
+      {active && results.data && (
+        <ul className="insights-search__results" aria-label="Found">
+          {results.data.results.map((result) => (
+            <ResultRow
+              key={result.id}
+              result={result}
+              terms={results.data!.terms}
+              now={core.now()}
+              zone={zone}
+              onOpen={(opened) => void navigate({ to: "/day/$date", params: { date: opened.day } } as never)}
+            />
+          ))}
+        </ul>
+      )}
+    </div>
+  );
+}
+
+// ---- the day ----
+
+function Figure({ label, ms }: { label: string; ms: number }) {
+  return (
+    <div className="insights-figure">
+      <span className="small muted">{label}</span>
+      <span className="insights-figure__value">{duration(ms)}</span>
+    </div>
+  );
+}
+
+function PencilRow({ ids, onOpen }: { ids: readonly string[]; onOpen(): void }) {
+  if (ids.length === 0) {
+    return (
+      <p className="insights-pencil small">
+        <Icon name="check" size={16} /> Every stretch has its area, confirmed.
+      </p>
+    );
+  }
+  return (
+    <button type="button" className="insights-pencil insights-pencil--open press" onClick={onOpen}>
+      <span>
+        {ids.length} {ids.length === 1 ? "stretch" : "stretches"} in pencil
+      </span>
+      <span className="small muted">QUV isn't sure of their area. Confirm them, with why.</span>
+    </button>
+  );
+}
+
+function Journal({ pages, week }: { pages: readonly JournalPage[]; week: boolean }) {
+  const navigate = useNavigate();
+  return (
+    <section aria-label="In your journal" className="insights-section">
+      <h2 className="quv-heading">In your journal</h2>
+      <p className="small muted">{week ? "The days you wrote, in your own words." : "Your own words for this day."}</p>
+      {pages.length === 0 ? (
+        <p className="small muted">{week ? "No pages in your journal this week." : "No page in your journal for this day."}</p>
+      ) : (
+        <ul className="insights-journal">
+          {pages.map((page) => {
+            const day = week ? weekdayOf(page.date) : shortDayLabel(page.date);
+            const said = /[.!?…]$/.test(page.text.trim()) ? page.text.trim() : `${page.text.trim()}.`;
+            return (
+              <li key={page.date}>
+                <button
+                  type="button"
+                  className="press insights-journal__row"
+                  aria-label={`${day}: ${said}${page.word ? ` Word for the day: ${page.word}` : ""}`}
+                  onClick={() => void navigate({ to: "/journal", search: { day: page.date } as never } as never)}
+                >
+                  {week && <span className="small muted">{day}</span>} “{page.text.trim()}” {page.word && <b>{page.word}</b>}
+                </button>
+              </li>
+            );
+          })}
+        </ul>
+      )}
+    </section>
+  );
+}
+
+function eveningLine(focus: NonNullable<DayInsights["evening"]>, names: CatalogueNames, zone: string): string {
+  const what = blockTitle({ type: focus.type, title: focus.title, project_id: focus.projectId }, (id) => names.project(id));
+  return `Your longest focus was ${duration(focus.ms)}, on ${what} from ${clockTime(Date.parse(focus.startAt), zone)}.`;
+}
+
+function DayBody({ day, zone, onPencil }: { day: string; zone: string; onPencil(ids: readonly string[]): void }) {
+  const insights = useDayInsights(day, zone);
+  const names = useCatalogueNames();
+  const navigate = useNavigate();
+  if (insights.isPending) return <InsightsSkeleton cards={3} />;
+  if (insights.isError) return <InsightsError error={insights.error} onRetry={() => void insights.refetch()} />;
+  const data = insights.data;
+  const order = areaList(names.catalog.areas);
+  const rows = order.filter((area) => (data.areas.get(area.id.toLowerCase()) ?? 0) > 0);
+  const total = rows.reduce((sum, area) => sum + (data.areas.get(area.id.toLowerCase()) ?? 0), 0);
+  const empty = total === 0 && data.focusMs + data.meetingMs + data.phoneMs === 0;
+  const finished = day !== dayOf(Date.now(), zone);
+
+  if (empty) {
+    return (
+      <>
+        <div className="card insights-empty">
+          <p className="insights-empty__title">Nothing recorded today yet</p>
+          <p className="small muted">Your day adds itself up here as your logs, laptop and phone fill it.</p>
+        </div>
+        <Journal pages={data.journal} week={false} />
+      </>
+    );
+  }
+  const focus = data.evening;
+  return (
+    <>
+      {focus && (
+        <div className="card insights-evening">
+          <p>{eveningLine(focus, names, zone)}</p>
+          <Button
+            variant="quiet"
+            size="sm"
+            onClick={() => {
+              const focusDay = dayOf(Date.parse(focus.startAt), zone);
+              void navigate(
+                (focusDay === dayOf(Date.now(), zone)
+                  ? { to: "/today/blocks/$blockId", params: { blockId: focus.blockId } }
+                  : { to: "/day/$date/blocks/$blockId", params: { date: focusDay, blockId: focus.blockId } }) as never,
+              );
+            }}
+          >
+            Show it on Today
+          </Button>
+        </div>
+      )}
+      <div className="insights-figures">
+        <Figure label="Focus" ms={data.focusMs} />
+        <Figure label="Meetings" ms={data.meetingMs} />
+        <Figure label="Phone" ms={data.phoneMs} />
+      </div>
+      <section aria-label="By life area" className="insights-section">
+        <h2 className="quv-heading">By life area</h2>
+        <p className="small muted">{finished ? "Your waking day. Every stretch has an area." : "Your waking day so far. Every stretch has an area."}</p>
+        <ul className="insights-bars">
+          {rows.map((area) => {
+            const ms = data.areas.get(area.id.toLowerCase()) ?? 0;
+            return (
+              <li key={area.id} className="insights-bar">
+                <span className="insights-bar__name">
+                  <AreaMark area={names.catalog.area(area.id)} /> {area.name}
+                </span>
+                <span>{duration(ms)}</span>
+                <span className="insights-bar__track" aria-hidden="true">
+                  <span className="insights-bar__fill" style={{ width: `${(ms / total) * 100}%` }} />
+                </span>
+              </li>
+            );
+          })}
+        </ul>
+        <PencilRow ids={data.pencilIds} onOpen={() => onPencil(data.pencilIds)} />
+      </section>
+      <Journal pages={data.journal} week={false} />
+    </>
+  );
+}
+
+// ---- the week ----
+
+function WeekBody({ onPencil }: { onPencil(ids: readonly string[]): void }) {
+  const week = useWeekFigures(true);
+  const review = useReview();
+  const names = useCatalogueNames();
+  const zone = useTimeZone();
+  const order = areaList(names.catalog.areas).filter((area) => !area.off);
+  const data = week.data;
+  const bars = data
+    ? balanceBars(
+        order.map((area) => ({ id: area.id, ms: data.areas.get(area.id.toLowerCase())?.ms ?? 0, usualMs: data.areas.get(area.id.toLowerCase())?.usualMs ?? null })),
+        data.usualWeeks,
+        data.soFar,
+      )
+    : [];
+  const pencil = data && Array.isArray(data.raw.pencil_ids) ? (data.raw.pencil_ids as unknown[]).filter((id): id is string => typeof id === "string") : [];
+  const anyUsual = bars.some((bar) => bar.usualAt !== null);
+  return (
+    <>
+      <section aria-label="Monday's review" className="insights-section">
+        <h2 className="quv-heading">Monday's review</h2>
+        <p className="small muted">{reviewSubLine(review.data ?? null, zone)}</p>
+        <ReviewList usualWeeks={data?.usualWeeks} />
+      </section>
+      <section aria-label="Balance" className="insights-section">
+        <h2 className="quv-heading">Balance</h2>
+        <p className="small muted">{data?.soFar === false ? "That week, each area against its own usual." : "This week so far, each area against its own usual."}</p>
+        {anyUsual && <p className="xs muted">{data?.soFar === false ? "your usual" : "your usual by now"}</p>}
+        {week.isPending ? (
+          <InsightsSkeleton />
+        ) : week.isError ? (
+          <InsightsError error={week.error} onRetry={() => void week.refetch()} />
+        ) : bars.length === 0 ? (
+          <p className="small muted">Nothing recorded this week yet. Your areas fill in as your days do.</p>
+        ) : (
+          <>
+            <ul className="insights-bars">
+              {bars.map((bar) => {
+                const area = names.catalog.area(bar.id);
+                return (
+                  <li key={bar.id} className="insights-bar">
+                    <span className="insights-bar__name">
+                      <AreaMark area={area} /> {area?.name ?? "An area"}
+                    </span>
+                    <span>{duration(bar.ms)}</span>
+                    <span className="insights-bar__track" aria-hidden="true">
+                      <span className="insights-bar__fill" style={{ width: `${bar.fill * 100}%` }} />
+                      {bar.usualAt !== null && <span className="insights-bar__usual" style={{ left: `${bar.usualAt * 100}%` }} />}
+                    </span>
+                    {bar.sub && <span className="xs muted insights-bar__sub">{bar.sub}</span>}
+                  </li>
+                );
+              })}
+            </ul>
+            {!anyUsual && <p className="small muted">No usual yet: QUV compares with your own earlier weeks once it has 2.</p>}
+            <PencilRow ids={pencil} onOpen={() => onPencil(pencil)} />
+          </>
+        )}
+        <NewAreaCard />
+      </section>
+      {data && <Journal pages={readWeekJournal(data.raw.journal)} week />}
+    </>
+  );
+}
+
+function readWeekJournal(value: unknown): JournalPage[] {
+  return Array.isArray(value)
+    ? value.flatMap((row) => (row && typeof row.date === "string" && typeof row.text === "string" ? [{ date: row.date, text: row.text, word: typeof row.word === "string" ? row.word : null }] : []))
+    : [];
+}
+
+// ---- the pencil sheet ----
+
+function PencilSheet({ ids, from, to, onClose }: { ids: readonly string[]; from: string; to: string; onClose(): void }) {
+  const core = useAppCore();
+  const names = useCatalogueNames();
+  const stretches = useStretches(ids, from, to);
+  const [notice, setNotice] = useState<AreaNotice | null>(null);
+  const [confirming, setConfirming] = useState(false);
+  const guessed = (stretches.data ?? []).filter((block) => {
+    const main = block.areas.find((area) => area.role === "main");
+    return main !== undefined && isGuessedArea(main);
+  });
+  const confirmAll = async () => {
+    if (confirming || guessed.length === 0) return;
+    setConfirming(true);
+    // The sheet closes on success, so the answer and its undo are told as a toast; a failure stays in the strip.
+    const actions = insightActions(core);
+    const done = await actions.setAreas(
+      guessed.map((block) => ({ block, areaId: blockAreaId(block)! })),
+      names,
+      (told) => (told.tone === "danger" ? setNotice(told) : actions.toast(told)),
+    );
+    setConfirming(false);
+    if (done) onClose();
+  };
+  const footer =
+    guessed.length > 0 ? (
+      <Button variant="primary" busy={confirming || insightActions(core).busy(areasKey(guessed))} onClick={() => void confirmAll()}>
+        {guessed.length === ids.length ? `Confirm all ${guessed.length}` : `Confirm ${guessed.length}`}
+      </Button>
+    ) : (
+      <Button variant="primary" onClick={onClose}>
+        Done
+      </Button>
+    );
+  return (
+    <Sheet open onOpenChange={(open) => !open && onClose()} label="Stretches in pencil" title="Stretches in pencil" modal footer={footer}>
+      <p className="small muted">QUV's best guess for each, and why. Tap the right area to ink it in.</p>
+      {notice && (
+        <p className={cx("small", notice.tone === "danger" && "insights-notice--danger")} aria-live="polite">
+          {notice.text}
+        </p>
+      )}
+      {stretches.isPending ? (
+        <p className="small muted" role="status">
+          Loading the stretches…
+        </p>
+      ) : stretches.isError ? (
+        <InsightsError error={stretches.error} onRetry={() => void stretches.refetch()} />
+      ) : (stretches.data ?? []).length === 0 ? (
+        <p className="small muted">Every stretch here has its area now.</p>
+      ) : (
+        <ul className="insights-stretches">
+          {stretches.data!.map((block: Block) => (
+            <li key={block.id} className="insights-stretch">
+              <p>
+                <b>{plainLabel(block)}</b> <span className="small muted">{duration(Math.min(Date.parse(block.end_at), core.now()) - Date.parse(block.start_at))}</span>
+              </p>
+              <BlockAreaRow block={block} />
+            </li>
+          ))}
+        </ul>
+      )}
+    </Sheet>
+  );
+}
+
+// ---- the screen ----
+
+export function InsightsScreen({ view: requested }: { view?: string }) {
+  const zone = useTimeZone();
+  const now = useTick(MINUTE_MS);
+  const view: View = requested === "week" ? "week" : "day";
+  const today = dayOf(now, zone);
+  const monday = weekStart(today) === today;
+  const [pencil, setPencil] = useState<readonly string[] | null>(null);
+
+  let sub: string;
+  if (view === "day") sub = `${shortDayLabel(today)}${hourOf(now, zone) < EVENING_HOUR ? ", so far" : ""}`;
+  else sub = monday ? `${weekLabel(addDays(today, -7))} · last week` : weekLabel(today);
+
+  const span = view === "day" ? { from: today, to: addDays(today, 1) } : { from: weekStart(monday ? addDays(today, -7) : today), to: addDays(weekStart(monday ? addDays(today, -7) : today), 7) };
+  const iso = (day: string) => new Date(Date.parse(`${day}T00:00:00Z`)).toISOString();
+
+  return (
+    <Page title="Insights" sub={sub} measure="full">
+      <SearchArea />
+      <PeriodTabs view={view} />
+      <div className="insights-body" key={view}>
+        {view === "day" ? <DayBody day={today} zone={zone} onPencil={setPencil} /> : <WeekBody onPencil={setPencil} />}
+      </div>
+      {pencil && <PencilSheet ids={pencil} from={iso(addDays(span.from, -1))} to={iso(addDays(span.to, 1))} onClose={() => setPencil(null)} />}
+    </Page>
+  );
 }

@@ -48,6 +48,8 @@ export interface InsightActions {
   /** The keys of the answers under way. */
   readonly running: ReadableStore<ReadonlySet<string>>;
   busy(key: string): boolean;
+  /** The toast store as a notice sink. */
+  toast: NoticeSink;
   tryIt(finding: Insight, names: Names): Promise<boolean>;
   notNow(finding: Insight): Promise<boolean>;
   undoNotNow(finding: Insight): Promise<boolean>;
@@ -181,6 +183,7 @@ function createInsightActions(core: AppCore): InsightActions {
   return {
     running,
     busy: (key) => running.getState().has(key),
+    toast,
 
     tryIt: (finding, names) =>
       run(

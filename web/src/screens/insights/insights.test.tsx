@@ -1,0 +1,179 @@
+// @vitest-environment jsdom
+import { act } from "react";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { balanceBars } from "../../services/insights/figures.ts";
+import { closeApp, showApp } from "../../testing/app-screen.tsx";
+import type { CoreStack } from "../../testing/core-stack.ts";
+import { installInsights, type InsightsFake } from "../../testing/fake-service/insights.ts";
+import { block, lifeArea, v7 } from "../../testing/fixtures/records.ts";
+import { registerBuildScreens } from "../../testing/screens.ts";
+import { steppedTimers } from "../../testing/stepped-timers.ts";
+
+beforeAll(async () => {
+  registerBuildScreens();
+  await import("./index.tsx");
+}, 30_000);
+
+const WORK = v7(500);
+const ist = (day: string, clock: string) => Date.parse(`${day}T${clock}:00+05:30`);
+let stack: CoreStack;
+let fake: InsightsFake;
+afterEach(closeApp);
+
+const finding = (n: number, status: string, extra: Record<string, unknown> = {}) => ({
+  id: v7(n),
+  kind: "meeting_share",
+  status,
+  facts: { share: 0.5, usual_share: 0.3, meeting_ms: 1, work_ms: 2 },
+  sure: { hits: 4, of: 4, unit: "weeks" },
+  evidence: [],
+  try: null,
+  plan_item_id: null,
+  area_id: null,
+  answered_at: null,
+  ...extra,
+});
+
+async function show(path: string, now: number, setUp: (fake: InsightsFake, stack: CoreStack) => void = () => {}) {
+  stack = await showApp(path, {
+    now,
+    timers: steppedTimers().timers,
+    setUp: (made) => {
+      made.service.account().catalogue.set("life_areas", new Map([[WORK.toLowerCase(), lifeArea({ id: WORK, key: "work", name: "Work", is_default: true }) as never]]));
+      fake = installInsights(made.service, "2026-03-02");
+      setUp(fake, made);
+    },
+  });
+}
+const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
+const text = () => document.body.textContent ?? "";
+const button = (name: string, within: ParentNode = document) =>
+  [...within.querySelectorAll("button")].find((element) => element.textContent?.trim() === name) as HTMLButtonElement | undefined;
+
+describe("the insights header", { timeout: 30_000 }, () => {
+  it.each([
+    ["17:59", "Wed 4 Mar, so far"],
+    ["18:00", "Wed 4 Mar"],
+  ])("at %s the day reads %s", async (clock, sub) => {
+    await show("/areas/insights", ist("2026-03-04", clock));
+    await waitFor(() => expect(text()).toContain(sub));
+    if (!sub.endsWith("so far")) expect(text()).not.toContain("so far");
+  });
+
+  it("on a Monday the week shows last week", async () => {
+    await show("/areas/insights?view=week", ist("2026-03-09", "10:00"));
+    await waitFor(() => expect(text()).toContain("2–8 Mar · last week"));
+    await waitFor(() => expect(stack.service.requestsOf("insightsWeek").at(-1)?.rawQuery.date).toBe("2026-03-02"));
+  });
+});
+
+describe("the weekly review", { timeout: 30_000 }, () => {
+  const NOW = ist("2026-03-04", "10:00");
+
+  it("a review whose findings are all answered shows their lines and says the review is done", async () => {
+    const start = new Date(ist("2026-03-05", "09:00")).toISOString();
+    await show("/areas/insights?view=week", NOW, (made) => {
+      made.review.insights = [
+        finding(1, "tried", { try: { title: "Focus", type: "focus", start_at: start, end_at: start } }),
+        finding(2, "dismissed"),
+      ];
+    });
+    await waitFor(() => expect(text()).toContain("That's this week's review. The next one comes on Monday."));
+    expect(text()).toContain("Planned for tomorrow, 9:00 AM: “Focus”.");
+    expect(text()).toContain("Not now. Time in meetings won't come up again before Mon 6 Apr.");
+  });
+
+  it("Not now sends one answer, fades the card, and the refreshed review shows the not-now line with its undo", async () => {
+    await show("/areas/insights?view=week", NOW, (made) => {
+      made.review.insights = [finding(1, "open")];
+    });
+    await waitFor(() => expect(button("Not now")).toBeDefined());
+    await act(async () => {
+      button("Not now")!.click();
+      button("Not now")!.click();
+    });
+    await waitFor(() => expect(text()).toContain("Not now. Time in meetings"));
+    expect(stack.service.requestsOf("answerInsight")).toHaveLength(1);
+    await act(async () => button("Undo", document.querySelector(".insight-not-now")!)!.click());
+    await waitFor(() => expect(button("Not now")).toBeDefined());
+    expect(document.querySelector("[data-leaving='true']")).toBeNull();
+  });
+
+  it("a finding answered on another device says so, and the card then shows that answer", async () => {
+    await show("/areas/insights?view=week", NOW, (made) => {
+      made.review.insights = [finding(1, "open")];
+    });
+    await waitFor(() => expect(button("Not now")).toBeDefined());
+    fake.review.insights[0]!.status = "dismissed";
+    await act(async () => button("Not now")!.click());
+    await waitFor(() => expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toContain("This was answered on another device."));
+    await waitFor(() => expect(text()).toContain("Not now. Time in meetings"));
+  });
+
+  it("with no findings in a first week, the review says when it comes", async () => {
+    await show("/areas/insights?view=week", NOW, (made) => {
+      made.week = { areas: [], usual_weeks: ["2026-02-23"] };
+    });
+    await waitFor(() => expect(text()).toContain("After a week of your days, QUV writes a review here each Monday"));
+  });
+});
+
+describe("the pencil sheet", { timeout: 30_000 }, () => {
+  it("confirms every guessed stretch at once and closes", async () => {
+    const guessed = (n: number) => block({ id: v7(n), start_at: new Date(ist("2026-03-04", "09:00")).toISOString(), end_at: new Date(ist("2026-03-04", "09:30")).toISOString(), areas: [{ area_id: WORK, role: "main", origin: "rule", reason: "quv:guess:type" }] });
+    await show("/areas/insights", ist("2026-03-04", "10:00"), (made, madeStack) => {
+      made.day = { focus_ms: 3_600_000, areas: [{ area_id: WORK, ms: 3_600_000 }], pencil_ids: [v7(1), v7(2)] };
+      for (const n of [1, 2]) madeStack.service.account().blocks.set(v7(n), guessed(n) as never);
+      madeStack.service.on("answerAreas", () => ({ status: 200, json: { id: v7(70), blocks: [guessed(1), guessed(2)], rules: [], skipped: [] } }));
+    });
+    await waitFor(() => expect(button("2 stretches in pencilQUV isn't sure of their area. Confirm them, with why.")).toBeDefined());
+    await act(async () => button("2 stretches in pencilQUV isn't sure of their area. Confirm them, with why.")!.click());
+    await waitFor(() => expect(button("Confirm all 2")).toBeDefined());
+    await act(async () => button("Confirm all 2")!.click());
+    await waitFor(() => expect(button("Confirm all 2")).toBeUndefined());
+    expect((stack.service.requestsOf("answerAreas")[0]!.body as { items: unknown[] }).items).toHaveLength(2);
+    expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toContain("Confirmed 2 stretches.");
+  });
+});
+
+describe("balance bars", () => {
+  const hours = (n: number) => n * 3_600_000;
+  it("an area with a usual of 10 h and 6 h logged fills 0.36, short of the usual at 0.6", () => {
+    expect(balanceBars([{ id: "a", ms: hours(6), usualMs: hours(10) }], 4, true)).toEqual([
+      { id: "a", ms: hours(6), fill: 0.36, usualAt: 0.6, sub: "usually about 10 h by now" },
+    ]);
+  });
+
+  it("with fewer than two usual weeks the bars fill by share of the week, and areas with only a usual are left out", () => {
+    const bars = balanceBars(
+      [
+        { id: "a", ms: hours(3), usualMs: null },
+        { id: "b", ms: hours(1), usualMs: null },
+        { id: "c", ms: 0, usualMs: hours(2) },
+      ],
+      1,
+      false,
+    );
+    expect(bars.map((bar) => [bar.id, bar.fill, bar.sub])).toEqual([
+      ["a", 0.75, null],
+      ["b", 0.25, null],
+    ]);
+  });
+
+  it("a new area among areas with a usual says it has none yet", () => {
+    const bars = balanceBars(
+      [
+        { id: "a", ms: hours(3), usualMs: hours(6) },
+        { id: "b", ms: hours(1), usualMs: null },
+        { id: "c", ms: 0, usualMs: hours(2) },
+      ],
+      3,
+      false,
+    );
+    expect(bars.map((bar) => [bar.id, bar.sub])).toEqual([
+      ["a", "usually about 6 h"],
+      ["b", "New, so no usual yet"],
+      ["c", "usually about 2 h"],
+    ]);
+  });
+});
