@@ -143,5 +143,7 @@ describe("answering a countdown", () => {
     expect(countdownChange("done", question(false), fresh, "x", now, "UTC").changes).toEqual({ end_at: at("10:08") });
     expect(stopAt(fresh, now)).toBe(ms("10:08"));
     expect(stopAt(b, now)).toBe(ms("10:07"));
+    // A start between minutes still ends on a whole minute, the first one a minute after it.
+    expect(stopAt({ start_at: new Date(ms("10:07") + 30_000).toISOString() }, now)).toBe(ms("10:09"));
   });
 });

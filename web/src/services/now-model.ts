@@ -181,9 +181,10 @@ export type CountdownAnswerKind = "done" | "more" | "keep";
 
 const minuteOf = (ms: number) => Math.floor(ms / MINUTE_MS) * MINUTE_MS;
 
-/** The end a stop gives a block: this minute, but at least a minute after its start. */
+/** The end a stop gives a block: this minute, but at least a minute after its start, on a whole minute as the
+ * service takes block times. */
 export function stopAt(block: Pick<Block, "start_at">, now: number): number {
-  return Math.max(minuteOf(now), Date.parse(block.start_at) + MINUTE_MS);
+  return Math.max(minuteOf(now), Math.ceil((Date.parse(block.start_at) + MINUTE_MS) / MINUTE_MS) * MINUTE_MS);
 }
 
 export interface CountdownChange {

@@ -9,7 +9,10 @@ import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
 import { dayFor, type Day } from "../../core/day.ts";
 import { useCatalog, useDay, useMeetingsAhead, type MeetingAhead } from "../../core/day-data.ts";
+import { blockRunningAt } from "../../core/continue-offer.ts";
 import { createDayNavigator } from "../../core/navigator.ts";
+import { useStore } from "../../lib/store.ts";
+import { blockEdits } from "../../services/blocks/block-edits.ts";
 import { Button } from "../../kit/button.tsx";
 import { cx } from "../../kit/class-join.ts";
 import { useMedia } from "../../kit/hooks.ts";
@@ -21,10 +24,14 @@ import { blockTitle } from "../../lib/labels.ts";
 import { clockTime, dayOf } from "../../lib/time.ts";
 import { DayTimeline } from "./day-timeline.tsx";
 import { blocksToCheck, buildTimeline, minuteY, scaleFor, type Lane, type Piece, type Zoom } from "./model.ts";
+import { BlockSheet } from "./block-sheet.tsx";
+import { PlanSheet } from "./plan-sheet.tsx";
 import { AppGroupSheet, CheckSheet, KeySheet, MeetingSheet } from "./sheets.tsx";
 import "./timeline.css";
 
 export { DayTimeline } from "./day-timeline.tsx";
+export { BlockSheet } from "./block-sheet.tsx";
+export { PlanSheet } from "./plan-sheet.tsx";
 export { buildTimeline, blocksToCheck, scaleFor, type Piece, type TimelineModel, type Zoom } from "./model.ts";
 
 export const TIMELINE_TEXT = {
@@ -207,7 +214,15 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
     setSheet(null);
     void navigate({ to: `${base}/blocks/${block.id.toLowerCase()}` });
   };
-  const selectedKey = blockId ? `block:${blockId.toLowerCase()}` : itemId ? `plan:${itemId.toLowerCase()}` : null;
+  const rows = useStore(core.timeline, (state) => state.rows);
+  const detailBlock = blockId
+    ? blockId === "now"
+      ? blockRunningAt(rows.blocks.values(), now)
+      : (rows.blocks.get(blockId.toLowerCase()) ?? null)
+    : null;
+  const openPlan = itemId ? (rows.plans.get(itemId.toLowerCase()) ?? null) : null;
+  const closeDetail = () => void navigate({ to: base });
+  const selectedKey = detailBlock ? `block:${detailBlock.id.toLowerCase()}` : blockId ? `block:${blockId.toLowerCase()}` : itemId ? `plan:${itemId.toLowerCase()}` : null;
 
   const title = day.title ?? day.dateText;
   const note = day.kind === "today" ? `${day.dateText} · ${clockTime(now, zone)}` : day.title ? day.dateText : undefined;
@@ -305,7 +320,18 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
         )}
       </div>
       <KeySheet open={sheet?.kind === "key"} onClose={() => setSheet(null)} />
-      <CheckSheet open={sheet?.kind === "check"} blocks={toCheck} zone={zone} onOpen={openBlock} onClose={() => setSheet(null)} />
+      <CheckSheet
+        open={sheet?.kind === "check"}
+        blocks={toCheck}
+        zone={zone}
+        onOpen={openBlock}
+        onConfirm={(block) => blockEdits(core).looksRight(block)}
+        onClose={() => setSheet(null)}
+      />
+      {detailBlock && (
+        <BlockSheet key={detailBlock.id} block={detailBlock} dayBlocks={data.view.blocks} catalog={catalog} zone={zone} onClose={closeDetail} />
+      )}
+      {openPlan && <PlanSheet key={openPlan.id} item={openPlan} zone={zone} onClose={closeDetail} />}
       {sheet?.kind === "meeting" && <MeetingSheet meeting={sheet.meeting} zone={zone} onClose={() => setSheet(null)} />}
       {sheet?.kind === "group" && <AppGroupSheet piece={sheet.piece} laneName={laneOf(model.lanes, sheet.piece)} zone={zone} onClose={() => setSheet(null)} />}
     </Page>

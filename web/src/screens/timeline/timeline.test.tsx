@@ -3,10 +3,12 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { createMemoryHistory, type RouterHistory } from "@tanstack/react-router";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import type { Block, Layer } from "../../client/schemas/timeline.ts";
+import type { Block, Layer, PlanItem } from "../../client/schemas/timeline.ts";
 import { QuvApp } from "../../shell/app.tsx";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
-import { block, layer, uuid, v7 } from "../../testing/fixtures/records.ts";
+import { block, layer, planItem, uuid, v7 } from "../../testing/fixtures/records.ts";
+import { typeInto } from "../../testing/mounted.tsx";
+import { createPlansService } from "../../services/plans/plans-service.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
 import { timelineHandlers } from "../../testing/fake-service/timeline.ts";
@@ -37,9 +39,14 @@ const piece = (label: string) => [...document.querySelectorAll<HTMLButtonElement
 const button = (name: string) =>
   [...document.querySelectorAll<HTMLButtonElement>("button")].find((entry) => entry.textContent?.trim() === name || entry.getAttribute("aria-label") === name);
 
-async function showDay(path: string, rows: { blocks?: Record<string, unknown>[]; layers?: Record<string, unknown>[] } = {}, before?: (stack: CoreStack) => void) {
+async function showDay(
+  path: string,
+  rows: { blocks?: Record<string, unknown>[]; layers?: Record<string, unknown>[] } = {},
+  before?: (stack: CoreStack) => void,
+  now = NOW,
+) {
   const timers = steppedTimers();
-  stack = createCoreStack({ platform: { clock: { now: () => NOW }, timers: timers.timers } });
+  stack = createCoreStack({ plans: createPlansService, platform: { clock: { now: () => now }, timers: timers.timers } });
   for (const overrides of rows.blocks ?? []) {
     const made = block(overrides) as Block;
     stack.service.account().blocks.set(made.id.toLowerCase(), made);
@@ -129,5 +136,60 @@ describe("the timeline page", { timeout: 30_000 }, () => {
     expect(text()).toContain("2 of 2");
     await act(async () => button("Skip")!.click());
     expect(text()).toContain("All checked. Nothing else is QUV's guess today.");
+  });
+
+  it("renames a block from its sheet and puts a time that is no time back", async () => {
+    await showDay(`/day/2026-03-01/blocks/${v7(1)}`, { blocks: [{ id: v7(1), start_at: ist("09:00", "2026-03-01"), end_at: ist("10:30", "2026-03-01") }] });
+    await waitFor(() => expect(button("Quarterly report. Rename")).toBeDefined());
+    await act(async () => button("Quarterly report. Rename")!.click());
+    const name = document.querySelector<HTMLInputElement>('input[aria-label="Name"]')!;
+    await typeInto(name, "Deep work");
+    await act(async () => name.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
+    await waitFor(() => expect(stack!.service.requestsOf("patchBlock")).toHaveLength(1));
+    expect(stack!.service.requestsOf("patchBlock")[0]!.body).toMatchObject({ changes: { title: "Deep work" } });
+    await waitFor(() => expect(text()).toContain("Renamed to Deep work."));
+
+    const end = document.querySelector<HTMLInputElement>('input[aria-label="End"]')!;
+    await typeInto(end, "later");
+    await act(async () => end.dispatchEvent(new FocusEvent("blur", { bubbles: true })));
+    await act(async () => end.dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
+    expect(end.value).toBe("10:30 AM");
+    expect(stack!.service.requestsOf("patchBlock")).toHaveLength(1);
+  });
+
+  it("stops a block that started 30 seconds ago a minute after its start", async () => {
+    const started = new Date(NOW).toISOString();
+    await showDay("/timeline/blocks/now", { blocks: [{ id: v7(1), start_at: started, end_at: started }] }, undefined, NOW + 30_000);
+    const stop = () => [...document.querySelectorAll<HTMLButtonElement>(".tl-when button")].find((entry) => entry.textContent === "Stop");
+    await waitFor(() => expect(stop()).toBeDefined());
+    await act(async () => stop()!.click());
+    await waitFor(() => expect(stack!.service.requestsOf("patchBlock")).toHaveLength(1));
+    expect(stack!.service.requestsOf("patchBlock")[0]!.body).toMatchObject({ changes: { end_at: new Date(Date.parse(started) + 60_000).toISOString() } });
+  });
+
+  it("shows a block deleted on another device with a way to bring it back", async () => {
+    await showDay(`/day/2026-03-01/blocks/${v7(1)}`, { blocks: [{ id: v7(1), start_at: ist("09:00", "2026-03-01"), end_at: ist("10:30", "2026-03-01") }] });
+    await waitFor(() => expect(button("Quarterly report. Rename")).toBeDefined());
+    const gone = stack!.core.timeline.getState().rows.blocks.get(v7(1))!;
+    await act(async () => stack!.core.issues.addGone({ ...gone, deleted_at: ist("11:00", "2026-03-01") }, "person"));
+    expect(text()).toContain("Deleted at 11:00 AM");
+    expect(text()).toContain("It was deleted, so the change you made wasn’t kept.");
+    await act(async () => button("Bring it back")!.click());
+    await waitFor(() => expect(stack!.service.requestsOf("createBlock")).toHaveLength(1));
+    expect(stack!.core.issues.getState().gone).toEqual([]);
+  });
+
+  it("marks a plan done from its sheet and undoes it", async () => {
+    const item = { id: v7(201), day: "2026-03-01", title: "Gym", start_at: ist("18:00", "2026-03-01"), end_at: ist("19:00", "2026-03-01") };
+    await showDay(`/day/2026-03-01/plan/${v7(201)}`, {}, (made) => {
+      const planned = planItem(item) as PlanItem;
+      made.service.account().planItems.set(planned.id.toLowerCase(), planned);
+    });
+    await waitFor(() => expect(button("Mark done")).toBeDefined());
+    expect(text()).toContain("On your plan");
+    await act(async () => button("Mark done")!.click());
+    await waitFor(() => expect(stack!.service.requestsOf("updatePlanItem")).toHaveLength(1));
+    expect(stack!.service.requestsOf("updatePlanItem")[0]!.body).toMatchObject({ changes: { status: "done" } });
+    expect(text()).toContain("Gym is done.");
   });
 });

@@ -1,0 +1,412 @@
+// The block sheet: a block's name, its times, project, type, life area and people, what was said, and the actions on
+// it (confirm, split, merge, delete); the clash panels when another device changed a field first, and the gone panel
+// when the block was deleted elsewhere. Every change goes through the block edits, which show it at once.
+import { useEffect, useMemo, useState, type KeyboardEvent } from "react";
+import type { Person, Project } from "../../client/schemas/catalogue.ts";
+import type { Block } from "../../client/schemas/timeline.ts";
+import { blockRunningAt } from "../../core/continue-offer.ts";
+import { useAppCore, useTick } from "../../core/context.tsx";
+import type { Catalog } from "../../core/day-data.ts";
+import type { Clash } from "../../core/issues.ts";
+import { BlockAreaRow } from "../../kit/block-area-row.tsx";
+import { Button } from "../../kit/button.tsx";
+import { ChipButton } from "../../kit/chips.tsx";
+import { SayChangeButton } from "../../kit/log-entry.tsx";
+import { Sheet, SheetFooter, SheetGroup, type MoreItem } from "../../kit/sheet.tsx";
+import { blockTitle, alsoText, nameList } from "../../lib/labels.ts";
+import { useStore } from "../../lib/store.ts";
+import { clockTime, firstName, hoursDuration } from "../../lib/time.ts";
+import { blockTypeWords, pickableBlockTypes } from "../../lib/vocabulary.ts";
+import { blockEdits, canConfirm, guessedFacts, type BlockChanges } from "../../services/blocks/block-edits.ts";
+import { byName, originText, pickChips, sayChangeExample, steppedEdge, typedEdge, type Edge } from "../../services/blocks/sheet-text.ts";
+import { stopAt } from "../../services/now.ts";
+import { TimeField } from "./time-field.tsx";
+
+const MINUTE_MS = 60_000;
+const NEEDS_CONNECTION = "This needs a connection: QUV checks names on the server. Try again when you’re back online.";
+
+const FIELD_NAMES: Record<string, string> = {
+  title: "name",
+  start_at: "start",
+  end_at: "end",
+  type: "type",
+  project_id: "project",
+  people_ids: "people",
+  areas: "life area",
+};
+
+export interface BlockSheetProps {
+  block: Block;
+  /** The other blocks of the day, for the chips and "Merge with next". */
+  dayBlocks: readonly Block[];
+  catalog: Catalog;
+  zone: string;
+  onClose(): void;
+}
+
+function waitingLine(down: boolean, waiting: number): string | null {
+  if (down) return `Offline. Changes stay on this device and sync when you’re back${waiting ? ` (${waiting} waiting)` : ""}.`;
+  if (waiting === 0) return null;
+  return waiting === 1 ? "1 change waiting" : `${waiting} changes waiting`;
+}
+
+function Rename({ title, onSave }: { title: string; onSave(next: string): void }) {
+  const [editing, setEditing] = useState(false);
+  const [text, setText] = useState(title);
+  if (!editing) {
+    return (
+      <button
+        type="button"
+        className="tl-rename press"
+        aria-label={`${title}. Rename`}
+        onClick={() => {
+          setText(title);
+          setEditing(true);
+        }}
+      >
+        <h2 className="tl-sheet-title">{title}</h2>
+      </button>
+    );
+  }
+  const save = () => {
+    setEditing(false);
+    if (text.trim() !== title) onSave(text.trim());
+  };
+  return (
+    <input
+      className="tl-rename__field"
+      aria-label="Name"
+      value={text}
+      maxLength={200}
+      autoFocus
+      onChange={(event) => setText(event.target.value)}
+      onBlur={save}
+      onKeyDown={(event: KeyboardEvent<HTMLInputElement>) => {
+        if (event.key === "Enter") save();
+        else if (event.key === "Escape") {
+          event.preventDefault();
+          event.stopPropagation();
+          setEditing(false);
+        }
+      }}
+    />
+  );
+}
+
+function ClashPanel({ block, clash, catalog, zone }: { block: Block; clash: Clash; catalog: Catalog; zone: string }) {
+  const core = useAppCore();
+  const edits = blockEdits(core);
+  const text = (value: unknown): string => {
+    if (value === null || value === undefined || value === "") return "None";
+    if (clash.field === "start_at" || clash.field === "end_at") return clockTime(Date.parse(String(value)), zone);
+    if (clash.field === "project_id") return catalog.project(String(value))?.name ?? "A project";
+    if (clash.field === "people_ids" && Array.isArray(value)) return nameList(value.map((id) => catalog.person(String(id))?.name ?? "Someone"));
+    if (clash.field === "areas" && Array.isArray(value)) {
+      const main = (value as { area_id: string; role: string }[]).find((area) => area.role === "main");
+      return catalog.area(main?.area_id)?.name ?? "None";
+    }
+    if (clash.field === "type") return blockTypeWords[value as keyof typeof blockTypeWords]?.label ?? String(value);
+    return String(value);
+  };
+  return (
+    <section className="tl-clash" role="group" aria-label={`Another device changed the ${FIELD_NAMES[clash.field] ?? clash.field} first`}>
+      <p className="small">{`Another device changed the ${FIELD_NAMES[clash.field] ?? clash.field} first. Which one is right?`}</p>
+      <div className="tl-clash__choices">
+        <Button onClick={() => void edits.keepMine(block, clash, text(clash.yours))}>{`On this device: ${text(clash.yours)}`}</Button>
+        <Button onClick={() => edits.keepTheirs(clash, text(clash.kept))}>{`On your other device: ${text(clash.kept)}`}</Button>
+      </div>
+      <p className="xs muted">Nothing else on it changed. Your other edits are kept.</p>
+    </section>
+  );
+}
+
+function GonePanel({ gone, zone, onClose }: { gone: { block: Block; by: "quv" | "person"; key: string }; zone: string; onClose(): void }) {
+  const core = useAppCore();
+  const at = gone.block.deleted_at ? Date.parse(gone.block.deleted_at) : core.now();
+  return (
+    <div className="tl-gone">
+      <p>{`Deleted at ${clockTime(at, zone)}`}</p>
+      <p className="small">{gone.by === "quv" ? "QUV redrew this part of your day, so the change you made wasn’t kept." : "It was deleted, so the change you made wasn’t kept."}</p>
+      <p className="small muted">It’s gone from your timeline on every device; the time goes back to what your devices saw.</p>
+      <div className="tl-gone__actions">
+        {gone.by === "person" && (
+          <Button variant="primary" onClick={() => void blockEdits(core).bringBack(gone.block).then((back) => back && onClose())}>
+            Bring it back
+          </Button>
+        )}
+        <Button onClick={onClose}>Close</Button>
+      </div>
+    </div>
+  );
+}
+
+/** Chips of projects or people with a search that can add a new one by name. */
+function Picker<T extends { id: string; name: string; archived: boolean }>({
+  label,
+  searchLabel,
+  all,
+  current,
+  dayBlocks,
+  idsOf,
+  limit,
+  none,
+  onPick,
+  onCreate,
+}: {
+  label: string;
+  searchLabel: string;
+  all: readonly T[];
+  current: readonly string[];
+  dayBlocks: readonly Block[];
+  idsOf(block: Block): readonly string[];
+  limit: number;
+  none?: { label: string; onPick(): void };
+  onPick(entry: T): void;
+  onCreate(name: string): Promise<void>;
+}) {
+  const [search, setSearch] = useState("");
+  const chips = pickChips(all, current, dayBlocks, idsOf, search, limit);
+  const chosen = new Set(current.map((id) => id.toLowerCase()));
+  const add = async () => {
+    const name = search.trim().replace(/\s+/g, " ");
+    if (!name) return;
+    const found = byName(all, name);
+    if (found) onPick(found);
+    else await onCreate(name);
+    setSearch("");
+  };
+  return (
+    <div className="tl-picker" role="group" aria-label={label}>
+      <div className="tl-picker__chips">
+        {chips.map((entry) => (
+          <ChipButton key={entry.id} selected={chosen.has(entry.id.toLowerCase())} onClick={() => onPick(entry)}>
+            {entry.name}
+          </ChipButton>
+        ))}
+        {none && !search && (
+          <ChipButton selected={current.length === 0} onClick={none.onPick}>
+            {none.label}
+          </ChipButton>
+        )}
+      </div>
+      <input
+        className="tl-picker__search"
+        aria-label={searchLabel}
+        placeholder={searchLabel}
+        value={search}
+        maxLength={100}
+        onChange={(event) => setSearch(event.target.value)}
+        onKeyDown={(event) => {
+          if (event.key === "Enter") {
+            event.preventDefault();
+            void add();
+          }
+        }}
+      />
+    </div>
+  );
+}
+
+export function BlockSheet({ block: given, dayBlocks, catalog, zone, onClose }: BlockSheetProps) {
+  const core = useAppCore();
+  const edits = blockEdits(core);
+  const now = useTick(1_000);
+  const shown = useStore(core.timeline, (state) => state.rows.blocks.get(given.id.toLowerCase())) ?? given;
+  const block = shown;
+  const issues = useStore(core.issues, (state) => state);
+  const sync = useStore(core.sync, (state) => state);
+  const id = block.id.toLowerCase();
+  const clashes = issues.clashes.filter((clash) => clash.blockId === id);
+  const gone = issues.gone.find((entry) => entry.blockId === id);
+  const projectName = (projectId: string) => catalog.project(projectId)?.name;
+  const title = blockTitle(block, projectName);
+  const running = blockRunningAt([block], now) !== null;
+  const start = Date.parse(block.start_at);
+  const end = Date.parse(block.end_at);
+  const facts = guessedFacts(block);
+  const anyGuess = facts.project || facts.area || facts.people;
+  const others = useMemo(() => dayBlocks.filter((entry) => entry.id.toLowerCase() !== id && entry.deleted_at === null), [dayBlocks, id]);
+  const next = useMemo(
+    () => others.filter((entry) => entry.type !== "untracked" && Date.parse(entry.start_at) >= end).sort((a, b) => Date.parse(a.start_at) - Date.parse(b.start_at))[0],
+    [others, end],
+  );
+  const finePointer = typeof matchMedia === "function" && matchMedia("(pointer: fine)").matches;
+
+  // Closing the sheet of a block deleted elsewhere settles its gone entry.
+  useEffect(() => () => {
+    if (gone) core.issues.resolve(gone.key);
+  }, [core, gone]);
+
+  const patch = (changes: BlockChanges, note: string) => void edits.patch(block, changes, { note });
+
+  const setEdge = (edge: Edge, at: number) => {
+    const field = edge === "start" ? "start_at" : "end_at";
+    const other = edge === "start" ? end : start;
+    const [from, to] = edge === "start" ? [at, other] : [other, at];
+    const note = edge === "start" ? `${title} started at ${clockTime(at, zone)}.` : `${title} is ${clockTime(from, zone)} – ${clockTime(to, zone)} now.`;
+    patch({ [field]: new Date(at).toISOString() } as BlockChanges, note);
+  };
+
+  const createNamed = async <T,>(make: () => Promise<T>): Promise<T | null> => {
+    try {
+      return await make();
+    } catch {
+      core.toasts.push({ tone: "danger", text: NEEDS_CONNECTION, durationMs: 6_000 });
+      return null;
+    }
+  };
+
+  const pickProject = (project: Project | null) =>
+    patch({ project_id: project?.id ?? null }, project ? `${title}: ${project.name}.` : `${title}: no project.`);
+  const togglePerson = (person: Person) => {
+    const has = block.people_ids.some((entry) => entry.toLowerCase() === person.id.toLowerCase());
+    const people = has ? block.people_ids.filter((entry) => entry.toLowerCase() !== person.id.toLowerCase()) : [...block.people_ids, person.id];
+    patch({ people_ids: people }, has ? `${person.name} taken off ${title}.` : `${person.name} added to ${title}.`);
+  };
+
+  if (gone) {
+    return (
+      <Sheet open onOpenChange={(open) => !open && onClose()} label={title} title={title}>
+        <GonePanel gone={gone} zone={zone} onClose={onClose} />
+      </Sheet>
+    );
+  }
+
+  const splitAt = running ? Math.floor(now / MINUTE_MS) * MINUTE_MS : Math.round((start + end) / 2 / MINUTE_MS) * MINUTE_MS;
+  const also = alsoText(block.also, title);
+  const more: MoreItem[] = [];
+  if (splitAt > start && splitAt < end) more.push({ label: `Split at ${clockTime(splitAt, zone)}`, onPress: () => void edits.split(block, splitAt) });
+  if (next) more.push({ label: "Merge with next", sub: `With ${blockTitle(next, projectName)}`, onPress: () => void edits.mergeWithNext(block, next) });
+  if (also && block.also) {
+    const main = block.also.trim().replace(/^with\s+/i, "");
+    more.push({ label: `Make ${main} the main activity`, onPress: () => patch({ title: main, also: block.title }, `Renamed to ${main}.`) });
+  }
+  more.push({
+    label: "Delete",
+    sub: "The time goes back to what your devices saw. You can undo it.",
+    danger: true,
+    onPress: () => {
+      onClose();
+      void edits.remove(block, { undoable: { name: title } });
+    },
+  });
+  const confirmable = canConfirm(block);
+  const status = waitingLine(sync.down, sync.queuedEdits);
+  const origin = originText(block.origin);
+  const people = block.people_ids.map((personId) => catalog.person(personId)?.name).filter((name): name is string => Boolean(name));
+  const project = catalog.project(block.project_id);
+
+  return (
+    <Sheet
+      open
+      onOpenChange={(open) => !open && onClose()}
+      label={title}
+      header={
+        <div className="tl-sheet-head">
+          <Rename title={title} onSave={(next) => patch({ title: next || null }, `Renamed to ${next || blockTitle({ ...block, title: null }, projectName)}.`)} />
+          {origin && <p className="small muted">{origin}</p>}
+        </div>
+      }
+      footer={
+        <SheetFooter
+          primary={
+            confirmable
+              ? {
+                  label: "Looks right",
+                  onPress: () => {
+                    void edits.looksRight(block);
+                    onClose();
+                  },
+                }
+              : { label: "Done", onPress: onClose }
+          }
+          more={more}
+        />
+      }
+    >
+      {status && <p className="tl-status small muted">{status}</p>}
+      {clashes.map((clash) => (
+        <ClashPanel key={clash.key} block={block} clash={clash} catalog={catalog} zone={zone} />
+      ))}
+      {running ? (
+        <SheetGroup label="Since">
+          <div className="tl-when">
+            <TimeField label="Since" value={start} zone={zone} onType={(text) => typedEdge({ start, end }, "start", text, zone)} onStep={(direction) => steppedEdge({ start, end }, "start", direction)} onCommit={(at) => setEdge("start", at)} />
+            <span className="small muted">{hoursDuration(now - start)}</span>
+            <Button size="sm" onClick={() => patch({ end_at: new Date(stopAt(block, core.now())).toISOString() }, `Stopped ${title}.`)}>
+              Stop
+            </Button>
+          </div>
+        </SheetGroup>
+      ) : (
+        <SheetGroup label="When">
+          <div className="tl-when">
+            <TimeField label="Start" value={start} zone={zone} onType={(text) => typedEdge({ start, end }, "start", text, zone)} onStep={(direction) => steppedEdge({ start, end }, "start", direction)} onCommit={(at) => setEdge("start", at)} />
+            <span aria-hidden="true">–</span>
+            <TimeField label="End" value={end} zone={zone} onType={(text) => typedEdge({ start, end }, "end", text, zone)} onStep={(direction) => steppedEdge({ start, end }, "end", direction)} onCommit={(at) => setEdge("end", at)} />
+            <span className="small muted">{hoursDuration(end - start)}</span>
+          </div>
+          {finePointer && <p className="xs muted">Type a time, or nudge it with ↑ ↓ (5 minutes).</p>}
+        </SheetGroup>
+      )}
+      <SheetGroup label="Project">
+        <p className={facts.project ? "tl-guess small" : "small"}>{project?.name ?? "Add a project"}</p>
+        {facts.project && project && <p className="xs muted">{`QUV guessed ${project.name}.`}</p>}
+        <Picker
+          label="Project"
+          searchLabel="Find or add a project"
+          all={catalog.projects}
+          current={block.project_id ? [block.project_id] : []}
+          dayBlocks={others}
+          idsOf={(entry) => (entry.project_id ? [entry.project_id] : [])}
+          limit={5}
+          none={{ label: "No project", onPick: () => pickProject(null) }}
+          onPick={(entry) => pickProject(entry)}
+          onCreate={async (name) => {
+            const made = await createNamed(() => core.api.createProject({ name }));
+            if (made) {
+              void core.queryClient.invalidateQueries({ queryKey: ["catalog", "projects"] });
+              pickProject(made.project);
+            }
+          }}
+        />
+      </SheetGroup>
+      <SheetGroup label="Type">
+        <div className="tl-picker__chips" role="group" aria-label="Type">
+          {pickableBlockTypes
+            .filter((type) => type !== "sleep")
+            .map((type) => (
+              <ChipButton key={type} selected={block.type === type} onClick={() => patch({ type }, `${title} is ${blockTypeWords[type].label.toLowerCase()} now.`)}>
+                {blockTypeWords[type].label}
+              </ChipButton>
+            ))}
+        </div>
+      </SheetGroup>
+      <SheetGroup label="Life area">
+        <BlockAreaRow block={block} />
+      </SheetGroup>
+      <SheetGroup label="People">
+        <p className={facts.people ? "tl-guess small" : "small"}>{people.length ? people.map(firstName).join(", ") : "Add someone"}</p>
+        <Picker
+          label="People"
+          searchLabel="Find or add someone"
+          all={catalog.people}
+          current={block.people_ids}
+          dayBlocks={others}
+          idsOf={(entry) => entry.people_ids}
+          limit={6}
+          onPick={togglePerson}
+          onCreate={async (name) => {
+            const made = await createNamed(() => core.api.createPerson({ name }));
+            if (made) {
+              void core.queryClient.invalidateQueries({ queryKey: ["catalog", "people"] });
+              togglePerson(made.person);
+            }
+          }}
+        />
+      </SheetGroup>
+      {anyGuess && <p className="small muted">{`Dashed ones are QUV’s guesses. ${finePointer ? "Click" : "Tap"} one to change it.`}</p>}
+      <SayChangeButton example={sayChangeExample(block, title, running, zone)} />
+    </Sheet>
+  );
+}
