@@ -183,7 +183,7 @@ function logContext(log: VoiceLog, now: number, zone: string): Piece[] {
 }
 
 function logCard(log: VoiceLog, inputs: QueueInputs): Card | null {
-  const outcome = outcomeOf(log, { projectName: inputs.projectName });
+  const outcome = outcomeOf(log, { projectName: (id) => inputs.projectName(id) ?? null, zone: inputs.zone });
   const base = { key: `log:${log.id.toLowerCase()}`, context: logContext(log, inputs.now, inputs.zone), tie: null, span: null, log };
   if (outcome.kind === "needs_answer") {
     let answers: Answer[];
@@ -203,7 +203,7 @@ function logCard(log: VoiceLog, inputs: QueueInputs): Card | null {
     } else {
       answers = (log.parse ? readingsOf(log.parse) : []).map((reading, index) => ({
         key: index === 0 ? "likely" : `choice:${index}`,
-        label: readingLabel(reading, { projectName: inputs.projectName }),
+        label: readingLabel(reading, { projectName: (id) => inputs.projectName(id) ?? null }),
         act: { kind: "choice", choice: reading.choice },
       }));
       answers.push({ key: "other", label: "Something else", act: { kind: "say" } });
