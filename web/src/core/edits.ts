@@ -51,7 +51,8 @@ interface Named {
   id: string;
 }
 
-const projectNamer = (queryClient: QueryClient) => (id: string) =>
+/** Names a project by its id from the cached catalogue; undefined when it is not there. */
+export const projectNamer = (queryClient: QueryClient) => (id: string) =>
   queryClient.getQueryData<(Named & { name: string })[]>(queryKeys.projects())?.find((project) => project.id.toLowerCase() === id.toLowerCase())?.name;
 
 const MINUTE_MS = 60_000;

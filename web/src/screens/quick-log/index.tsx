@@ -1,6 +1,6 @@
 // The quick-log box: opens listening (or typing, without a microphone), sends one log, shows what QUV understood,
 // and closes itself once the log has settled.
-import { useCallback, useEffect, useRef, useState, type CSSProperties } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import type { VoiceLog } from "../../client/schemas/logs.ts";
 import { useConsent } from "../../core/consent.ts";
 import { useAppCore } from "../../core/context.tsx";
@@ -11,6 +11,7 @@ import { AskOnceDialog } from "../../kit/ask-once-dialog.tsx";
 import { Button } from "../../kit/button.tsx";
 import { Chip, ChipButton } from "../../kit/chips.tsx";
 import { KeyChip } from "../../kit/fields.tsx";
+import { useDebounced } from "../../kit/search/hooks.ts";
 import { BlockGlyph } from "../../kit/icons.tsx";
 import { quickPhrases, TYPED_LOG_MAX } from "../../kit/log-entry.tsx";
 import { ConsentBlock } from "../../kit/titles.tsx";
@@ -41,7 +42,6 @@ export function QuickLogScreen() {
   const [text, setText] = useState("");
   const [heard, setHeard] = useState<string | null>(null);
   const [leaving, setLeaving] = useState(false);
-  const [preview, setPreview] = useState<Preview | null>(null);
   const [peak, setPeak] = useState(0);
   const link = useRef<Link>(null);
   const hovered = useRef(false);
@@ -125,15 +125,12 @@ export function QuickLogScreen() {
     return () => core.timers.clearTimeout(timer);
   }, [delay, core, close]);
 
-  // The preview of what a typed text names.
-  useEffect(() => {
-    if (mode !== "type" || sent || text.trim().length < PREVIEW_MIN_CHARS) {
-      setPreview(null);
-      return;
-    }
-    const timer = core.timers.setTimeout(() => setPreview(previewOf(text, catalog.projects, catalog.people)), PREVIEW_DELAY_MS);
-    return () => core.timers.clearTimeout(timer);
-  }, [mode, sent, text, catalog.projects, catalog.people, core]);
+  // The preview of what a typed text names, read once the typing rests; it goes at once when the text gets too short.
+  const settledText = useDebounced(text, PREVIEW_DELAY_MS);
+  const preview = useMemo(() => {
+    const long = (value: string) => value.trim().length >= PREVIEW_MIN_CHARS;
+    return mode === "type" && !sent && long(text) && long(settledText) ? previewOf(settledText, catalog.projects, catalog.people) : null;
+  }, [mode, sent, text, settledText, catalog.projects, catalog.people]);
 
   // Keys anywhere in the window.
   const keys = useRef({ mode, sent, listening, recorder, startVoice, close });

@@ -4,16 +4,16 @@ import { ApiError, isRetryableError } from "../../client/errors.ts";
 import { uuidv7 } from "../../client/ids.ts";
 import { weatherView } from "../../client/data-sources.ts";
 import type { Me, Switches } from "../../client/schemas/account.ts";
-import type { Project } from "../../client/schemas/catalogue.ts";
 import { voiceLogAnswerSchema, type TypedLog, type VoiceLog, type VoiceLogMeta } from "../../client/schemas/logs.ts";
 import { VOICE_LIMITS } from "../../client/constants.ts";
 import { countsToAsk } from "../../core/ask-once.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { consentNotice, consentState } from "../../core/consent.ts";
+import { accountZone } from "../../core/context.tsx";
+import { projectNamer } from "../../core/edits.ts";
 import { isMissingService, type LogsService, type RecordedClip, type SendContext, type SendResult, type TurnOnOffer } from "../../core/services.ts";
 import type { ToastAction, ToastInput } from "../../core/toasts.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
-import { resolvedZone } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 import {
   UNDERSTANDING_TEXT,
@@ -93,9 +93,8 @@ export function createLogsService(core: AppCore): LogsService {
   let disposed = false;
 
   const me = () => queryClient.getQueryData<Me>(queryKeys.me());
-  const zone = () => me()?.user.time_zone || resolvedZone() || "UTC";
-  const projectName = (id: string) =>
-    queryClient.getQueryData<Project[]>(queryKeys.projects())?.find((project) => lower(project.id) === lower(id))?.name ?? null;
+  const zone = () => accountZone(queryClient);
+  const projectName = projectNamer(queryClient);
   const context = () => ({ projectName, zone: zone() });
 
   const invalidate = (key: readonly string[]) => void queryClient.invalidateQueries({ queryKey: [...key] });

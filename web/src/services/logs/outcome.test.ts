@@ -4,7 +4,7 @@ import { at, v7, voiceLog } from "../../testing/fixtures/records.ts";
 import { journalEligible, outcomeOf, replyDurationMs } from "./outcome.ts";
 
 const projectId = v7(901);
-const context = { projectName: (id: string) => (id === projectId ? "Atlas" : null), zone: "UTC" };
+const context = { projectName: (id: string) => (id === projectId ? "Atlas" : undefined), zone: "UTC" };
 
 type Shape = Record<string, unknown>;
 const log = (overrides: Shape = {}, parse: Shape = {}): VoiceLog => {

@@ -1,10 +1,11 @@
 // Plan lengths as the length controls see them: whole minutes in steps of a quarter hour, within a working day.
+import { PLAN_LIMITS, TIME_MS } from "../../client/constants.ts";
 import type { PlanItem } from "../../client/schemas/timeline.ts";
 
 export const LENGTH_STEP_MINUTES = 15;
 export const LENGTH_MIN_MINUTES = 15;
-export const LENGTH_MAX_MINUTES = 720;
-export const MINUTE_MS = 60_000;
+export const LENGTH_MAX_MINUTES = PLAN_LIMITS.MAX_MINUTES;
+export const MINUTE_MS = TIME_MS.MINUTE;
 
 /** "45 min", "2 h", "1 h 30 m". */
 export function lengthText(minutes: number): string {
@@ -19,9 +20,14 @@ export function planMinutes(item: Pick<PlanItem, "start_at" | "end_at">): number
   return Math.floor((Date.parse(item.end_at) - Date.parse(item.start_at)) / MINUTE_MS);
 }
 
+/** A length kept within the range every plan length control keeps to, whether stepped, dragged or typed. */
+export function keptMinutes(minutes: number): number {
+  return Math.min(LENGTH_MAX_MINUTES, Math.max(LENGTH_MIN_MINUTES, minutes));
+}
+
 /** The length after the given number of steps, kept within the controls' range. */
 export function steppedMinutes(minutes: number, steps: number): number {
-  return Math.min(LENGTH_MAX_MINUTES, Math.max(LENGTH_MIN_MINUTES, minutes + steps * LENGTH_STEP_MINUTES));
+  return keptMinutes(minutes + steps * LENGTH_STEP_MINUTES);
 }
 
 /** Whether one whole step in that direction stays within the controls' range. */

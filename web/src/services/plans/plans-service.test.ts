@@ -86,7 +86,8 @@ describe("changing a plan", () => {
 
   it.each([
     ["to a minute rounded", at("16:00").replace(":00.000", ":20.000"), at("16:00")],
-    ["under five minutes after the start", at("14:02"), at("14:05")],
+    // The same floor as the stepper and the end handle: a drag never makes a plan shorter than a step.
+    ["under fifteen minutes after the start", at("14:02"), at("14:15")],
     ["past twelve hours", "2026-03-03T03:00:00.000Z", "2026-03-03T02:00:00.000Z"],
   ])("the end is kept %s", async (_case, end, sent) => {
     const { core, item } = start();

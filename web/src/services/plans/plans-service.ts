@@ -13,7 +13,7 @@ import type { PlanChanges, PlansService } from "../../core/services.ts";
 import { clockTime } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { createPlanDrafting } from "./drafting.ts";
-import { MINUTE_MS, lengthText, planMinutes, steppedMinutes } from "./length.ts";
+import { MINUTE_MS, keptMinutes, lengthText, planMinutes, steppedMinutes } from "./length.ts";
 
 export const CONFLICT_TEXT = "This plan changed elsewhere. Here's the latest.";
 
@@ -125,7 +125,7 @@ export function createPlansService(core: AppCore): PlansService {
 
   const endAt = (item: PlanItem, end: number) => {
     const start = Date.parse(item.start_at);
-    const minutes = Math.min(PLAN_LIMITS.MAX_MINUTES, Math.max(PLAN_LIMITS.MIN_MINUTES, Math.round((end - start) / MINUTE_MS)));
+    const minutes = keptMinutes(Math.round((end - start) / MINUTE_MS));
     const next = iso(start + minutes * MINUTE_MS);
     if (Date.parse(next) === Date.parse(item.end_at)) return Promise.resolve();
     return patch(item, { end_at: next });
