@@ -3,7 +3,7 @@
 import { z } from "zod";
 import { CATALOG_LIMITS } from "../constants.ts";
 import { blockType, layerRelation } from "./timeline.ts";
-import { byMarker, changeSet, id, idV7, ids, lenientList, openBody, openRecord, time, trimmed, version } from "./common.ts";
+import { byMarker, changeSet, id, idV7, ids, lenientList, openRecord, time, trimmed, version } from "./common.ts";
 
 const name = trimmed(1, CATALOG_LIMITS.NAME_MAX_CHARS);
 const aliases = z.array(trimmed(1, CATALOG_LIMITS.ALIAS_MAX_CHARS)).max(CATALOG_LIMITS.ALIASES_MAX);
@@ -394,9 +394,14 @@ export const remindersQuerySchema = z
 // ---- the catalogue's other answers; their screens name the fields ----
 
 export const likelyRelationsSchema = openRecord;
-export const projectNotesSchema = openRecord;
-export const projectNoteBodySchema = openBody;
-export const projectNoteSchema = openRecord;
+
+/** A project note's text: what the note limit of the shared note body allows. */
+export const PROJECT_NOTE_MAX_CHARS = 10_000;
+export const projectNoteRecordSchema = z.object({ id: z.string(), project_id: z.string(), text: z.string(), created_at: time, updated_at: time });
+export type ProjectNote = z.infer<typeof projectNoteRecordSchema>;
+export const projectNotesSchema = z.object({ notes: lenientList(projectNoteRecordSchema) });
+export const projectNoteBodySchema = z.strictObject({ text: trimmed(1, PROJECT_NOTE_MAX_CHARS) });
+export const projectNoteSchema = z.object({ note: projectNoteRecordSchema });
 
 /** The latest shared moment of one person or group; the id is read from `id`, `person_id` or `group_id`. */
 const latestEntrySchema = z.preprocess(

@@ -11,8 +11,9 @@ import { connectionActions, usePage } from "../../services/people/connections.ts
 import { pageEmpty, pageHint, timeWithin } from "../../services/people/page-view.ts";
 import { connectTexts, greetingName } from "../../services/people/words.ts";
 import { usePeopleData } from "./list.tsx";
-import { Figures, NameLink, SayText, SharedMoments } from "./page-parts.tsx";
-import { Face, Failed, GroupPicture, Section, SkeletonRows } from "./parts.tsx";
+import { NameLink, SayText, SharedMoments } from "./page-parts.tsx";
+import { Failed, Figures, Section, SkeletonRows } from "../../kit/page-view.tsx";
+import { Face, GroupPicture } from "./parts.tsx";
 import { LogWith } from "./person.tsx";
 
 export const GROUP_TEXT = {
@@ -100,15 +101,15 @@ export function GroupPage({ groupId }: { groupId: string }) {
         </Section>
       )}
       <Section title={GROUP_TEXT.members} aside={String(count + 1)}>
-        <ul className="people-rows">
+        <ul className="pv-rows">
           <li>
-            <Link to="/you" className="people-item press">
+            <Link to="/you" className="pv-item press">
               {GROUP_TEXT.you}
             </Link>
           </li>
           {members.map((person) => (
-            <li key={person.id} className="people-sent">
-              <Link to="/people/$personId" params={{ personId: person.id }} className="people-item press">
+            <li key={person.id} className="pv-line">
+              <Link to="/people/$personId" params={{ personId: person.id }} className="pv-item press">
                 <Face name={person.name} /> {person.name}
               </Link>
               <Button
@@ -132,12 +133,12 @@ export function GroupPage({ groupId }: { groupId: string }) {
           {GROUP_TEXT.addMembers}
         </Button>
         {adding && (
-          <ul className="people-rows" aria-label={GROUP_TEXT.addMembers}>
+          <ul className="pv-rows" aria-label={GROUP_TEXT.addMembers}>
             {others.map((person) => (
               <li key={person.id}>
                 <button
                   type="button"
-                  className="people-item press"
+                  className="pv-item press"
                   onClick={() => void actions.setMembers(group, [...group.person_ids, person.id], connectTexts.inGroup(person.name, group.name))}
                 >
                   + {person.name}

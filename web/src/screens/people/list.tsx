@@ -25,7 +25,8 @@ import {
 import { emptyListTexts, filterRows, peopleChips, peopleRows, timeWord, type PeopleChip, type PeopleRow } from "../../services/people/words.ts";
 import { useSharedGroups } from "../../services/shared-groups/shared-groups.ts";
 import { AddSheet } from "./add-sheet.tsx";
-import { Face, GroupPicture, SkeletonRows } from "./parts.tsx";
+import { SkeletonRows } from "../../kit/page-view.tsx";
+import { Face, GroupPicture } from "./parts.tsx";
 import { TurnOnCard } from "./turn-on.tsx";
 
 export const DESK_QUERY = "(min-width: 900px)";
@@ -175,7 +176,7 @@ function SuggestionCard({ names }: { names: Map<string, string> }) {
     <section className="people-card" aria-label="A group?">
       <p>{who} meet most weeks. Call them a group?</p>
       {suggestion.title && <p className="small muted">{suggestion.title}</p>}
-      <div className="people-card__actions">
+      <div className="pv-actions">
         {suggestion.name ? (
           <Button size="sm" variant="primary" onClick={() => void make(suggestion.name)}>
             Call them {suggestion.name}
@@ -238,7 +239,7 @@ export function PeopleList({ data }: { data: PeopleData }) {
           </Button>
         </div>
       ) : (
-        <ul className="people-rows" aria-label={LIST_TEXT.title}>
+        <ul className="pv-rows" aria-label={LIST_TEXT.title}>
           {data.on && unfiltered && somethingWaits && (
             <li>
               <Link to="/people/requests" className="people-row press">

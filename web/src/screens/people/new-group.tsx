@@ -70,7 +70,7 @@ export function NewGroup() {
     return (
       <Page title={NEW_GROUP_TEXT.who} sub={NEW_GROUP_TEXT.whoSub} back={{ to: "/people", label: "People" }}>
         <TextField type="search" aria-label={NEW_GROUP_TEXT.search} placeholder={NEW_GROUP_TEXT.search} value={search} onChange={(event) => setSearch(event.target.value)} />
-        <ul className="people-rows" aria-label="Your people">
+        <ul className="pv-rows" aria-label="Your people">
           {shown.map((person) => (
             <li key={person.id}>
               <label className="people-check">
@@ -92,7 +92,7 @@ export function NewGroup() {
         {NEW_GROUP_TEXT.who}
       </Button>
       <form
-        className="people-form"
+        className="pv-form"
         onSubmit={(event) => {
           event.preventDefault();
           void make();

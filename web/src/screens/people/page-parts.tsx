@@ -8,9 +8,9 @@ import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { useCatalog } from "../../core/day-data.ts";
 import { BlockGlyph } from "../../kit/icons.tsx";
 import { MomentSheet } from "../../kit/moments.tsx";
-import { clockTime, dayOf, shortDayLabel, shortDuration, addDays } from "../../lib/time.ts";
+import { clockTime, dayOf, shortDayLabel, addDays } from "../../lib/time.ts";
 import { blockTypeWords } from "../../lib/vocabulary.ts";
-import { Failed, SkeletonRows } from "./parts.tsx";
+import { Failed, SkeletonRows } from "../../kit/page-view.tsx";
 
 export type PageAnswer = z.infer<typeof pageSchema>;
 export type RecentItem = PageAnswer["recent"][number];
@@ -73,26 +73,6 @@ export function LoadState({ status, failed, retry, children }: { status: "loadin
   return <Failed text={status === "offline" ? "You’re offline. This shows once you’re back." : failed} retry={retry} />;
 }
 
-/** Hours and minutes with small unit letters. */
-export function Figure({ label, ms }: { label: string; ms: number | null }) {
-  return (
-    <div className="people-figure">
-      <span className="small muted">{label}</span>
-      <span className="num people-figure__value">{ms === null || ms <= 0 ? "–" : shortDuration(ms)}</span>
-    </div>
-  );
-}
-
-export function Figures({ items }: { items: { label: string; ms: number | null }[] }) {
-  return (
-    <div className="people-figures">
-      {items.map((item) => (
-        <Figure key={item.label} label={item.label} ms={item.ms} />
-      ))}
-    </div>
-  );
-}
-
 /** The page's recent stretches and moments, newest first, under their day. */
 export function SharedMoments({ recent, now, empty }: { recent: RecentItem[]; now: number; empty: string }) {
   const core = useAppCore();
@@ -113,11 +93,11 @@ export function SharedMoments({ recent, now, empty }: { recent: RecentItem[]; no
       {[...days].map(([day, list]) => (
         <div key={day}>
           <h3 className="people-day small">{dayWord(day, today)}</h3>
-          <ul className="people-rows">
+          <ul className="pv-rows">
             {list.map((item) =>
               item.stretch ? (
                 <li key={item.stretch.id}>
-                  <Link to={itemPath("blocks", item.stretch.id, at(item), now, zone)} className="people-item press">
+                  <Link to={itemPath("blocks", item.stretch.id, at(item), now, zone)} className="pv-item press">
                     <BlockGlyph type={item.stretch.type} />
                     <span>
                       {item.stretch.title?.trim() || catalog.project(item.stretch.project_id)?.name || blockTypeWords[item.stretch.type].label}
@@ -131,7 +111,7 @@ export function SharedMoments({ recent, now, empty }: { recent: RecentItem[]; no
                 </li>
               ) : item.moment ? (
                 <li key={item.moment.id}>
-                  <button type="button" className="people-item press" onClick={() => {
+                  <button type="button" className="pv-item press" onClick={() => {
                       // The moment sheet reads the moment from the rows store, where a moment of another day may not be yet.
                       core.timeline.merge({ moments: [item.moment!] });
                       setMoment({ id: item.moment!.id, day: dayOf(at(item), zone) });

@@ -1,7 +1,5 @@
-// Small pieces the people screens share: faces and group pictures, sections, skeleton rows and the load state.
-import type { ReactNode } from "react";
+// Faces and group pictures of the people screens.
 import type { Connection } from "../../client/schemas/people.ts";
-import { Button } from "../../kit/button.tsx";
 import { cx } from "../../kit/class-join.ts";
 import { useConnectionPhoto } from "../../services/people/connections.ts";
 import { groupGlyphs, groupInitials, personInitials } from "../../services/people/words.ts";
@@ -32,39 +30,5 @@ export function GroupPicture({ name, icon, size = "md" }: { name: string; icon: 
     <span className={cx("people-face people-face--group", `people-face--${size}`)} aria-hidden="true">
       {glyph ?? groupInitials(name)}
     </span>
-  );
-}
-
-export function Section({ title, aside, children }: { title: string; aside?: ReactNode; children?: ReactNode }) {
-  return (
-    <section className="people-section" aria-label={title}>
-      <h2 className="people-section__title">
-        {title}
-        {aside && <span className="small muted"> {aside}</span>}
-      </h2>
-      {children}
-    </section>
-  );
-}
-
-export function SkeletonRows({ rows, label }: { rows: number; label: string }) {
-  return (
-    <div className="people-skeleton" role="status" aria-busy="true" aria-label={label}>
-      {Array.from({ length: rows }, (_, row) => (
-        <div key={row} className="people-skeleton__row" />
-      ))}
-    </div>
-  );
-}
-
-/** A failure with its text and "Try again". */
-export function Failed({ text, retry }: { text: string; retry(): void }) {
-  return (
-    <div role="alert" className="people-failed">
-      <p>{text}</p>
-      <Button size="sm" onClick={retry}>
-        Try again
-      </Button>
-    </div>
   );
 }

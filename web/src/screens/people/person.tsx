@@ -20,8 +20,9 @@ import { connectionActions, usePage, useTogether } from "../../services/people/c
 import { pageEmpty, timeWithin } from "../../services/people/page-view.ts";
 import { connectTexts, greetingName } from "../../services/people/words.ts";
 import { usePeopleData } from "./list.tsx";
-import { Figures, itemPath, NameLink, SharedMoments } from "./page-parts.tsx";
-import { Face, Failed, Section, SkeletonRows } from "./parts.tsx";
+import { itemPath, NameLink, SharedMoments } from "./page-parts.tsx";
+import { Failed, Figures, Section, SkeletonRows } from "../../kit/page-view.tsx";
+import { Face } from "./parts.tsx";
 
 export const PERSON_TEXT = {
   loading: "Loading their page",
@@ -109,9 +110,9 @@ function MoneyWith({ person }: { person: Person }) {
   if (list.length === 0) return null;
   return (
     <Section title="Money">
-      <ul className="people-rows">
+      <ul className="pv-rows">
         {list.map((balance) => (
-          <li key={balance.currency} className="people-sent">
+          <li key={balance.currency} className="pv-line">
             <span>{balanceSentence(first, balance.balance, balance.currency)}</span>
             {!isSettled(balance.balance) && (
               <Button size="sm" onClick={() => setSettling({ balance: balance.balance, currency: balance.currency })}>
@@ -151,7 +152,7 @@ export function GroupsOfSheet({ person, groups, open, onOpenChange }: { person: 
         </Button>
       }
     >
-      <ul className="people-rows">
+      <ul className="pv-rows">
         {groups
           .filter((group) => !group.archived)
           .map((group) => (
@@ -190,10 +191,10 @@ function TogetherSection({ link }: { link: Connection }) {
   if (items.length === 0) return null;
   return (
     <Section title={PERSON_TEXT.together} aside={PERSON_TEXT.togetherAside}>
-      <ul className="people-rows">
+      <ul className="pv-rows">
         {items.map((item) => (
           <li key={item.block_id}>
-            <Link to={itemPath("blocks", item.block_id, Date.parse(item.start_at), now, zone)} className="people-item press">
+            <Link to={itemPath("blocks", item.block_id, Date.parse(item.start_at), now, zone)} className="pv-item press">
               {item.title?.trim() || (item.kind === "call" ? "A call" : "A meeting")}
               <span className="small muted">
                 {" "}
@@ -214,10 +215,10 @@ function MeetingsTogether({ personId }: { personId: string }) {
   if (meetings.length === 0) return null;
   return (
     <Section title={PERSON_TEXT.inMeetings} aside={PERSON_TEXT.inMeetingsAside}>
-      <ul className="people-rows">
+      <ul className="pv-rows">
         {meetings.map((meeting) => (
           <li key={meeting.id}>
-            <Link to="/meetings/$meetingId" params={{ meetingId: meeting.id }} className="people-item press">
+            <Link to="/meetings/$meetingId" params={{ meetingId: meeting.id }} className="pv-item press">
               {meeting.title?.trim() || "A meeting"}
               <span className="small muted">
                 {" "}
@@ -299,15 +300,15 @@ export function PersonPage({ personId }: { personId: string }) {
       )}
       {answer && answer.open.length > 0 && (
         <Section title={PERSON_TEXT.open}>
-          <ul className="people-rows">
+          <ul className="pv-rows">
             {answer.open.slice(0, 3).map((item, index) => (
               <li key={item.plan_item?.id ?? item.moment?.id ?? index}>
                 {item.plan_item ? (
-                  <Link to={itemPath("plan", item.plan_item.id, Date.parse(item.plan_item.start_at), now, zone)} className="people-item press">
+                  <Link to={itemPath("plan", item.plan_item.id, Date.parse(item.plan_item.start_at), now, zone)} className="pv-item press">
                     {item.plan_item.title || "A plan"} <span className="small muted">· {clockTime(Date.parse(item.plan_item.start_at), zone)} · plan</span>
                   </Link>
                 ) : (
-                  <span className="people-item">{item.moment?.text || "A promise"}</span>
+                  <span className="pv-item">{item.moment?.text || "A promise"}</span>
                 )}
               </li>
             ))}

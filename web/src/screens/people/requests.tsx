@@ -13,7 +13,7 @@ import { connectionActions, useLikelyRelations } from "../../services/people/con
 import { greetingName } from "../../services/people/words.ts";
 import { sharedGroupActions } from "../../services/shared-groups/shared-groups.ts";
 import { usePeopleData, waiting } from "./list.tsx";
-import { Section } from "./parts.tsx";
+import { Section } from "../../kit/page-view.tsx";
 
 export const REQUESTS_TEXT = {
   title: "Requests",
@@ -77,7 +77,7 @@ function IncomingCard({ link }: { link: Connection }) {
         <TextField aria-label={REQUESTS_TEXT.wordLabel} placeholder={REQUESTS_TEXT.wordPlaceholder} maxLength={WORD_MAX} value={word} autoFocus onChange={(event) => setWord(event.target.value)} />
       )}
       <p className="small muted">Only you see this. It helps QUV read “lunch with {first}”.</p>
-      <div className="people-card__actions">
+      <div className="pv-actions">
         <Button variant="primary" busy={busy} onClick={() => void run(() => connectionActions(core).acceptAs(link, relation))}>
           {relation ? `Accept as ${relation}` : REQUESTS_TEXT.accept}
         </Button>
@@ -102,7 +102,7 @@ function SameCard({ link }: { link: Connection }) {
           ? `You already have “${one.name}” in your people. Is that ${link.name}, now connected? Asked once.`
           : `You already have ${nameList(candidates.map((entry) => `“${entry.name}”`))} in your people. Is one of them ${link.name}, now connected? Asked once.`}
       </p>
-      <div className="people-card__actions">
+      <div className="pv-actions">
         {one ? (
           <Button variant="primary" onClick={() => answer(one.id)}>
             {REQUESTS_TEXT.sameYes}
@@ -145,7 +145,7 @@ export function Requests() {
                 {group.asked_by ? `${greetingName(group.asked_by)} asked you to join ${group.name}` : `You’re asked to join ${group.name}`}
               </h3>
               <p className="small muted">Everyone in it sees your name on QUV. Your moments go only if you turn them on.</p>
-              <div className="people-card__actions">
+              <div className="pv-actions">
                 <Button variant="primary" onClick={() => void sharedGroupActions(core).join(group)}>
                   Join
                 </Button>
@@ -157,9 +157,9 @@ export function Requests() {
           ))}
           {wait.sent.length > 0 && (
             <Section title={REQUESTS_TEXT.youAsked}>
-              <ul className="people-rows">
+              <ul className="pv-rows">
                 {wait.sent.map((link) => (
-                  <li key={link.id} className="people-sent">
+                  <li key={link.id} className="pv-line">
                     <span>
                       {link.name || link.email}
                       <span className="small muted"> · Waiting for {greetingName(link.name || link.email || "")} to accept</span>

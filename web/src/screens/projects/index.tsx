@@ -1,12 +1,16 @@
-// The projects screen's module, loaded on first use: a placeholder until the screen itself is built.
+// The projects screen's module, loaded on first use: the projects list, a project's page beside it, and the editor
+// of projects and people (a placeholder until it is built).
 import { ScreenPlaceholder } from "../../kit/screen-placeholder.tsx";
+import { ProjectsList } from "./list.tsx";
+import { ProjectPage } from "./page.tsx";
+import "./projects.css";
 
 export function ProjectsRoute() {
-  return <ScreenPlaceholder title="Projects" name="projects" />;
+  return <ProjectsList />;
 }
 
-export function ProjectRoute() {
-  return <ScreenPlaceholder title="Project" name="projects" />;
+export function ProjectRoute({ projectId }: { projectId: string }) {
+  return <ProjectsList detail={<ProjectPage key={projectId} projectId={projectId} />} />;
 }
 
 export function ProjectsScreen() {

@@ -1,0 +1,80 @@
+// @vitest-environment jsdom
+import { createMemoryHistory } from "@tanstack/react-router";
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { QuvApp } from "../../shell/app.tsx";
+import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import { lifeArea, project, uuid, v7 } from "../../testing/fixtures/records.ts";
+import { registerBuildScreens } from "../../testing/screens.ts";
+
+beforeAll(async () => {
+  registerBuildScreens();
+  await import("./index.tsx");
+}, 30_000);
+
+const NOW = Date.parse("2026-03-05T12:00:00.000Z");
+const WORK = lifeArea({ id: uuid(1), key: "work", name: "Work" });
+const PRIVATE = lifeArea({ id: uuid(2), key: "private", name: "Private", color: "#64748B" });
+
+let shown: { stack: CoreStack; root: Root } | null = null;
+afterEach(() => {
+  if (!shown) return;
+  const { stack, root } = shown;
+  shown = null;
+  act(() => root.unmount());
+  stack.dispose();
+  document.body.innerHTML = "";
+});
+
+async function show(path: string, projects: Record<string, unknown>[], areas = [WORK, PRIVATE]) {
+  const stack = createCoreStack({ platform: { clock: { now: () => NOW } }, now: () => NOW });
+  stack.service.on("projects", () => ({ json: { projects } }));
+  stack.service.on("lifeAreas", () => ({ json: { life_areas: areas } }));
+  stack.service.on("projectNotes", () => ({ json: { notes: [{ id: v7(5), project_id: uuid(10), text: "Printer is slow", created_at: "2026-03-04T10:00:00Z", updated_at: "2026-03-04T10:00:00Z" }] } }));
+  const container = document.createElement("div");
+  document.body.append(container);
+  const root = createRoot(container);
+  shown = { stack, root };
+  await act(async () => root.render(<QuvApp core={stack.core} history={createMemoryHistory({ initialEntries: [path] })} />));
+  return stack;
+}
+
+const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
+const text = () => document.body.textContent ?? "";
+
+describe("the projects screens", { timeout: 30_000 }, () => {
+  it("shows no area filter while only one area is in use", async () => {
+    await show("/projects", [project({ id: uuid(10), name: "Pitch deck", area_id: WORK.id }), project({ id: uuid(11), name: "Launch", area_id: WORK.id })]);
+    await waitFor(() => expect(text()).toContain("Pitch deck"));
+    expect(document.querySelector("[aria-label='Show projects in']")).toBeNull();
+  });
+
+  it("marks a project kept private by its second area, and filters by area once two are in use", async () => {
+    await show("/projects", [
+      project({ id: uuid(10), name: "Pitch deck", area_id: WORK.id }),
+      project({ id: uuid(11), name: "Diwali gifts", area_id: WORK.id, area_ids: [WORK.id, PRIVATE.id] }),
+    ]);
+    await waitFor(() => expect(document.querySelector("[aria-label='Show projects in']")).not.toBeNull());
+    const rows = [...document.querySelectorAll("ul[aria-label='Projects'] li")].map((row) => row.textContent ?? "");
+    expect(rows.find((row) => row.includes("Diwali gifts"))).toContain("Kept private");
+    expect(rows.find((row) => row.includes("Pitch deck"))).not.toContain("Kept private");
+    const chip = [...document.querySelectorAll<HTMLButtonElement>("[aria-label='Show projects in'] button")].find((button) => button.textContent?.includes("Private"))!;
+    await act(async () => chip.click());
+    expect(document.querySelector("ul[aria-label='Projects']")!.textContent).not.toContain("Pitch deck");
+  });
+
+  it("leaves the notes' aside out on a kept project's page", async () => {
+    await show(`/projects/${uuid(10)}`, [project({ id: uuid(10), name: "Diary", area_id: PRIVATE.id })]);
+    await waitFor(() => expect(text()).toContain("Printer is slow"));
+    const notes = document.querySelector("section[aria-label='Notes']")!;
+    expect(notes.textContent).not.toContain("Only you see them");
+    expect(text()).toContain("Kept private: out of your other areas and Insights, and never shared.");
+    expect(text()).toContain("Just you. It’s kept private, so it never shows in what others see.");
+  });
+
+  it("says a project is gone once it is archived", async () => {
+    await show(`/projects/${uuid(10)}`, [project({ id: uuid(10), name: "Old", archived: true })]);
+    await waitFor(() => expect(text()).toContain("This project is gone."));
+  });
+});
