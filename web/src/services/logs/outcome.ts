@@ -25,7 +25,7 @@ export type LogOutcome =
 
 export interface OutcomeContext {
   /** The name of a project by id, when the catalogue knows it. */
-  projectName(id: string): string | undefined;
+  projectName(id: string): string | null | undefined;
   zone: string;
 }
 
@@ -65,8 +65,8 @@ export function chosenReading(log: VoiceLog): LogReading | null {
 /** A reading's activity, with the project's name after a middle dot when the project is known or new. */
 export function readingLabel(reading: Pick<LogReading, "activity" | "project">, context: Pick<OutcomeContext, "projectName">): string {
   const project = reading.project;
-  let name: string | undefined;
-  if (project?.startsWith("new:")) name = project.slice(4).trim() || undefined;
+  let name: string | null | undefined;
+  if (project?.startsWith("new:")) name = project.slice(4).trim();
   else if (project) name = context.projectName(project);
   return name ? `${reading.activity} · ${name}` : reading.activity;
 }
