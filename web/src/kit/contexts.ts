@@ -7,6 +7,8 @@ export interface NowOpener {
   openNow(): void;
   /** Opens the typing panel. */
   type(): void;
+  /** Opens the talk sheet and starts listening (the typing panel without a microphone). */
+  talk?(): void;
 }
 
 export const NowOpenerContext = createContext<NowOpener>({ openNow: () => {}, type: () => {} });

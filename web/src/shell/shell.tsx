@@ -418,8 +418,11 @@ export function AppShell() {
 
   const closePanel = useCallback(() => setPanelOpen(false), []);
   const openLegend = useCallback(() => setLegendOpen(true), []);
-  const nowOpener = useMemo<NowOpener>(() => ({ openNow: () => setLogPanel("now"), type: () => setLogPanel("type") }), []);
   const recorder = (core.platform as { recorder?: unknown }).recorder;
+  const nowOpener = useMemo<NowOpener>(
+    () => ({ openNow: () => setLogPanel("now"), type: () => setLogPanel("type"), talk: () => setLogPanel(recorder ? "mic" : "type") }),
+    [recorder],
+  );
   const startLog = () => setLogPanel(recorder ? "mic" : "type");
   const closeLogPanel = useCallback(() => setLogPanel(null), []);
   const typeLog = useCallback(() => setLogPanel("type"), []);

@@ -17,6 +17,8 @@ import { BlockGlyph } from "../icons.tsx";
 import { Sheet } from "../sheet.tsx";
 import { TextField } from "../fields.tsx";
 
+import "./dock.css";
+
 const TEXT_MAX = 1_000;
 const TITLE_MAX = 200;
 const WHEEL_ROW_PX = 44;

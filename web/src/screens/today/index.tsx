@@ -1,6 +1,755 @@
-// The today screen's module, loaded on first use: a placeholder until the screen itself is built.
-import { ScreenPlaceholder } from "../../kit/screen-placeholder.tsx";
+// The home screen: what runs now, how the day went so far and what comes next, with the one card through which
+// QUV asks something. A narrow column below 900 px, a desk layout from 900 px; both read one data model.
+import { useNavigate } from "@tanstack/react-router";
+import { useEffect, useMemo, useState, type ReactNode } from "react";
+import type { AppCore } from "../../core/app-core.ts";
+import { useAppCore, useTimeZone } from "../../core/context.tsx";
+import { useComingPlans, useDay, useMeetingsAhead } from "../../core/day-data.ts";
+import { syncStatusLine } from "../../core/sync.ts";
+import { Button } from "../../kit/button.tsx";
+import { useNowOpener } from "../../kit/contexts.ts";
+import { useMedia } from "../../kit/hooks.ts";
+import { BlockGlyph, Icon, NavIcon } from "../../kit/icons.tsx";
+import { TimerPill } from "../../kit/now/now-bar.tsx";
+import { QuestionDock } from "../../kit/today/dock.tsx";
+import { ConsentBlock } from "../../kit/titles.tsx";
+import { useStore } from "../../lib/store.ts";
+import { nameList } from "../../lib/labels.ts";
+import { addDays, clockDuration, clockTime, dayOf, dayRange } from "../../lib/time.ts";
+import { blockTypeWords, isBlockType } from "../../lib/vocabulary.ts";
+import { useNow, useNowActions, type NowModel } from "../../services/now.ts";
+import { awayTitle, useClosing, type Closing } from "../../services/today/closing.ts";
+import { useRhythm, useTodayQueue, type TodayQueue } from "../../services/today/queue-hook.ts";
+import { useLook } from "../../theme/look.ts";
+import type { GreetingPhase } from "../../theme/sky.ts";
+import {
+  arcPath,
+  arcPoint,
+  durationText,
+  greetingOf,
+  heroOf,
+  nextItems,
+  progressOf,
+  soFar,
+  soFarSentence,
+  type NextItem,
+  type SoFarItem,
+} from "./model.ts";
+import "./today.css";
+
+const WIDE_QUERY = "(min-width: 900px)";
+const SEEN_DELAY_MS = 1_500;
+const MINUTE_MS = 60_000;
+const weekdays = ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"];
+const months = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"];
+
+const typeLabel = (type: string) => (isBlockType(type) ? blockTypeWords[type].label : type);
+const shortClock = (at: number, zone: string) => clockTime(at, zone).replace(/\s?[AP]M$/, "");
+
+function weekdayOf(day: string): string {
+  const [year, month, date] = day.split("-").map(Number) as [number, number, number];
+  return weekdays[new Date(Date.UTC(year, month - 1, date)).getUTCDay()]!;
+}
+
+function longDate(day: string): string {
+  const [, month, date] = day.split("-").map(Number) as [number, number, number];
+  return `${weekdayOf(day)}, ${date} ${months[month - 1]}`;
+}
+
+/** Reports the day as seen once per date for the life of the core, 1.5 s after the screen is first ready. */
+const seenDays = new WeakMap<AppCore, Set<string>>();
+function useSeenReport(ready: boolean, day: string) {
+  const core = useAppCore();
+  useEffect(() => {
+    if (!ready) return;
+    const done = seenDays.get(core) ?? new Set<string>();
+    seenDays.set(core, done);
+    if (done.has(day)) return;
+    const timer = core.timers.setTimeout(() => {
+      done.add(day);
+      core.api.patchRhythm({ seen: day }).catch(() => done.delete(day));
+    }, SEEN_DELAY_MS);
+    return () => core.timers.clearTimeout(timer);
+  }, [core, ready, day]);
+}
+
+/** Everything both layouts read. */
+function useToday() {
+  const core = useAppCore();
+  const zone = useTimeZone();
+  const model = useNow();
+  const now = model.now;
+  const today = dayOf(now, zone);
+  const tomorrow = addDays(today, 1);
+  const day = useDay(today, zone);
+  const range = dayRange(today, zone);
+  const minute = Math.floor((now - range.from) / MINUTE_MS);
+  const rhythm = useRhythm();
+  const closedToday = rhythm.data?.closed?.day === today;
+  const queue = useTodayQueue({ view: day.view, today: true, closedToday });
+  const closing = useClosing({
+    today,
+    minute,
+    zone,
+    queueHasCard: queue.card !== null,
+    closing: queue.closing,
+    closedToday,
+    closeSeen: queue.closeSeen,
+    rhythm: rhythm.data ?? null,
+  });
+  const meetings = useMeetingsAhead(today, zone);
+  const days = useMemo(() => [today, tomorrow], [today, tomorrow]);
+  const coming = useComingPlans(days, zone);
+  const look = useLook({ prefs: core.prefs, now: () => core.now() }, zone);
+  const projectName = (id: string) => model.catalog.project(id)?.name;
+
+  const so = soFar(day.view.blocks, now, projectName);
+  const next = nextItems(day.view.plans, meetings.data ?? [], now);
+  const plansToday = (coming.grouped.get(today) ?? []).length;
+  const plansTomorrow = (coming.grouped.get(tomorrow) ?? []).length;
+  const firstDay = day.status === "ready" && day.view.blocks.length === 0 && day.view.plans.length === 0 && (meetings.data ?? []).length === 0 && !model.shown && !model.pause;
+  const loading = day.status === "loading" || model.status === "loading";
+  useSeenReport(!loading && day.status === "ready", today);
+  return { core, zone, model, now, today, day, minute, queue, closing, next, so, plansToday, plansTomorrow, firstDay, loading, look, phase: look.sky.phase as GreetingPhase };
+}
+
+type TodayData = ReturnType<typeof useToday>;
 
 export function TodayScreen() {
-  return <ScreenPlaceholder title="Today" name="today" />;
+  const wide = useMedia(WIDE_QUERY);
+  const data = useToday();
+  return wide ? <DeskToday data={data} /> : <NarrowToday data={data} />;
 }
+
+// ---- shared pieces ----
+
+function SyncLine() {
+  const core = useAppCore();
+  const line = useStore(core.sync, syncStatusLine);
+  return line ? (
+    <p className={`today__sync xs ${line.tone === "down" ? "today__sync--down" : "muted"}`} role="status">
+      {line.text}
+    </p>
+  ) : null;
+}
+
+function SoFarLine({ items, label }: { items: SoFarItem[]; label: string }) {
+  if (items.length === 0) return <p className="today__sofar small">Nothing logged yet today.</p>;
+  return (
+    <p className="today__sofar small" aria-label={soFarSentence(label, items)}>
+      <span aria-hidden="true">
+        {label}:{" "}
+        {items.map((item, index) => (
+          <span key={item.name}>
+            {index > 0 && ", "}
+            {item.name} <b>{durationText(item.ms)}</b>
+          </span>
+        ))}
+        .
+      </span>
+    </p>
+  );
+}
+
+function RunningClock({ model }: { model: NowModel }) {
+  if (!model.shown) return null;
+  const elapsed = model.now - model.shown.since;
+  const seconds = Math.floor(elapsed / 1_000);
+  const text = seconds >= 3_600 ? clockDuration(elapsed).replace(/:\d\d$/, "") : `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, "0")}`;
+  return <span className="today__clock num">{text}</span>;
+}
+
+function NowButtons({ model, withPause = true }: { model: NowModel; withPause?: boolean }) {
+  const actions = useNowActions();
+  const block = model.shown?.block ?? null;
+  if (model.paused) {
+    return (
+      <Button size="sm" variant="primary" disabled={actions.busy !== null} onClick={() => void actions.resume()}>
+        Resume
+      </Button>
+    );
+  }
+  return (
+    <>
+      {withPause && (
+        <Button size="sm" title="Pause (P)" disabled={actions.busy !== null} onClick={() => void actions.pause()}>
+          Pause
+        </Button>
+      )}
+      {block && (
+        <Button size="sm" title="Stop (S)" disabled={actions.busy !== null} onClick={() => void actions.stop(block, model.shown!.title)}>
+          Stop
+        </Button>
+      )}
+    </>
+  );
+}
+
+function Hero({ data }: { data: TodayData }) {
+  const { model, zone, phase } = data;
+  const opener = useNowOpener();
+  const shown = model.shown;
+  const hero = heroOf({
+    firstDay: data.firstDay,
+    paused: model.paused !== null,
+    running: shown !== null,
+    phase,
+    closing: data.queue.closing,
+    closingLeft: data.queue.closing ? data.queue.more + (data.queue.card ? 1 : 0) : null,
+    draftSet: Boolean(data.closing.draftSet),
+    plansToday: data.plansToday,
+    plansTomorrow: data.plansTomorrow,
+    left: data.next.length,
+  });
+  const talk = () => (opener.talk ?? opener.type)();
+  let body: ReactNode;
+  if (hero.kind === "first") {
+    body = (
+      <>
+        <p className="today__hello">Welcome.</p>
+        <p className="today__bold">Say what you’re doing.</p>
+        <p className="small muted">Tap the mic and talk, like “starting the pitch deck”. QUV fills in the time, the place and the people.</p>
+      </>
+    );
+  } else if (hero.kind === "paused") {
+    body = (
+      <>
+        <p className="today__bold">Tracking is paused.</p>
+        {model.paused?.since != null && <p className="small muted">Since {clockTime(model.paused.since, zone)}. Your logs still work.</p>}
+      </>
+    );
+  } else if (hero.kind === "running" && shown) {
+    const people = shown.block ? shown.block.people_ids.map((id) => model.catalog.person(id)?.name).filter((name): name is string => Boolean(name)) : [];
+    const sub = [people.length ? `with ${nameList(people)}` : null, shown.target !== null ? `since ${clockTime(shown.since, zone)}, till ${clockTime(shown.target, zone)}` : `since ${clockTime(shown.since, zone)}`]
+      .filter(Boolean)
+      .join(" · ");
+    body = (
+      <>
+        <p className="today__hello">{greetingOf[phase]}</p>
+        <p className="small muted">{shown.type === "meeting" ? "You’re in" : "You’re on"}</p>
+        <p className="today__bold">{shown.title}.</p>
+        <button type="button" className="today__sub small muted press" onClick={opener.openNow}>
+          {sub}
+        </button>
+      </>
+    );
+  } else if (hero.kind === "closing" || hero.kind === "words") {
+    body = (
+      <>
+        <p className="today__hello">{greetingOf[phase]}</p>
+        <p className="today__bold">{hero.bold}</p>
+        {hero.sub && <p className="small muted">{hero.sub}</p>}
+      </>
+    );
+  } else {
+    body = (
+      <>
+        <p className="today__hello">{greetingOf[phase]}</p>
+        <p className="today__bold">Nothing running.</p>
+        <p className="small muted">Say what you’re doing, or QUV fills it in from your phone and laptop.</p>
+      </>
+    );
+  }
+  const timerRow = shown !== null || model.paused !== null;
+  return (
+    <section className="today__hero" aria-label="Now">
+      <button type="button" className="today__mic press" aria-label="Log" onClick={talk}>
+        <Icon name="mic" size={22} />
+      </button>
+      {body}
+      {timerRow && (
+        <div className="today__timer-row">
+          {model.paused ? <span className="small">Tracking is paused.</span> : <RunningClock model={model} />}
+          {model.timer?.countdown && <TimerPill model={model} />}
+          <NowButtons model={model} />
+        </div>
+      )}
+    </section>
+  );
+}
+
+/** The day from 6 AM to midnight: the arc (aura look) or the strip (classic look). */
+function DayGraphic({ data, label }: { data: TodayData; label: string }) {
+  const navigate = useNavigate();
+  const { now, zone, day, look, model } = data;
+  const from = dayRange(data.today, zone).from;
+  const minuteOf = (at: number) => (at - from) / MINUTE_MS;
+  const stretches = day.view.blocks
+    .filter((block) => block.type !== "untracked" && block.type !== "away" && Date.parse(block.start_at) < now)
+    .map((block) => {
+      const running = model.shown?.block?.id === block.id;
+      return { key: block.id, from: minuteOf(Date.parse(block.start_at)), to: minuteOf(running ? now : Math.min(Date.parse(block.end_at), now)), running };
+    });
+  const plans = data.next.map((item) => ({ key: item.key, from: minuteOf(item.start), to: minuteOf(item.end) }));
+  const nowMinute = minuteOf(now);
+  const open = () => void navigate({ to: "/timeline" });
+  const aria = `Today from 6 AM to midnight. ${label}`;
+  if (look.aura) {
+    const sun = arcPoint(nowMinute);
+    return (
+      <button type="button" className="today__graphic press" aria-label={aria} onClick={open}>
+        <svg viewBox="0 0 368 112" width="100%" aria-hidden="true">
+          <path d={arcPath(360, 1440)} className="arc__ground" fill="none" />
+          {plans.map((plan) => (
+            <path key={plan.key} d={arcPath(plan.from, plan.to)} className="arc__plan" fill="none" />
+          ))}
+          {stretches.map((stretch) => (
+            <path key={stretch.key} d={arcPath(stretch.from, stretch.to)} className={stretch.running ? "arc__running" : "arc__done"} fill="none" />
+          ))}
+          <circle cx={sun.x} cy={sun.y} r={17} className="arc__glow" opacity={look.sky.sky.sunUp} />
+          <circle cx={sun.x} cy={sun.y} r={5.5} className="arc__sun" opacity={look.sky.sky.sunUp} />
+          <circle cx={sun.x} cy={sun.y} r={4.5} className="arc__ring" fill="none" opacity={1 - look.sky.sky.sunUp} />
+          <text x={12} y={104} className="arc__label">
+            6 AM
+          </text>
+          <text x={356} y={104} textAnchor="end" className="arc__label">
+            Midnight
+          </text>
+        </svg>
+      </button>
+    );
+  }
+  const x = (minute: number) => 12 + (Math.min(1440, Math.max(360, minute)) - 360) * (344 / 1080);
+  return (
+    <button type="button" className="today__graphic press" aria-label={aria} onClick={open}>
+      <svg viewBox="0 0 368 62" width="100%" aria-hidden="true">
+        <line x1={12} x2={356} y1={24} y2={24} className="strip__ground" />
+        {[720, 1080].map((minute) => (
+          <line key={minute} x1={x(minute)} x2={x(minute)} y1={18} y2={30} className="strip__tick" />
+        ))}
+        {plans.map((plan) => (
+          <line key={plan.key} x1={x(plan.from)} x2={x(plan.to)} y1={24} y2={24} className="strip__plan" />
+        ))}
+        {stretches.map((stretch) => (
+          <line key={stretch.key} x1={x(stretch.from)} x2={x(stretch.to)} y1={24} y2={24} className={stretch.running ? "strip__running" : "strip__done"} />
+        ))}
+        <circle cx={x(nowMinute)} cy={24} r={7} className="strip__now" />
+        {[
+          [360, "6 AM", "start"],
+          [720, "Noon", "middle"],
+          [1080, "6 PM", "middle"],
+          [1440, "Midnight", "end"],
+        ].map(([minute, text, anchor]) => (
+          <text key={text as string} x={x(minute as number)} y={52} textAnchor={anchor as "start"} className="strip__label">
+            {text}
+          </text>
+        ))}
+      </svg>
+    </button>
+  );
+}
+
+function NextSection({ items, zone, golden }: { items: NextItem[]; zone: string; golden: boolean }) {
+  const navigate = useNavigate();
+  return (
+    <section className="today__next" aria-label={golden ? "Left today" : "Next"}>
+      <h2 className="today__heading">{golden ? "Left today" : "Next"}</h2>
+      {items.length === 0 ? (
+        <p className="small muted">Nothing planned for the rest of today.</p>
+      ) : (
+        <ul>
+          {items.slice(0, 3).map((item) => (
+            <li key={item.key}>
+              <button
+                type="button"
+                className="today__next-row press"
+                onClick={() =>
+                  item.planId ? void navigate({ to: "/timeline/plan/$itemId", params: { itemId: item.planId } } as never) : void navigate({ to: "/timeline" })
+                }
+              >
+                <span className="num small">{shortClock(item.start, zone)}</span>
+                {isBlockType(item.type) ? <BlockGlyph type={item.type} size={16} /> : <NavIcon name="plan" size={16} />}
+                <span className="today__next-title">{item.title}</span>
+                <span className="xs muted">
+                  {[item.kind === "plan" ? "Plan" : "Meeting", clockTime(item.start, zone), durationText(item.end - item.start)].join(" · ")}
+                </span>
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+}
+
+function DraftSection({ data, closing }: { data: TodayData; closing: Closing }) {
+  const navigate = useNavigate();
+  const [all, setAll] = useState(false);
+  const card = closing.draft;
+  if (!card) return null;
+  const { draft, tomorrow } = card;
+  const rows = all ? draft.items : draft.items.slice(0, 3);
+  const dayPath = tomorrow ? `/day/${draft.day}` : "/timeline";
+  const reason = (source: string) => (source === "calendar" ? "from your calendar" : source === "usual" ? "your usual" : "planned");
+  return (
+    <section className="today__draft" aria-label={tomorrow ? "Tomorrow, a draft" : "Today, a draft"}>
+      <h2 className="today__heading">
+        <button type="button" className="press" onClick={() => void navigate({ to: dayPath } as never)}>
+          {tomorrow ? "Tomorrow, a draft" : "Today, a draft"}
+        </button>{" "}
+        <span className="xs muted">in pencil</span>
+      </h2>
+      <ul>
+        {rows.map((item) => {
+          const start = Date.parse(item.start_at);
+          const end = Date.parse(item.end_at);
+          return (
+            <li key={item.key} className="today__next-row">
+              <span className="num small">{shortClock(start, data.zone)}</span>
+              <span className="today__next-title">{item.title ?? typeLabel(item.type)}</span>
+              <span className="xs muted">{[clockTime(start, data.zone), durationText(end - start), reason(item.source)].join(" · ")}</span>
+            </li>
+          );
+        })}
+      </ul>
+      {draft.items.length > 3 && (
+        <Button size="sm" variant="quiet" onClick={() => setAll((value) => !value)}>
+          {all ? "Show fewer" : `Show ${draft.items.length - 3} more`}
+        </Button>
+      )}
+      <p className="small muted">In pencil until you say it looks right.</p>
+      <div className="today__actions">
+        <Button size="sm" variant="primary" onClick={() => void closing.saveDraft(draft, tomorrow)}>
+          Looks right
+        </Button>
+      </div>
+    </section>
+  );
+}
+
+/** The closing flow's own card, when it has one. */
+function ClosingCardView({ data, closing }: { data: TodayData; closing: Closing }) {
+  const navigate = useNavigate();
+  const card = closing.card;
+  if (!card || card.kind === "draft") return null;
+  let title: string;
+  let context: string | null = null;
+  let actions: ReactNode;
+  switch (card.kind) {
+    case "away":
+      title = awayTitle(card.away);
+      actions = (
+        <>
+          <Button size="sm" variant="primary" onClick={() => void closing.answerAway(true)}>
+            Fill them in
+          </Button>
+          <Button size="sm" variant="ghost" onClick={() => void closing.answerAway(false)}>
+            Skip these days
+          </Button>
+        </>
+      );
+      break;
+    case "close":
+      title = "That's the day.";
+      context = `${closing.sentence ? `${closing.sentence} ` : ""}Sleep well.`;
+      actions = (
+        <Button size="sm" variant="primary" onClick={() => void closing.done()}>
+          Done
+        </Button>
+      );
+      break;
+    case "page":
+      title = "Write today's page";
+      context = "A few lines in your words, how today went. Only you see it.";
+      actions = (
+        <>
+          <Button size="sm" variant="primary" onClick={() => void navigate({ to: "/journal" } as never)}>
+            Say it
+          </Button>
+          <Button size="sm" variant="ghost" onClick={() => void navigate({ to: "/journal" } as never)}>
+            Write
+          </Button>
+          <Button size="sm" variant="ghost" onClick={() => void closing.notTonight()}>
+            Not tonight
+          </Button>
+        </>
+      );
+      break;
+    case "offer_page":
+      title = "Write a few lines each evening?";
+      actions = (
+        <>
+          <Button size="sm" variant="primary" onClick={() => void closing.answerOffer("write_page", true)}>
+            Turn on
+          </Button>
+          <Button size="sm" variant="ghost" onClick={() => void closing.answerOffer("write_page", false)}>
+            Not now
+          </Button>
+        </>
+      );
+      break;
+    case "offer_capture":
+      title = card.title ? `Capture ${card.title}?` : "Capture your next call?";
+      context = `It starts at ${card.at !== null ? clockTime(card.at, data.zone) : "its time"}. QUV writes it down from the call's captions, and a brief comes after. Only you see it.`;
+      actions = (
+        <>
+          <Button size="sm" variant="primary" onClick={() => void closing.answerOffer("meeting_capture", true)}>
+            Turn on
+          </Button>
+          <Button size="sm" variant="ghost" onClick={() => void closing.answerOffer("meeting_capture", false)}>
+            Not now
+          </Button>
+        </>
+      );
+      break;
+  }
+  return (
+    <section className="dock" aria-label="QUV needs you">
+      <article className="dock__card">
+        <p className="dock__title">{title}</p>
+        {context && <p className="dock__context small muted">{context}</p>}
+        <div className="dock__answers">{actions}</div>
+      </article>
+    </section>
+  );
+}
+
+/** The card area: the closing's own card, else the question dock with its head. */
+function CardArea({ data }: { data: TodayData }) {
+  const { queue, closing } = data;
+  if (closing.card && closing.card.kind !== "draft") return <ClosingCardView data={data} closing={closing} />;
+  return <QuestionDock queue={queue} head={<DockHead queue={queue} closing={closing} />} />;
+}
+
+function DockHead({ queue, closing }: { queue: TodayQueue; closing: Closing }) {
+  if (!queue.checkin && !queue.closing) return null;
+  return (
+    <div className="dock__head xs muted">
+      {queue.checkin && <span>{queue.checkin}</span>}
+      {queue.count && (
+        <span>
+          {" "}
+          {queue.count.n} of {queue.count.of}
+        </span>
+      )}
+      {queue.closing && queue.card && (
+        <Button size="sm" variant="quiet" onClick={() => void closing.skipRest()}>
+          Skip the rest
+        </Button>
+      )}
+    </div>
+  );
+}
+
+// ---- narrow ----
+
+function NarrowToday({ data }: { data: TodayData }) {
+  const navigate = useNavigate();
+  const { zone, now, look, phase } = data;
+  const label = phase === "night" ? "Today" : "So far";
+  const moon = look.sky.sky.night > 0.5;
+  return (
+    <div className="today today--narrow">
+      <h1 className="sr-only">Today</h1>
+      <p className="today__date small muted">
+        <NavIcon name={moon ? "moon" : "sun"} size={16} /> {weekdayOf(data.today)}, {clockTime(now, zone)}
+      </p>
+      <SyncLine />
+      <ConsentBlock onlyWhenWaiting />
+      {data.loading ? (
+        <div className="today__skeletons" aria-hidden="true">
+          <span className="skeleton today__skeleton" />
+          <span className="skeleton today__skeleton" />
+        </div>
+      ) : (
+        <>
+          <Hero data={data} />
+          {data.day.status === "error" ? (
+            <p className="small">
+              Something went wrong.{" "}
+              <Button size="sm" onClick={data.day.retry}>
+                Try again
+              </Button>
+            </p>
+          ) : data.firstDay ? (
+            <p className="small muted">Your first day. It fills in as you log and as your devices run.</p>
+          ) : (
+            <>
+              <DayGraphic data={data} label={data.so.length ? soFarSentence(label, data.so) : "Nothing logged yet today."} />
+              <SoFarLine items={data.so} label={label} />
+              <button type="button" className="today__link small press" onClick={() => void navigate({ to: "/timeline" })}>
+                See the whole day
+              </button>
+              <CardArea data={data} />
+              {data.closing.draft ? <DraftSection data={data} closing={data.closing} /> : <NextSection items={data.next} zone={zone} golden={phase === "golden"} />}
+            </>
+          )}
+        </>
+      )}
+    </div>
+  );
+}
+
+// ---- desk ----
+
+function isTyping(target: EventTarget | null): boolean {
+  const element = target as HTMLElement | null;
+  return Boolean(element?.closest?.("input, textarea, select, [contenteditable='true'], [role='dialog']"));
+}
+
+function DeskToday({ data }: { data: TodayData }) {
+  const navigate = useNavigate();
+  const opener = useNowOpener();
+  const actions = useNowActions();
+  const { model, zone, now, look, phase } = data;
+  const shown = model.shown;
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.ctrlKey || event.altKey || event.metaKey || isTyping(event.target)) return;
+      const key = event.key.toLowerCase();
+      if (key === "p") {
+        if (model.paused) void actions.resume();
+        else if (shown) void actions.pause();
+        else return;
+      } else if (key === "s") {
+        if (!shown?.block || model.paused) return;
+        void actions.stop(shown.block, shown.title);
+      } else if (key === "t") {
+        void navigate({ to: "/today" });
+      } else if (event.key === "ArrowLeft" || event.key === "ArrowRight") {
+        void navigate({ to: `/day/${addDays(data.today, event.key === "ArrowLeft" ? -1 : 1)}` } as never);
+      } else {
+        return;
+      }
+      event.preventDefault();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  });
+
+  const tracked = data.day.view.blocks
+    .filter((block) => !["sleep", "untracked", "away"].includes(block.type) && Date.parse(block.start_at) < now)
+    .reduce((sum, block) => sum + Math.max(0, Math.min(Date.parse(block.end_at), now) - Date.parse(block.start_at)), 0);
+
+  return (
+    <div className="today today--desk">
+      <header className="today__header">
+        <h1 className="today__title">Today</h1>
+        <span className="small muted">{longDate(data.today)}</span>
+        <span className="today__header-actions">
+          <Button size="sm" variant="quiet" icon aria-label="Previous day" onClick={() => void navigate({ to: `/day/${addDays(data.today, -1)}` } as never)}>
+            <NavIcon name="chevL" size={16} />
+          </Button>
+          <Button size="sm" variant="quiet" onClick={() => void navigate({ to: "/today" })}>
+            Today
+          </Button>
+          <Button size="sm" variant="quiet" icon aria-label="Next day" onClick={() => void navigate({ to: `/day/${addDays(data.today, 1)}` } as never)}>
+            <NavIcon name="chevR" size={16} />
+          </Button>
+          <Button size="sm" variant="quiet" onClick={() => void navigate({ to: "/find" } as never)}>
+            Search or ask
+          </Button>
+        </span>
+      </header>
+      <SyncLine />
+      <ConsentBlock onlyWhenWaiting />
+      {data.loading ? (
+        <div className="today__skeletons" aria-hidden="true">
+          <span className="skeleton today__band-skeleton" />
+          <span className="skeleton today__band-skeleton" />
+          {Array.from({ length: 8 }, (_, index) => (
+            <span key={index} className="skeleton today__row-skeleton" />
+          ))}
+        </div>
+      ) : (
+        <div className="today__desk">
+          <div className="today__band">
+            <section className="today__card" aria-label="Now">
+              {model.paused ? (
+                <>
+                  <p className="today__bold">Paused {model.paused.what ?? ""}</p>
+                  {model.paused.since !== null && <p className="small muted">Paused at {clockTime(model.paused.since, zone)}</p>}
+                  <div className="today__actions">
+                    <NowButtons model={model} withPause={false} />
+                  </div>
+                </>
+              ) : shown ? (
+                <>
+                  {look.aura ? (
+                    <p className="small muted">
+                      You’ve been on <b>{shown.title}</b> since {clockTime(shown.since, zone)}.
+                    </p>
+                  ) : (
+                    <p className="today__bold">{shown.title}</p>
+                  )}
+                  <p className="xs muted">{[typeLabel(shown.type), shown.area, shown.project].filter(Boolean).join(" · ")}</p>
+                  <p className="today__clock num">{clockDuration(now - shown.since)}</p>
+                  <div className="today__actions">
+                    <NowButtons model={model} />
+                  </div>
+                  {shown.target !== null && (
+                    <div className="today__progress" role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={Math.round(progressOf(shown.since, shown.target, now))}>
+                      <span style={{ width: `${progressOf(shown.since, shown.target, now)}%` }} />
+                    </div>
+                  )}
+                </>
+              ) : (
+                <>
+                  <p className="today__bold">
+                    {greetingOf[phase]} {look.aura ? "What are you on?" : "Nothing running"}
+                  </p>
+                  <p className="small muted">Say it, or type it.</p>
+                  <Button size="sm" variant="primary" onClick={() => (opener.talk ?? opener.type)()}>
+                    Log
+                  </Button>
+                </>
+              )}
+            </section>
+            <section className="today__card" aria-label="So far">
+              <p className="small">
+                {look.aura ? greetingOf[phase] : "So far"} <b className="num">{durationText(tracked)}</b>
+              </p>
+              <DayGraphic data={data} label={data.so.length ? soFarSentence("So far", data.so) : "Nothing logged yet today."} />
+            </section>
+          </div>
+          <div className="today__main">
+            <button type="button" className="today__link small press" onClick={() => void navigate({ to: "/timeline" })}>
+              See the whole day
+            </button>
+            <NextSection items={data.next} zone={zone} golden={phase === "golden"} />
+          </div>
+          <aside className="today__aside">
+            <CardArea data={data} />
+            {data.queue.more > 0 && <p className="xs muted">{data.queue.more} more after this</p>}
+            <AreasSoFar data={data} tracked={tracked} />
+            <DraftSection data={data} closing={data.closing} />
+          </aside>
+        </div>
+      )}
+    </div>
+  );
+}
+
+function AreasSoFar({ data, tracked }: { data: TodayData; tracked: number }) {
+  const { now, model } = data;
+  const byArea = new Map<string, number>();
+  for (const block of data.day.view.blocks) {
+    if (["sleep", "untracked", "away"].includes(block.type) || Date.parse(block.start_at) >= now) continue;
+    const main = block.areas.find((area) => area.role === "main");
+    if (!main) continue;
+    const ms = Math.min(Date.parse(block.end_at), now) - Date.parse(block.start_at);
+    byArea.set(main.area_id.toLowerCase(), (byArea.get(main.area_id.toLowerCase()) ?? 0) + Math.max(0, ms));
+  }
+  return (
+    <section className="today__areas" aria-label="Today so far">
+      <h2 className="today__heading">Today so far</h2>
+      {tracked === 0 && !model.shown ? (
+        <p className="small muted">Your first log fills this in. Nothing yet, and that’s fine.</p>
+      ) : (
+        <ul>
+          {[...byArea].map(([id, ms]) => {
+            const area = model.catalog.area(id);
+            return (
+              <li key={id} className="small">
+                <span className="today__swatch" style={{ background: area?.color ?? "currentColor" }} aria-hidden="true" /> {area?.name ?? "Area"} <span className="num muted">{durationText(ms)}</span>
+              </li>
+            );
+          })}
+        </ul>
+      )}
+    </section>
+  );
+}
+
+

@@ -1,0 +1,89 @@
+import { describe, expect, it } from "vitest";
+import type { Block, PlanItem } from "../../client/schemas/timeline.ts";
+import { at, block as blockFixture, planItem, v7 } from "../../testing/fixtures/records.ts";
+import { countWord, durationText, heroOf, nextItems, progressOf, soFar, soFarName, type HeroInputs } from "./model.ts";
+
+const ms = (clock: string) => Date.parse(at(clock));
+const block = (n: number, fields: Record<string, unknown>) => blockFixture({ id: v7(n), ...fields }) as unknown as Block;
+
+describe("so far", () => {
+  it("sums per project, else title, else type, up to now; leaves sleep, gaps and away out; keeps the three largest", () => {
+    const items = soFar(
+      [
+        block(1, { title: "Deck, v2", start_at: at("08:00"), end_at: at("09:00") }),
+        block(2, { title: "Email", start_at: at("09:00"), end_at: at("09:10") }),
+        block(3, { title: "Ignored", project_id: v7(900), start_at: at("09:10"), end_at: at("09:40") }),
+        block(4, { title: "deck", start_at: at("09:40"), end_at: at("10:40") }),
+        block(5, { type: "sleep", title: "Night", start_at: at("00:00"), end_at: at("07:00") }),
+        block(6, { type: "untracked", title: null, start_at: at("07:00"), end_at: at("08:00") }),
+        block(7, { title: "iOS build", start_at: at("10:40"), end_at: at("12:00") }),
+        block(8, { title: "Later", start_at: at("11:00"), end_at: at("12:00") }),
+      ],
+      ms("10:20"),
+      (id) => (id === v7(900) ? "Launch" : undefined),
+    );
+    expect(items).toEqual([
+      { name: "deck", ms: 100 * 60_000 },
+      { name: "launch", ms: 30 * 60_000 },
+      { name: "email", ms: 10 * 60_000 },
+    ]);
+  });
+
+  it.each([
+    ["Deck, v2", "deck"],
+    ["iOS build", "iOS build"],
+    ["PR review", "PR review"],
+    ["A", "A"],
+  ])("reads %s as %s", (name, read) => expect(soFarName(name)).toBe(read));
+});
+
+describe("small texts", () => {
+  it.each([
+    [65 * 60_000, "1 h 5 m"],
+    [120 * 60_000, "2 h"],
+    [59_999, "0 m"],
+    [25 * 60_000, "25 m"],
+  ])("prints %i ms as %s", (value, text) => expect(durationText(value)).toBe(text));
+
+  it("counts under ten in words", () => {
+    expect([0, 1, 9, 10].map(countWord)).toEqual(["No", "One", "Nine", "10"]);
+  });
+
+  it("caps the progress toward a passed target at 100 %, and counts a target under a minute as a minute", () => {
+    expect(progressOf(ms("10:00"), ms("10:30"), ms("10:45"))).toBe(100);
+    expect(progressOf(ms("10:00"), ms("10:30"), ms("10:15"))).toBe(50);
+    expect(progressOf(ms("10:00"), ms("10:00") + 1_000, ms("10:00") + 30_000)).toBe(50);
+  });
+});
+
+describe("next", () => {
+  it("lists planned items and calendar meetings that start after now, by start", () => {
+    const plans = [
+      planItem({ id: v7(1), title: "Gym", start_at: at("18:00"), end_at: at("19:00") }),
+      planItem({ id: v7(2), title: "Done already", status: "done", start_at: at("15:00"), end_at: at("16:00") }),
+      planItem({ id: v7(3), title: "Started", start_at: at("11:00"), end_at: at("13:00") }),
+    ] as unknown as PlanItem[];
+    const meetings = [{ id: v7(9), title: "Standup", start_at: at("14:00"), end_at: at("14:15") }];
+    expect(nextItems(plans, meetings, ms("12:00")).map((item) => item.title)).toEqual(["Standup", "Gym"]);
+  });
+});
+
+describe("the hero", () => {
+  const base: HeroInputs = { firstDay: false, paused: false, running: false, phase: "afternoon", closing: false, closingLeft: null, draftSet: false, plansToday: 0, plansTomorrow: 0, left: 0 };
+  it.each([
+    ["the first day wins over everything", { firstDay: true, paused: true }, { kind: "first" }],
+    ["paused wins over running", { paused: true, running: true }, { kind: "paused" }],
+    ["golden with two things left", { phase: "golden", left: 2 }, { bold: "Two things left today.", sub: "The rest of the day is yours." }],
+    ["golden with one thing left", { phase: "golden", left: 1 }, { bold: "One thing left today." }],
+    ["golden with nothing left", { phase: "golden" }, { bold: "Nothing left today." }],
+    ["closing with questions", { phase: "evening", closing: true, closingLeft: 3 }, { bold: "Let’s close the day.", sub: "Three quick questions, one at a time." }],
+    ["closing with one question", { phase: "evening", closing: true, closingLeft: 1 }, { sub: "One quick question, one at a time." }],
+    ["closing when all is answered", { phase: "evening", closing: true, closingLeft: 0 }, { sub: "That’s the day." }],
+    ["a draft set at dawn", { phase: "dawn", draftSet: true, plansToday: 2 }, { bold: "Your day is set." }],
+    ["night with plans tomorrow", { phase: "night", plansTomorrow: 1 }, { bold: "Tomorrow, in pencil." }],
+    ["night without", { phase: "night" }, { bold: "That’s the day." }],
+    ["an afternoon with nothing running", {}, { kind: "idle" }],
+  ] as const)("%s", (_name, fields, expected) => {
+    expect(heroOf({ ...base, ...fields })).toMatchObject(expected);
+  });
+});

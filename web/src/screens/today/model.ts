@@ -1,0 +1,179 @@
+// What the Today screen derives from the day: the time so far by name, what comes next, the stretches of the day
+// arc, the hero's words, and the small texts (durations, counts in words) the screen prints.
+import type { Block, PlanItem } from "../../client/schemas/timeline.ts";
+import type { MeetingAhead } from "../../core/day-data.ts";
+import { blockTypeWords, isBlockType } from "../../lib/vocabulary.ts";
+import type { GreetingPhase } from "../../theme/sky.ts";
+
+const MINUTE_MS = 60_000;
+export const ARC = { FROM_MINUTE: 360, SPAN_MINUTES: 1_080 } as const;
+const LEFT_OUT: ReadonlySet<string> = new Set(["sleep", "untracked", "away"]);
+
+/** "1 h 5 m", "2 h" or "25 m". */
+export function durationText(ms: number): string {
+  const minutes = Math.max(0, Math.floor(ms / MINUTE_MS));
+  const hours = Math.floor(minutes / 60);
+  if (hours === 0) return `${minutes} m`;
+  return minutes % 60 === 0 ? `${hours} h` : `${hours} h ${minutes % 60} m`;
+}
+
+const WORDS = ["No", "One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine"];
+
+/** Counts under ten as words ("No", "One" … "Nine"), others as figures. */
+export function countWord(count: number): string {
+  return WORDS[count] ?? String(count);
+}
+
+export const greetingOf: Record<GreetingPhase, string> = {
+  dawn: "Good morning.",
+  morning: "Good morning.",
+  afternoon: "Good afternoon.",
+  golden: "Good afternoon.",
+  evening: "Good evening.",
+  night: "Good night.",
+};
+
+const typeLabel = (type: string) => (isBlockType(type) ? blockTypeWords[type].label : type);
+
+/** A name as the so-far line reads it: a leading capital before a small letter lowered, cut at its first comma. */
+export function soFarName(name: string): string {
+  const cut = name.split(",")[0]!.trim();
+  return /^\p{Lu}\p{Ll}/u.test(cut) ? cut.charAt(0).toLowerCase() + cut.slice(1) : cut;
+}
+
+export interface SoFarItem {
+  name: string;
+  ms: number;
+}
+
+/** Time per project (else title, else type) of blocks started before now, up to now; the three largest. */
+export function soFar(blocks: readonly Block[], now: number, projectName: (id: string) => string | undefined): SoFarItem[] {
+  const totals = new Map<string, SoFarItem>();
+  for (const block of blocks) {
+    if (block.deleted_at !== null || LEFT_OUT.has(block.type)) continue;
+    const start = Date.parse(block.start_at);
+    if (start >= now) continue;
+    const ms = Math.min(Date.parse(block.end_at), now) - start;
+    if (ms <= 0) continue;
+    const project = block.project_id ? projectName(block.project_id) : undefined;
+    const name = soFarName(project || block.title?.trim() || typeLabel(block.type));
+    const key = name.toLowerCase();
+    const entry = totals.get(key) ?? { name, ms: 0 };
+    entry.ms += ms;
+    totals.set(key, entry);
+  }
+  return [...totals.values()]
+    .filter((entry) => entry.ms >= MINUTE_MS)
+    .sort((a, b) => b.ms - a.ms)
+    .slice(0, 3);
+}
+
+/** "So far: deck 1 h 5 m, email 20 m." */
+export function soFarSentence(label: string, items: readonly SoFarItem[]): string {
+  return `${label}: ${items.map((item) => `${item.name} ${durationText(item.ms)}`).join(", ")}.`;
+}
+
+export interface NextItem {
+  key: string;
+  kind: "plan" | "meeting";
+  title: string;
+  type: string;
+  start: number;
+  end: number;
+  planId: string | null;
+}
+
+/** Plans still planned and calendar meetings that start after now, by start then key. */
+export function nextItems(plans: readonly PlanItem[], meetings: readonly MeetingAhead[], now: number): NextItem[] {
+  const items: NextItem[] = [];
+  for (const plan of plans) {
+    if (plan.deleted_at !== null || plan.status !== "planned" || Date.parse(plan.start_at) <= now) continue;
+    items.push({ key: `plan:${plan.id}`, kind: "plan", title: plan.title, type: plan.type, start: Date.parse(plan.start_at), end: Date.parse(plan.end_at), planId: plan.id });
+  }
+  for (const meeting of meetings) {
+    if (Date.parse(meeting.start_at) <= now) continue;
+    items.push({ key: `meeting:${meeting.id}`, kind: "meeting", title: meeting.title, type: "meeting", start: Date.parse(meeting.start_at), end: Date.parse(meeting.end_at), planId: null });
+  }
+  return items.sort((a, b) => a.start - b.start || a.key.localeCompare(b.key));
+}
+
+/** How far a running block has come toward its target, in percent, capped at 100. */
+export function progressOf(since: number, target: number, now: number): number {
+  return Math.min(100, ((now - since) / Math.max(MINUTE_MS, target - since)) * 100);
+}
+
+export interface HeroInputs {
+  firstDay: boolean;
+  paused: boolean;
+  running: boolean;
+  phase: GreetingPhase;
+  closing: boolean;
+  /** How many questions the closing still asks, while it asks. */
+  closingLeft: number | null;
+  draftSet: boolean;
+  plansToday: number;
+  plansTomorrow: number;
+  /** Planned items and meetings left today. */
+  left: number;
+}
+
+export type Hero =
+  | { kind: "first" }
+  | { kind: "paused" }
+  | { kind: "closing"; bold: string; sub: string }
+  | { kind: "words"; bold: string; sub: string | null }
+  | { kind: "running" }
+  | { kind: "idle" };
+
+/** The hero's first rule that applies. */
+export function heroOf(input: HeroInputs): Hero {
+  if (input.firstDay) return { kind: "first" };
+  if (input.paused) return { kind: "paused" };
+  if (input.running) return { kind: "running" };
+  if (input.phase === "evening" && input.closing) {
+    if (input.closingLeft !== null && input.closingLeft > 0) {
+      const n = countWord(input.closingLeft);
+      return { kind: "closing", bold: "Let’s close the day.", sub: `${n} quick question${input.closingLeft === 1 ? "" : "s"}, one at a time.` };
+    }
+    return { kind: "closing", bold: "Let’s close the day.", sub: "That’s the day." };
+  }
+  if (input.draftSet && input.phase === "dawn" && input.plansToday > 0) return { kind: "words", bold: "Your day is set.", sub: null };
+  if (input.draftSet && input.phase === "night" && input.plansTomorrow > 0) return { kind: "words", bold: "Tomorrow is set.", sub: null };
+  if (input.phase === "golden") {
+    const bold = input.left === 0 ? "Nothing left today." : `${countWord(input.left)} thing${input.left === 1 ? "" : "s"} left today.`;
+    return { kind: "words", bold, sub: "The rest of the day is yours." };
+  }
+  if (input.phase === "dawn" && input.plansToday > 0) return { kind: "words", bold: "Your day, in pencil.", sub: "Up early. Here’s the day from your calendar." };
+  if (input.phase === "night") {
+    return input.plansTomorrow > 0
+      ? { kind: "words", bold: "Tomorrow, in pencil.", sub: "Today is on your timeline." }
+      : { kind: "words", bold: "That’s the day.", sub: "Today is on your timeline." };
+  }
+  return { kind: "idle" };
+}
+
+/** The arc's point at a minute of the day: a quadratic Bézier from 6 AM to midnight. */
+export function arcPoint(minute: number): { x: number; y: number } {
+  const u = Math.min(1, Math.max(0, (minute - ARC.FROM_MINUTE) / ARC.SPAN_MINUTES));
+  const [x0, y0, cx, cy, x1, y1] = [12, 86, 184, -6, 356, 86];
+  const a = (1 - u) * (1 - u);
+  const b = 2 * (1 - u) * u;
+  const c = u * u;
+  return { x: a * x0 + b * cx + c * x1, y: a * y0 + b * cy + c * y1 };
+}
+
+/** The arc's path from one minute to another, sampled finely enough to read as a curve. */
+export function arcPath(fromMinute: number, toMinute: number): string {
+  const steps = Math.max(2, Math.ceil(Math.abs(toMinute - fromMinute) / 15));
+  const points = Array.from({ length: steps + 1 }, (_, index) => arcPoint(fromMinute + ((toMinute - fromMinute) * index) / steps));
+  return points.map((point, index) => `${index === 0 ? "M" : "L"}${point.x.toFixed(1)} ${point.y.toFixed(1)}`).join(" ");
+}
+
+export interface Stretch {
+  key: string;
+  from: number;
+  to: number;
+  kind: "done" | "running" | "plan";
+  areas: string[];
+  label: string;
+}

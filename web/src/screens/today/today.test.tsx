@@ -1,0 +1,74 @@
+// @vitest-environment jsdom
+import { createMemoryHistory, createRootRoute, createRoute, createRouter, Outlet, RouterProvider } from "@tanstack/react-router";
+import { act } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { Block } from "../../client/schemas/timeline.ts";
+import type { CoreStack } from "../../testing/core-stack.ts";
+import { at, block, v7 } from "../../testing/fixtures/records.ts";
+import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
+import { TodayScreen } from "./index.tsx";
+
+afterEach(() => {
+  unmountWithCore();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+function Routed() {
+  const root = createRootRoute({ component: Outlet });
+  const routes = ["/today", "/timeline"].map((path) => createRoute({ getParentRoute: () => root, path, component: path === "/today" ? TodayScreen : () => <p>timeline page</p> }));
+  const router = createRouter({ routeTree: root.addChildren(routes), history: createMemoryHistory({ initialEntries: ["/today"] }) });
+  return <RouterProvider router={router} />;
+}
+
+async function mount(options: { wide?: boolean; blocks?: Record<string, unknown>[]; paused?: boolean } = {}) {
+  vi.stubGlobal("matchMedia", (query: string) => ({ matches: options.wide === true && query.includes("min-width: 900px"), addEventListener() {}, removeEventListener() {} }));
+  vi.useFakeTimers({ toFake: ["Date"], now: Date.parse(at("06:30")) });
+  return mountWithCore(<Routed />, { now: () => Date.now() }, ({ service }) => {
+    for (const entry of options.blocks ?? []) service.account().blocks.set(String(entry.id).toLowerCase(), entry as Block);
+    if (options.paused) (service.account().settings as { tracking: unknown }).tracking = { paused: true, changed_at: at("06:00") };
+  });
+}
+
+const text = () => document.body.textContent ?? "";
+const key = (name: string) => act(async () => void window.dispatchEvent(new KeyboardEvent("keydown", { key: name, bubbles: true })));
+
+describe("the Today screen", () => {
+  it("on a first day shows only the welcome and the first-day sentence", async () => {
+    await mount();
+    await vi.waitFor(() => expect(text()).toContain("Your first day. It fills in as you log and as your devices run."));
+    expect(text()).toContain("Welcome.");
+    expect(text()).not.toContain("Next");
+    expect(text()).not.toContain("See the whole day");
+  });
+
+  it("asks about a gap in the card area, and reports the day as seen once", async () => {
+    const stack = await mount({ blocks: [block({ id: v7(1), type: "untracked", title: "Figma", start_at: at("05:00"), end_at: at("05:30"), locked_fields: ["end_at"] })] });
+    await vi.waitFor(() => expect(document.querySelector('[aria-label="QUV needs you"]')?.textContent).toContain("Figma was open."));
+    expect(text()).toContain("See the whole day");
+    await vi.waitFor(() => expect(stack.service.requestsOf("patchRhythm").map((request) => request.body)).toEqual([{ seen: "2026-03-02" }]), { timeout: 4_000 });
+  });
+
+  it("on the desk, P resumes while paused; S and P do nothing with nothing running", async () => {
+    const stack: CoreStack = await mount({ wide: true });
+    await vi.waitFor(() => expect(text()).toContain("Say it, or type it."));
+    await key("s");
+    await key("p");
+    expect(stack.service.requestsOf("patchBlock")).toHaveLength(0);
+    expect(stack.service.requestsOf("updateSettings")).toHaveLength(0);
+    unmountWithCore();
+
+    const paused = await mount({ wide: true, paused: true });
+    await vi.waitFor(() => expect(text()).toContain("Paused at"));
+    await key("p");
+    await vi.waitFor(() => expect(paused.service.requestsOf("updateSettings").map((request) => request.body)).toEqual([{ tracking: { paused: false } }]));
+  });
+
+  it("on the desk, S stops what runs at this minute", async () => {
+    const stack = await mount({ wide: true, blocks: [block({ id: v7(1), title: "Deck", start_at: at("06:00"), end_at: at("06:30") })] });
+    await vi.waitFor(() => expect(text()).toContain("Deck"));
+    await key("s");
+    await vi.waitFor(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
+    expect((stack.service.requestsOf("patchBlock")[0]!.body as { changes: unknown }).changes).toEqual({ end_at: at("06:30") });
+  });
+});

@@ -1,0 +1,74 @@
+import { describe, expect, it } from "vitest";
+import type { Rhythm } from "../../client/schemas/account.ts";
+import { at } from "../../testing/fixtures/records.ts";
+import { awayTitle, closingCard, draftContext, offerDue, type ClosingInputs, type Draft } from "./closing.ts";
+
+const rhythm = (fields: Partial<Rhythm> = {}): Rhythm => ({
+  checkins: { mode: "live", times: ["09:00", "13:00", "19:00"], by: "default" },
+  first_day: false,
+  offers: {},
+  write_page: false,
+  closed: null,
+  page_later: null,
+  ...fields,
+});
+
+const draft = (fields: Partial<Draft> = {}): Draft => ({
+  day: "2026-03-02",
+  set: false,
+  items: [
+    { key: "a", source: "usual", title: "Gym", type: "personal", project_id: null, start_at: at("07:00"), end_at: at("08:00"), plan_id: null, pencil: true, why: { time: "", length: "" } },
+    { key: "b", source: "usual", title: "Deep work", type: "focus", project_id: null, start_at: at("09:00"), end_at: at("11:00"), plan_id: null, pencil: true, why: { time: "", length: "" } },
+  ],
+  ...fields,
+});
+
+function inputs(fields: Partial<ClosingInputs>): ClosingInputs {
+  return {
+    today: "2026-03-02",
+    minute: 1_200,
+    away: null,
+    queueHasCard: false,
+    closing: true,
+    closedToday: false,
+    closeSeen: 0,
+    rhythm: rhythm(),
+    offers: null,
+    draftToday: null,
+    draftTomorrow: null,
+    ...fields,
+  };
+}
+
+describe("the closing card", () => {
+  const away = { from: "2026-02-26", to: "2026-02-28", days: 3, kept: { work_ms: 0, meetings: 0, moves: 0, stretches: 0 } };
+  it.each([
+    ["quiet days come first, even over a question", { away, queueHasCard: true }, "away"],
+    ["a waiting question keeps the closing quiet", { queueHasCard: true }, null],
+    ["cards seen in the closing end with the day's last word", { closeSeen: 2 }, "close"],
+    ["a closed day with its page put off says nothing more", { closeSeen: 2, closedToday: true, rhythm: rhythm({ write_page: true, page_later: "2026-03-02" }) }, null],
+    ["today's page while it is on", { rhythm: rhythm({ write_page: true }) }, "page"],
+    ["no page after Not tonight", { rhythm: rhythm({ write_page: true, page_later: "2026-03-02" }) }, null],
+    ["the page offer while the page is off", {}, "offer_page"],
+    ["no offer once answered", { rhythm: rhythm({ offers: { write_page: { day: "2026-02-01", answer: "not_now", at: "" } } }) }, null],
+    ["a draft for tomorrow at night", { closing: false, minute: 1_300, draftTomorrow: draft() }, "draft"],
+    ["no draft once set", { closing: false, minute: 1_300, draftTomorrow: draft({ set: true }) }, null],
+    ["a draft for today at dawn only", { closing: false, minute: 700, draftToday: draft() }, null],
+  ] as const)("%s", (_name, fields, kind) => {
+    expect(closingCard(inputs(fields as Partial<ClosingInputs>))?.kind ?? null).toBe(kind);
+  });
+
+  it("offers again only an offer shown today", () => {
+    const shown = (day: string) => rhythm({ offers: { write_page: { day, answer: "shown", at: "" } } });
+    expect(offerDue(shown("2026-03-02"), "write_page", "2026-03-02")).toBe(true);
+    expect(offerDue(shown("2026-03-01"), "write_page", "2026-03-02")).toBe(false);
+  });
+
+  it("reads the draft's items still ahead, and the quiet days", () => {
+    expect(draftContext(draft(), Date.parse(at("08:30")), "UTC")).toBe("Deep work 9:00 AM, in pencil, from your usual.");
+    const withCalendar = draft({ items: [...draft().items, { ...draft().items[0]!, key: "c", source: "calendar", title: "Standup" }] });
+    expect(draftContext(withCalendar, Date.parse(at("06:00")), "UTC")).toBe("Gym 7:00 AM, Deep work 9:00 AM, Standup 7:00 AM, in pencil, from your calendar and your usual.");
+    expect(awayTitle(away)).toBe("Thu 26 Feb to Sat 28 Feb are quiet.");
+    expect(awayTitle({ ...away, to: "2026-02-27", days: 2 })).toBe("Thu 26 Feb and Fri 27 Feb are quiet.");
+  });
+});

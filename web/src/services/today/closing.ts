@@ -1,0 +1,273 @@
+// Closing the day: the closing flow's own card (quiet days away, the day's last word, today's page, the feature
+// offers, and the draft plan for the morning or for tomorrow), what each of its answers sends, and the draft as a
+// section of Today. The choice of card is pure (closingCard); the hook loads what it reads and answers.
+import { useQuery } from "@tanstack/react-query";
+import { useCallback, useEffect, useRef } from "react";
+import { uuidv7 } from "../../client/ids.ts";
+import type { Rhythm } from "../../client/schemas/account.ts";
+import { useAppCore, useSession } from "../../core/context.tsx";
+import { addDays, clockTime, shortDayLabel } from "../../lib/time.ts";
+import { TIMING } from "../../lib/timing.ts";
+import { RHYTHM_KEY } from "./queue-hook.ts";
+
+const UNDO_TOAST_MS = 5_000;
+const DAWN = { from: 300, to: 659 };
+const NIGHT_FROM = 1_260;
+const NOT_NOW = "QUV won't offer it again. It's in Settings → Nudges.";
+const NOT_NOW_MEETINGS = "QUV won't offer it again. It's in Meetings.";
+
+export interface Away {
+  from: string;
+  to: string;
+  days: number;
+  kept: { work_ms: number; meetings: number; moves: number; stretches: number };
+}
+
+export interface DraftItem {
+  key: string;
+  source: string;
+  title: string | null;
+  type: string;
+  project_id: string | null;
+  start_at: string;
+  end_at: string;
+  plan_id: string | null;
+  pencil: boolean;
+  why: { time: string; length: string };
+}
+
+export interface Draft {
+  day: string;
+  items: DraftItem[];
+  set: boolean;
+}
+
+export interface Offers {
+  capture: boolean;
+  meeting_capture: boolean;
+  next_call_at: string | null;
+  next_call_title: string | null;
+}
+
+export type ClosingCard =
+  | { kind: "away"; away: Away }
+  | { kind: "close" }
+  | { kind: "page" }
+  | { kind: "offer_page" }
+  | { kind: "offer_capture"; title: string | null; at: number | null }
+  | { kind: "draft"; draft: Draft; tomorrow: boolean };
+
+export interface ClosingInputs {
+  today: string;
+  /** Minutes since the day's start. */
+  minute: number;
+  away: Away | null;
+  queueHasCard: boolean;
+  closing: boolean;
+  closedToday: boolean;
+  /** How many cards the closing showed. */
+  closeSeen: number;
+  rhythm: Rhythm | null;
+  offers: Offers | null;
+  draftToday: Draft | null;
+  draftTomorrow: Draft | null;
+}
+
+/** An offer is due while the feature has no answer, or only today's "shown". */
+export function offerDue(rhythm: Rhythm | null, feature: string, today: string): boolean {
+  const answer = rhythm?.offers[feature];
+  return !answer || answer.answer === null || (answer.answer === "shown" && answer.day === today);
+}
+
+const pencilled = (draft: Draft | null) => draft !== null && !draft.set && draft.items.some((item) => item.pencil);
+
+/** The closing flow's card: the first that applies. */
+export function closingCard(inputs: ClosingInputs): ClosingCard | null {
+  const { rhythm, today } = inputs;
+  if (inputs.away) return { kind: "away", away: inputs.away };
+  if (inputs.queueHasCard) return null;
+  if (inputs.closing && !inputs.closedToday && inputs.closeSeen > 0) return { kind: "close" };
+  const written = rhythm?.page_later === today;
+  if (inputs.closing && rhythm?.write_page && !written) return { kind: "page" };
+  if (inputs.closing && rhythm && !rhythm.write_page && offerDue(rhythm, "write_page", today)) return { kind: "offer_page" };
+  if (inputs.offers?.meeting_capture && offerDue(rhythm, "meeting_capture", today)) {
+    return { kind: "offer_capture", title: inputs.offers.next_call_title, at: inputs.offers.next_call_at ? Date.parse(inputs.offers.next_call_at) : null };
+  }
+  if (inputs.minute >= DAWN.from && inputs.minute <= DAWN.to && pencilled(inputs.draftToday)) return { kind: "draft", draft: inputs.draftToday!, tomorrow: false };
+  if (inputs.minute >= NIGHT_FROM && pencilled(inputs.draftTomorrow)) return { kind: "draft", draft: inputs.draftTomorrow!, tomorrow: true };
+  return null;
+}
+
+/** "Nap 2:00 PM, Gym 6:00 PM and 2 more, in pencil, from your usual." */
+export function draftContext(draft: Draft, now: number, zone: string): string {
+  const ahead = draft.items.filter((item) => Date.parse(item.end_at) > now - 60_000);
+  const names = ahead.slice(0, 3).map((item) => `${item.title ?? item.type} ${clockTime(Date.parse(item.start_at), zone)}`);
+  const rest = ahead.length - names.length;
+  const calendar = draft.items.some((item) => item.source === "calendar");
+  return `${names.join(", ")}${rest > 0 ? ` and ${rest} more` : ""}, in pencil, ${calendar ? "from your calendar and your usual." : "from your usual."}`;
+}
+
+/** "Mon 5 Jan to Wed 7 Jan are quiet." or "… and … are quiet." for two days. */
+export function awayTitle(away: Away): string {
+  const from = shortDayLabel(away.from);
+  const to = shortDayLabel(away.to);
+  return away.days === 2 ? `${from} and ${to} are quiet.` : `${from} to ${to} are quiet.`;
+}
+
+export interface ClosingHookInputs {
+  today: string;
+  minute: number;
+  zone: string;
+  queueHasCard: boolean;
+  closing: boolean;
+  closedToday: boolean;
+  closeSeen: number;
+  rhythm: Rhythm | null;
+}
+
+export function useClosing(inputs: ClosingHookInputs) {
+  const core = useAppCore();
+  const signedIn = useSession() === "signed_in";
+  const away = useQuery({ queryKey: ["today", "away"], queryFn: async () => (await core.api.away()).away as Away | null, enabled: signedIn });
+  const offers = useQuery({ queryKey: ["today", "offers"], queryFn: async () => (await core.api.offersDue()) as Offers, enabled: signedIn });
+  const tomorrow = addDays(inputs.today, 1);
+  const wantsDraft = inputs.minute >= DAWN.from && inputs.minute <= DAWN.to;
+  const wantsTomorrow = inputs.minute >= NIGHT_FROM;
+  const draftToday = useQuery({ queryKey: ["plans", "draft", inputs.today], queryFn: async () => (await core.api.draft({ day: inputs.today })) as Draft, enabled: signedIn && wantsDraft });
+  const draftTomorrow = useQuery({ queryKey: ["plans", "draft", tomorrow], queryFn: async () => (await core.api.draft({ day: tomorrow })) as Draft, enabled: signedIn && wantsTomorrow });
+  const insight = useQuery({
+    queryKey: ["insights", "day", inputs.today],
+    queryFn: async () => {
+      const answer = (await core.api.insightsDay({ date: inputs.today })) as { sentence?: unknown };
+      return typeof answer.sentence === "string" ? answer.sentence : "";
+    },
+    enabled: signedIn && inputs.closing,
+  });
+
+  const card = closingCard({
+    ...inputs,
+    away: away.data ?? null,
+    offers: offers.data ?? null,
+    draftToday: wantsDraft ? (draftToday.data ?? null) : null,
+    draftTomorrow: wantsTomorrow ? (draftTomorrow.data ?? null) : null,
+  });
+
+  const patchRhythm = useCallback(
+    async (patch: Record<string, unknown>) => {
+      const answer = await core.api.patchRhythm(patch as never);
+      core.queryClient.setQueryData(RHYTHM_KEY, answer.rhythm);
+    },
+    [core],
+  );
+  const info = (text: string) => core.toasts.push({ tone: "info", text, durationMs: TIMING.NOTICE_TOAST_MS });
+  const withUndo = (text: string, undo: () => Promise<void>, extra: { label: string; onSelect(): void }[] = []) =>
+    core.toasts.push({
+      tone: "success",
+      text,
+      durationMs: UNDO_TOAST_MS,
+      actions: [
+        {
+          label: "Undo",
+          onSelect: () =>
+            void undo().then(
+              () => info("Undone."),
+              () => core.toasts.push({ tone: "danger", text: "That couldn't be undone.", durationMs: TIMING.NOTICE_TOAST_MS }),
+            ),
+        },
+        ...extra,
+      ],
+    });
+  const attempt = async (work: () => Promise<void>) => {
+    try {
+      await work();
+    } catch (error) {
+      core.toasts.push({ tone: "danger", text: error instanceof Error && error.message ? error.message : "Something went wrong. Try again.", durationMs: TIMING.NOTICE_TOAST_MS });
+    }
+  };
+
+  // A shown offer is reported once as offered, and only while its feature has no answer yet.
+  const reported = useRef(new Set<string>());
+  const offerFeature = card?.kind === "offer_page" ? "write_page" : card?.kind === "offer_capture" ? "meeting_capture" : null;
+  useEffect(() => {
+    if (!offerFeature || reported.current.has(offerFeature) || inputs.rhythm?.offers[offerFeature]) return;
+    reported.current.add(offerFeature);
+    void patchRhythm({ offer: { feature: offerFeature, answer: "shown" } }).catch(() => {});
+  }, [offerFeature, inputs.rhythm, patchRhythm]);
+
+  const close = (how: "done" | "skipped") =>
+    attempt(async () => {
+      await patchRhythm({ closed: { day: inputs.today, how } });
+      if (how === "done") withUndo("That's the day. Sleep well.", () => patchRhythm({ closed: null }));
+      else info("Skipped. They wait in their logs.");
+    });
+
+  const answerOffer = (feature: "write_page" | "meeting_capture", on: boolean) =>
+    attempt(async () => {
+      if (on && feature === "meeting_capture") await core.api.updateMeetingSettings({ on: true } as never);
+      if (on && feature === "write_page") await patchRhythm({ write_page: true });
+      await patchRhythm({ offer: { feature, answer: on ? "on" : "not_now" } });
+      const text = on
+        ? feature === "meeting_capture"
+          ? "Meeting capture is on. Turn it off any time in Meetings."
+          : "Today's page is on."
+        : feature === "meeting_capture"
+          ? NOT_NOW_MEETINGS
+          : NOT_NOW;
+      withUndo(text, () => patchRhythm({ offer: { feature, answer: "shown" } }));
+    });
+
+  const answerAway = (fill: boolean) =>
+    attempt(async () => {
+      const current = away.data;
+      if (!current) return;
+      await core.api.answerAway({ from: current.from, to: current.to, answer: fill ? "fill" : "skip" });
+      core.queryClient.setQueryData(["today", "away"], null);
+      if (fill) {
+        const text = `${current.days} days filled in, in pencil. Check them any time.`;
+        withUndo(text, async () => {
+          await core.api.undoAway(current.from);
+          void away.refetch();
+        });
+      } else {
+        info(`Skipped ${shortDayLabel(current.from)} to ${shortDayLabel(current.to)}. They stay as they are.`);
+      }
+    });
+
+  const notTonight = () =>
+    attempt(async () => {
+      await patchRhythm({ page_later: inputs.today });
+      withUndo("Not tonight. Your journal is there when you want it.", () => patchRhythm({ page_later: null }));
+    });
+
+  const saveDraft = (draft: Draft, tomorrowDraft: boolean) =>
+    attempt(async () => {
+      const items = draft.items
+        .filter((item) => item.pencil && item.source !== "calendar")
+        .map((item) => ({ id: uuidv7(core.clock), title: item.title?.trim() || item.type, type: item.type, start_at: item.start_at, end_at: item.end_at, project_id: item.project_id }));
+      if (items.length === 0) return;
+      const saved = await core.api.savePlan({ save_id: uuidv7(core.clock), items } as never);
+      core.timeline.merge({ plan_items: saved.items });
+      core.queryClient.setQueryData(["plans", "draft", draft.day], { ...draft, set: true });
+      withUndo(tomorrowDraft ? "Tomorrow's plan is saved. It's on your Plan lane." : "Today's plan is saved, in ink.", async () => {
+        const answer = await core.api.undoPlanSave(saved.save_id);
+        core.timeline.merge({ plan_items: answer.items });
+        core.queryClient.setQueryData(["plans", "draft", draft.day], draft);
+      });
+    });
+
+  return {
+    card,
+    sentence: insight.data ?? "",
+    skipRest: () => close("skipped"),
+    done: () => close("done"),
+    closedToday: inputs.closedToday,
+    draftSet: (wantsDraft && draftToday.data?.set) || (wantsTomorrow && draftTomorrow.data?.set) || false,
+    draft: card?.kind === "draft" ? card : null,
+    answerAway,
+    answerOffer,
+    notTonight,
+    saveDraft,
+  };
+}
+
+export type Closing = ReturnType<typeof useClosing>;
