@@ -539,7 +539,7 @@ function NarrowToday({ data }: { data: TodayData }) {
   const label = phase === "night" ? "Today" : "So far";
   const moon = look.sky.sky.night > 0.5;
   return (
-    <div className="today today--narrow">
+    <div className="today today--narrow" data-screen="today">
       <h1 className="sr-only">Today</h1>
       <p className="today__date small muted">
         <NavIcon name={moon ? "moon" : "sun"} size={16} /> {weekdayOf(data.today)}, {clockTime(now, zone)}
@@ -623,7 +623,7 @@ function DeskToday({ data }: { data: TodayData }) {
     .reduce((sum, block) => sum + Math.max(0, Math.min(Date.parse(block.end_at), now) - Date.parse(block.start_at)), 0);
 
   return (
-    <div className="today today--desk">
+    <div className="today today--desk" data-screen="today">
       <header className="today__header">
         <h1 className="today__title">Today</h1>
         <span className="small muted">{longDate(data.today)}</span>
