@@ -53,7 +53,7 @@ describe("outside the desktop", () => {
 describe("each window kind boots on the fake host", () => {
   it("main: the app at /today, following navigate", async () => {
     const page = await open({ label: "main" });
-    await page.waitForSelector('[data-placeholder="today"]');
+    await page.waitForSelector('[data-placeholder="today"], [data-screen="today"]');
     expect(await rootMark(page, "window")).toBe("main");
     expect(await rootMark(page, "os")).toBe("windows");
     await emitTo(page, "main", "navigate", { path: "/settings/devices" });
@@ -106,7 +106,7 @@ describe("the look", () => {
   // The classic look leaves the stylesheet's own tokens in charge, which is what these cases read.
   beforeAll(async () => {
     await open({ label: "main", stores: { "ui-prefs.json": { "quv.prefs.look": "classic" } } });
-    await shared.waitForSelector('[data-placeholder="today"]');
+    await shared.waitForSelector('[data-placeholder="today"], [data-screen="today"]');
   });
 
   const look = async (media: Required<Media>, marks: { theme?: string; motion?: string }) => {

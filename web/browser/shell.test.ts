@@ -107,7 +107,7 @@ describe("the sign-in screens", () => {
     await page.getByLabel("6-digit code").fill("000000");
     await page.getByRole("alert").filter({ hasText: "That code didn't work. Check it, or send a new one." }).waitFor();
     await page.getByLabel("6-digit code").fill("123-456");
-    await page.locator('[data-placeholder="today"]').waitFor();
+    await page.locator('[data-placeholder="today"], [data-screen="today"]').waitFor();
     expect(errors).toEqual([]);
   });
 
@@ -128,7 +128,7 @@ describe("the sign-in screens", () => {
 describe("the shell", () => {
   it.each(cases)("at $width px, $scheme", async ({ width, scheme }) => {
     await open({ service: {} }, { width, scheme, path: "/" });
-    await page.locator('[data-placeholder="today"]').waitFor();
+    await page.locator('[data-placeholder="today"], [data-screen="today"]').waitFor();
     const wide = width >= 900;
     expect(await page.locator("nav.sidenav").count()).toBe(wide ? 1 : 0);
     expect(await page.locator("nav.rail").count()).toBe(wide ? 0 : 1);
@@ -144,7 +144,7 @@ describe("the shell", () => {
 
   it("the keys move between places, and the status strip reports a pause that Resume ends", async () => {
     await open({ service: {} }, { width: 1280 });
-    await page.locator('[data-placeholder="today"]').waitFor();
+    await page.locator('[data-placeholder="today"], [data-screen="today"]').waitFor();
     await page.keyboard.press("Control+3");
     await page.locator(".people-list").waitFor();
     await page.keyboard.press("Control+Comma");
