@@ -15,6 +15,7 @@ import { useSwitchArea, type AreaDay } from "../../services/areas/area-day.ts";
 import { blockAreaId, rupees, todaySentence, type AreaEntry, type AreaFigures } from "../../services/areas/areas-model.ts";
 import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
 import { pageKey } from "./keys.ts";
+import { DayPicture } from "./pictures.tsx";
 import { AreaIcon, PeriodSwitch, periodSearch, usePeriodData, type PeriodData, type RoutePeriod } from "./parts.tsx";
 
 const HIDDEN_TYPES = new Set(["untracked", "away", "phone"]);
@@ -264,6 +265,7 @@ export function AreaPage({ areaId, period, desk = false }: { areaId: string; per
         ) : (
           <>
             <Sentence area={area} data={data} desk={desk} name={(id) => names.project(id)} />
+            <DayPicture day={data.day} area={area} large={desk} caption withPlans={desk} />
             <dl className="area-page__numbers">
               {numbers.map((entry) => (
                 <div key={entry.label} className="area-page__number">

@@ -17,6 +17,7 @@ import { MondayCard, NewAreaCard, ReviewList, useReview } from "../../kit/insigh
 import { reviewSubLine } from "../../services/insights/texts.ts";
 import { AreaPage } from "./area-page.tsx";
 import { pageKey } from "./keys.ts";
+import { DayPicture } from "./pictures.tsx";
 import { AREAS_TEXT, AreaIcon, EVERY_LOG_SUB, Figure, GroupBalanceSection, INSIGHTS_LINK_DAY, INSIGHTS_LINK_WEEK, PeriodSwitch, periodSearch, tileTexts, usePeriodData, type PeriodData, type RoutePeriod } from "./parts.tsx";
 import "./areas.css";
 
@@ -163,6 +164,7 @@ function AreasList({ period, openId }: { period: RoutePeriod; openId: string | u
                     <span className="areas-tile__name">{area.name}</span>
                     <Figure text={texts.figure} className="areas-tile__figure" />
                     <span className="small muted">{texts.line}</span>
+                    <DayPicture day={data.day} area={area} />
                   </button>
                 </li>
               );
@@ -293,6 +295,7 @@ export function AreasDesk({ period }: AreasProps) {
                   </span>
                   <Figure text={texts.figure} className="areas-tile__figure" />
                   <span className={cx("small muted", cellSize(area) === "square" && "areas-cell__story--nowrap")}>{story}</span>
+                  <DayPicture day={data.day} area={area} withPlans large={cellSize(area) === "xl"} />
                 </button>
               );
             })}

@@ -1,0 +1,194 @@
+// The picture of an area's day, drawn in a 600 by 200 box stretched to its frame: what fits the kind of area, solid for
+// what was logged, dashed or hatched for guesses and plans, with a dot at the current minute for today.
+import { shortDuration } from "../../lib/time.ts";
+import { nameList } from "../../lib/labels.ts";
+import type { AreaDay } from "../../services/areas/area-day.ts";
+import { blockAreaId, type AreaEntry } from "../../services/areas/areas-model.ts";
+import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
+import {
+  DEFAULT_BED_MIN,
+  DEFAULT_WAKE_MIN,
+  clockHeight,
+  coins,
+  hourBars,
+  peopleDiscs,
+  pictureCaption,
+  pictureLogs,
+  sleepEdges,
+  xOf,
+  type PictureLog,
+  type SleepEdges,
+} from "../../services/areas/pictures.ts";
+import { minuteClock } from "../../services/insights/texts.ts";
+
+const dashed = (log: PictureLog) => log.state === "pencil" || log.state === "plan";
+const stroke = (log: PictureLog) => (dashed(log) ? "4 3" : undefined);
+
+export interface PictureProps {
+  area: AreaEntry;
+  logs: readonly PictureLog[];
+  /** The current minute of the day, for today. */
+  nowMinute: number | null;
+  sleep: SleepEdges;
+  personName(id: string): string;
+  large?: boolean;
+  caption?: boolean;
+}
+
+/** What the picture tells a screen reader. */
+export function pictureLabel({ area, logs, sleep, personName }: Pick<PictureProps, "area" | "logs" | "sleep" | "personName">): string {
+  const done = logs.filter((log) => log.state !== "plan");
+  switch (area.key) {
+    case "work": {
+      const ms = done.reduce((sum, log) => sum + (log.end - log.start) * 60_000, 0);
+      return `An hour a bar from 6 AM. ${shortDuration(ms)} in this area today.`;
+    }
+    case "health": {
+      const wake = minuteClock(sleep.wake ?? DEFAULT_WAKE_MIN);
+      return `Your body clock today: up at ${wake}${sleep.bed !== null ? `, bed at ${minuteClock(sleep.bed)}` : ""}. ${done.length} logs on it.`;
+    }
+    case "relationships": {
+      const people = [...new Set(done.flatMap((log) => log.people.map((id) => id.toLowerCase())))];
+      return people.length > 0 ? `Today with ${nameList(people.map(personName))}.` : "No one yet today.";
+    }
+    case "finance": {
+      const amounts = coins(done);
+      return amounts.length > 0 ? `${amounts.length} amounts today: ${amounts.map((coin) => coin.label).join(", ")}.` : "No amounts yet today.";
+    }
+    case "knowledge":
+      return done.length > 0 ? `${done.length} things you took in today.` : "Nothing yet today.";
+    default:
+      return done.length > 0 ? `${done.length} logs on today's line.` : "Nothing yet today.";
+  }
+}
+
+function Marks({ area, logs, sleep, large }: Pick<PictureProps, "area" | "logs" | "sleep" | "large">) {
+  switch (area.key) {
+    case "work":
+      return (
+        <>
+          {hourBars(logs).map((bar, index) => {
+            const height = (bar.minutes / 60) * 136;
+            return <rect key={bar.hour} x={16 + index * (568 / 18) + 2} y={170 - height} width={568 / 18 - 4} height={height} rx={3} className="area-picture__bar" />;
+          })}
+        </>
+      );
+    case "health": {
+      const wake = sleep.wake ?? DEFAULT_WAKE_MIN;
+      const bed = sleep.bed ?? DEFAULT_BED_MIN;
+      const points = Array.from({ length: 41 }, (_, index) => {
+        const minute = wake + ((bed - wake) * index) / 40;
+        return `${xOf(minute)},${clockHeight(minute, wake, bed)}`;
+      }).join(" ");
+      return (
+        <>
+          <polyline points={points} fill="none" className="area-picture__arch" />
+          {logs.map((log) =>
+            log.end - log.start >= 4 ? (
+              <line key={log.id} x1={xOf(log.start)} x2={xOf(log.end)} y1={clockHeight(log.start, wake, bed)} y2={clockHeight(log.end, wake, bed)} strokeWidth={8} strokeDasharray={stroke(log)} className="area-picture__mark" />
+            ) : (
+              <circle key={log.id} cx={xOf(log.start)} cy={clockHeight(log.start, wake, bed)} r={5} className="area-picture__dot" />
+            ),
+          )}
+          {large && (
+            <text x={16} y={196} className="area-picture__text">
+              {sleep.wake !== null ? `Slept ${shortDuration(sleep.sleptMs)}, up at ${minuteClock(wake)}` : `Up at ${minuteClock(wake)}`} · {sleep.bed !== null ? `Bed, ${minuteClock(bed)}` : "Bed not yet"}
+            </text>
+          )}
+        </>
+      );
+    }
+    case "relationships":
+      return (
+        <>
+          {peopleDiscs(logs, !large).map((disc, index, all) => (
+            <circle key={disc.personId} cx={((index + 1) * 600) / (all.length + 1)} cy={100} r={disc.radius} strokeDasharray={disc.guessed ? "4 3" : undefined} className="area-picture__disc" />
+          ))}
+        </>
+      );
+    case "finance":
+      return (
+        <>
+          {coins(logs).map((coin) => (
+            <circle key={coin.id} cx={coin.x} cy={120} r={coin.radius} className="area-picture__disc" />
+          ))}
+        </>
+      );
+    case "knowledge": {
+      const nodes = logs.map((log, index) => ({ log, x: xOf(log.start), y: 40 + ((index * 53) % 120), ai: ["chatgpt", "claude", "ai"].includes(log.type) }));
+      return (
+        <>
+          <polyline points={nodes.map((node) => `${node.x},${node.y}`).join(" ")} fill="none" className="area-picture__arch" />
+          {nodes.map((node) => (
+            <circle key={node.log.id} cx={node.x} cy={node.y} r={node.ai ? 9 : 5} strokeDasharray={stroke(node.log)} className="area-picture__dot" />
+          ))}
+        </>
+      );
+    }
+    default:
+      return (
+        <>
+          <line x1={16} x2={584} y1={120} y2={120} className="area-picture__axis" />
+          {logs.map((log) =>
+            log.end - log.start >= 10 ? (
+              <line key={log.id} x1={xOf(log.start)} x2={xOf(log.end)} y1={120} y2={120} strokeWidth={14} strokeDasharray={stroke(log)} className="area-picture__mark" />
+            ) : (
+              <circle key={log.id} cx={xOf(log.start)} cy={120} r={6} strokeDasharray={stroke(log)} className="area-picture__dot" />
+            ),
+          )}
+        </>
+      );
+  }
+}
+
+/** The picture of an area over the day the areas model counted. */
+export function DayPicture({ day, area, large = false, caption = false, withPlans = false }: { day: AreaDay; area: AreaEntry; large?: boolean; caption?: boolean; withPlans?: boolean }) {
+  const names = useCatalogueNames();
+  const logs = pictureLogs({
+    blocks: day.view.blocks,
+    moments: day.view.moments,
+    plans: day.view.plans,
+    dayFrom: day.dayFrom,
+    now: day.now,
+    areaId: area.id,
+    momentArea: day.momentArea,
+    blockArea: blockAreaId,
+    projects: day.catalog.projects,
+    withPlans,
+  });
+  return (
+    <AreaPicture
+      area={area}
+      logs={logs}
+      nowMinute={Math.floor((day.now - day.dayFrom) / 60_000)}
+      sleep={sleepEdges(day.view.blocks, day.dayFrom)}
+      personName={(id) => names.person(id) ?? "someone"}
+      large={large}
+      caption={caption}
+    />
+  );
+}
+
+export function AreaPicture(props: PictureProps) {
+  const { nowMinute, large = false, caption = false } = props;
+  return (
+    <figure className={large ? "area-picture area-picture--large" : "area-picture"}>
+      <svg viewBox="0 0 600 200" preserveAspectRatio="none" role="img" aria-label={pictureLabel(props)}>
+        <Marks {...props} />
+        {nowMinute !== null && <circle cx={xOf(nowMinute)} cy={186} r={4} className="area-picture__now" />}
+        {large &&
+          [
+            [360, "6 AM"],
+            [720, "Noon"],
+            [1080, "6 PM"],
+            [1440, "Midnight"],
+          ].map(([minute, label]) => (
+            <text key={label} x={xOf(minute as number)} y={14} textAnchor="middle" className="area-picture__text">
+              {label}
+            </text>
+          ))}
+      </svg>
+      {caption && <figcaption className="small muted">{pictureCaption(props.area.key)}</figcaption>}
+    </figure>
+  );
+}

@@ -1,0 +1,225 @@
+// The pictures of an area's day: its logs placed on the day's line from 6 AM to midnight, and the geometry of each
+// kind of picture (hour bars for work, the body clock for health, people discs, money coins, joined nodes for what
+// was taken in, and the plain line for the rest), with what a screen reader is told about each.
+import type { Project } from "../../client/schemas/catalogue.ts";
+import type { Block, Moment, PlanItem } from "../../client/schemas/timeline.ts";
+import { rupees } from "./areas-model.ts";
+
+const MINUTE_MS = 60_000;
+const HIDDEN = new Set(["untracked", "away", "phone"]);
+export const DAY_START_MIN = 360;
+export const DAY_END_MIN = 1440;
+const NOON_MS = 14 * 3_600_000;
+
+export interface PictureLog {
+  id: string;
+  kind: "block" | "moment" | "plan";
+  /** Minutes from the start of the day. */
+  start: number;
+  end: number;
+  state: "running" | "pencil" | "plan" | "ink";
+  title: string;
+  type: string;
+  money: number | null;
+  people: string[];
+  mood: string | null;
+}
+
+export interface PictureInput {
+  blocks: readonly Block[];
+  moments: readonly Moment[];
+  plans: readonly PlanItem[];
+  dayFrom: number;
+  now: number;
+  areaId: string;
+  momentArea(moment: Moment): string | null;
+  blockArea(block: Block): string | null;
+  projects: readonly Pick<Project, "id" | "area_id">[];
+  /** Whether plans of the area's projects still ahead are drawn (the desk's pictures). */
+  withPlans: boolean;
+}
+
+const minutes = (at: number, dayFrom: number) => (at - dayFrom) / MINUTE_MS;
+const isRupees = (unit: string | null | undefined) => unit?.toLowerCase() === "inr";
+
+/** The area's logs of the day, sorted by start. */
+export function pictureLogs(input: PictureInput): PictureLog[] {
+  const id = input.areaId.toLowerCase();
+  const logs: PictureLog[] = [];
+  for (const block of input.blocks) {
+    const start = Date.parse(block.start_at);
+    if (block.deleted_at !== null || HIDDEN.has(block.type) || input.blockArea(block) !== id || start > input.now) continue;
+    const end = Date.parse(block.end_at);
+    const running = end > input.now;
+    const amount = block.log?.amount ?? null;
+    logs.push({
+      id: block.id,
+      kind: "block",
+      start: minutes(start, input.dayFrom),
+      end: minutes(Math.min(end, input.now), input.dayFrom),
+      state: running ? "running" : block.status === "suggested" && block.locked_fields.length === 0 ? "pencil" : "ink",
+      title: block.title?.trim() || block.type || "A stretch",
+      type: block.log?.type ?? block.type,
+      money: amount && isRupees(amount.unit) ? amount.value : null,
+      people: block.people_ids,
+      mood: block.log?.type === "mood" ? (block.title?.trim() ?? null) : null,
+    });
+  }
+  for (const moment of input.moments) {
+    const at = Date.parse(moment.at);
+    if (moment.deleted_at !== null || at > input.now || input.momentArea(moment) !== id) continue;
+    const minute = minutes(at, input.dayFrom);
+    logs.push({
+      id: moment.id,
+      kind: "moment",
+      start: minute,
+      end: minute,
+      state: moment.status === "suggested" ? "pencil" : "ink",
+      title: moment.text?.trim() || moment.log?.type || "A moment",
+      type: moment.log?.type ?? moment.kind,
+      money: moment.amount !== null && isRupees(moment.unit) ? moment.amount : null,
+      people: moment.people_ids,
+      mood: moment.log?.type === "mood" ? (moment.text?.trim() ?? null) : null,
+    });
+  }
+  if (input.withPlans) {
+    const projects = new Set(input.projects.filter((project) => project.area_id?.toLowerCase() === id).map((project) => project.id.toLowerCase()));
+    for (const plan of input.plans) {
+      const start = Date.parse(plan.start_at);
+      if (plan.deleted_at !== null || plan.status !== "planned" || start <= input.now || !plan.project_id || !projects.has(plan.project_id.toLowerCase())) continue;
+      logs.push({
+        id: plan.id,
+        kind: "plan",
+        start: minutes(start, input.dayFrom),
+        end: minutes(Date.parse(plan.end_at), input.dayFrom),
+        state: "plan",
+        title: plan.title.trim() || "A plan",
+        type: plan.type,
+        money: null,
+        people: plan.people_ids,
+        mood: null,
+      });
+    }
+  }
+  return logs.sort((a, b) => a.start - b.start);
+}
+
+/** Where a minute of the day sits across the 600-wide box: 6 AM at 16, midnight at 584. */
+export function xOf(minute: number): number {
+  const clamped = Math.min(DAY_END_MIN, Math.max(DAY_START_MIN, minute));
+  return 16 + ((clamped - DAY_START_MIN) / (DAY_END_MIN - DAY_START_MIN)) * 568;
+}
+
+// ---- work: an hour a bar ----
+
+export interface HourBar {
+  hour: number;
+  /** Minutes of the hour filled, at most 60. */
+  minutes: number;
+  meeting: boolean;
+}
+
+/** Eighteen bars from 6 AM, each filled by the minutes of the logs in its hour; overlapping logs never overfill it. */
+export function hourBars(logs: readonly PictureLog[]): HourBar[] {
+  return Array.from({ length: 18 }, (_, index) => {
+    const from = DAY_START_MIN + index * 60;
+    const to = from + 60;
+    let filled = 0;
+    let meeting = false;
+    for (const log of logs) {
+      const overlap = Math.max(0, Math.min(log.end, to) - Math.max(log.start, from));
+      if (overlap > 0) {
+        filled += overlap;
+        if (log.type === "meeting" || log.type === "call") meeting = true;
+      }
+    }
+    return { hour: 6 + index, minutes: Math.min(60, filled), meeting };
+  });
+}
+
+// ---- health: the body clock ----
+
+export interface SleepEdges {
+  /** Minutes from the start of the day, or null when the day has none. */
+  wake: number | null;
+  bed: number | null;
+  sleptMs: number;
+}
+
+/** From the day's sleep stretches: up at the end of the last ending by 2 PM, to bed at one beginning after. */
+export function sleepEdges(blocks: readonly Block[], dayFrom: number): SleepEdges {
+  const sleeps = blocks.filter((block) => block.type === "sleep" && block.deleted_at === null);
+  const noon = dayFrom + NOON_MS;
+  const morning = sleeps.filter((block) => Date.parse(block.end_at) <= noon && Date.parse(block.end_at) > dayFrom);
+  const last = morning.reduce<Block | null>((best, block) => (!best || Date.parse(block.end_at) > Date.parse(best.end_at) ? block : best), null);
+  const night = sleeps.find((block) => Date.parse(block.start_at) >= noon && Date.parse(block.start_at) < dayFrom + 86_400_000);
+  return {
+    wake: last ? minutes(Date.parse(last.end_at), dayFrom) : null,
+    bed: night ? minutes(Date.parse(night.start_at), dayFrom) : null,
+    sleptMs: morning.reduce((sum, block) => sum + Date.parse(block.end_at) - Date.parse(block.start_at), 0),
+  };
+}
+
+export const DEFAULT_WAKE_MIN = 7 * 60;
+export const DEFAULT_BED_MIN = 23 * 60;
+
+/** The height of the body clock's arch at a minute, between waking and bed. */
+export function clockHeight(minute: number, wake: number, bed: number): number {
+  const t = Math.min(1.15, Math.max(-0.15, (minute - wake) / Math.max(1, bed - wake)));
+  return 136 - 70 * Math.sin(Math.PI * t);
+}
+
+// ---- relationships, finance ----
+
+export interface Disc {
+  personId: string;
+  minutes: number;
+  radius: number;
+  guessed: boolean;
+}
+
+/** One disc per person (at most 7, or 4 when small), bigger for more time; each log counts at least 5 minutes. */
+export function peopleDiscs(logs: readonly PictureLog[], small: boolean): Disc[] {
+  const byPerson = new Map<string, { minutes: number; inked: boolean }>();
+  for (const log of logs) {
+    for (const person of log.people) {
+      const key = person.toLowerCase();
+      const entry = byPerson.get(key) ?? { minutes: 0, inked: false };
+      entry.minutes += Math.max(5, log.end - log.start);
+      if (log.state !== "pencil" && log.state !== "plan") entry.inked = true;
+      byPerson.set(key, entry);
+    }
+  }
+  return [...byPerson.entries()]
+    .sort((a, b) => b[1].minutes - a[1].minutes)
+    .slice(0, small ? 4 : 7)
+    .map(([personId, entry]) => ({ personId, minutes: entry.minutes, radius: Math.min(56, 18 + Math.sqrt(entry.minutes) * 3.2), guessed: !entry.inked }));
+}
+
+/** One coin per amount, sized against the day's largest. */
+export function coins(logs: readonly PictureLog[]): { id: string; x: number; radius: number; label: string }[] {
+  const amounts = logs.filter((log) => log.money !== null && log.money > 0);
+  const largest = Math.max(0, ...amounts.map((log) => log.money!));
+  return amounts.map((log) => ({ id: log.id, x: xOf(log.start), radius: 6 + 26 * Math.sqrt(log.money! / largest), label: rupees(log.money!) }));
+}
+
+// ---- captions and labels ----
+
+const SOLID = "Solid is yours; hatched or dashed is QUV's guess or a plan. Open a log below.";
+
+export function pictureCaption(key: string | null): string {
+  switch (key) {
+    case "work":
+      return `An hour a bar from 6 AM. ${SOLID}`;
+    case "health":
+      return `Your body clock, from waking to bed. ${SOLID}`;
+    case "relationships":
+      return "Each person you were with today, bigger for more time. Dashed is QUV's guess.";
+    case "finance":
+      return "Each amount on the day's line, bigger for more. Dashed is QUV's guess.";
+    case "knowledge":
+      return "What you took in, joined in the order you did it. Larger dots were with AI.";
+    default:
+      return `Today's logs on one line. ${SOLID}`;
+  }
+}
