@@ -45,6 +45,9 @@ export interface CorePlatform {
   /** The microphone, where the platform has one. */
   recorder?: PlatformRecorder;
   openExternal?(url: string): Promise<void>;
+  /** Starting with the computer, where the platform can. */
+  launchAtLogin?: { isEnabled(): Promise<boolean>; set(on: boolean): Promise<boolean> };
+  build?: { version: string };
   /** What this platform can do: record activity, and hold a global shortcut. */
   capabilities?: { tracking?: boolean; hotkey?: boolean };
   /** Shows the main window at a path (from a small window it also closes that one). */

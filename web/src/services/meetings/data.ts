@@ -9,6 +9,7 @@ import type { Meeting, MeetingAction } from "../../client/schemas/meetings.ts";
 import type { CapturedMeeting } from "../../client/schemas/timeline.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore, useSession } from "../../core/context.tsx";
+import { dispositionFileName } from "../../lib/file-names.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { calendarState, meetingTitle, MEETING_TEXT, type CalendarState } from "./texts.ts";
@@ -425,11 +426,7 @@ export function useDeleteMeeting() {
 // ---- export ----
 
 export function exportFileName(disposition: string | null, id: string): string {
-  const match = disposition ? /filename\*?=(?:UTF-8'')?"?([^";]+)"?/i.exec(disposition) : null;
-  const name = match?.[1] ? decodeURIComponent(match[1]).trim() : "";
-  // Only a bare name: the service's header never chooses a folder.
-  const bare = name.split(/[\\/]/).pop() ?? "";
-  return bare && bare !== "." && bare !== ".." ? bare : `quv-meeting-${id}.md`;
+  return dispositionFileName(disposition) ?? `quv-meeting-${id}.md`;
 }
 
 export function useMeetingExport(meetingId: string) {

@@ -1,0 +1,112 @@
+// @vitest-environment jsdom
+import { createMemoryHistory, type RouterHistory } from "@tanstack/react-router";
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { QuvApp } from "../../shell/app.tsx";
+import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import { registerBuildScreens } from "../../testing/screens.ts";
+
+beforeAll(() => registerBuildScreens());
+
+let shown: { stack: CoreStack; root: Root } | null = null;
+let wide = true;
+const mediaListeners = new Set<() => void>();
+
+function stubMedia() {
+  vi.stubGlobal("matchMedia", (query: string) => ({
+    get matches() {
+      return wide && query.includes("min-width");
+    },
+    addEventListener: (_: string, listener: () => void) => mediaListeners.add(listener),
+    removeEventListener: (_: string, listener: () => void) => mediaListeners.delete(listener),
+  }));
+}
+
+async function show(path: string, setUp: (stack: CoreStack) => void = () => {}): Promise<{ stack: CoreStack; history: RouterHistory }> {
+  stubMedia();
+  const stack = createCoreStack();
+  stack.service.on("journalSettings", () => ({ json: { settings: { insights: true } } }));
+  setUp(stack);
+  const history = createMemoryHistory({ initialEntries: [path] });
+  const container = document.createElement("div");
+  document.body.append(container);
+  const root = createRoot(container);
+  shown = { stack, root };
+  await act(async () => root.render(<QuvApp core={stack.core} history={history} />));
+  return { stack, history };
+}
+
+afterEach(() => {
+  wide = true;
+  mediaListeners.clear();
+  vi.unstubAllGlobals();
+  if (!shown) return;
+  const { stack, root } = shown;
+  shown = null;
+  act(() => root.unmount());
+  stack.dispose();
+  document.body.innerHTML = "";
+});
+
+const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
+const section = (name: string) => document.querySelector(`section[aria-label="${name}"]`) as HTMLElement | null;
+const text = () => document.body.textContent ?? "";
+const switchNamed = (name: string) => document.querySelector(`[role="switch"][aria-label="${name}"]`) as HTMLButtonElement | null;
+const buttonNamed = (name: string) => [...document.querySelectorAll("button")].find((button) => button.textContent?.trim() === name) as HTMLButtonElement | undefined;
+
+describe("the settings layout", () => {
+  it("shows the privacy section with the journal rows for /settings/journal in a wide window", async () => {
+    await show("/settings/journal");
+    await waitFor(() => expect(section("Privacy")).toBeTruthy());
+    expect(section("Privacy")!.textContent).toContain("Use my journal");
+    expect(document.querySelector(".set-nav [aria-current='page']")?.textContent).toBe("Privacy");
+  });
+
+  it("turns the side navigation into pages when the window narrows, keeping the open section's address", async () => {
+    const { history } = await show("/settings/places");
+    await waitFor(() => expect(section("Places")).toBeTruthy());
+    expect(document.querySelector(".set-nav")).toBeTruthy();
+    wide = false;
+    act(() => mediaListeners.forEach((listener) => listener()));
+    await waitFor(() => expect(document.querySelector(".set-nav")).toBeNull());
+    expect([section("Places") !== null, history.location.pathname]).toEqual([true, "/settings/places"]);
+  });
+
+  it.each([
+    ["the list without a section", "/settings", "Devices and apps"],
+    ["the not-found page for another name", "/settings/wallpaper", "Nothing here"],
+  ])("in a narrow window shows %s", async (_, path, expected) => {
+    wide = false;
+    await show(path);
+    await waitFor(() => expect(text()).toContain(expected));
+  });
+});
+
+describe("sections", () => {
+  it("turns Places off and back on with Undo, each as its own request", async () => {
+    const { stack } = await show("/settings/places");
+    await waitFor(() => expect(switchNamed("Places")?.getAttribute("aria-checked")).toBe("true"));
+    await act(async () => switchNamed("Places")!.click());
+    await waitFor(() => expect(text()).toContain("Places is off, on every device. What it noted stays."));
+    expect(switchNamed("Places")!.getAttribute("aria-checked")).toBe("false");
+    await act(async () => buttonNamed("Undo")!.click());
+    await waitFor(() => expect(switchNamed("Places")!.getAttribute("aria-checked")).toBe("true"));
+    expect(stack.service.requestsOf("updateSwitches").map((request) => request.body)).toEqual([{ places: false }, { places: true }]);
+  });
+
+  it("says when a refused download may be tried again, in whole minutes", async () => {
+    await show("/settings/data", (stack) => stack.service.answer("downloadExport", { status: 429, json: { error: "rate_limited", message: "Slow down." }, retryAfter: 90 }));
+    await waitFor(() => expect(buttonNamed("Download")).toBeTruthy());
+    await act(async () => buttonNamed("Download")!.click());
+    await waitFor(() => expect(text()).toContain("That’s 2 exports this hour. Try again in 2 minutes."));
+  });
+
+  it("pauses tracking for every device from its switch", async () => {
+    const { stack } = await show("/settings/tracking");
+    await waitFor(() => expect(switchNamed("On for every device")).toBeTruthy());
+    await act(async () => switchNamed("On for every device")!.click());
+    await waitFor(() => expect(text()).toContain("Tracking paused on every device"));
+    expect(stack.service.requestsOf("updateSettings").map((request) => request.body)).toEqual([{ tracking: { paused: true } }]);
+  });
+});

@@ -1,0 +1,38 @@
+// The settings screens' reads: the account's settings (fetched again whenever a section mounts), its switches, and
+// what the list page counts.
+import { useQuery } from "@tanstack/react-query";
+import type { Settings, Switches } from "../../client/schemas/account.ts";
+import { useAppCore, useSession } from "../../core/context.tsx";
+import { queryKeys } from "../../lib/query-keys.ts";
+
+export function useAccountSettings() {
+  const { api } = useAppCore();
+  const signedIn = useSession() === "signed_in";
+  const query = useQuery({ queryKey: queryKeys.settings(), queryFn: () => api.settings(), enabled: signedIn, refetchOnMount: "always" });
+  return { settings: (query.data?.settings ?? null) as Settings | null, error: query.error, retry: () => void query.refetch() };
+}
+
+export function useSwitches() {
+  const { api } = useAppCore();
+  const signedIn = useSession() === "signed_in";
+  const query = useQuery({ queryKey: queryKeys.switches(), queryFn: async () => (await api.switches()).switches, enabled: signedIn });
+  return { switches: (query.data ?? null) as Switches | null, error: query.error, retry: () => void query.refetch() };
+}
+
+export function usePlaces() {
+  const { api } = useAppCore();
+  const signedIn = useSession() === "signed_in";
+  return useQuery({ queryKey: queryKeys.places(), queryFn: async () => (await api.places()).places, enabled: signedIn });
+}
+
+export function useRulesCount() {
+  const { api } = useAppCore();
+  const signedIn = useSession() === "signed_in";
+  return useQuery({ queryKey: queryKeys.rules(), queryFn: async () => (await api.rules()).rules, enabled: signedIn, select: (rules) => rules.length });
+}
+
+export function useMyTester() {
+  const { api } = useAppCore();
+  const signedIn = useSession() === "signed_in";
+  return useQuery({ queryKey: queryKeys.myTester(), queryFn: async () => (await api.myTester()).tester, enabled: signedIn });
+}

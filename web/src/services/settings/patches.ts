@@ -1,0 +1,105 @@
+// Changes to the account's settings and switches as the settings screens make them: shown at once in the cached
+// copy, sent one at a time in order, and put back (with a toast) when the service refuses or cannot be reached.
+import { NetworkError } from "../../client/errors.ts";
+import type { Settings, SettingsUpdate, Switches, SwitchesUpdate } from "../../client/schemas/account.ts";
+import { VOICE_LIMITS } from "../../client/constants.ts";
+import type { AppCore } from "../../core/app-core.ts";
+import { queryKeys } from "../../lib/query-keys.ts";
+import { TIMING } from "../../lib/timing.ts";
+
+export const SETTINGS_COPY = {
+  title: "Settings",
+  loadFailed: "Couldn’t load your settings.",
+  offlineLoad: "You're offline. Try again when you're back.",
+  retry: "Try again",
+  notSaved: "Couldn't save that. It's back as it was.",
+  offline: "You're offline. Nothing changed.",
+  undo: "Undo",
+} as const;
+
+type Plain = Record<string, unknown>;
+const isPlain = (value: unknown): value is Plain => typeof value === "object" && value !== null && !Array.isArray(value);
+
+/** The change laid over the value: objects merge key by key, anything else replaces. */
+export function applyChange<T>(value: T, change: unknown): T {
+  if (!isPlain(value) || !isPlain(change)) return change as T;
+  const merged: Plain = { ...value };
+  for (const [key, part] of Object.entries(change)) merged[key] = applyChange(merged[key], part);
+  return merged as T;
+}
+
+interface SettingsAnswer {
+  settings: Settings;
+}
+
+interface Patcher {
+  patch(change: SettingsUpdate): Promise<boolean>;
+}
+
+const patchers = new WeakMap<AppCore, Patcher>();
+
+function failureToast(core: AppCore, error: unknown) {
+  core.toasts.push({ tone: "danger", text: error instanceof NetworkError ? SETTINGS_COPY.offline : SETTINGS_COPY.notSaved, durationMs: TIMING.NOTICE_TOAST_MS });
+}
+
+function createPatcher(core: AppCore): Patcher {
+  const key = queryKeys.settings();
+  let confirmed: Settings | null = null;
+  const pending: { change: SettingsUpdate }[] = [];
+  let chain: Promise<unknown> = Promise.resolve();
+  const show = () => {
+    if (confirmed) core.queryClient.setQueryData<SettingsAnswer>(key, { settings: pending.reduce((value, entry) => applyChange(value, entry.change), confirmed) });
+  };
+  return {
+    patch(change) {
+      if (pending.length === 0) confirmed = core.queryClient.getQueryData<SettingsAnswer>(key)?.settings ?? confirmed;
+      const entry = { change };
+      pending.push(entry);
+      show();
+      const sent = chain.then(async () => {
+        try {
+          confirmed = (await core.api.updateSettings(change)).settings;
+          return true;
+        } catch (error) {
+          failureToast(core, error);
+          return false;
+        } finally {
+          pending.splice(pending.indexOf(entry), 1);
+          show();
+        }
+      });
+      chain = sent;
+      return sent;
+    },
+  };
+}
+
+/** Applies a partial change to the account's settings; answers whether the service took it. */
+export function patchSettings(core: AppCore, change: SettingsUpdate): Promise<boolean> {
+  let patcher = patchers.get(core);
+  if (!patcher) patchers.set(core, (patcher = createPatcher(core)));
+  return patcher.patch(change);
+}
+
+/** Changes the account's switches at once; says so with an undo, or puts them back when it fails. */
+export async function patchSwitches(core: AppCore, change: SwitchesUpdate, confirmation: string | null, undo?: SwitchesUpdate): Promise<boolean> {
+  const key = queryKeys.switches();
+  const before = core.queryClient.getQueryData<Switches>(key);
+  if (before) core.queryClient.setQueryData<Switches>(key, applyChange(before, change));
+  try {
+    const { switches } = await core.api.updateSwitches(change);
+    core.queryClient.setQueryData(key, switches);
+  } catch {
+    if (before) core.queryClient.setQueryData(key, before);
+    core.toasts.push({ tone: "danger", text: SETTINGS_COPY.notSaved, durationMs: TIMING.NOTICE_TOAST_MS });
+    return false;
+  }
+  if (confirmation !== null)
+    core.toasts.push({
+      tone: "info",
+      text: confirmation,
+      durationMs: VOICE_LIMITS.UNDO_TOAST_MS,
+      actions: undo ? [{ label: SETTINGS_COPY.undo, onSelect: () => void patchSwitches(core, undo, null) }] : [],
+    });
+  return true;
+}
