@@ -21,12 +21,11 @@ import { useNow, useNowActions, type NowModel } from "../../services/now.ts";
 import { awayTitle, useClosing, type Closing } from "../../services/today/closing.ts";
 import { useRhythm, useTodayQueue, type TodayQueue } from "../../services/today/queue-hook.ts";
 import { useLook } from "../../theme/look.ts";
-import type { GreetingPhase } from "../../theme/sky.ts";
+import { greetings as greetingOf, type GreetingPhase } from "../../theme/sky.ts";
 import {
   arcPath,
   arcPoint,
   durationText,
-  greetingOf,
   heroOf,
   nextItems,
   progressOf,
@@ -417,6 +416,19 @@ function DraftSection({ data, closing }: { data: TodayData; closing: Closing }) 
   );
 }
 
+function OfferAnswers({ closing, feature }: { closing: Closing; feature: "write_page" | "meeting_capture" }) {
+  return (
+    <>
+      <Button size="sm" variant="primary" onClick={() => void closing.answerOffer(feature, true)}>
+        Turn on
+      </Button>
+      <Button size="sm" variant="ghost" onClick={() => void closing.answerOffer(feature, false)}>
+        Not now
+      </Button>
+    </>
+  );
+}
+
 /** The closing flow's own card, when it has one. */
 function ClosingCardView({ data, closing }: { data: TodayData; closing: Closing }) {
   const navigate = useNavigate();
@@ -467,30 +479,12 @@ function ClosingCardView({ data, closing }: { data: TodayData; closing: Closing 
       break;
     case "offer_page":
       title = "Write a few lines each evening?";
-      actions = (
-        <>
-          <Button size="sm" variant="primary" onClick={() => void closing.answerOffer("write_page", true)}>
-            Turn on
-          </Button>
-          <Button size="sm" variant="ghost" onClick={() => void closing.answerOffer("write_page", false)}>
-            Not now
-          </Button>
-        </>
-      );
+      actions = <OfferAnswers closing={closing} feature="write_page" />;
       break;
     case "offer_capture":
       title = card.title ? `Capture ${card.title}?` : "Capture your next call?";
       context = `It starts at ${card.at !== null ? clockTime(card.at, data.zone) : "its time"}. QUV writes it down from the call's captions, and a brief comes after. Only you see it.`;
-      actions = (
-        <>
-          <Button size="sm" variant="primary" onClick={() => void closing.answerOffer("meeting_capture", true)}>
-            Turn on
-          </Button>
-          <Button size="sm" variant="ghost" onClick={() => void closing.answerOffer("meeting_capture", false)}>
-            Not now
-          </Button>
-        </>
-      );
+      actions = <OfferAnswers closing={closing} feature="meeting_capture" />;
       break;
   }
   return (

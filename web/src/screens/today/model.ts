@@ -24,15 +24,6 @@ export function countWord(count: number): string {
   return WORDS[count] ?? String(count);
 }
 
-export const greetingOf: Record<GreetingPhase, string> = {
-  dawn: "Good morning.",
-  morning: "Good morning.",
-  afternoon: "Good afternoon.",
-  golden: "Good afternoon.",
-  evening: "Good evening.",
-  night: "Good night.",
-};
-
 const typeLabel = (type: string) => (isBlockType(type) ? blockTypeWords[type].label : type);
 
 /** A name as the so-far line reads it: a leading capital before a small letter lowered, cut at its first comma. */
