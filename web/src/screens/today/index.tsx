@@ -27,7 +27,10 @@ import {
   arcPoint,
   durationText,
   heroOf,
+  morningItems,
+  morningShows,
   nextItems,
+  readMorningAnswers,
   progressOf,
   soFar,
   soFarSentence,
@@ -704,6 +707,7 @@ function DeskToday({ data }: { data: TodayData }) {
             <NextSection items={data.next} zone={zone} golden={phase === "golden"} />
           </div>
           <aside className="today__aside">
+            <ThreeThings data={data} />
             <CardArea data={data} />
             {data.queue.more > 0 && <p className="xs muted">{data.queue.more} more after this</p>}
             <AreasSoFar data={data} tracked={tracked} />
@@ -712,6 +716,71 @@ function DeskToday({ data }: { data: TodayData }) {
         </div>
       )}
     </div>
+  );
+}
+
+const storage = () => {
+  try {
+    return typeof localStorage === "undefined" ? null : localStorage;
+  } catch {
+    return null;
+  }
+};
+
+/** "3 things for today": the morning's plans and meetings, each kept or let go for the day. */
+function ThreeThings({ data }: { data: TodayData }) {
+  const navigate = useNavigate();
+  const rhythm = useRhythm();
+  const storeKey = `quv.three.${data.today}`;
+  const [answers, setAnswers] = useState(() => readMorningAnswers(storage()?.getItem(storeKey) ?? null));
+  useEffect(() => setAnswers(readMorningAnswers(storage()?.getItem(storeKey) ?? null)), [storeKey]);
+  const from = dayRange(data.today, data.zone).from;
+  const first = data.day.view.blocks.filter((block) => block.type !== "sleep").map((block) => Date.parse(block.start_at))[0];
+  const firstMinute = first === undefined ? null : Math.floor((Math.max(first, from) - from) / MINUTE_MS);
+  const items = morningItems(data.next, (at) => clockTime(at, data.zone));
+  if (!morningShows(rhythm.data?.advice?.morning ?? false, data.minute, firstMinute, items, answers)) return null;
+  const answer = (key: string, value: "yes" | "no") => {
+    const next = { ...answers, [key]: value };
+    setAnswers(next);
+    try {
+      storage()?.setItem(storeKey, JSON.stringify(next));
+    } catch {
+      // kept for this page only
+    }
+  };
+  return (
+    <section className="today__three" aria-label="3 things for today">
+      <h2 className="today__heading">3 things for today</h2>
+      <p className="xs muted">
+        from {clockTime(first!, data.zone)} to 11:00 · From your plans and meetings. Yes keeps one; Not today lets it go.
+      </p>
+      <ul>
+        {items.map((item) => (
+          <li key={item.key} className="today__three-item">
+            <p className="small">
+              {item.lead && <span className="muted">{item.lead} </span>}
+              {item.title}
+            </p>
+            <p className="xs muted">{item.sub}</p>
+            {answers[item.key] ? (
+              <span className="xs">{answers[item.key] === "yes" ? "Kept" : "Not today"}</span>
+            ) : (
+              <span className="today__actions">
+                <Button size="sm" variant="ghost" onClick={() => answer(item.key, "no")}>
+                  Not today
+                </Button>
+                <Button size="sm" onClick={() => answer(item.key, "yes")}>
+                  Yes
+                </Button>
+              </span>
+            )}
+          </li>
+        ))}
+      </ul>
+      <button type="button" className="today__link xs press" onClick={() => void navigate({ to: "/plans" } as never)}>
+        All plans
+      </button>
+    </section>
   );
 }
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Block, PlanItem } from "../../client/schemas/timeline.ts";
 import { at, block as blockFixture, planItem, v7 } from "../../testing/fixtures/records.ts";
-import { countWord, durationText, heroOf, nextItems, progressOf, soFar, soFarName, type HeroInputs } from "./model.ts";
+import { countWord, durationText, heroOf, morningItems, morningShows, nextItems, progressOf, readMorningAnswers, soFar, soFarName, type HeroInputs, type NextItem } from "./model.ts";
 
 const ms = (clock: string) => Date.parse(at(clock));
 const block = (n: number, fields: Record<string, unknown>) => blockFixture({ id: v7(n), ...fields }) as unknown as Block;
@@ -85,5 +85,40 @@ describe("the hero", () => {
     ["an afternoon with nothing running", {}, { kind: "idle" }],
   ] as const)("%s", (_name, fields, expected) => {
     expect(heroOf({ ...base, ...fields })).toMatchObject(expected);
+  });
+});
+
+describe("3 things for today", () => {
+  const item = (key: string, kind: "plan" | "meeting", type: string, title: string, start: string, end: string): NextItem => ({ key, kind, type, title, start: ms(start), end: ms(end), planId: null });
+  const plans = [
+    item("a", "plan", "focus", "Email", "08:00", "08:30"),
+    item("m", "meeting", "meeting", " ", "08:30", "09:00"),
+    item("b", "plan", "focus", "Deck", "09:00", "10:00"),
+    item("c", "plan", "focus", "Review", "10:00", "11:00"),
+    item("d", "plan", "break", "Walk", "11:00", "11:15"),
+  ];
+  const clock = (at: number) => new Date(at).toISOString().slice(11, 16);
+
+  it("leads with the earlier of the longest focus plans, then what is fixed by start, three at most", () => {
+    expect(morningItems(plans, clock)).toEqual([
+      { key: "b", lead: "First, while you’re sharp:", title: "Deck", sub: "Your longest focus plan · 09:00" },
+      { key: "a", lead: null, title: "Email at 08:00", sub: "Fixed in your day" },
+      { key: "m", lead: "Then:", title: "A meeting at 08:30", sub: "Fixed in your day" },
+    ]);
+  });
+
+  it.each([
+    ["before the first block", 400, {}, false],
+    ["in the morning with an item open", 600, {}, true],
+    ["at 11:00 even with items open", 660, {}, false],
+    ["once every item is answered", 600, { b: "yes", a: "no", m: "yes" }, false],
+  ])("shows %s: %s", (_name, minute, answers, shown) => {
+    expect(morningShows(true, minute, 480, morningItems(plans, clock), answers)).toBe(shown);
+  });
+
+  it("reads unreadable stored answers as none", () => {
+    expect(readMorningAnswers("{oops")).toEqual({});
+    expect(readMorningAnswers('["yes"]')).toEqual({});
+    expect(readMorningAnswers('{"a":"yes","b":"maybe"}')).toEqual({ a: "yes" });
   });
 });

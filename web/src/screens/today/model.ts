@@ -168,3 +168,46 @@ export interface Stretch {
   areas: string[];
   label: string;
 }
+
+export const MORNING_ITEMS = 3;
+const MORNING_END_MINUTE = 660;
+
+export interface MorningItem {
+  key: string;
+  lead: string | null;
+  title: string;
+  sub: string;
+}
+
+/** "3 things for today": the longest focus plan first, then meetings and the other plans ahead, three at most. */
+export function morningItems(plans: readonly NextItem[], clock: (at: number) => string): MorningItem[] {
+  const focus = plans.filter((item) => item.kind === "plan" && item.type === "focus");
+  const longest = focus.reduce<NextItem | null>((best, item) => (!best || item.end - item.start > best.end - best.start ? item : best), null);
+  const items: MorningItem[] = [];
+  if (longest) items.push({ key: longest.key, lead: "First, while you’re sharp:", title: longest.title, sub: `Your longest focus plan · ${clock(longest.start)}` });
+  for (const item of plans) {
+    if (items.length >= MORNING_ITEMS) break;
+    if (item.key === longest?.key) continue;
+    const title = item.kind === "meeting" && !item.title.trim() ? "A meeting" : item.title;
+    items.push({ key: item.key, lead: null, title: `${title} at ${clock(item.start)}`, sub: "Fixed in your day" });
+  }
+  if (items[2]) items[2] = { ...items[2], lead: "Then:" };
+  return items;
+}
+
+/** Whether the morning card shows: from the day's first block (not sleep) until 11:00, while something is unanswered. */
+export function morningShows(on: boolean, minute: number, firstBlockMinute: number | null, items: readonly MorningItem[], answers: Readonly<Record<string, string>>): boolean {
+  if (!on || firstBlockMinute === null || minute < firstBlockMinute || minute >= MORNING_END_MINUTE) return false;
+  return items.some((item) => !answers[item.key]);
+}
+
+/** The stored answers of a day; anything unreadable counts as none. */
+export function readMorningAnswers(text: string | null): Record<string, "yes" | "no"> {
+  try {
+    const value: unknown = JSON.parse(text ?? "{}");
+    if (!value || typeof value !== "object" || Array.isArray(value)) return {};
+    return Object.fromEntries(Object.entries(value).filter((entry): entry is [string, "yes" | "no"] => entry[1] === "yes" || entry[1] === "no"));
+  } catch {
+    return {};
+  }
+}
