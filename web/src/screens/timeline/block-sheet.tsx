@@ -3,7 +3,7 @@
 // when the block was deleted elsewhere. Every change goes through the block edits, which show it at once.
 import { useEffect, useMemo, useState, type KeyboardEvent } from "react";
 import type { Person, Project } from "../../client/schemas/catalogue.ts";
-import type { Block } from "../../client/schemas/timeline.ts";
+import type { Block, Layer } from "../../client/schemas/timeline.ts";
 import { blockRunningAt } from "../../core/continue-offer.ts";
 import { useAppCore, useTick } from "../../core/context.tsx";
 import type { Catalog } from "../../core/day-data.ts";
@@ -16,7 +16,10 @@ import { Sheet, SheetFooter, SheetGroup, type MoreItem } from "../../kit/sheet.t
 import { blockTitle, alsoText, nameList } from "../../lib/labels.ts";
 import { useStore } from "../../lib/store.ts";
 import { clockTime, firstName, hoursDuration } from "../../lib/time.ts";
-import { blockTypeWords, pickableBlockTypes } from "../../lib/vocabulary.ts";
+import { appDisplayName } from "../../lib/app-names.ts";
+import { blockTypeWords, deviceLanes, pickableBlockTypes, relationWords, type Relation } from "../../lib/vocabulary.ts";
+import { Segmented } from "../../kit/segmented.tsx";
+import { appRows } from "./sheets.tsx";
 import { blockEdits, canConfirm, guessedFacts, type BlockChanges } from "../../services/blocks/block-edits.ts";
 import { byName, originText, pickChips, sayChangeExample, steppedEdge, typedEdge, type Edge } from "../../services/blocks/sheet-text.ts";
 import { stopAt } from "../../services/now.ts";
@@ -39,6 +42,8 @@ export interface BlockSheetProps {
   block: Block;
   /** The other blocks of the day, for the chips and "Merge with next". */
   dayBlocks: readonly Block[];
+  /** The day's app layers, for the devices view. */
+  dayLayers?: readonly Layer[];
   catalog: Catalog;
   zone: string;
   onClose(): void;
@@ -207,7 +212,62 @@ function Picker<T extends { id: string; name: string; archived: boolean }>({
   );
 }
 
-export function BlockSheet({ block: given, dayBlocks, catalog, zone, onClose }: BlockSheetProps) {
+/** The app layers seen during a block: its own, and any others that lie inside its span. */
+export function layersDuring(layers: readonly Layer[], block: Block): Layer[] {
+  const start = Date.parse(block.start_at);
+  const end = Date.parse(block.end_at);
+  const id = block.id.toLowerCase();
+  return layers.filter(
+    (layer) =>
+      layer.deleted_at === null &&
+      Boolean(layer.app || layer.domain) &&
+      (layer.block_id?.toLowerCase() === id || (Date.parse(layer.start_at) >= start && Date.parse(layer.end_at) <= end)),
+  );
+}
+
+const FITS: Relation[] = ["supporting", "distracting", "neutral"];
+
+function DevicesView({ block, layers, title, zone, onBack, onClose }: { block: Block; layers: Layer[]; title: string; zone: string; onBack(): void; onClose(): void }) {
+  const core = useAppCore();
+  const lanes = [...new Set(layers.map((layer) => layer.lane))];
+  return (
+    <Sheet
+      open
+      onOpenChange={(open) => !open && onClose()}
+      label="On your devices"
+      title="On your devices"
+      summary="Mark how each app fit. QUV remembers it for next time."
+      back={{ label: title, onPress: onBack }}
+      footer={<SheetFooter primary={{ label: "Done", onPress: onBack }} />}
+    >
+      {lanes.map((lane) => {
+        const inLane = layers.filter((layer) => layer.lane === lane);
+        return (
+          <SheetGroup key={lane} label={deviceLanes[lane]}>
+            {appRows(inLane).map((row) => {
+              const rowLayers = inLane.filter((layer) => appDisplayName(layer.app ?? layer.domain ?? "") === row.app);
+              return (
+                <div key={`${row.app}:${row.from}`} className="tl-device-row">
+                  <span>{row.app}</span>
+                  <span className="xs muted">{`${clockTime(row.from, zone)}–${clockTime(row.to, zone)}`}</span>
+                  <Segmented
+                    label={`How ${row.app} fit`}
+                    value={row.fit}
+                    options={FITS.map((fit) => ({ value: fit, label: relationWords[fit].short }))}
+                    onChange={(fit) => void blockEdits(core).setRelation(rowLayers, block, fit)}
+                    quiet
+                  />
+                </div>
+              );
+            })}
+          </SheetGroup>
+        );
+      })}
+    </Sheet>
+  );
+}
+
+export function BlockSheet({ block: given, dayBlocks, dayLayers = [], catalog, zone, onClose }: BlockSheetProps) {
   const core = useAppCore();
   const edits = blockEdits(core);
   const now = useTick(1_000);
@@ -264,6 +324,9 @@ export function BlockSheet({ block: given, dayBlocks, catalog, zone, onClose }: 
     patch({ people_ids: people }, has ? `${person.name} taken off ${title}.` : `${person.name} added to ${title}.`);
   };
 
+  const [view, setView] = useState<"main" | "devices">("main");
+  const seen = useMemo(() => layersDuring(dayLayers, block), [dayLayers, block]);
+
   if (gone) {
     return (
       <Sheet open onOpenChange={(open) => !open && onClose()} label={title} title={title}>
@@ -274,7 +337,11 @@ export function BlockSheet({ block: given, dayBlocks, catalog, zone, onClose }: 
 
   const splitAt = running ? Math.floor(now / MINUTE_MS) * MINUTE_MS : Math.round((start + end) / 2 / MINUTE_MS) * MINUTE_MS;
   const also = alsoText(block.also, title);
+  if (view === "devices") {
+    return <DevicesView block={block} layers={seen} title={title} zone={zone} onBack={() => setView("main")} onClose={onClose} />;
+  }
   const more: MoreItem[] = [];
+  if (seen.length) more.push({ label: "On your devices", onPress: () => setView("devices") });
   if (splitAt > start && splitAt < end) more.push({ label: `Split at ${clockTime(splitAt, zone)}`, onPress: () => void edits.split(block, splitAt) });
   if (next) more.push({ label: "Merge with next", sub: `With ${blockTitle(next, projectName)}`, onPress: () => void edits.mergeWithNext(block, next) });
   if (also && block.also) {

@@ -6,6 +6,8 @@ import type { LifeArea } from "../../client/schemas/catalogue.ts";
 import { cx } from "../../kit/class-join.ts";
 import { Glyph, Icon } from "../../kit/icons.tsx";
 import { areaTint } from "../../kit/log/rows.ts";
+import { MomentMargin } from "../../kit/moments.tsx";
+import type { MarginMark } from "../../services/moments/marks.ts";
 import { placeFlags, type FlagInput } from "./flags.ts";
 import { LAYOUT, minuteY, type Lane, type Piece, type TimelineModel } from "./model.ts";
 
@@ -22,6 +24,10 @@ export interface DayTimelineProps {
   onNight?(): void;
   /** Shown beside a lane's name (the plan lane's add button). */
   laneAction?(lane: Lane): React.ReactNode;
+  /** The day's moments, drawn as marks in the margin. */
+  marks?: readonly MarginMark[];
+  selectedMomentId?: string | null;
+  onMoment?(mark: MarginMark): void;
 }
 
 const pieceGlyph = (piece: Piece) => {
@@ -103,7 +109,7 @@ function LaneColumn({ lane, model, scale, selectedKey, highlightId, area, onSele
   );
 }
 
-export function DayTimeline({ model, scale, lanes, selectedKey = null, highlightId = null, area, onSelect, onNight, laneAction }: DayTimelineProps) {
+export function DayTimeline({ model, scale, lanes, selectedKey = null, highlightId = null, area, onSelect, onNight, laneAction, marks, selectedMomentId = null, onMoment }: DayTimelineProps) {
   const shown = lanes ? model.lanes.filter((lane) => lanes.includes(lane.key)) : model.lanes;
   const endY = minuteY(model.minutes, scale);
   const band = model.top;
@@ -145,6 +151,18 @@ export function DayTimeline({ model, scale, lanes, selectedKey = null, highlight
             />
           ))}
         </div>
+        {marks && marks.length > 0 && onMoment && (
+          <div className="tl-margin" style={{ top: LAYOUT.TOP_PX }}>
+            <MomentMargin
+              marks={marks}
+              from={model.from}
+              to={model.to}
+              laneHeight={model.minutes * scale}
+              selectedId={selectedMomentId}
+              onOpen={onMoment}
+            />
+          </div>
+        )}
         {model.now !== null && <div className="tl-now" role="presentation" style={{ top: minuteY(model.now, scale) }} data-testid="now-line" />}
       </div>
       <div className="tl-after xs muted">{model.bottom}</div>

@@ -17,6 +17,8 @@ import { Button } from "../../kit/button.tsx";
 import { cx } from "../../kit/class-join.ts";
 import { useMedia } from "../../kit/hooks.ts";
 import { Icon } from "../../kit/icons.tsx";
+import { MomentSheet, useSwitches } from "../../kit/moments.tsx";
+import { marginMarks } from "../../services/moments/marks.ts";
 import { Page } from "../../kit/page.tsx";
 import { Segmented } from "../../kit/segmented.tsx";
 import { queryKeys } from "../../lib/query-keys.ts";
@@ -151,7 +153,9 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
   const fresh = memory && core.now() - memory.at <= CARRY_MS ? memory : null;
   const [lane, setLane] = useState<Lane["key"]>(fresh?.lane ?? "main");
   const [zoom, setZoom] = useState<Zoom>(fresh?.zoom ?? "day");
-  const [sheet, setSheet] = useState<{ kind: "key" } | { kind: "check" } | { kind: "meeting"; meeting: MeetingAhead } | { kind: "group"; piece: Piece } | null>(null);
+  const switches = useSwitches();
+  const marks = useMemo(() => marginMarks(data.view.moments, switches, zone), [data.view.moments, switches, zone]);
+  const [sheet, setSheet] = useState<{ kind: "key" } | { kind: "check" } | { kind: "moment"; id: string } | { kind: "meeting"; meeting: MeetingAhead } | { kind: "group"; piece: Piece } | null>(null);
 
   const scale = scaleFor(zoom, availableHeight, model.minutes);
   const toCheck = useMemo(() => (day.kind === "today" ? blocksToCheck(data.view.blocks, now) : []), [data.view.blocks, day.kind, now]);
@@ -275,6 +279,9 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
           area={catalog.area}
           onSelect={select}
           onNight={model.top.block ? () => openBlock(model.top.block!) : undefined}
+          marks={marks}
+          selectedMomentId={sheet?.kind === "moment" ? sheet.id : null}
+          onMoment={(mark) => setSheet({ kind: "moment", id: mark.moment.id })}
         />
       </div>
     );
@@ -329,9 +336,10 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
         onClose={() => setSheet(null)}
       />
       {detailBlock && (
-        <BlockSheet key={detailBlock.id} block={detailBlock} dayBlocks={data.view.blocks} catalog={catalog} zone={zone} onClose={closeDetail} />
+        <BlockSheet key={detailBlock.id} block={detailBlock} dayBlocks={data.view.blocks} dayLayers={data.view.layers} catalog={catalog} zone={zone} onClose={closeDetail} />
       )}
       {openPlan && <PlanSheet key={openPlan.id} item={openPlan} zone={zone} onClose={closeDetail} />}
+      {sheet?.kind === "moment" && <MomentSheet momentId={sheet.id} day={day.day} zone={zone} onClose={() => setSheet(null)} />}
       {sheet?.kind === "meeting" && <MeetingSheet meeting={sheet.meeting} zone={zone} onClose={() => setSheet(null)} />}
       {sheet?.kind === "group" && <AppGroupSheet piece={sheet.piece} laneName={laneOf(model.lanes, sheet.piece)} zone={zone} onClose={() => setSheet(null)} />}
     </Page>

@@ -6,7 +6,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { Block, Layer, PlanItem } from "../../client/schemas/timeline.ts";
 import { QuvApp } from "../../shell/app.tsx";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
-import { block, layer, planItem, uuid, v7 } from "../../testing/fixtures/records.ts";
+import { block, layer, planItem, rule, uuid, v7 } from "../../testing/fixtures/records.ts";
 import { typeInto } from "../../testing/mounted.tsx";
 import { createPlansService } from "../../services/plans/plans-service.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
@@ -191,5 +191,24 @@ describe("the timeline page", { timeout: 30_000 }, () => {
     await waitFor(() => expect(stack!.service.requestsOf("updatePlanItem")).toHaveLength(1));
     expect(stack!.service.requestsOf("updatePlanItem")[0]!.body).toMatchObject({ changes: { status: "done" } });
     expect(text()).toContain("Gym is done.");
+  });
+
+  it("teaches how an app fit from the block's devices view", async () => {
+    await showDay(
+      `/day/2026-03-01/blocks/${v7(1)}`,
+      {
+        blocks: [{ id: v7(1), type: "meeting", start_at: ist("09:00", "2026-03-01"), end_at: ist("10:30", "2026-03-01") }],
+        layers: [{ id: uuid(301), block_id: v7(1), start_at: ist("09:10", "2026-03-01"), end_at: ist("09:20", "2026-03-01"), app: "slack.exe", relation: "neutral" }],
+      },
+      (made) => made.service.answer("createRule", { status: 201, json: { rule: rule() } }),
+    );
+    await waitFor(() => expect(button("More")).toBeDefined());
+    await act(async () => button("More")!.click());
+    await waitFor(() => expect(button("On your devices")).toBeDefined());
+    await act(async () => button("On your devices")!.click());
+    await waitFor(() => expect(text()).toContain("Mark how each app fit."));
+    await act(async () => button("Distracted")!.click());
+    await waitFor(() => expect(stack!.service.requestsOf("createRule")).toHaveLength(1));
+    expect(stack!.service.requestsOf("createRule")[0]!.body).toEqual({ match: { app: "slack.exe", during_type: "meeting" }, effect: { relation: "distracting" } });
   });
 });
