@@ -56,6 +56,8 @@ describe("the question dock", () => {
     await vi.waitFor(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
     expect((stack.service.requestsOf("patchBlock")[0]!.body as { changes: unknown }).changes).toEqual({ type: "focus", project_id: null, title: "Figma" });
     await vi.waitFor(() => expect(toasts(stack)[0]).toMatch(/ is now focus\.$/));
+    // The answered block is in ink: it is marked on the timeline.
+    expect(stack.core.view.getState().highlight?.ids).toEqual([v7(1)]);
     await vi.waitFor(() => expect(text()).toContain("Your devices were active."));
     expect(stack.core.toasts.getState().toasts[0]!.actions.map((action) => action.label)).toEqual(["Undo"]);
   });

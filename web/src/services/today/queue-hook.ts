@@ -185,6 +185,34 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
     }
   };
 
+  // After an answer, the block it made or changed is watched for two minutes; when it arrives in ink it is marked.
+  const [ink, setInk] = useState<{ blockId: string; at: number } | null>(null);
+  const watch = useCallback(
+    (match: (block: Block) => boolean) => {
+      const started = core.now();
+      let timer: unknown = null;
+      const check = () => {
+        for (const block of core.timeline.getState().rows.blocks.values()) {
+          if (block.deleted_at !== null || block.status !== "confirmed" || !match(block)) continue;
+          const mark = { blockId: block.id, at: core.now() };
+          setInk(mark);
+          core.view.set({ highlight: { ids: [block.id], until: mark.at + TIMING.CHANGE_HIGHLIGHT_MS } });
+          stop();
+          return;
+        }
+        if (core.now() - started >= TIMING.LOG_BLOCK_WAIT_MS) stop();
+      };
+      const unsubscribe = core.timeline.subscribe(check);
+      const stop = () => {
+        unsubscribe();
+        core.timers.clearTimeout(timer);
+      };
+      timer = core.timers.setTimeout(stop, TIMING.LOG_BLOCK_WAIT_MS);
+      check();
+    },
+    [core],
+  );
+
   const spanOf = (entry: Card) => (entry.span ? timeRange(clockTime(entry.span.from, zone), clockTime(entry.span.to, zone)) : "");
 
   const patch = async (block: Block, changes: Record<string, unknown>) => {
@@ -231,6 +259,7 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
           const changes: Record<string, unknown> = { type: "focus", project_id: block.project_id };
           if (block.title?.trim()) changes.title = block.title.trim();
           const patched = await patch(block, changes);
+          watch((candidate) => candidate.id.toLowerCase() === patched.id.toLowerCase());
           toast(project ? `${spanOf(entry)} is now ${project}.` : `${spanOf(entry)} is now focus.`, deleteQuietly(entry.key, patched), last);
           return true;
         }
@@ -246,7 +275,10 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
         }
         case "choice": {
           if (!entry.log) return false;
-          return (await core.logs.answer(entry.log.id, act.choice)) === "sent";
+          const logId = entry.log.id.toLowerCase();
+          const sent = (await core.logs.answer(entry.log.id, act.choice)) === "sent";
+          if (sent) watch((candidate) => candidate.voice_log_id?.toLowerCase() === logId);
+          return sent;
         }
         case "leave_out": {
           if (!entry.log) return false;
@@ -279,6 +311,8 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
         tapped_at: new Date(core.now()).toISOString(),
       })) as { id?: string; blocks?: Block[] };
       if (answer.blocks) core.timeline.merge({ blocks: answer.blocks });
+      const sleptId = entry.block!.id.toLowerCase();
+      watch((candidate) => candidate.type === "sleep" && (candidate.id.toLowerCase() === sleptId || Date.parse(candidate.start_at) === span.from));
       const id = answer.id;
       toast(`Saved: ${longDuration(span.to - span.from)} of sleep.`, id ? undone(entry.key, () => core.api.undoSleepConfirmation(id)) : undefined, last);
       return true;
@@ -344,6 +378,7 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
     closing: checkin.closing && !closedToday,
     closeSeen: checkin.closing ? seen.keys.size : 0,
     busy,
+    ink,
     answer,
     answerWhat,
     answerText,
