@@ -1,7 +1,7 @@
 // One life area: its sentence for today or this week, its figures, the day's notice and today's logs, with the way to
 // turn it on or off. The narrow page opens beside the areas list; the desk page walks the areas with [ and ].
 import { Link, useNavigate } from "@tanstack/react-router";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import type { Block, Moment } from "../../client/schemas/timeline.ts";
 import { Button } from "../../kit/button.tsx";
 import { LogRow } from "../../kit/log/log-row.tsx";
@@ -15,7 +15,8 @@ import { useSwitchArea, type AreaDay } from "../../services/areas/area-day.ts";
 import { blockAreaId, rupees, todaySentence, type AreaEntry, type AreaFigures } from "../../services/areas/areas-model.ts";
 import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
 import { pageKey } from "./keys.ts";
-import { DayPicture } from "./pictures.tsx";
+import { DayPicture, pictureInput } from "./pictures.tsx";
+import { pictureLogs, workNumbers } from "../../services/areas/pictures.ts";
 import { AreaIcon, PeriodSwitch, periodSearch, usePeriodData, type PeriodData, type RoutePeriod } from "./parts.tsx";
 
 const HIDDEN_TYPES = new Set(["untracked", "away", "phone"]);
@@ -211,7 +212,15 @@ export function AreaPage({ areaId, period, desk = false }: { areaId: string; per
   const week = data.week?.areas.get(area.id.toLowerCase());
   const notice = data.week?.notices.find((entry) => entry.areaId === area.id.toLowerCase());
   const logs = areaLogs(data.day, area.id);
-  const numbers = today ? areaNumbers(area, today, week?.ms ?? null, week?.usualMs ?? null, sleptMs(data.day)) : [];
+  let numbers = today ? areaNumbers(area, today, week?.ms ?? null, week?.usualMs ?? null, sleptMs(data.day)) : [];
+  if (desk && area.key === "work" && data.period === "day") {
+    const work = workNumbers(pictureLogs({ ...pictureInput(data.day, area.id), withPlans: false }));
+    numbers = [
+      { label: "Worked", value: shortDuration(work.workedMs) },
+      { label: "Meetings", value: shortDuration(work.meetingMs) },
+      { label: "Longest focus", value: shortDuration(work.longestFocusMs) },
+    ];
+  }
 
   const actions = desk ? (
     <>
@@ -274,16 +283,21 @@ export function AreaPage({ areaId, period, desk = false }: { areaId: string; per
                 </div>
               ))}
             </dl>
-            {notice && (
+            {notice && !desk && (
               <p className="area-page__notice small">
                 <span aria-hidden="true">✦ </span>
                 <b>QUV noticed:</b> {notice.text}
               </p>
             )}
-            <section aria-label={logs.length > 0 ? "Today's logs" : "Recent"} className="area-page__logs">
-              <h2 className="quv-heading">{logs.length > 0 ? "Today's logs" : "Recent"}</h2>
+            <section aria-label={logs.length > 0 || desk ? "Today's logs" : "Recent"} className="area-page__logs">
+              <h2 className="quv-heading">{logs.length > 0 || desk ? "Today's logs" : "Recent"}</h2>
+              {desk && logs.length > 0 && <p className="xs muted">{logs.length} · click one to open it</p>}
               {logs.length === 0 ? (
-                <p className="small muted">Nothing here yet. It fills in as you log.</p>
+                <p className="small muted">
+                  {desk
+                    ? `Nothing in ${area.name} today yet. Say “${area.key === "knowledge" ? "reading Deep Work" : "starting …"}” and it lands here.`
+                    : "Nothing here yet. It fills in as you log."}
+                </p>
               ) : (
                 <ul className="area-page__rows">
                   {(desk ? logs.slice().reverse() : logs.slice(0, 3)).map((item) => (
@@ -316,10 +330,75 @@ export function AreaPage({ areaId, period, desk = false }: { areaId: string; per
                 </Link>
               )}
             </nav>
+            {desk && <SideColumn area={area} notice={notice?.text ?? null} sleptMs={sleptMs(data.day)} />}
           </>
         )}
       </div>
     </Page>
+  );
+}
+
+/** The desk's side column: the day's notice and a card that suits the area. */
+function SideColumn({ area, notice, sleptMs: slept }: { area: AreaEntry; notice: string | null; sleptMs: number }) {
+  let card: ReactNode;
+  switch (area.key) {
+    case "knowledge":
+      card = (
+        <SideCard title="Find" link={{ to: "/find", label: "Find" }}>
+          Ask, or find something you said.
+        </SideCard>
+      );
+      break;
+    case "private":
+      card = (
+        <SideCard title="Your journal" link={{ to: "/journal", label: "Open" }}>
+          Today's page and the earlier ones. Only you can see it.
+        </SideCard>
+      );
+      break;
+    case "health":
+      card = (
+        <>
+          <SideCard title="Meals">Snap a meal on the phone; it shows here with its photo.</SideCard>
+          <SideCard title="Sleep">
+            Last night: {slept > 0 ? shortDuration(slept) : "–"}
+          </SideCard>
+        </>
+      );
+      break;
+    case "work":
+    case "relationships":
+      card = null;
+      break;
+    default:
+      card = <SideCard title="What goes here">{area.key === "misc" ? "Anything QUV couldn't place in an area. Give a log an area and it moves." : areaDescription(area.key)}</SideCard>;
+  }
+  return (
+    <aside aria-label={`More in ${area.name}`} className="area-page__side">
+      {notice && (
+        <p className="area-page__notice small">
+          <span aria-hidden="true">✦ </span>
+          <b>QUV noticed:</b> {notice}
+        </p>
+      )}
+      {card}
+    </aside>
+  );
+}
+
+function SideCard({ title, link, children }: { title: string; link?: { to: string; label: string }; children?: ReactNode }) {
+  return (
+    <section className="card area-page__card" aria-label={title}>
+      <h2 className="quv-heading">
+        {title}
+        {link && (
+          <Link to={link.to} className="small area-page__card-link">
+            {link.label}
+          </Link>
+        )}
+      </h2>
+      <p className="small">{children}</p>
+    </section>
   );
 }
 

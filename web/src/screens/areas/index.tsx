@@ -15,6 +15,7 @@ import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
 import type { AreaEntry } from "../../services/areas/areas-model.ts";
 import { MondayCard, NewAreaCard, ReviewList, useReview } from "../../kit/insights/review.tsx";
 import { reviewSubLine } from "../../services/insights/texts.ts";
+import { eveningLine, useDayInsights } from "../../services/insights/figures.ts";
 import { AreaPage } from "./area-page.tsx";
 import { pageKey } from "./keys.ts";
 import { DayPicture } from "./pictures.tsx";
@@ -79,12 +80,16 @@ function OffTile({ area, className }: { area: AreaEntry; className?: string }) {
   );
 }
 
-function Links({ period }: { period: RoutePeriod }) {
+function Links({ period, day }: { period: RoutePeriod; day: string }) {
+  const zone = useTimeZone();
+  const names = useCatalogueNames();
+  const insights = useDayInsights(day, zone);
+  const evening = insights.data?.evening ?? null;
   return (
     <>
       <Link to="/areas/insights" search={periodSearch(period) as never} className="areas-link press">
         <span className="areas-link__title">Insights</span>
-        <span className="small muted">{period === "week" ? INSIGHTS_LINK_WEEK : INSIGHTS_LINK_DAY}</span>
+        <span className="small muted">{period === "week" ? INSIGHTS_LINK_WEEK : evening ? eveningLine(evening, names, zone) : INSIGHTS_LINK_DAY}</span>
       </Link>
       <Link to="/logs" className="areas-link press">
         <span className="areas-link__title">Every log</span>
@@ -172,7 +177,7 @@ function AreasList({ period, openId }: { period: RoutePeriod; openId: string | u
           </ul>
           {period === "week" && <GroupBalanceSection groups={data.week?.groups ?? []} />}
           <nav className="areas-links">
-            <Links period={period} />
+            <Links period={period} day={data.day.day} />
           </nav>
         </>
       )}
@@ -301,7 +306,7 @@ export function AreasDesk({ period }: AreasProps) {
             })}
           </section>
           <nav aria-label="More from your areas" className="areas-links">
-            <Links period={period} />
+            <Links period={period} day={data.day.day} />
           </nav>
         </>
       )}

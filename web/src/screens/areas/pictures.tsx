@@ -141,21 +141,25 @@ function Marks({ area, logs, sleep, large }: Pick<PictureProps, "area" | "logs" 
   }
 }
 
-/** The picture of an area over the day the areas model counted. */
-export function DayPicture({ day, area, large = false, caption = false, withPlans = false }: { day: AreaDay; area: AreaEntry; large?: boolean; caption?: boolean; withPlans?: boolean }) {
-  const names = useCatalogueNames();
-  const logs = pictureLogs({
+/** What the pictures read of the day the areas model counted. */
+export function pictureInput(day: AreaDay, areaId: string) {
+  return {
     blocks: day.view.blocks,
     moments: day.view.moments,
     plans: day.view.plans,
     dayFrom: day.dayFrom,
     now: day.now,
-    areaId: area.id,
+    areaId,
     momentArea: day.momentArea,
     blockArea: blockAreaId,
     projects: day.catalog.projects,
-    withPlans,
-  });
+  };
+}
+
+/** The picture of an area over the day the areas model counted. */
+export function DayPicture({ day, area, large = false, caption = false, withPlans = false }: { day: AreaDay; area: AreaEntry; large?: boolean; caption?: boolean; withPlans?: boolean }) {
+  const names = useCatalogueNames();
+  const logs = pictureLogs({ ...pictureInput(day, area.id), withPlans });
   return (
     <AreaPicture
       area={area}

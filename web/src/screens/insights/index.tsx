@@ -16,13 +16,13 @@ import { Sheet } from "../../kit/sheet.tsx";
 import { ResultRow, SearchField } from "../../kit/search/parts.tsx";
 import { useSearchResults } from "../../kit/search/hooks.ts";
 import { emptySearch, setQuery, type SearchState } from "../../kit/search/state.ts";
-import { blockTitle, plainLabel } from "../../lib/labels.ts";
-import { addDays, clockTime, dayOf, hourOf, shortDayLabel, weekLabel, weekStart } from "../../lib/time.ts";
+import { plainLabel } from "../../lib/labels.ts";
+import { addDays, dayOf, hourOf, shortDayLabel, weekLabel, weekStart } from "../../lib/time.ts";
 import { useWeekFigures } from "../../services/areas/area-day.ts";
 import { areaList, blockAreaId } from "../../services/areas/areas-model.ts";
-import { useCatalogueNames, type CatalogueNames } from "../../services/areas/catalogue-names.ts";
+import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
 import { areasKey, insightActions, type AreaNotice } from "../../services/insights/actions.ts";
-import { balanceBars, useDayInsights, useStretches, type DayInsights, type JournalPage } from "../../services/insights/figures.ts";
+import { balanceBars, eveningLine, useDayInsights, useStretches, type JournalPage } from "../../services/insights/figures.ts";
 import { duration, reviewSubLine, weekdayOf } from "../../services/insights/texts.ts";
 import { isGuessedArea } from "../../client/record-utils.ts";
 import "./insights.css";
@@ -151,11 +151,6 @@ function Journal({ pages, week }: { pages: readonly JournalPage[]; week: boolean
       )}
     </section>
   );
-}
-
-function eveningLine(focus: NonNullable<DayInsights["evening"]>, names: CatalogueNames, zone: string): string {
-  const what = blockTitle({ type: focus.type, title: focus.title, project_id: focus.projectId }, (id) => names.project(id));
-  return `Your longest focus was ${duration(focus.ms)}, on ${what} from ${clockTime(Date.parse(focus.startAt), zone)}.`;
 }
 
 function DayBody({ day, zone, onPencil }: { day: string; zone: string; onPencil(ids: readonly string[]): void }) {

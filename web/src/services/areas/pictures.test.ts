@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { Block, Moment, PlanItem } from "../../client/schemas/timeline.ts";
 import { block, moment, planItem, v7 } from "../../testing/fixtures/records.ts";
 import { blockAreaId } from "./areas-model.ts";
-import { clockHeight, coins, hourBars, peopleDiscs, pictureLogs, sleepEdges, xOf, type PictureLog } from "./pictures.ts";
+import { clockHeight, coins, hourBars, peopleDiscs, pictureLogs, sleepEdges, workNumbers, xOf, type PictureLog } from "./pictures.ts";
 
 const DAY = Date.parse("2026-03-04T00:00:00.000Z");
 const at = (clock: string) => new Date(Date.parse(`2026-03-04T${clock}:00.000Z`)).toISOString();
@@ -102,5 +102,12 @@ describe("picture geometry", () => {
       [32, "₹400"],
       [19, "₹100"],
     ]);
+  });
+});
+
+describe("work's figures of the day", () => {
+  it("the longest focus leaves out meetings, calls and breaks, and plans count for nothing", () => {
+    const logs = [log(540, 660, { type: "meeting" }), log(660, 720), log(720, 800, { type: "break" }), log(800, 900, { kind: "plan", state: "plan" })];
+    expect(workNumbers(logs)).toEqual({ workedMs: 260 * 60_000, meetingMs: 120 * 60_000, longestFocusMs: 60 * 60_000 });
   });
 });

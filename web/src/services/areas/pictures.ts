@@ -223,3 +223,14 @@ export function pictureCaption(key: string | null): string {
       return `Today's logs on one line. ${SOLID}`;
   }
 }
+
+/** Work's figures of the day: worked, in meetings, and the longest stretch that was neither a meeting, a call nor a break. */
+export function workNumbers(logs: readonly PictureLog[]): { workedMs: number; meetingMs: number; longestFocusMs: number } {
+  const done = logs.filter((log) => log.kind === "block");
+  const ms = (log: PictureLog) => (log.end - log.start) * MINUTE_MS;
+  return {
+    workedMs: done.reduce((sum, log) => sum + ms(log), 0),
+    meetingMs: done.filter((log) => log.type === "meeting").reduce((sum, log) => sum + ms(log), 0),
+    longestFocusMs: Math.max(0, ...done.filter((log) => !["meeting", "call", "break"].includes(log.type)).map(ms)),
+  };
+}

@@ -4,7 +4,9 @@ import { useQuery } from "@tanstack/react-query";
 import type { Block } from "../../client/schemas/timeline.ts";
 import { useAppCore, useMe, useSession } from "../../core/context.tsx";
 import { STRETCHES_KEY } from "./actions.ts";
-import { USUAL_MIN_WEEKS, duration } from "./texts.ts";
+import { blockTitle } from "../../lib/labels.ts";
+import { clockTime } from "../../lib/time.ts";
+import { USUAL_MIN_WEEKS, duration, type Names } from "./texts.ts";
 
 const record = (value: unknown): Record<string, unknown> => (value && typeof value === "object" && !Array.isArray(value) ? (value as Record<string, unknown>) : {});
 const list = (value: unknown): Record<string, unknown>[] => (Array.isArray(value) ? value.map(record) : []);
@@ -44,6 +46,12 @@ function readFocus(value: unknown): LongestFocus | null {
   const startAt = text(row.start_at);
   if (!blockId || !startAt) return null;
   return { blockId, title: text(row.title), projectId: text(row.project_id), type: text(row.type) ?? "focus", startAt, ms: number(row.ms) };
+}
+
+/** The evening line: the day's longest focus, what it was and when it began. */
+export function eveningLine(focus: LongestFocus, names: Pick<Names, "project">, zone: string): string {
+  const what = blockTitle({ type: focus.type, title: focus.title, project_id: focus.projectId }, (id) => names.project(id));
+  return `Your longest focus was ${duration(focus.ms)}, on ${what} from ${clockTime(Date.parse(focus.startAt), zone)}.`;
 }
 
 function readJournal(value: unknown): JournalPage[] {
