@@ -62,6 +62,19 @@ describe("the question dock", () => {
     expect(stack.core.toasts.getState().toasts[0]!.actions.map((action) => action.label)).toEqual(["Undo"]);
   });
 
+  it("looks through the waiting cards with a sideways wheel, without answering", async () => {
+    const stack = await mount([
+      block({ id: v7(1), type: "untracked", title: "Figma", start_at: at("09:00"), end_at: at("09:30"), locked_fields: ["end_at"] }),
+      block({ id: v7(2), type: "untracked", title: null, start_at: at("10:00"), end_at: at("10:30"), locked_fields: ["end_at"] }),
+    ]);
+    await vi.waitFor(() => expect(text()).toContain("Figma was open."));
+    const dock = document.querySelector<HTMLElement>('[aria-label="QUV needs you"]')!;
+    await act(async () => void dock.dispatchEvent(new WheelEvent("wheel", { deltaX: 90, bubbles: true })));
+    await vi.waitFor(() => expect(text()).toContain("Your devices were active."));
+    expect(text()).not.toContain("1 more");
+    expect(stack.service.requestsOf("patchBlock")).toHaveLength(0);
+  });
+
   it("tells the user the day is up to date after the last card", async () => {
     const stack = await mount([block({ id: v7(1), type: "untracked", title: null, start_at: at("09:00"), end_at: at("09:30"), locked_fields: ["end_at"] })]);
     await act(async () => (await vi.waitFor(() => button("Keep as focus")!)).click());

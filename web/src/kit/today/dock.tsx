@@ -15,6 +15,7 @@ import { cx } from "../class-join.ts";
 import { useReducedMotion } from "../hooks.ts";
 import { BlockGlyph } from "../icons.tsx";
 import { Sheet } from "../sheet.tsx";
+import { SWIPE, SwipeTracker } from "./swipe.ts";
 import { TextField } from "../fields.tsx";
 
 import "./dock.css";
@@ -55,8 +56,29 @@ export function QuestionDock({ queue, head }: DockProps) {
   const previous = useRef<Card | null>(null);
   const hadFocus = useRef(false);
 
+  // Swipes and wheel gestures look through the waiting cards; an answer brings the head card back.
+  const list = useMemo(() => (queue.card ? [queue.card, ...queue.waiting] : []), [queue.card, queue.waiting]);
+  const [browse, setBrowse] = useState(0);
+  const [drawnOff, setDrawnOff] = useState(0);
+  useEffect(() => setBrowse(0), [queue.card?.key]);
+  const browsed = Math.min(browse, Math.max(0, list.length - 1));
+  const listRef = useRef({ browsed, length: list.length });
+  listRef.current = { browsed, length: list.length };
+  const [swipe] = useState(
+    () =>
+      new SwipeTracker({
+        can: (step) => {
+          const next = listRef.current.browsed + step;
+          return next >= 0 && next < listRef.current.length;
+        },
+        move: (step) => setBrowse(listRef.current.browsed + step),
+        follow: setDrawnOff,
+      }),
+  );
+  const wheelRest = useRef<ReturnType<typeof setTimeout> | null>(null);
+
   // A card that leaves plays "leaving" once, then the next one rises; with reduced motion the swap is at once.
-  const card = queue.card;
+  const card = list[browsed] ?? null;
   useLayoutEffect(() => {
     const before = previous.current;
     previous.current = card;
@@ -90,9 +112,30 @@ export function QuestionDock({ queue, head }: DockProps) {
   if (!shownCard) return head ? <section className="dock" aria-label="QUV needs you">{head}</section> : null;
   const tied = shownCard.tie;
   return (
-    <section className="dock" aria-label="QUV needs you" ref={section}>
+    <section
+      className="dock"
+      aria-label="QUV needs you"
+      ref={section}
+      onPointerDown={(event) => swipe.down(event)}
+      onPointerMove={(event) => {
+        if (swipe.moveTo(event)) event.preventDefault();
+      }}
+      onPointerUp={(event) => swipe.up(event)}
+      onPointerCancel={() => swipe.cancel()}
+      onClickCapture={(event) => {
+        if (swipe.takeClick()) {
+          event.preventDefault();
+          event.stopPropagation();
+        }
+      }}
+      onWheel={(event) => {
+        if (!swipe.wheel(event, performance.now())) return;
+        if (wheelRest.current) clearTimeout(wheelRest.current);
+        wheelRest.current = setTimeout(() => setDrawnOff(0), SWIPE.WHEEL_DROP_MS);
+      }}
+    >
       {head}
-      <div className="dock__stack">
+      <div className="dock__stack" style={drawnOff ? { transform: `translateX(${drawnOff}px)` } : undefined}>
         {queue.slips.map((slip, index) => (
           <div key={slip.key} className={`dock__slip dock__slip--${index + 1}`} aria-hidden="true" />
         ))}
@@ -136,7 +179,7 @@ export function QuestionDock({ queue, head }: DockProps) {
           )}
         </article>
       </div>
-      {queue.more > 0 && <p className="xs muted dock__more">{queue.more} more</p>}
+      {list.length - 1 - browsed > 0 && <p className="xs muted dock__more">{list.length - 1 - browsed} more</p>}
       <WhatSheet open={open?.kind === "what" ? open.card : null} onClose={() => setOpen(null)} onChoose={(entry, choice) => void queue.answerWhat(entry, choice).then(() => setOpen(null))} />
       <SleepSheet open={open?.kind === "sleep" ? open.card : null} onClose={() => setOpen(null)} onSave={(entry, span) => void queue.answerSleep(entry, span).then(() => setOpen(null))} />
       <TimeSheet open={open?.kind === "time" ? open.card : null} onClose={() => setOpen(null)} onAdd={(entry, at) => void queue.answerTime(entry, at).then(() => setOpen(null))} />
