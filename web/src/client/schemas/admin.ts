@@ -62,6 +62,7 @@ export type AdminSection = z.infer<typeof adminSectionSchema>;
 // ---- testers ----
 
 export const testerPlatforms = ["windows", "mac", "android", "ios", "web"] as const;
+export type TesterPlatform = (typeof testerPlatforms)[number];
 const platform = z.enum(testerPlatforms);
 
 export const testerNoteSchema = z.object({

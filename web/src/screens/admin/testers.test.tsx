@@ -1,0 +1,106 @@
+// @vitest-environment jsdom
+import { act } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { CoreStack } from "../../testing/core-stack.ts";
+import { mountWithCore, typeInto, unmountWithCore } from "../../testing/mounted.tsx";
+import { localInstant, TestersSection } from "./testers.tsx";
+
+afterEach(() => unmountWithCore());
+
+const ID = "0190f3a4-5b6c-7d8e-9f01-000000000001";
+const tester = (fields: Record<string, unknown> = {}) => ({
+  id: ID,
+  name: null,
+  email: "ada@example.com",
+  cohort: "Private beta 1",
+  platforms: ["windows", "web"],
+  invited_on: "2026-03-01",
+  started_on: null,
+  ok_to_contact: true,
+  contact_changed_at: null,
+  feedback_count: 2,
+  last_seen_at: null,
+  issue_numbers: [],
+  ...fields,
+});
+const full = (fields: Record<string, unknown> = {}) => tester({ notes: [], feedback: [], ...fields });
+
+const text = () => document.body.textContent ?? "";
+const button = (label: string) =>
+  [...document.querySelectorAll("button")].find((entry) => entry.textContent?.trim() === label || entry.getAttribute("aria-label") === label) as HTMLButtonElement;
+const labelled = (label: string) =>
+  [...document.querySelectorAll("label")].find((entry) => entry.textContent?.startsWith(label))?.querySelector("input") as HTMLInputElement;
+
+async function mount(script: (stack: CoreStack) => void) {
+  return mountWithCore(<TestersSection />, {}, script);
+}
+
+describe("the testers section", { timeout: 30_000 }, () => {
+  it("adds a tester by the e-mail of their account and opens them; checks the form before sending", async () => {
+    const stack = await mount((made) => {
+      made.service.on("testers", () => ({ json: { testers: [] } }));
+      made.service.on("addTester", (request) => ({ status: 201, json: { tester: tester(request.body as Record<string, unknown>) } }));
+      made.service.on("tester", () => ({ json: { tester: full() } }));
+    });
+    await vi.waitFor(() => expect(text()).toContain("No testers yet"));
+    await act(async () => button("Add tester").click());
+    await typeInto(labelled("Email of their QUV account"), "ada@example");
+    await act(async () => button("Add").click());
+    expect(text()).toContain("That isn't an email address.");
+    await typeInto(labelled("Email of their QUV account"), " Ada@Example.com");
+    await typeInto(labelled("Cohort"), "Private beta 1");
+    await act(async () => button("Web").click());
+    await act(async () => button("Windows").click());
+    await act(async () => button("Add").click());
+    await vi.waitFor(() => expect(document.querySelector("h2.quv-title")?.textContent).toBe("ada@example.com"));
+    const body = stack.service.requestsOf("addTester")[0]!.body as Record<string, unknown>;
+    expect(body).toMatchObject({ email: "ada@example.com", cohort: "Private beta 1", platforms: ["windows", "web"], started_on: null });
+    expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toEqual(["Tester added"]);
+  });
+
+  it("links issues, refusing what is not an issue number, and ends testing after asking", async () => {
+    const stack = await mount((made) => {
+      made.service.on("testers", () => ({ json: { testers: [tester()] } }));
+      made.service.on("tester", () => ({ json: { tester: full() } }));
+      made.service.on("linkTesterIssue", (request) => ({ json: { issue_numbers: [(request.body as { number: number }).number] } }));
+      made.service.on("removeTester", () => ({ status: 404, json: { error: "not_found", message: "Gone." } }));
+    });
+    await vi.waitFor(() => expect(text()).toContain("Feedback: 2"));
+    expect(text()).toContain("OK to contact");
+    await act(async () => (document.querySelector(".testers-list__item") as HTMLButtonElement).click());
+    await vi.waitFor(() => expect(text()).toContain("No issues linked."));
+    const field = document.querySelector('input[aria-label="Issue number"]') as HTMLInputElement;
+    await typeInto(field, "12345678");
+    await act(async () => button("Link").click());
+    expect(text()).toContain("An issue number, like 120.");
+    await typeInto(field, "#120");
+    await act(async () => button("Link").click());
+    await vi.waitFor(() => expect(button("Unlink issue 120")).toBeDefined());
+    expect(stack.service.requestsOf("linkTesterIssue").map((request) => request.body)).toEqual([{ number: 120 }]);
+
+    await act(async () => button("End testing").click());
+    expect(text()).toContain("End ada@example.com's testing?");
+    await act(async () => [...document.querySelectorAll('[role="group"] button')].find((entry) => entry.textContent === "End testing")!.dispatchEvent(new MouseEvent("click", { bubbles: true })));
+    // A tester already gone counts as ended.
+    await vi.waitFor(() => expect(text()).toContain("Add tester"));
+    expect(text()).not.toContain("Feedback: 2");
+    expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toEqual(["ada@example.com is no longer a tester"]);
+  });
+
+  it("says when the list needs an admin account, without trying again", async () => {
+    const stack = await mount((made) => made.service.on("testers", () => ({ status: 403, json: { error: "forbidden", message: "No." } })));
+    await vi.waitFor(() => expect(text()).toContain("This needs an admin account."));
+    expect(stack.service.requestsOf("testers")).toHaveLength(1);
+  });
+});
+
+describe("a note's local time", () => {
+  it.each([
+    ["2026-03-05T09:30", Date.parse("2026-03-05T04:00:00.000Z")],
+    ["2026-02-30T09:30", null],
+    ["2026-03-05T24:00", null],
+    ["2026-03-05 09:30", null],
+  ])("%s", (value, instant) => {
+    expect(localInstant(value, "Asia/Kolkata")).toBe(instant);
+  });
+});
