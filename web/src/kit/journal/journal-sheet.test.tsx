@@ -7,6 +7,9 @@ import type { CoreStack } from "../../testing/core-stack.ts";
 import { JournalButton } from "./journal-button.tsx";
 import { JournalSheet } from "./journal-sheet.tsx";
 
+// Screens load on first use; a busy machine takes its time.
+const waitFor = <T,>(check: () => T | Promise<T>) => vi.waitFor(check, { timeout: 10_000 });
+
 afterEach(() => unmountWithCore());
 
 // Noon UTC is the 5th of March in every zone the fake account may have.
@@ -51,7 +54,7 @@ async function typeInto(area: HTMLTextAreaElement, value: string) {
 describe("the journal sheet", { timeout: 30_000 }, () => {
   it("asks about a day with no page, takes typed words, and shows the page the service kept", async () => {
     const stack = await mountWithCore(<JournalSheet day={day} open onOpenChange={() => {}} />, options, script([]));
-    await vi.waitFor(() => expect(title()).toMatch(/^How(’s|'s| was) today/));
+    await waitFor(() => expect(title()).toMatch(/^How(’s|'s| was) today/));
     expect(text()).toContain("Your words appear here.");
     await act(async () => button("Type instead").click());
     const area = document.querySelector('textarea[aria-label="Your journal for today"]') as HTMLTextAreaElement;
@@ -60,7 +63,7 @@ describe("the journal sheet", { timeout: 30_000 }, () => {
     stack.service.on("createJournalEntry", (request) => ({ status: 201, json: { entry: page({ ...(request.body as object), how: "typed", version: 1, word: null, deleted_at: null } as Partial<JournalEntry>) } }));
     await typeInto(area, "  A slow morning.  ");
     await act(async () => button("Save").click());
-    await vi.waitFor(() => expect(title()).toBe("Today"));
+    await waitFor(() => expect(title()).toBe("Today"));
     expect(stack.service.requestsOf("createJournalEntry").map((request) => (request.body as { text: string }).text)).toEqual(["A slow morning."]);
     expect(text()).toContain("A slow morning.");
     expect(text()).toContain("Saved");
@@ -68,7 +71,7 @@ describe("the journal sheet", { timeout: 30_000 }, () => {
 
   it("reads a day with a page, and saving an unchanged edit sends nothing", async () => {
     const stack = await mountWithCore(<JournalSheet day={day} open onOpenChange={() => {}} />, options, script([page({ word: "Calm" })]));
-    await vi.waitFor(() => expect(title()).toBe("Today"));
+    await waitFor(() => expect(title()).toBe("Today"));
     expect(text()).toContain("In one word");
     await act(async () => button("Edit").click());
     await act(async () => button("Save").click());
@@ -88,7 +91,7 @@ describe("the notebook button", { timeout: 30_000 }, () => {
       options,
       script([page()]),
     );
-    await vi.waitFor(() => expect(button("Journal for this day, 1 entry")).toBeDefined());
+    await waitFor(() => expect(button("Journal for this day, 1 entry")).toBeDefined());
     await act(async () => button("Journal, nothing to write yet").click());
     expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toEqual(["Nothing to write yet. Tomorrow's page opens tomorrow."]);
     expect(stack.service.requestsOf("journal").map((request) => request.query)).toEqual([{ from: day, to: day, time: "1" }]);

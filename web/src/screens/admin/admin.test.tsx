@@ -7,6 +7,9 @@ import { QuvApp } from "../../shell/app.tsx";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 
+// Screens load on first use; a busy machine takes its time.
+const waitFor = <T,>(check: () => T | Promise<T>) => vi.waitFor(check, { timeout: 10_000 });
+
 beforeAll(() => registerBuildScreens());
 
 let stack: CoreStack | null = null;
@@ -84,14 +87,14 @@ const cardText = (title: string) => document.querySelector(`section[aria-label="
 describe("the admin area", { timeout: 30_000 }, () => {
   it("is not there for an account that is not an administrator", async () => {
     await render("/admin", false);
-    await vi.waitFor(() => expect(text()).toContain("Nothing here"));
+    await waitFor(() => expect(text()).toContain("Nothing here"));
     expect(stack!.service.requestsOf("adminSections")).toEqual([]);
   });
 
   it("opens the first section, reads each figure by its kind, and keeps what it cannot read apart", async () => {
     const history = await render("/admin", true);
-    await vi.waitFor(() => expect(history.location.pathname).toBe("/admin/ops"));
-    await vi.waitFor(() => expect(text()).toContain("All good"));
+    await waitFor(() => expect(history.location.pathname).toBe("/admin/ops"));
+    await waitFor(() => expect(text()).toContain("All good"));
     const nav = document.querySelector('nav[aria-label="Admin sections"]')!.textContent;
     expect(nav).toContain("Running QUV");
     expect(nav).toContain("Features");
@@ -111,11 +114,11 @@ describe("the admin area", { timeout: 30_000 }, () => {
 
   it("reads again with another window, and a section without a window takes the one chosen last", async () => {
     const history = await render("/admin/ops", true);
-    await vi.waitFor(() => expect(button("30 days")).toBeDefined());
+    await waitFor(() => expect(button("30 days")).toBeDefined());
     await act(async () => button("30 days")!.click());
-    await vi.waitFor(() => expect(stack!.service.requestsOf("adminSection").map((request) => request.query)).toContainEqual({ days: "30" }));
+    await waitFor(() => expect(stack!.service.requestsOf("adminSection").map((request) => request.query)).toContainEqual({ days: "30" }));
     await act(async () => history.push("/admin/voice"));
-    await vi.waitFor(() => expect(stack!.service.requestsOf("adminSection").at(-1)?.path).toMatch(/\/voice$/));
+    await waitFor(() => expect(stack!.service.requestsOf("adminSection").at(-1)?.path).toMatch(/\/voice$/));
     expect(stack!.service.requestsOf("adminSection").at(-1)?.query).toEqual({ days: "30" });
     expect(button("30 days")).toBeUndefined();
   });

@@ -5,6 +5,9 @@ import type { CoreStack } from "../../testing/core-stack.ts";
 import { mountWithCore, typeInto, unmountWithCore } from "../../testing/mounted.tsx";
 import { localInstant, TestersSection } from "./testers.tsx";
 
+// Screens load on first use; a busy machine takes its time.
+const waitFor = <T,>(check: () => T | Promise<T>) => vi.waitFor(check, { timeout: 10_000 });
+
 afterEach(() => unmountWithCore());
 
 const ID = "0190f3a4-5b6c-7d8e-9f01-000000000001";
@@ -42,7 +45,7 @@ describe("the testers section", { timeout: 30_000 }, () => {
       made.service.on("addTester", (request) => ({ status: 201, json: { tester: tester(request.body as Record<string, unknown>) } }));
       made.service.on("tester", () => ({ json: { tester: full() } }));
     });
-    await vi.waitFor(() => expect(text()).toContain("No testers yet"));
+    await waitFor(() => expect(text()).toContain("No testers yet"));
     await act(async () => button("Add tester").click());
     await typeInto(labelled("Email of their QUV account"), "ada@example");
     await act(async () => button("Add").click());
@@ -52,7 +55,7 @@ describe("the testers section", { timeout: 30_000 }, () => {
     await act(async () => button("Web").click());
     await act(async () => button("Windows").click());
     await act(async () => button("Add").click());
-    await vi.waitFor(() => expect(document.querySelector("h2.quv-title")?.textContent).toBe("ada@example.com"));
+    await waitFor(() => expect(document.querySelector("h2.quv-title")?.textContent).toBe("ada@example.com"));
     const body = stack.service.requestsOf("addTester")[0]!.body as Record<string, unknown>;
     expect(body).toMatchObject({ email: "ada@example.com", cohort: "Private beta 1", platforms: ["windows", "web"], started_on: null });
     expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toEqual(["Tester added"]);
@@ -65,31 +68,31 @@ describe("the testers section", { timeout: 30_000 }, () => {
       made.service.on("linkTesterIssue", (request) => ({ json: { issue_numbers: [(request.body as { number: number }).number] } }));
       made.service.on("removeTester", () => ({ status: 404, json: { error: "not_found", message: "Gone." } }));
     });
-    await vi.waitFor(() => expect(text()).toContain("Feedback: 2"));
+    await waitFor(() => expect(text()).toContain("Feedback: 2"));
     expect(text()).toContain("OK to contact");
     await act(async () => (document.querySelector(".testers-list__item") as HTMLButtonElement).click());
-    await vi.waitFor(() => expect(text()).toContain("No issues linked."));
+    await waitFor(() => expect(text()).toContain("No issues linked."));
     const field = document.querySelector('input[aria-label="Issue number"]') as HTMLInputElement;
     await typeInto(field, "12345678");
     await act(async () => button("Link").click());
     expect(text()).toContain("An issue number, like 120.");
     await typeInto(field, "#120");
     await act(async () => button("Link").click());
-    await vi.waitFor(() => expect(button("Unlink issue 120")).toBeDefined());
+    await waitFor(() => expect(button("Unlink issue 120")).toBeDefined());
     expect(stack.service.requestsOf("linkTesterIssue").map((request) => request.body)).toEqual([{ number: 120 }]);
 
     await act(async () => button("End testing").click());
     expect(text()).toContain("End ada@example.com's testing?");
     await act(async () => [...document.querySelectorAll('[role="group"] button')].find((entry) => entry.textContent === "End testing")!.dispatchEvent(new MouseEvent("click", { bubbles: true })));
     // A tester already gone counts as ended.
-    await vi.waitFor(() => expect(text()).toContain("Add tester"));
+    await waitFor(() => expect(text()).toContain("Add tester"));
     expect(text()).not.toContain("Feedback: 2");
     expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toEqual(["ada@example.com is no longer a tester"]);
   });
 
   it("says when the list needs an admin account, without trying again", async () => {
     const stack = await mount((made) => made.service.on("testers", () => ({ status: 403, json: { error: "forbidden", message: "No." } })));
-    await vi.waitFor(() => expect(text()).toContain("This needs an admin account."));
+    await waitFor(() => expect(text()).toContain("This needs an admin account."));
     expect(stack.service.requestsOf("testers")).toHaveLength(1);
   });
 });

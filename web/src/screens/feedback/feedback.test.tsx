@@ -7,6 +7,9 @@ import { QuvApp } from "../../shell/app.tsx";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 
+// Screens load on first use; a busy machine takes its time.
+const waitFor = <T,>(check: () => T | Promise<T>) => vi.waitFor(check, { timeout: 10_000 });
+
 beforeAll(() => registerBuildScreens());
 
 let stack: CoreStack | null = null;
@@ -63,8 +66,8 @@ async function type(area: HTMLTextAreaElement, value: string) {
 describe("the feedback screen", { timeout: 30_000 }, () => {
   it("sends with the screen the tester came from, counts near the limit, and lists what was sent", async () => {
     await render("/feedback?from=%2Fday%2F2026-03-05%2Fblocks%2F0190f3a4-5b6c-7d8e-9f01-23456789abcd", true);
-    const area = await vi.waitFor(() => (document.querySelector('textarea[aria-label="Your feedback"]') as HTMLTextAreaElement) ?? Promise.reject(new Error("no form")));
-    await vi.waitFor(() => expect(text()).toContain("Waiting for your OK to use AI (You → Account). It's written down then."));
+    const area = await waitFor(() => (document.querySelector('textarea[aria-label="Your feedback"]') as HTMLTextAreaElement) ?? Promise.reject(new Error("no form")));
+    await waitFor(() => expect(text()).toContain("Waiting for your OK to use AI (You → Account). It's written down then."));
     expect(text()).toContain("0:07");
     await type(area, "x".repeat(3600));
     expect(text()).toContain("3,600 / 4,000");
@@ -74,7 +77,7 @@ describe("the feedback screen", { timeout: 30_000 }, () => {
     });
     await type(area, "The tray froze.");
     await act(async () => area.form!.requestSubmit());
-    await vi.waitFor(() => expect(text()).toContain("Sent. Thank you."));
+    await waitFor(() => expect(text()).toContain("Sent. Thank you."));
     expect(area.value).toBe("");
     expect(stack!.service.requestsOf("sendTesterFeedback").map((request) => (request.body as { screen: string }).screen)).toEqual(["/day/blocks"]);
     expect(text()).toContain("The tray froze.");
@@ -82,7 +85,7 @@ describe("the feedback screen", { timeout: 30_000 }, () => {
 
   it("tells someone who is not testing so", async () => {
     await render("/feedback", false);
-    await vi.waitFor(() => expect(text()).toContain("This account isn't testing QUV."));
+    await waitFor(() => expect(text()).toContain("This account isn't testing QUV."));
     expect(document.querySelector('textarea[aria-label="Your feedback"]')).toBeNull();
   });
 });

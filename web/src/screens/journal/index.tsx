@@ -13,9 +13,11 @@ import { NotebookGlyph } from "../../kit/journal/journal-button.tsx";
 import { JournalSheet, useJournalToday } from "../../kit/journal/journal-sheet.tsx";
 import "../../kit/journal/journal.css";
 import { Page } from "../../kit/page.tsx";
+import { areaCategory, categoryTint, type AreaLike } from "../../kit/tints.ts";
 import { blockTypeWords, isBlockType } from "../../lib/vocabulary.ts";
 import { addDays, clockTime, parseDay } from "../../lib/time.ts";
 import { useHelloRefresh, useJournalDay, useJournalRange } from "../../services/journal/hooks.ts";
+import { useVoiceLog } from "../../services/logs/hooks.ts";
 import { dayName, longDayTitle, monthName, paragraphs } from "../../services/journal/words.ts";
 import { ExportSheet } from "./export-sheet.tsx";
 import "./journal.css";
@@ -149,6 +151,23 @@ interface Line {
   text: string;
   chip: string;
   key: string;
+  /** A spoken log whose transcript stands in for the block's title once it is read. */
+  logId: string | null;
+  area: AreaLike | null;
+}
+
+function DayLine({ line, zone }: { line: Line; zone: string }) {
+  const { log } = useVoiceLog(line.logId);
+  const said = log?.transcript?.trim();
+  return (
+    <li className="journal-line">
+      <span className="journal-line__time xs muted">{clockTime(line.at, zone).replace(/\s/g, " ")}</span>
+      <span className="journal-line__text">{said || line.text}</span>
+      <span className="journal-line__chip xs" style={line.area ? categoryTint(areaCategory(line.area)) : undefined}>
+        {line.chip}
+      </span>
+    </li>
+  );
 }
 
 /** The day's lines in time order: spoken logs, kept moments and the page's paragraphs at their written time. */
@@ -158,27 +177,26 @@ function DayLines({ day, today, onOpen }: { day: string; today: string; onOpen(d
   const timeline = useDay(day, zone);
   const catalog = useCatalog();
   const entry: JournalEntry | null = journal.entry;
-  const privateArea = catalog.areas.find((area) => area.key === "private");
+  const privateArea = catalog.areas.find((area) => area.key === "private") ?? null;
   const lines: Line[] = [];
-  let fromLogs = 0;
   for (const block of timeline.view.blocks) {
     const start = Date.parse(block.start_at);
     if (!block.voice_log_id || !block.title || start > now) continue;
     const type = isBlockType(block.type) ? blockTypeWords[block.type].label : block.type;
-    const area = catalog.area(catalog.project(block.project_id)?.area_id ?? null)?.name;
-    lines.push({ at: start, text: block.title.trim(), chip: [type, area].filter(Boolean).join(" · "), key: block.id });
-    fromLogs += 1;
+    const area = catalog.area(catalog.project(block.project_id)?.area_id ?? null) ?? null;
+    lines.push({ at: start, text: block.title.trim(), chip: [type, area?.name].filter(Boolean).join(" · "), key: block.id, logId: block.voice_log_id, area });
   }
   for (const moment of timeline.view.moments) {
     const at = Date.parse(moment.at);
     const kind = momentKinds[moment.kind];
     if (!kind || !moment.text || moment.journal_entry_id || at > now) continue;
-    lines.push({ at, text: moment.text, chip: kind, key: moment.id });
-    fromLogs += 1;
+    lines.push({ at, text: moment.text, chip: kind, key: moment.id, logId: null, area: null });
   }
+  const fromLogs = lines.length;
   if (entry) {
+    const chip = ["Journal", privateArea?.name].filter(Boolean).join(" · ");
     paragraphs(entry.text).forEach((paragraph, index) =>
-      lines.push({ at: Date.parse(entry.written_at), text: paragraph, chip: ["Journal", privateArea?.name].filter(Boolean).join(" · "), key: `${entry.id}-${index}` }),
+      lines.push({ at: Date.parse(entry.written_at), text: paragraph, chip, key: `${entry.id}-${index}`, logId: null, area: privateArea }),
     );
   }
   lines.sort((a, b) => a.at - b.at);
@@ -190,11 +208,7 @@ function DayLines({ day, today, onOpen }: { day: string; today: string; onOpen(d
       <p className="small muted">{sub}</p>
       <ol className="journal-lines">
         {lines.map((line) => (
-          <li key={line.key} className="journal-line">
-            <span className="journal-line__time xs muted">{clockTime(line.at, zone).replace(/\u202f/g, " ")}</span>
-            <span className="journal-line__text">{line.text}</span>
-            <span className="journal-line__chip xs">{line.chip}</span>
-          </li>
+          <DayLine key={line.key} line={line} zone={zone} />
         ))}
       </ol>
       <p className="xs muted">{`${day === today ? "The rest of the day fills in as you speak. " : ""}Only you can read this.`}</p>

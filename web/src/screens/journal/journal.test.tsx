@@ -9,6 +9,9 @@ import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { listPageDays, monthCells } from "./index.tsx";
 
+// Screens load on first use; a busy machine takes its time.
+const waitFor = <T,>(check: () => T | Promise<T>) => vi.waitFor(check, { timeout: 10_000 });
+
 beforeAll(() => registerBuildScreens());
 
 let stack: CoreStack | null = null;
@@ -78,24 +81,24 @@ describe("the journal's days", () => {
 describe("the journal screen", { timeout: 30_000 }, () => {
   it("narrow: offers today's page first, then the pages newest first; an empty journal says where it starts", async () => {
     await render("/journal", [page("2026-03-01", "First line.\n\nSecond."), page("2026-03-04", "Yesterday's words.")]);
-    await vi.waitFor(() => expect(text()).toContain("Yesterday's words."));
+    await waitFor(() => expect(text()).toContain("Yesterday's words."));
     const items = [...document.querySelectorAll(".journal-list__item")].map((item) => item.textContent);
     expect(items).toEqual(["Write today's page", "YesterdayYesterday's words.", "Sun 1 MarFirst line."]);
     act(() => root?.unmount());
     stack?.dispose();
     await render("/journal", []);
-    await vi.waitFor(() => expect(text()).toContain("Nothing written yet"));
+    await waitFor(() => expect(text()).toContain("Nothing written yet"));
   });
 
   it("talk opens today's sheet and leaves the flag out of the address", async () => {
     const history = await render("/journal?talk=true", []);
-    await vi.waitFor(() => expect(document.querySelector(".sheet__title")?.textContent).toMatch(/today/));
+    await waitFor(() => expect(document.querySelector(".sheet__title")?.textContent).toMatch(/today/));
     expect(history.location.search).toBe("");
   });
 
   it("desk: arrows move the selected day but never past today, and not while typing", async () => {
     await render("/journal", [page("2026-03-04", "Swam.")], true);
-    await vi.waitFor(() => expect(button("Wednesday, 4 March, has words")).toBeDefined());
+    await waitFor(() => expect(button("Wednesday, 4 March, has words")).toBeDefined());
     expect(button("Friday, 6 March")?.disabled).toBe(true);
     const heading = () => document.querySelector(".journal-day__heading")?.textContent;
     expect(heading()).toBe("Thursday, 5 March");
@@ -103,7 +106,7 @@ describe("the journal screen", { timeout: 30_000 }, () => {
     expect(heading()).toBe("Thursday, 5 March");
     await act(async () => window.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowLeft" })));
     expect(heading()).toBe("Wednesday, 4 March");
-    await vi.waitFor(() => expect(text()).toContain("Swam."));
+    await waitFor(() => expect(text()).toContain("Swam."));
     expect(button("Open the page")).toBeDefined();
     const input = document.createElement("input");
     document.body.append(input);

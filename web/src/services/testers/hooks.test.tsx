@@ -5,6 +5,9 @@ import type { CoreStack } from "../../testing/core-stack.ts";
 import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
 import { useContact, useMyTester, useSendFeedback } from "./hooks.ts";
 
+// Screens load on first use; a busy machine takes its time.
+const waitFor = <T,>(check: () => T | Promise<T>) => vi.waitFor(check, { timeout: 10_000 });
+
 afterEach(() => unmountWithCore());
 
 const tester = (fields: Record<string, unknown> = {}) => ({
@@ -34,7 +37,7 @@ async function mount(script: (stack: CoreStack) => void) {
     made.service.on("myTester", () => ({ json: { tester: tester() } }));
     script(made);
   });
-  await vi.waitFor(() => expect(hooks?.tester.tester).not.toBeNull());
+  await waitFor(() => expect(hooks?.tester.tester).not.toBeNull());
   return stack;
 }
 
@@ -54,7 +57,7 @@ describe("the contact choice", { timeout: 30_000 }, () => {
       const [first, ...rest] = choices.map((choice) => hooks!.contact.set(choice));
       await Promise.all([first, ...rest]);
     });
-    await vi.waitFor(() => expect(hooks!.contact.saving).toBe(false));
+    await waitFor(() => expect(hooks!.contact.saving).toBe(false));
     expect(held).toBe(last);
     expect(hooks!.tester.tester?.ok_to_contact).toBe(last);
     expect(stack.service.requestsOf("setTesterContact").length).toBeGreaterThanOrEqual(1);
