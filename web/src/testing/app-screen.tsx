@@ -1,21 +1,24 @@
 // The app rendered as the boot renders it, at a path, over a core stack on the fake service: for the screens' tests.
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
-import { createMemoryHistory } from "@tanstack/react-router";
+import { createMemoryHistory, type RouterHistory } from "@tanstack/react-router";
 import { QuvApp } from "../shell/app.tsx";
 import { createCoreStack, type CoreStack } from "./core-stack.ts";
 
 let shown: { stack: CoreStack; root: Root } | null = null;
 
-/** Renders the app at a path; `setUp` fills the fake service before the first request. */
-export async function showApp(path: string, { now, timers, setUp = () => {} }: { now: number; timers?: unknown; setUp?: (stack: CoreStack) => void }): Promise<CoreStack> {
+/** Renders the app at a path; `setUp` fills the fake service before the first request; `history` lets a test follow the address. */
+export async function showApp(
+  path: string,
+  { now, timers, setUp = () => {}, history }: { now: number; timers?: unknown; setUp?: (stack: CoreStack) => void; history?: RouterHistory },
+): Promise<CoreStack> {
   const stack = createCoreStack({ platform: { clock: { now: () => now }, ...(timers ? { timers } : {}) }, now: () => now });
   setUp(stack);
   const container = document.createElement("div");
   document.body.append(container);
   const root = createRoot(container);
   shown = { stack, root };
-  await act(async () => root.render(<QuvApp core={stack.core} history={createMemoryHistory({ initialEntries: [path] })} />));
+  await act(async () => root.render(<QuvApp core={stack.core} history={history ?? createMemoryHistory({ initialEntries: [path] })} />));
   return stack;
 }
 

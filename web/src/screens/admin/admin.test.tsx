@@ -1,10 +1,9 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { createMemoryHistory, type RouterHistory } from "@tanstack/react-router";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { QuvApp } from "../../shell/app.tsx";
-import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import { closeApp, showApp } from "../../testing/app-screen.tsx";
+import type { CoreStack } from "../../testing/core-stack.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 
 // Screens load on first use; a busy machine takes its time.
@@ -13,14 +12,7 @@ const waitFor = <T,>(check: () => T | Promise<T>) => vi.waitFor(check, { timeout
 beforeAll(() => registerBuildScreens());
 
 let stack: CoreStack | null = null;
-let root: Root | null = null;
-afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  stack?.dispose();
-  stack = null;
-  document.body.innerHTML = "";
-});
+afterEach(() => closeApp());
 
 const NOW = Date.parse("2026-03-03T06:30:00.000Z");
 
@@ -63,20 +55,21 @@ const opsMetrics = [
 ];
 
 async function render(path: string, admin: boolean): Promise<RouterHistory> {
-  stack = createCoreStack({ platform: { clock: { now: () => NOW } } });
-  const account = stack.service.account();
-  account.me = { ...account.me, is_admin: admin };
-  stack.service.on("adminSections", () => ({ json: sections }));
-  stack.service.on("adminSection", (request) => {
-    const days = Number((request.query as { days: string }).days);
-    const id = request.path.split("/").at(-1)!;
-    return { json: section(id, days, id === "ops" ? opsMetrics : []) };
-  });
   const history = createMemoryHistory({ initialEntries: [path] });
-  const container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
-  await act(async () => root!.render(<QuvApp core={stack!.core} history={history} />));
+  stack = await showApp(path, {
+    now: NOW,
+    history,
+    setUp: (made) => {
+      const account = made.service.account();
+      account.me = { ...account.me, is_admin: admin };
+      made.service.on("adminSections", () => ({ json: sections }));
+      made.service.on("adminSection", (request) => {
+        const days = Number((request.query as { days: string }).days);
+        const id = request.path.split("/").at(-1)!;
+        return { json: section(id, days, id === "ops" ? opsMetrics : []) };
+      });
+    },
+  });
   return history;
 }
 

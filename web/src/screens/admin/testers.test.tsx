@@ -2,6 +2,7 @@
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { CoreStack } from "../../testing/core-stack.ts";
+import { testerRecord } from "../../testing/fixtures/records.ts";
 import { mountWithCore, typeInto, unmountWithCore } from "../../testing/mounted.tsx";
 import { localInstant, TestersSection } from "./testers.tsx";
 
@@ -11,21 +12,7 @@ const waitFor = <T,>(check: () => T | Promise<T>) => vi.waitFor(check, { timeout
 afterEach(() => unmountWithCore());
 
 const ID = "0190f3a4-5b6c-7d8e-9f01-000000000001";
-const tester = (fields: Record<string, unknown> = {}) => ({
-  id: ID,
-  name: null,
-  email: "ada@example.com",
-  cohort: "Private beta 1",
-  platforms: ["windows", "web"],
-  invited_on: "2026-03-01",
-  started_on: null,
-  ok_to_contact: true,
-  contact_changed_at: null,
-  feedback_count: 2,
-  last_seen_at: null,
-  issue_numbers: [],
-  ...fields,
-});
+const tester = (fields: Record<string, unknown> = {}) => testerRecord({ id: ID, ok_to_contact: true, feedback_count: 2, ...fields });
 const full = (fields: Record<string, unknown> = {}) => tester({ notes: [], feedback: [], ...fields });
 
 const text = () => document.body.textContent ?? "";

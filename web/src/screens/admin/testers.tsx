@@ -104,19 +104,45 @@ function PlatformChips({ value, onChange }: { value: TesterPlatform[]; onChange(
   );
 }
 
+interface RecordValues {
+  cohort: string;
+  platforms: TesterPlatform[];
+  invitedOn: string;
+  startedOn: string;
+}
+
+/** Cohort, platforms and dates: the fields of adding a tester and of changing their record. */
+function RecordFields({ record, onChange }: { record: RecordValues; onChange(record: RecordValues): void }) {
+  const change = (patch: Partial<RecordValues>) => onChange({ ...record, ...patch });
+  return (
+    <>
+      <label>
+        Cohort
+        <input className="field" value={record.cohort} placeholder="Private beta 1" maxLength={40} onChange={(event) => change({ cohort: event.target.value })} />
+      </label>
+      <PlatformChips value={record.platforms} onChange={(platforms) => change({ platforms })} />
+      <label>
+        Invited on
+        <input className="field" type="date" value={record.invitedOn} onChange={(event) => event.target.value && change({ invitedOn: event.target.value })} />
+      </label>
+      <label>
+        Started on
+        <input className="field" type="date" value={record.startedOn} onChange={(event) => change({ startedOn: event.target.value })} />
+      </label>
+    </>
+  );
+}
+
 function AddTester({ onDone }: { onDone(id: string | null): void }) {
   const core = useAppCore();
   const actions = useTesterActions();
   const zone = useTimeZone();
   const [email, setEmail] = useState("");
-  const [cohort, setCohort] = useState("");
-  const [platforms, setPlatforms] = useState<TesterPlatform[]>([]);
-  const [invitedOn, setInvitedOn] = useState(() => dayOf(core.now(), zone));
-  const [startedOn, setStartedOn] = useState("");
+  const [record, setRecord] = useState<RecordValues>(() => ({ cohort: "", platforms: [], invitedOn: dayOf(core.now(), zone), startedOn: "" }));
   const [error, setError] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
   const submit = async () => {
-    const check = checkAddForm({ email, cohort, platforms, invitedOn, startedOn });
+    const check = checkAddForm({ email, ...record });
     if (!check.ok) return setError(check.message);
     setSaving(true);
     const outcome = await actions.add(check.body);
@@ -139,19 +165,7 @@ function AddTester({ onDone }: { onDone(id: string | null): void }) {
         Email of their QUV account
         <input className="field" type="email" value={email} onChange={(event) => setEmail(event.target.value)} />
       </label>
-      <label>
-        Cohort
-        <input className="field" value={cohort} placeholder="Private beta 1" maxLength={40} onChange={(event) => setCohort(event.target.value)} />
-      </label>
-      <PlatformChips value={platforms} onChange={setPlatforms} />
-      <label>
-        Invited on
-        <input className="field" type="date" value={invitedOn} onChange={(event) => event.target.value && setInvitedOn(event.target.value)} />
-      </label>
-      <label>
-        Started on
-        <input className="field" type="date" value={startedOn} onChange={(event) => setStartedOn(event.target.value)} />
-      </label>
+      <RecordFields record={record} onChange={setRecord} />
       {error && (
         <p className="small" role="alert">
           {error}
@@ -378,10 +392,12 @@ function RecordCard({ tester, onEnded }: { tester: Tester; onEnded(): void }) {
   const now = useTick(30_000);
   const [editing, setEditing] = useState(false);
   const [ending, setEnding] = useState(false);
-  const [cohort, setCohort] = useState(tester.cohort);
-  const [platforms, setPlatforms] = useState<TesterPlatform[]>(tester.platforms.filter((platform): platform is TesterPlatform => (testerPlatforms as readonly string[]).includes(platform)));
-  const [invitedOn, setInvitedOn] = useState(tester.invited_on);
-  const [startedOn, setStartedOn] = useState(tester.started_on ?? "");
+  const [record, setRecord] = useState<RecordValues>(() => ({
+    cohort: tester.cohort,
+    platforms: tester.platforms.filter((platform): platform is TesterPlatform => (testerPlatforms as readonly string[]).includes(platform)),
+    invitedOn: tester.invited_on,
+    startedOn: tester.started_on ?? "",
+  }));
   const [error, setError] = useState<string | null>(null);
   const name = tester.name ?? tester.email;
   return (
@@ -392,7 +408,7 @@ function RecordCard({ tester, onEnded }: { tester: Tester; onEnded(): void }) {
           className="testers-form"
           onSubmit={async (event) => {
             event.preventDefault();
-            const check = checkAddForm({ email: tester.email, cohort, platforms, invitedOn, startedOn });
+            const check = checkAddForm({ email: tester.email, ...record });
             if (!check.ok) return setError(check.message);
             const { email, ...body } = check.body;
             void email;
@@ -401,19 +417,7 @@ function RecordCard({ tester, onEnded }: { tester: Tester; onEnded(): void }) {
             setError(outcome.ok ? null : outcome.message);
           }}
         >
-          <label>
-            Cohort
-            <input className="field" value={cohort} maxLength={40} onChange={(event) => setCohort(event.target.value)} />
-          </label>
-          <PlatformChips value={platforms} onChange={setPlatforms} />
-          <label>
-            Invited on
-            <input className="field" type="date" value={invitedOn} onChange={(event) => event.target.value && setInvitedOn(event.target.value)} />
-          </label>
-          <label>
-            Started on
-            <input className="field" type="date" value={startedOn} onChange={(event) => setStartedOn(event.target.value)} />
-          </label>
+          <RecordFields record={record} onChange={setRecord} />
           <div className="testers-form__buttons">
             <Button type="submit" variant="primary">
               Save

@@ -1,56 +1,32 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { createMemoryHistory } from "@tanstack/react-router";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { QuvApp } from "../../shell/app.tsx";
-import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import { closeApp, showApp } from "../../testing/app-screen.tsx";
+import type { CoreStack } from "../../testing/core-stack.ts";
+import { testerRecord } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 
 // Screens load on first use; a busy machine takes its time.
 const waitFor = <T,>(check: () => T | Promise<T>) => vi.waitFor(check, { timeout: 10_000 });
 
 beforeAll(() => registerBuildScreens());
+afterEach(() => closeApp());
 
 let stack: CoreStack | null = null;
-let root: Root | null = null;
-afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  stack?.dispose();
-  stack = null;
-  document.body.innerHTML = "";
-});
-
-const tester = {
-  id: "0190f3a4-5b6c-7d8e-9f01-000000000001",
-  name: "Ada",
-  email: "ada@example.com",
-  cohort: "Private beta 1",
-  platforms: ["windows"],
-  invited_on: "2026-03-01",
-  started_on: null,
-  ok_to_contact: false,
-  contact_changed_at: null,
-  feedback_count: 0,
-  last_seen_at: null,
-  issue_numbers: [],
-};
 
 async function render(path: string, isTester: boolean) {
-  stack = createCoreStack();
-  stack.service.on("myTester", () => ({ json: { tester: isTester ? tester : null } }));
-  stack.service.on("myTesterFeedback", () => ({
-    json: {
-      feedback: [],
-      recordings: [{ id: "0190f3a4-5b6c-7d8e-9f01-000000000009", recorded_at: "2026-03-05T10:00:00.000Z", duration_ms: 7000, status: "needs_consent", error: null }],
+  stack = await showApp(path, {
+    now: Date.parse("2026-03-05T12:00:00.000Z"),
+    setUp: (made) => {
+      made.service.on("myTester", () => ({ json: { tester: isTester ? testerRecord() : null } }));
+      made.service.on("myTesterFeedback", () => ({
+        json: {
+          feedback: [],
+          recordings: [{ id: "0190f3a4-5b6c-7d8e-9f01-000000000009", recorded_at: "2026-03-05T10:00:00.000Z", duration_ms: 7000, status: "needs_consent", error: null }],
+        },
+      }));
     },
-  }));
-  const history = createMemoryHistory({ initialEntries: [path] });
-  const container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
-  await act(async () => root!.render(<QuvApp core={stack!.core} history={history} />));
+  });
 }
 
 const text = () => document.body.textContent ?? "";

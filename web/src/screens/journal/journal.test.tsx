@@ -1,11 +1,9 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { createMemoryHistory, type RouterHistory } from "@tanstack/react-router";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { JournalEntry } from "../../client/schemas/journal.ts";
-import { QuvApp } from "../../shell/app.tsx";
-import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { listPageDays, monthCells } from "./index.tsx";
 
@@ -14,15 +12,9 @@ const waitFor = <T,>(check: () => T | Promise<T>) => vi.waitFor(check, { timeout
 
 beforeAll(() => registerBuildScreens());
 
-let stack: CoreStack | null = null;
-let root: Root | null = null;
 afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  stack?.dispose();
-  stack = null;
+  closeApp();
   vi.unstubAllGlobals();
-  document.body.innerHTML = "";
 });
 
 // Noon UTC is the 5th of March in every zone the fake account may have.
@@ -42,17 +34,18 @@ const page = (day: string, text: string): JournalEntry => ({
 
 async function render(path: string, entries: JournalEntry[], desk = false): Promise<RouterHistory> {
   vi.stubGlobal("matchMedia", (query: string) => ({ matches: desk && query.includes("min-width"), addEventListener() {}, removeEventListener() {} }));
-  stack = createCoreStack({ platform: { clock: { now: () => NOW } } });
-  stack.service.on("journal", (request) => {
-    const { from, to } = request.query as { from: string; to: string };
-    return { json: { entries: entries.filter((entry) => entry.day >= from && entry.day <= to), recordings: [], time: [], links: [], promises: [] } };
-  });
-  stack.service.on("journalSettings", () => ({ json: { settings: { insights: false } } }));
   const history = createMemoryHistory({ initialEntries: [path] });
-  const container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
-  await act(async () => root!.render(<QuvApp core={stack!.core} history={history} />));
+  await showApp(path, {
+    now: NOW,
+    history,
+    setUp: (made) => {
+      made.service.on("journal", (request) => {
+        const { from, to } = request.query as { from: string; to: string };
+        return { json: { entries: entries.filter((entry) => entry.day >= from && entry.day <= to), recordings: [], time: [], links: [], promises: [] } };
+      });
+      made.service.on("journalSettings", () => ({ json: { settings: { insights: false } } }));
+    },
+  });
   return history;
 }
 
@@ -84,8 +77,7 @@ describe("the journal screen", { timeout: 30_000 }, () => {
     await waitFor(() => expect(text()).toContain("Yesterday's words."));
     const items = [...document.querySelectorAll(".journal-list__item")].map((item) => item.textContent);
     expect(items).toEqual(["Write today's page", "YesterdayYesterday's words.", "Sun 1 MarFirst line."]);
-    act(() => root?.unmount());
-    stack?.dispose();
+    closeApp();
     await render("/journal", []);
     await waitFor(() => expect(text()).toContain("Nothing written yet"));
   });

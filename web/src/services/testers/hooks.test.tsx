@@ -2,6 +2,7 @@
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { CoreStack } from "../../testing/core-stack.ts";
+import { testerRecord } from "../../testing/fixtures/records.ts";
 import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
 import { useContact, useMyTester, useSendFeedback } from "./hooks.ts";
 
@@ -10,21 +11,7 @@ const waitFor = <T,>(check: () => T | Promise<T>) => vi.waitFor(check, { timeout
 
 afterEach(() => unmountWithCore());
 
-const tester = (fields: Record<string, unknown> = {}) => ({
-  id: "0190f3a4-5b6c-7d8e-9f01-000000000001",
-  name: "Ada",
-  email: "ada@example.com",
-  cohort: "Private beta 1",
-  platforms: ["windows"],
-  invited_on: "2026-03-01",
-  started_on: null,
-  ok_to_contact: false,
-  contact_changed_at: null,
-  feedback_count: 0,
-  last_seen_at: null,
-  issue_numbers: [],
-  ...fields,
-});
+const tester = (fields: Record<string, unknown> = {}) => testerRecord({ name: "Ada", platforms: ["windows"], ...fields });
 
 let hooks: { contact: ReturnType<typeof useContact>; send: ReturnType<typeof useSendFeedback>; tester: ReturnType<typeof useMyTester> } | null = null;
 function Probe() {
