@@ -1,7 +1,9 @@
 // The day drawn as lanes of time: hour marks down the side, the night band above, "After midnight" below, the now
 // line, and each lane's pieces placed by the model. Short pieces get a flag beside them. Today's screen draws the
 // same component, so it takes the day's model and says which piece was chosen; it loads nothing itself.
-import { useMemo } from "react";
+import { useMemo, useRef, useState } from "react";
+import type { PlanItem } from "../../client/schemas/timeline.ts";
+import { lengthText } from "../../services/plans/length.ts";
 import type { LifeArea } from "../../client/schemas/catalogue.ts";
 import { cx } from "../../kit/class-join.ts";
 import { Glyph, Icon } from "../../kit/icons.tsx";
@@ -17,13 +19,15 @@ export interface DayTimelineProps {
   /** The lane keys to draw (all by default). */
   lanes?: readonly Lane["key"][];
   selectedKey?: string | null;
-  /** A block changed by a log, drawn highlighted for a moment. */
-  highlightId?: string | null;
+  /** Blocks a log just changed, drawn highlighted for a moment. */
+  highlightIds?: readonly string[];
   area(id: string | null | undefined): LifeArea | undefined;
   onSelect(piece: Piece): void;
   onNight?(): void;
   /** Shown beside a lane's name (the plan lane's add button). */
   laneAction?(lane: Lane): React.ReactNode;
+  /** In hours zoom: moves the end of a plan still in pencil (the grip at its end). */
+  onPlanEnd?(item: PlanItem, end: number): void;
   /** The day's moments, drawn as marks in the margin. */
   marks?: readonly MarginMark[];
   selectedMomentId?: string | null;
@@ -36,16 +40,77 @@ const pieceGlyph = (piece: Piece) => {
   return piece.glyph ? <Glyph name={piece.glyph} size={14} /> : null;
 };
 
-function LaneColumn({ lane, model, scale, selectedKey, highlightId, area, onSelect, action }: {
+const GRIP_STEP_MS = 15 * 60_000;
+const TAP_PX = 4;
+
+/** The handle at the end of a plan in pencil: drag it, or use ↑ and ↓, a quarter hour a step. */
+function PlanGrip({ piece, scale, windowEnd, onPreview, onEnd, onTap }: {
+  piece: Piece;
+  scale: number;
+  windowEnd: number;
+  onPreview(end: number | null): void;
+  onEnd(end: number): void;
+  onTap(): void;
+}) {
+  const item = piece.plan!;
+  const start = Date.parse(item.start_at);
+  const end = Date.parse(item.end_at);
+  const drag = useRef<{ y: number; moved: number; end: number } | null>(null);
+  const held = (wanted: number) => Math.min(windowEnd, Math.max(start + GRIP_STEP_MS, wanted));
+  const label = `How long: ${item.title}, ${lengthText(Math.round((end - start) / 60_000))}. Drag the edge, or use the up and down arrow keys, 15 minutes a step`;
+  return (
+    <button
+      type="button"
+      className="tl-grip"
+      aria-label={label}
+      onPointerDown={(event) => {
+        event.stopPropagation();
+        event.currentTarget.setPointerCapture?.(event.pointerId);
+        drag.current = { y: event.clientY, moved: 0, end };
+      }}
+      onPointerMove={(event) => {
+        const state = drag.current;
+        if (!state) return;
+        const travel = event.clientY - state.y;
+        state.moved = Math.max(state.moved, Math.abs(travel));
+        const minutes = Math.round(travel / scale / 15) * 15;
+        state.end = held(end + minutes * 60_000);
+        onPreview(state.end);
+      }}
+      onPointerUp={() => {
+        const state = drag.current;
+        drag.current = null;
+        onPreview(null);
+        if (!state || state.moved <= TAP_PX) onTap();
+        else if (state.end !== end) onEnd(state.end);
+      }}
+      onPointerCancel={() => {
+        drag.current = null;
+        onPreview(null);
+      }}
+      onKeyDown={(event) => {
+        if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;
+        event.preventDefault();
+        event.stopPropagation();
+        const next = held(end + (event.key === "ArrowDown" ? GRIP_STEP_MS : -GRIP_STEP_MS));
+        if (next !== end) onEnd(next);
+      }}
+    />
+  );
+}
+
+function LaneColumn({ lane, model, scale, selectedKey, highlighted, area, onSelect, action, onPlanEnd }: {
   lane: Lane;
   model: TimelineModel;
   scale: number;
   selectedKey: string | null;
-  highlightId: string | null;
+  highlighted: ReadonlySet<string>;
   area: DayTimelineProps["area"];
   onSelect(piece: Piece): void;
   action: React.ReactNode;
+  onPlanEnd?(item: PlanItem, end: number): void;
 }) {
+  const [preview, setPreview] = useState<{ key: string; end: number } | null>(null);
   const endY = minuteY(model.minutes, scale);
   const nowY = model.now === null ? null : minuteY(model.now, scale);
   const flags = useMemo(() => {
@@ -61,7 +126,9 @@ function LaneColumn({ lane, model, scale, selectedKey, highlightId, area, onSele
       <ol className="tl-lane__body" style={{ height: endY + LAYOUT.BOTTOM_PX }}>
         {lane.pieces.map((piece) => {
           const top = minuteY(piece.s, scale);
-          const height = Math.max(1, (piece.e - piece.s) * scale);
+          const e = preview?.key === piece.key ? (preview.end - model.from) / 60_000 : piece.e;
+          const height = Math.max(1, (e - piece.s) * scale);
+          const grip = onPlanEnd && piece.plan && piece.plan.status === "planned" && piece.ink === "plan" && !piece.cut;
           const flagTop = flags.get(piece.key);
           const blockId = piece.block?.id.toLowerCase();
           return (
@@ -76,7 +143,7 @@ function LaneColumn({ lane, model, scale, selectedKey, highlightId, area, onSele
                   piece.cut && "tl-piece--cut",
                   piece.state && `tl-piece--${piece.state}`,
                   height >= 16 && "tl-piece--labelled",
-                  highlightId && blockId === highlightId.toLowerCase() && "tl-piece--changed",
+                  blockId !== undefined && highlighted.has(blockId) && "tl-piece--changed",
                 )}
                 style={areaTint(area(piece.area))}
                 aria-label={piece.spoken}
@@ -94,6 +161,16 @@ function LaneColumn({ lane, model, scale, selectedKey, highlightId, area, onSele
                   </span>
                 )}
               </button>
+              {grip && (
+                <PlanGrip
+                  piece={piece}
+                  scale={scale}
+                  windowEnd={model.to}
+                  onPreview={(end) => setPreview(end === null ? null : { key: piece.key, end })}
+                  onEnd={(end) => onPlanEnd!(piece.plan!, end)}
+                  onTap={() => onSelect(piece)}
+                />
+              )}
               {flagTop !== undefined && (
                 <span className="tl-flag xs" aria-hidden="true" style={{ top: flagTop - top }}>
                   {piece.flag}
@@ -109,7 +186,8 @@ function LaneColumn({ lane, model, scale, selectedKey, highlightId, area, onSele
   );
 }
 
-export function DayTimeline({ model, scale, lanes, selectedKey = null, highlightId = null, area, onSelect, onNight, laneAction, marks, selectedMomentId = null, onMoment }: DayTimelineProps) {
+export function DayTimeline({ model, scale, lanes, selectedKey = null, highlightIds = [], area, onSelect, onNight, laneAction, onPlanEnd, marks, selectedMomentId = null, onMoment }: DayTimelineProps) {
+  const highlighted = useMemo(() => new Set(highlightIds.map((id) => id.toLowerCase())), [highlightIds]);
   const shown = lanes ? model.lanes.filter((lane) => lanes.includes(lane.key)) : model.lanes;
   const endY = minuteY(model.minutes, scale);
   const band = model.top;
@@ -144,10 +222,11 @@ export function DayTimeline({ model, scale, lanes, selectedKey = null, highlight
               model={model}
               scale={scale}
               selectedKey={selectedKey}
-              highlightId={highlightId}
+              highlighted={highlighted}
               area={area}
               onSelect={onSelect}
               action={laneAction?.(lane) ?? null}
+              onPlanEnd={onPlanEnd}
             />
           ))}
         </div>

@@ -4,7 +4,8 @@
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useRouterState } from "@tanstack/react-router";
 import { useEffect, useMemo, useRef, useState } from "react";
-import type { Block } from "../../client/schemas/timeline.ts";
+import type { Block, PlanItem } from "../../client/schemas/timeline.ts";
+import { lengthText } from "../../services/plans/length.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
 import { dayFor, type Day } from "../../core/day.ts";
@@ -225,7 +226,25 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
       : (rows.blocks.get(blockId.toLowerCase()) ?? null)
     : null;
   const openPlan = itemId ? (rows.plans.get(itemId.toLowerCase()) ?? null) : null;
+  const highlight = useStore(core.view, (state) => state.highlight);
+  // An opened block that lies out of view is scrolled to.
+  const detailKey = detailBlock ? `block:${detailBlock.id.toLowerCase()}` : null;
+  useEffect(() => {
+    if (!detailKey) return;
+    document.querySelector<HTMLElement>(`[data-key="${detailKey}"]`)?.scrollIntoView?.({ block: "nearest" });
+  }, [detailKey]);
   const closeDetail = () => void navigate({ to: base });
+  const commitPlanEnd = (item: PlanItem, end: number) => {
+    const before = Date.parse(item.end_at);
+    void core.plans.endAt(item, end);
+    const minutes = Math.round((end - Date.parse(item.start_at)) / 60_000);
+    core.toasts.push({
+      tone: "info",
+      text: `${item.title}: ${lengthText(minutes)}, till ${clockTime(end, zone)}.`,
+      durationMs: 5_000,
+      actions: [{ label: "Undo", onSelect: () => void core.plans.endAt(core.timeline.getState().rows.plans.get(item.id.toLowerCase()) ?? item, before) }],
+    });
+  };
   const selectedKey = detailBlock ? `block:${detailBlock.id.toLowerCase()}` : blockId ? `block:${blockId.toLowerCase()}` : itemId ? `plan:${itemId.toLowerCase()}` : null;
 
   const title = day.title ?? day.dateText;
@@ -276,9 +295,11 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
           scale={scale}
           lanes={wide ? undefined : [lane]}
           selectedKey={selectedKey}
+          highlightIds={highlight?.ids}
           area={catalog.area}
           onSelect={select}
           onNight={model.top.block ? () => openBlock(model.top.block!) : undefined}
+          onPlanEnd={zoom === "hours" ? commitPlanEnd : undefined}
           marks={marks}
           selectedMomentId={sheet?.kind === "moment" ? sheet.id : null}
           onMoment={(mark) => setSheet({ kind: "moment", id: mark.moment.id })}

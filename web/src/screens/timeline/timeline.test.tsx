@@ -211,4 +211,21 @@ describe("the timeline page", { timeout: 30_000 }, () => {
     await waitFor(() => expect(stack!.service.requestsOf("createRule")).toHaveLength(1));
     expect(stack!.service.requestsOf("createRule")[0]!.body).toEqual({ match: { app: "slack.exe", during_type: "meeting" }, effect: { relation: "distracting" } });
   });
+
+  it("lengthens a plan by its grip in hours zoom, a quarter hour a key, with an undo", async () => {
+    const item = { id: v7(201), day: "2026-03-02", title: "Gym", start_at: ist("18:00"), end_at: ist("19:00") };
+    await showDay("/timeline", {}, (made) => {
+      const planned = planItem(item) as PlanItem;
+      made.service.account().planItems.set(planned.id.toLowerCase(), planned);
+    });
+    await waitFor(() => expect(button("Hours")).toBeDefined());
+    await act(async () => button("Hours")!.click());
+    await act(async () => button("Plan")?.click());
+    const grip = () => document.querySelector<HTMLButtonElement>(".tl-grip");
+    await waitFor(() => expect(grip()?.getAttribute("aria-label")).toBe("How long: Gym, 1 h. Drag the edge, or use the up and down arrow keys, 15 minutes a step"));
+    await act(async () => grip()!.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowDown", bubbles: true })));
+    await waitFor(() => expect(stack!.service.requestsOf("updatePlanItem")).toHaveLength(1));
+    expect(stack!.service.requestsOf("updatePlanItem")[0]!.body).toMatchObject({ changes: { end_at: ist("19:15") } });
+    expect(text()).toContain("Gym: 1 h 15 m, till 7:15 PM.");
+  });
 });
