@@ -46,7 +46,7 @@ function shortcutAdapter(os: string, get: string, set: string): ShortcutAdapter 
   return {
     os,
     get: () => call(get, {}, shortcutSchema),
-    set: (accelerator) => call(set, { accelerator }, shortcutSchema),
+    set: (accelerator) => call(set, accelerator === null ? {} : { accelerator }, shortcutSchema),
   };
 }
 

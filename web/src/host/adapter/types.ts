@@ -55,7 +55,8 @@ export interface Place {
 export interface ShortcutAdapter {
   os: string;
   get(): Promise<Shortcut>;
-  set(accelerator: string): Promise<Shortcut>;
+  /** Registers a combination; null asks the desktop for its default. */
+  set(accelerator: string | null): Promise<Shortcut>;
 }
 
 export interface DesktopSignIn {

@@ -24,6 +24,7 @@ import {
 } from "./plain-sections.tsx";
 import { BuildLine, SettingsBlock, useSeesTesting } from "./rows.tsx";
 import { isSettingsSection, NAV_ACCOUNT, NAV_TOP, shownSection, type NavEntry, type SettingsSection } from "./sections.ts";
+import { ShortcutSection } from "./shortcut-section.tsx";
 import "./settings.css";
 
 export { SETTINGS_SECTIONS } from "./sections.ts";
@@ -33,7 +34,6 @@ export const WIDE_QUERY = "(min-width: 900px)";
 const PENDING_TITLES: Partial<Record<SettingsSection, string>> = {
   account: "Account",
   devices: "Your devices",
-  shortcut: "Shortcuts",
   nudges: "Nudges",
   rules: "Rules",
   areas: "Life areas",
@@ -63,6 +63,8 @@ function Section({ section, wide }: { section: SettingsSection; wide: boolean })
       return <HelpSection />;
     case "tracking":
       return <TrackingSection wide={wide} />;
+    case "shortcut":
+      return <ShortcutSection />;
     default:
       return <SettingsBlock title={PENDING_TITLES[section] ?? SETTINGS_COPY.title} />;
   }

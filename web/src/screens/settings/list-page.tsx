@@ -19,7 +19,7 @@ const RHYTHM_KEY = ["settings", "rhythm"] as const;
 
 function useQuickLogShortcut(): Shortcut | null {
   const platform = useAppCore().platform as { quickLogShortcut?: { get(): Promise<Shortcut> } };
-  return useQuery({ queryKey: ["shortcut", "quick-log"], queryFn: () => platform.quickLogShortcut!.get(), enabled: platform.quickLogShortcut !== undefined }).data ?? null;
+  return useQuery({ queryKey: ["shortcut", "quick-log"], queryFn: () => platform.quickLogShortcut!.get(), enabled: platform.quickLogShortcut !== undefined, staleTime: Infinity }).data ?? null;
 }
 
 export function ListPage() {

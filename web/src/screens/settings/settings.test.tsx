@@ -110,3 +110,34 @@ describe("sections", () => {
     expect(stack.service.requestsOf("updateSettings").map((request) => request.body)).toEqual([{ tracking: { paused: true } }]);
   });
 });
+
+describe("the shortcut recorder", () => {
+  const press = (init: KeyboardEventInit) =>
+    act(async () => {
+      document.querySelector(".set-keys--recording")!.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, ...init }));
+    });
+
+  it("refuses a combination apps use, sends an acceptable one, and cancels on Escape alone", async () => {
+    let current = { accelerator: "Alt+Backquote", registered: true };
+    const { stack } = await show("/settings/shortcut", ({ host }) => {
+      host.on("quick_log_shortcut_get", () => current);
+      host.on("quick_log_shortcut_set", (args) => (current = { accelerator: (args as { accelerator?: string }).accelerator ?? "Alt+Backquote", registered: true }));
+    });
+    await waitFor(() => expect(buttonNamed("Change")).toBeTruthy());
+    expect(buttonNamed("Use the default")).toBeUndefined();
+    await act(async () => buttonNamed("Change")!.click());
+    await press({ code: "KeyC", ctrlKey: true });
+    expect(text()).toContain("Apps use that one (copy, paste, tabs, menus). Try one with Space or an F key.");
+    await press({ code: "Backquote", ctrlKey: true, shiftKey: true });
+    await waitFor(() => expect(text()).toContain("Saved. Press it anywhere to log."));
+    expect(stack.host.callsOf("quick_log_shortcut_set").map((call) => call.args)).toEqual([{ accelerator: "Ctrl+Shift+Backquote" }]);
+
+    await act(async () => buttonNamed("Use the default")!.click());
+    await waitFor(() => expect(buttonNamed("Use the default")).toBeUndefined());
+    expect(stack.host.callsOf("quick_log_shortcut_set").at(-1)!.args).toEqual({});
+
+    await act(async () => buttonNamed("Change")!.click());
+    await press({ code: "Escape" });
+    expect(document.querySelector(".set-keys--recording")).toBeNull();
+  });
+});

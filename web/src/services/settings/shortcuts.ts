@@ -84,3 +84,59 @@ export function keyCaps(combination: Combination): string[] {
   const cap = /^(Key|Digit)/.test(key) ? key.slice(-1) : (KEY_MARKS[key] ?? key);
   return [...combination.modifiers.map((modifier) => (modifier === "Super" ? "Win" : modifier)), cap];
 }
+
+/** The text the desktop stores: the modifiers in order, then the key code. */
+export function acceleratorText(combination: Combination): string {
+  return [...MODIFIER_ORDER.filter((modifier) => combination.modifiers.includes(modifier)), combination.key].join("+");
+}
+
+export const DEFAULT_SHORTCUTS = { quickLog: "Alt+Backquote", capture: "Ctrl+Alt+Backquote" } as const;
+
+export type ShortcutProblem = "modifier" | "system" | "language" | "typing" | "common" | "apps" | "taken";
+
+export const PROBLEM_TEXTS: Record<ShortcutProblem, string> = {
+  modifier: "Add Ctrl or Alt, so typing never sets it off.",
+  system: "Your computer already uses that one.",
+  language: "Alt + Shift switches keyboard languages on many computers.",
+  typing: "That combination types a character on some keyboards.",
+  common: "Apps use that one (copy, paste, tabs, menus). Try one with Space or an F key.",
+  apps: "Word, Excel and Slack use that one. Try another.",
+  taken: "Another app already uses that one. Try another.",
+};
+
+const SYSTEM_COMBINATIONS = new Set([
+  "Alt+Space",
+  "Ctrl+Space",
+  "Alt+Tab",
+  "Alt+Shift+Tab",
+  "Ctrl+Alt+Tab",
+  "Alt+F4",
+  "Alt+Escape",
+  "Ctrl+Escape",
+  "Ctrl+Shift+Escape",
+  "Ctrl+Alt+Delete",
+]);
+
+const isLetterOrDigit = (key: string) => /^(Key[A-Z]|Digit[0-9])$/.test(key);
+
+/** What stands against a combination on Windows, or null when it may be registered. */
+export function shortcutProblem(combination: Combination): Exclude<ShortcutProblem, "taken"> | null {
+  const has = (modifier: Modifier) => combination.modifiers.includes(modifier);
+  const fNumber = /^F(\d+)$/.exec(combination.key)?.[1];
+  const isF = fNumber !== undefined;
+  if (!has("Ctrl") && !has("Alt") && !has("Super") && !(isF && Number(fNumber) >= 13)) return isF && !has("Shift") ? "common" : "modifier";
+  if (has("Super") || SYSTEM_COMBINATIONS.has(acceleratorText(combination))) return "system";
+  if (acceleratorText(combination) === "Ctrl+Shift+Space") return "apps";
+  if (has("Alt") && has("Shift") && !has("Ctrl")) return "language";
+  if (has("Ctrl") && has("Alt") && isLetterOrDigit(combination.key)) return "typing";
+  if (isLetterOrDigit(combination.key)) return "common";
+  return null;
+}
+
+/** A key press read as a combination, or the modifiers held so far when the key is no key of a shortcut. */
+export function pressedCombination(event: { code: string; ctrlKey: boolean; altKey: boolean; shiftKey: boolean; metaKey: boolean }): Combination | { held: Modifier[] } {
+  const held = MODIFIER_ORDER.filter((modifier) =>
+    modifier === "Ctrl" ? event.ctrlKey : modifier === "Alt" ? event.altKey : modifier === "Shift" ? event.shiftKey : event.metaKey,
+  );
+  return isAcceptedKey(event.code) ? { modifiers: held, key: event.code } : { held };
+}
