@@ -141,5 +141,5 @@ export function SettingsLayout() {
   const wide = useMedia(WIDE_QUERY);
   const name = params.section ?? null;
   if (name !== null && !isSettingsSection(name)) return <NotFoundScreen />;
-  return wide ? <Wide section={name} /> : <Narrow section={name} />;
+  return <div data-screen="settings">{wide ? <Wide section={name} /> : <Narrow section={name} />}</div>;
 }
