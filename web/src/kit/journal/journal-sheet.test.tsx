@@ -1,11 +1,14 @@
 // @vitest-environment jsdom
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { ApiError } from "../../client/errors.ts";
 import type { JournalEntry } from "../../client/schemas/journal.ts";
 import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { JournalButton } from "./journal-button.tsx";
 import { JournalSheet } from "./journal-sheet.tsx";
+import { NothingHeardError } from "../../host/adapter/recorder.ts";
+import { useJournalRecorder } from "../../services/journal/hooks.ts";
 
 // Screens load on first use; a busy machine takes its time.
 const waitFor = <T,>(check: () => T | Promise<T>) => vi.waitFor(check, { timeout: 10_000 });
@@ -95,5 +98,76 @@ describe("the notebook button", { timeout: 30_000 }, () => {
     await act(async () => button("Journal, nothing to write yet").click());
     expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toEqual(["Nothing to write yet. Tomorrow's page opens tomorrow."]);
     expect(stack.service.requestsOf("journal").map((request) => request.query)).toEqual([{ from: day, to: day, time: "1" }]);
+  });
+});
+
+type Recorder = ReturnType<typeof useJournalRecorder>;
+let recorder: Recorder | null = null;
+function RecorderProbe() {
+  recorder = useJournalRecorder(day);
+  return null;
+}
+
+function fakeRecorder(permission: string, stop: () => Promise<unknown>) {
+  return { permission: async () => permission, start: vi.fn(async () => {}), stop: vi.fn(stop), cancel: async () => {}, active: false };
+}
+
+const clip = { audio: { kind: "blob", blob: new Blob(["RIFF"], { type: "audio/wav" }), mime: "audio/wav" }, startedAt: NOW - 3000, durationMs: 3000 };
+
+describe("the journal recorder", { timeout: 30_000 }, () => {
+  it.each([
+    ["denied", "The microphone is off for QUV. Turn it on in your settings, or type instead."],
+    ["unavailable", "There's no microphone here. Type instead."],
+  ])("a %s microphone stays idle and says why", async (permission, said) => {
+    const stack = await mountWithCore(<RecorderProbe />, { platform: { clock: { now: () => NOW }, recorder: fakeRecorder(permission, async () => clip) } });
+    await act(async () => recorder!.start());
+    expect(recorder!.phase).toBe("idle");
+    expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toEqual([said]);
+  });
+
+  it("refuses while a voice log records, and hands what it heard to the journal for its day", async () => {
+    const stack = await mountWithCore(<RecorderProbe />, { platform: { clock: { now: () => NOW }, recorder: fakeRecorder("granted", async () => clip) } });
+    stack.core.view.set({ recorder: "listening" });
+    await act(async () => recorder!.start());
+    expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toEqual(["The microphone is in use. Finish that first."]);
+    stack.core.view.set({ recorder: "idle" });
+    await act(async () => recorder!.start());
+    expect(recorder!.phase).toBe("listening");
+    // jsdom's forms cannot carry audio; what reaches the journal's upload is what counts here.
+    const upload = vi.spyOn(stack.core.api, "uploadJournalVoice").mockRejectedValue(new ApiError(503, "unavailable", "Down.", null));
+    await act(async () => recorder!.stop());
+    expect(recorder!.phase).toBe("idle");
+    expect(upload).toHaveBeenCalledWith(expect.objectContaining({ day, duration_ms: 3000 }), clip.audio);
+  });
+
+  it("marks nothing heard when the clip holds no audio", async () => {
+    await mountWithCore(<RecorderProbe />, { platform: { clock: { now: () => NOW }, recorder: fakeRecorder("granted", async () => Promise.reject(new NothingHeardError())) } });
+    await act(async () => recorder!.start());
+    await act(async () => recorder!.stop());
+    expect(recorder!.nothingHeard).toBe(true);
+  });
+});
+
+describe("the journal sheet with the journal used", { timeout: 30_000 }, () => {
+  it("marks the names, confirms them together, and makes a promise a plan", async () => {
+    const entry = page({ text: "Met Asha. I will send the report tomorrow." });
+    const link = { moment: { id: "0190f3a4-5b6c-7d8e-9f01-000000000021", status: "suggested", text: "Asha", journal_entry_id: entry.id }, kind: "person", target_id: null, name: "Asha Rao" };
+    const stack = await mountWithCore(<JournalSheet day={day} open onOpenChange={() => {}} />, options, (made) => {
+      made.service.on("journal", () => ({ json: { entries: [entry], recordings: [], time: [], links: [link], promises: [] } }));
+      made.service.on("journalSettings", () => ({ json: { settings: { insights: true } } }));
+      made.service.on("answerJournalLinks", () => ({ json: { links: [{ ...link, moment: { ...link.moment, status: "confirmed" } }] } }));
+      made.service.on("makeJournalPromise", (request) => ({
+        status: 201,
+        json: { promise: { moment: { id: (request.body as { id: string }).id, text: (request.body as { text: string }).text, deleted_at: null }, plan: null } },
+      }));
+    });
+    await waitFor(() => expect(document.querySelector(".journal-name[data-suggested]")?.textContent).toBe("Asha"));
+    await act(async () => button("Looks right").click());
+    await waitFor(() => expect(document.querySelector(".journal-name[data-suggested]")).toBeNull());
+    expect(stack.service.requestsOf("answerJournalLinks").map((request) => request.body)).toEqual([{ answers: [{ id: link.moment.id, answer: "yes" }] }]);
+    expect(text()).toContain("Linked.");
+    await act(async () => button("Make a plan of: I will send the report tomorrow.").click());
+    await waitFor(() => expect(text()).toContain("Its plan was taken off."));
+    expect(stack.service.requestsOf("makeJournalPromise").map((request) => (request.body as { text: string }).text)).toEqual(["I will send the report tomorrow."]);
   });
 });
