@@ -2,14 +2,15 @@
 // turn it on or off. The narrow page opens beside the areas list; the desk page walks the areas with [ and ].
 import { Link, useNavigate } from "@tanstack/react-router";
 import { useEffect, useRef, useState, type ReactNode } from "react";
-import type { Block, Moment } from "../../client/schemas/timeline.ts";
+import type { Block } from "../../client/schemas/timeline.ts";
 import { Button } from "../../kit/button.tsx";
 import { LogRow } from "../../kit/log/log-row.tsx";
 import type { RowItem } from "../../kit/log/rows.ts";
 import { areaTint } from "../../kit/log/rows.ts";
 import { Page } from "../../kit/page.tsx";
+import { openLog } from "../../kit/log/log-pages.ts";
 import { OWN_ESCAPE } from "../../kit/sheet.tsx";
-import { dayOf, shortDuration } from "../../lib/time.ts";
+import { shortDuration } from "../../lib/time.ts";
 import { areaDescription } from "../../lib/vocabulary.ts";
 import { useSwitchArea, type AreaDay } from "../../services/areas/area-day.ts";
 import { blockAreaId, rupees, todaySentence, type AreaEntry, type AreaFigures } from "../../services/areas/areas-model.ts";
@@ -400,17 +401,4 @@ function SideCard({ title, link, children }: { title: string; link?: { to: strin
       <p className="small">{children}</p>
     </section>
   );
-}
-
-type Navigate = ReturnType<typeof useNavigate>;
-
-/** Opens a log where it lives: a stretch on its day, a moment on its day. */
-export function openLog(navigate: Navigate, item: RowItem, zone: string): void {
-  if ("block" in item) {
-    const block = item.block as Block;
-    void navigate({ to: "/day/$date/blocks/$blockId", params: { date: dayOf(Date.parse(block.start_at), zone), blockId: block.id } } as never);
-  } else if ("moment" in item) {
-    const moment = item.moment as Moment;
-    void navigate({ to: "/day/$date", params: { date: dayOf(Date.parse(moment.at), zone) } } as never);
-  }
 }

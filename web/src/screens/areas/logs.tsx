@@ -1,46 +1,21 @@
 // Every log of the last 30 days, of one area or of all, newest first in sections per day, with chips that narrow the
 // list to the most frequent types, tags and person of what loaded.
-import { useInfiniteQuery, useQuery } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { useState } from "react";
-import { ApiError } from "../../client/errors.ts";
 import { LOG_TYPES } from "../../client/schemas/logs.ts";
 import { ChipButton } from "../../kit/chips.tsx";
 import { Icon } from "../../kit/icons.tsx";
 import { Button } from "../../kit/button.tsx";
 import { LogRow } from "../../kit/log/log-row.tsx";
-import type { RowItem } from "../../kit/log/rows.ts";
 import { Page } from "../../kit/page.tsx";
 import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { dayOf, firstName, parseDay } from "../../lib/time.ts";
 import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
-import { openLog } from "./area-page.tsx";
-
-const DAY_MS = 86_400_000;
-const PAGE = 50;
+import { openLog, useLogPages, type ListedLog } from "../../kit/log/log-pages.ts";
 
 export type LogFilter = { key: "type" | "tag_id" | "person_id"; value: string };
-
-interface ListedLog {
-  item: RowItem;
-  at: number;
-  type: string | null;
-  tags: string[];
-  people: string[];
-}
-
-function listed(entry: { block?: unknown; moment?: unknown }): ListedLog | null {
-  if (entry.block) {
-    const block = entry.block as { start_at: string; log?: { type: string | null; tags: { id: string }[] }; people_ids: string[] };
-    return { item: { kind: "block", block } as RowItem, at: Date.parse(block.start_at), type: block.log?.type ?? null, tags: block.log?.tags.map((tag) => tag.id) ?? [], people: block.people_ids };
-  }
-  if (entry.moment) {
-    const moment = entry.moment as { at: string; log?: { type: string | null; tags: { id: string }[] }; people_ids: string[] };
-    return { item: { kind: "moment", moment } as RowItem, at: Date.parse(moment.at), type: moment.log?.type ?? null, tags: moment.log?.tags.map((tag) => tag.id) ?? [], people: moment.people_ids };
-  }
-  return null;
-}
 
 /** The most frequent values, most frequent first (ties in the order they came). */
 export function mostFrequent(values: Iterable<string>, count: number): string[] {
@@ -61,39 +36,15 @@ export function longDate(day: string): string {
   return `${LONG_WEEKDAYS[new Date(Date.UTC(year, month - 1, date)).getUTCDay()]} ${date} ${LONG_MONTHS[month - 1]}`;
 }
 
-function useLogPages(areaId: string | undefined, filter: LogFilter | null) {
-  const core = useAppCore();
-  const [now] = useState(() => core.now());
-  return useInfiniteQuery({
-    queryKey: ["logs", "list", areaId ?? "all", filter?.key ?? "", filter?.value ?? ""],
-    initialPageParam: new Date(now + 60_000).toISOString(),
-    queryFn: async ({ pageParam }) => {
-      try {
-        const answer = await core.api.logs({
-          from: new Date(now - 30 * DAY_MS).toISOString(),
-          to: pageParam,
-          ...(areaId ? { area_id: areaId } : {}),
-          ...(filter ? { [filter.key]: filter.value } : {}),
-          limit: PAGE,
-        });
-        return { logs: answer.logs.map(listed).filter((entry): entry is ListedLog => entry !== null), next: answer.next_to };
-      } catch (error) {
-        if (error instanceof ApiError && error.status === 404) return { logs: [], next: null };
-        throw error;
-      }
-    },
-    getNextPageParam: (page) => page.next ?? undefined,
-  });
-}
-
 export function AreaLogsScreen({ areaId }: { areaId?: string }) {
   const core = useAppCore();
   const names = useCatalogueNames();
   const zone = useTimeZone();
   const navigate = useNavigate();
   const [filter, setFilter] = useState<LogFilter | null>(null);
-  const base = useLogPages(areaId, null);
-  const chosen = useLogPages(areaId, filter);
+  const area_id = areaId ? { area_id: areaId } : {};
+  const base = useLogPages(area_id);
+  const chosen = useLogPages({ ...area_id, ...(filter ? { [filter.key]: filter.value } : {}) });
   const tags = useQuery({ queryKey: queryKeys.tags(), queryFn: async () => (await core.api.tags()).tags });
   const tagName = (id: string) => tags.data?.find((tag) => tag.id.toLowerCase() === id.toLowerCase())?.name;
   const typeName = (id: string) => LOG_TYPES.find((type) => type.id === id)?.name ?? id;
