@@ -3,6 +3,7 @@
 import { useNavigate } from "@tanstack/react-router";
 import type { ReactNode } from "react";
 import type { LifeArea } from "../../client/schemas/catalogue.ts";
+import { FigureBar } from "../../kit/insights/figure-bar.tsx";
 import { Segmented } from "../../kit/segmented.tsx";
 import { LogGlyph } from "../../kit/log/log-row.tsx";
 import { areaGlyph, areaTint } from "../../kit/log/rows.ts";
@@ -157,15 +158,7 @@ export function GroupBalanceSection({ groups }: { groups: readonly GroupBalance[
           const track = groupTrack(group);
           const time = shortDuration(group.ms);
           return (
-            <li key={group.groupId} className="areas-groups__row">
-              <span className="areas-groups__name">{group.name}</span>
-              <Figure text={time} className="areas-groups__time" />
-              <span className="areas-track" role="img" aria-label={`${time} this week. ${track.sub}.`}>
-                <span className="areas-track__fill" style={{ width: `${track.fill * 100}%` }} />
-                {track.usualAt !== null && <span className="areas-track__usual" style={{ left: `${track.usualAt * 100}%` }} />}
-              </span>
-              <span className="small muted">{track.sub}</span>
-            </li>
+            <FigureBar key={group.groupId} name={group.name} time={<Figure text={time} />} fill={track.fill} usualAt={track.usualAt} sub={track.sub} label={`${time} this week. ${track.sub}.`} />
           );
         })}
       </ul>

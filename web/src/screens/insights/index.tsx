@@ -10,6 +10,7 @@ import { BlockAreaRow } from "../../kit/block-area-row.tsx";
 import { Button } from "../../kit/button.tsx";
 import { cx } from "../../kit/class-join.ts";
 import { Icon } from "../../kit/icons.tsx";
+import { FigureBar } from "../../kit/insights/figure-bar.tsx";
 import { InsightsError, InsightsSkeleton, NewAreaCard, ReviewList, useReview } from "../../kit/insights/review.tsx";
 import { Page } from "../../kit/page.tsx";
 import { Sheet } from "../../kit/sheet.tsx";
@@ -211,15 +212,17 @@ function DayBody({ day, zone, onPencil }: { day: string; zone: string; onPencil(
           {rows.map((area) => {
             const ms = data.areas.get(area.id.toLowerCase()) ?? 0;
             return (
-              <li key={area.id} className="insights-bar">
-                <span className="insights-bar__name">
-                  <AreaMark area={names.catalog.area(area.id)} /> {area.name}
-                </span>
-                <span>{duration(ms)}</span>
-                <span className="insights-bar__track" aria-hidden="true">
-                  <span className="insights-bar__fill" style={{ width: `${(ms / total) * 100}%` }} />
-                </span>
-              </li>
+              <FigureBar
+                key={area.id}
+                name={
+                  <>
+                    <AreaMark area={names.catalog.area(area.id)} /> {area.name}
+                  </>
+                }
+                time={duration(ms)}
+                fill={ms / total}
+                usualAt={null}
+              />
             );
           })}
         </ul>
@@ -271,17 +274,18 @@ function WeekBody({ onPencil }: { onPencil(ids: readonly string[]): void }) {
               {bars.map((bar) => {
                 const area = names.catalog.area(bar.id);
                 return (
-                  <li key={bar.id} className="insights-bar">
-                    <span className="insights-bar__name">
-                      <AreaMark area={area} /> {area?.name ?? "An area"}
-                    </span>
-                    <span>{duration(bar.ms)}</span>
-                    <span className="insights-bar__track" aria-hidden="true">
-                      <span className="insights-bar__fill" style={{ width: `${bar.fill * 100}%` }} />
-                      {bar.usualAt !== null && <span className="insights-bar__usual" style={{ left: `${bar.usualAt * 100}%` }} />}
-                    </span>
-                    {bar.sub && <span className="xs muted insights-bar__sub">{bar.sub}</span>}
-                  </li>
+                  <FigureBar
+                    key={bar.id}
+                    name={
+                      <>
+                        <AreaMark area={area} /> {area?.name ?? "An area"}
+                      </>
+                    }
+                    time={duration(bar.ms)}
+                    fill={bar.fill}
+                    usualAt={bar.usualAt}
+                    sub={bar.sub}
+                  />
                 );
               })}
             </ul>
