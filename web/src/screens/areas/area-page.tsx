@@ -1,5 +1,6 @@
 // One life area: its sentence for today or this week, its figures, the day's notice and today's logs, with the way to
 // turn it on or off. The narrow page opens beside the areas list; the desk page walks the areas with [ and ].
+import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate } from "@tanstack/react-router";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import type { Block } from "../../client/schemas/timeline.ts";
@@ -12,7 +13,10 @@ import { openLog } from "../../kit/log/log-pages.ts";
 import { OWN_ESCAPE } from "../../kit/sheet.tsx";
 import { shortDuration } from "../../lib/time.ts";
 import { areaDescription } from "../../lib/vocabulary.ts";
-import { useSwitchArea, type AreaDay } from "../../services/areas/area-day.ts";
+import { useAppCore } from "../../core/context.tsx";
+import { useStore } from "../../lib/store.ts";
+import { useSwitchArea, useWeekFigures, type AreaDay } from "../../services/areas/area-day.ts";
+import { answerPair, duplicatesKey, duplicatesLine, hiddenPairs, pairReason, type DuplicatePair } from "../../services/areas/duplicates.ts";
 import { blockAreaId, rupees, todaySentence, type AreaEntry, type AreaFigures } from "../../services/areas/areas-model.ts";
 import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
 import { pageKey } from "./keys.ts";
@@ -368,6 +372,8 @@ function SideColumn({ area, notice, sleptMs: slept }: { area: AreaEntry; notice:
       );
       break;
     case "work":
+      card = <ProjectsCard />;
+      break;
     case "relationships":
       card = null;
       break;
@@ -384,6 +390,68 @@ function SideColumn({ area, notice, sleptMs: slept }: { area: AreaEntry; notice:
       )}
       {card}
     </aside>
+  );
+}
+
+/** Work's side card: the projects with the most time this week, and names that may be the same project. */
+function ProjectsCard() {
+  const core = useAppCore();
+  const names = useCatalogueNames();
+  const week = useWeekFigures();
+  const duplicates = useQuery({ queryKey: duplicatesKey(), queryFn: async () => (await core.api.projectDuplicates()).duplicates as DuplicatePair[] });
+  const hidden = useStore(hiddenPairs(core), (state) => state.keys);
+  const [reviewing, setReviewing] = useState(false);
+  const pairs = (duplicates.data ?? []).filter((pair) => !hidden.has(pair.key));
+  const projects = (Array.isArray(week.data?.raw.projects) ? (week.data.raw.projects as { project_id?: unknown; ms?: unknown }[]) : [])
+    .flatMap((row) => (typeof row.project_id === "string" && typeof row.ms === "number" && row.ms > 0 ? [{ id: row.project_id, ms: row.ms }] : []))
+    .sort((a, b) => b.ms - a.ms)
+    .slice(0, 5);
+  const line = duplicatesLine(pairs);
+  const pair = pairs[0];
+  return (
+    <section className="card area-page__card" aria-label="Projects this week">
+      <h2 className="quv-heading">
+        Projects this week
+        <Link to="/timesheet" className="small area-page__card-link">
+          Timesheet
+        </Link>
+      </h2>
+      {projects.length === 0 ? (
+        <p className="small muted">No project time this week yet.</p>
+      ) : (
+        <ul className="area-page__rows">
+          {projects.map((project) => (
+            <li key={project.id}>
+              <Link to="/projects" className="area-page__project press">
+                <span>{names.project(project.id) ?? "A project"}</span> <span className="small muted">{shortDuration(project.ms)}</span>
+              </Link>
+            </li>
+          ))}
+        </ul>
+      )}
+      {line && (
+        <p className="small">
+          {line}{" "}
+          <Button variant="quiet" size="sm" aria-expanded={reviewing} onClick={() => setReviewing((open) => !open)}>
+            Review
+          </Button>
+        </p>
+      )}
+      {reviewing && pair && (
+        <div className="area-page__pair">
+          <p className="small">
+            <b>{pair.keep.name}</b> {shortDuration(pair.keep.time_ms)} · <b>{pair.merge.name}</b> {shortDuration(pair.merge.time_ms)}
+          </p>
+          <p className="small muted">{pairReason(pair)}</p>
+          <Button size="sm" variant="primary" onClick={() => void answerPair(core, pair, true)}>
+            Merge into {pair.keep.name}
+          </Button>
+          <Button size="sm" variant="quiet" onClick={() => void answerPair(core, pair, false)}>
+            Not the same
+          </Button>
+        </div>
+      )}
+    </section>
   );
 }
 
