@@ -73,9 +73,9 @@ export class CaptionPipeline {
     this.diff = newSlotDiffState();
   }
 
-  /** The open lines, the one opened first first. */
+  /** The open lines, the one opened first first (the assembler keeps them in that order). */
   activeLines(): ActiveLine[] {
-    return this.assembler.activeLines().sort((a, b) => a.firstSeen - b.firstSeen);
+    return this.assembler.activeLines();
   }
 
   get committedLines(): number {

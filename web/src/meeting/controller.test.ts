@@ -23,6 +23,19 @@ describe("following a call", () => {
     expect(controller.view.planner).toBeNull();
   });
 
+  it("tells its watchers only when what the window shows changed, not on every tick", async () => {
+    const { controller, advance } = harness();
+    controller.onStatus(status({ captions: true, origin: "app" }));
+    await advance(4_000);
+    let told = 0;
+    const stop = controller.subscribe(() => (told += 1));
+    for (let tick = 0; tick < 6; tick += 1) controller.tick();
+    expect(told).toBe(0);
+    controller.pause();
+    expect(told).toBe(1);
+    stop();
+  });
+
   it("offers capture once, and remembers the answer Not now", () => {
     const { controller, saved } = harness({ ...watchOn, on: false, offered: false });
     controller.onStatus(status({ offer: true }));

@@ -58,6 +58,13 @@ type Own = Omit<ControllerView, keyof Derived>;
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
+const sameLive = (a: ControllerView["live"], b: ControllerView["live"]) => a === b || (a !== null && b !== null && a.speaker === b.speaker && a.text === b.text);
+
+/** Whether two views show the same: every field the same value, the open line compared by its words. */
+function sameView(a: ControllerView, b: ControllerView): boolean {
+  return (Object.keys(b) as (keyof ControllerView)[]).every((key) => (key === "live" ? sameLive(a.live, b.live) : Object.is(a[key], b[key])));
+}
+
 export class MeetingCaptureController {
   private readonly store: Store<ControllerView>;
   private capture: CallCapture | null = null;
@@ -99,10 +106,14 @@ export class MeetingCaptureController {
 
   subscribe = (listener: (view: ControllerView) => void): (() => void) => this.store.subscribe((view) => listener(view));
 
-  /** Merges the changes, derives the rest from the merged view and tells every subscriber. */
+  /** Merges the changes, derives the rest from the merged view and tells every subscriber, unless nothing changed:
+   * the tick runs twice a second and the window should render only when what it shows moved. */
   private update(changes: Partial<Own> = {}): void {
-    const merged = { ...this.store.getState(), ...changes };
-    this.store.setState({ ...merged, ...this.derive(merged) }, true);
+    const current = this.store.getState();
+    const merged = { ...current, ...changes };
+    const next = { ...merged, ...this.derive(merged) };
+    if (sameView(current, next)) return;
+    this.store.setState(next, true);
   }
 
   private derive(view: ControllerView): Derived {

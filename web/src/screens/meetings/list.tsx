@@ -14,6 +14,7 @@ import {
   useActionItems,
   useCalendarState,
   useMeetingSettings,
+  useLiveMeeting,
   useMeetingsList,
   useMeetingsLiveRefresh,
 } from "../../services/meetings/data.ts";
@@ -119,7 +120,7 @@ export function MeetingsList() {
   const aheadTomorrow = useMeetingsAhead(addDays(today, 1), zone).data ?? [];
   const nothingAhead = aheadToday.length === 0 && aheadTomorrow.length === 0;
 
-  const live = all.meetings.find((meeting) => meeting.ended_at === null) ?? null;
+  const live = useLiveMeeting();
   const finished = list.meetings.filter((meeting) => meeting.ended_at !== null);
   const chips = useMemo(() => {
     const seen = new Set<string>();

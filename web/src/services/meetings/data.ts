@@ -11,8 +11,9 @@ import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore, useSession } from "../../core/context.tsx";
 import { dispositionFileName } from "../../lib/file-names.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
+import { queryStatus, type QueryOutcome, type QueryStatus } from "../../lib/query-status.ts";
 import { TIMING } from "../../lib/timing.ts";
-import { calendarState, meetingTitle, MEETING_TEXT, type CalendarState } from "./texts.ts";
+import { answeredLine, calendarState, meetingTitle, MEETING_TEXT, type CalendarState } from "./texts.ts";
 
 export const MEETINGS_TIMING = {
   PAGE_SIZE: 20,
@@ -88,7 +89,13 @@ export function useMeetingsLiveRefresh(): void {
 
 // ---- settings ----
 
-export type LoadStatus = "loading" | "ready" | "error" | "offline";
+export type LoadStatus = QueryStatus;
+
+/** The load status of a screen that has no offline state of its own: a network failure reads as a failure. */
+const listStatus = (query: QueryOutcome): "loading" | "ready" | "error" => {
+  const status = queryStatus(query);
+  return status === "offline" ? "error" : status;
+};
 
 export function useMeetingSettings() {
   const core = useAppCore();
@@ -99,7 +106,7 @@ export function useMeetingSettings() {
     queryFn: async () => (await core.api.meetingSettings()).settings as MeetingSettings,
     enabled: signedIn,
   });
-  const status: LoadStatus = query.data ? "ready" : query.isError ? (isOffline(query.error) ? "offline" : "error") : "loading";
+  const status: LoadStatus = queryStatus(query);
   const update = useCallback(
     (changes: SettingsChanges, toastText?: string) => updateMeetingSettings(core, queryClient, changes, toastText),
     [core, queryClient],
@@ -174,7 +181,7 @@ export function useMeetingsList(filter: string, enabled = true) {
     enabled: signedIn && enabled,
   });
   const meetings = useMemo(() => (query.data?.pages ?? []).flatMap((page) => page.meetings).filter((meeting) => meeting.deleted_at === null), [query.data]);
-  const status: "loading" | "ready" | "error" = query.data ? "ready" : query.isError ? "error" : "loading";
+  const status = listStatus(query);
   return {
     meetings,
     status,
@@ -211,7 +218,7 @@ export function useActionItems(enabled = true) {
     queryFn: async () => (await core.api.meetingActions()).items as ActionRow[],
     enabled: signedIn && enabled,
   });
-  const status: "loading" | "ready" | "error" = query.data ? "ready" : query.isError ? "error" : "loading";
+  const status = listStatus(query);
   return { rows: query.data ?? [], status, retry: () => void query.refetch() };
 }
 
@@ -228,16 +235,12 @@ function putItem(queryClient: QueryClient, meetingId: string, item: MeetingActio
 }
 
 export function answerNotice(item: MeetingAction, answer: ActionAnswer, nameOf: (personId: string) => string | undefined): string {
-  switch (answer.status) {
-    case "accepted":
-      return item.mine || !item.owner_name?.trim() ? "In your plans." : `A follow-up with ${item.owner_name.trim()}, in your plans.`;
-    case "reassigned":
-      return `Given to ${(answer.personId ? nameOf(answer.personId) : undefined) ?? (answer.name?.trim() || "someone")}.`;
-    case "dismissed":
-      return "Dismissed.";
-    default:
-      return "Back to check.";
-  }
+  if (answer.status === "proposed") return "Back to check.";
+  const answered: MeetingAction =
+    answer.status === "reassigned"
+      ? { ...item, status: answer.status, assignee_person_id: answer.personId ?? null, assignee_name: answer.name ?? null }
+      : { ...item, status: answer.status };
+  return `${answeredLine(answered, nameOf)}.`;
 }
 
 export function useAnswerAction(nameOf: (personId: string) => string | undefined) {
@@ -303,7 +306,7 @@ export function useMeeting(id: string) {
     refetchInterval: (current) => (stillChanging(current.state.data) ? MEETINGS_TIMING.POLL_MS : false),
   });
   const missing = isMissing(query.error);
-  const status: "loading" | "ready" | "error" = query.data ? "ready" : query.isError ? "error" : "loading";
+  const status = listStatus(query);
   return { meeting: query.data ?? null, status, missing, retry: () => void query.refetch() };
 }
 
