@@ -16,9 +16,11 @@ import { areaTint, typeGlyph } from "../../kit/log/rows.ts";
 import type { LogGlyphName } from "../../lib/icons.ts";
 import { TypedLogForm } from "../../kit/log-entry.tsx";
 import { Page } from "../../kit/page.tsx";
+import { Failed, Section, SkeletonRows } from "../../kit/page-view.tsx";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { dayOf, dayRange, shortDuration, weekStart } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
+import { timeWithin } from "../../services/people/page-view.ts";
 import "./type-tag.css";
 
 export const TYPE_TAG_TEXT = {
@@ -35,7 +37,6 @@ export const TYPE_TAG_TEXT = {
   notYet: "Not yet",
   every: "Every log with it",
   failed: "These logs didn't load.",
-  retry: "Try again",
   empty: "Nothing here yet. It fills in as you log.",
   more: "Show more",
   tagFailed: "That didn't save. Check your connection and try again.",
@@ -49,14 +50,12 @@ const addedByQuv = (origin: string) => origin === "quv" || origin === "auto";
 
 /** The time of the listed logs' stretches from `from` until now; a running stretch counts until now. */
 export function loggedSince(logs: readonly ListedLog[], from: number, now: number): number {
-  let total = 0;
-  for (const log of logs) {
-    if (log.item.kind !== "block") continue;
+  const stretches = logs.flatMap((log) => {
+    if (log.item.kind !== "block") return [];
     const block = (log.item as { block: { start_at: string; end_at: string | null } }).block;
-    const end = Math.min(now, block.end_at === null ? now : Date.parse(block.end_at));
-    total += Math.max(0, end - Math.max(from, Date.parse(block.start_at)));
-  }
-  return total;
+    return [{ start_at: block.start_at, end_at: block.end_at ?? new Date(now).toISOString() }];
+  });
+  return timeWithin(stretches, from, now);
 }
 
 interface NamePageProps {
@@ -131,26 +130,11 @@ function NamePage({ kind, id, name, glyph, about, filter, areas, actions, childr
           ))}
         </div>
       )}
-      <section aria-labelledby="name-page-every">
-        <h2 id="name-page-every" className="quv-heading">
-          {TYPE_TAG_TEXT.every}
-        </h2>
+      <Section title={TYPE_TAG_TEXT.every}>
         {list.isError ? (
-          <div className="card" role="alert">
-            <p>{TYPE_TAG_TEXT.failed}</p>
-            <Button size="sm" onClick={() => void list.refetch()}>
-              {TYPE_TAG_TEXT.retry}
-            </Button>
-          </div>
+          <Failed text={TYPE_TAG_TEXT.failed} retry={() => void list.refetch()} />
         ) : list.isPending ? (
-          <div className="logs-skeleton">
-            <span className="sr-only" role="status">
-              Loading the logs
-            </span>
-            {[0, 1, 2].map((row) => (
-              <div key={row} className="logs-skeleton__row" aria-hidden="true" />
-            ))}
-          </div>
+          <SkeletonRows rows={3} label="Loading the logs" />
         ) : logs.length === 0 ? (
           <p className="muted">{TYPE_TAG_TEXT.empty}</p>
         ) : (
@@ -173,7 +157,7 @@ function NamePage({ kind, id, name, glyph, about, filter, areas, actions, childr
             )}
           </>
         )}
-      </section>
+      </Section>
     </Page>
   );
 }
