@@ -17,6 +17,7 @@ import { useStore } from "../../lib/store.ts";
 import { nameList } from "../../lib/labels.ts";
 import { addDays, clockDuration, clockTime, dayOf, dayRange } from "../../lib/time.ts";
 import { blockTypeWords, isBlockType } from "../../lib/vocabulary.ts";
+import { useMeetingsList } from "../../services/meetings/data.ts";
 import { useNow, useNowActions, type NowModel } from "../../services/now.ts";
 import { awayTitle, useClosing, type Closing } from "../../services/today/closing.ts";
 import { useRhythm, useTodayQueue, type TodayQueue } from "../../services/today/queue-hook.ts";
@@ -26,6 +27,7 @@ import {
   arcPath,
   arcPoint,
   durationText,
+  dayMeetings,
   heroOf,
   morningItems,
   morningShows,
@@ -112,7 +114,7 @@ function useToday() {
   const firstDay = day.status === "ready" && day.view.blocks.length === 0 && day.view.plans.length === 0 && (meetings.data ?? []).length === 0 && !model.shown && !model.pause;
   const loading = day.status === "loading" || model.status === "loading";
   useSeenReport(!loading && day.status === "ready", today);
-  return { core, zone, model, now, today, day, minute, queue, closing, next, so, plansToday, plansTomorrow, firstDay, loading, look, phase: look.sky.phase as GreetingPhase };
+  return { core, zone, model, now, today, day, minute, queue, closing, next, so, meetingsAhead: meetings.data ?? [], plansToday, plansTomorrow, firstDay, loading, look, phase: look.sky.phase as GreetingPhase };
 }
 
 type TodayData = ReturnType<typeof useToday>;
@@ -711,6 +713,7 @@ function DeskToday({ data }: { data: TodayData }) {
             <CardArea data={data} />
             {data.queue.more > 0 && <p className="xs muted">{data.queue.more} more after this</p>}
             <AreasSoFar data={data} tracked={tracked} />
+            <MeetingsOfTheDay data={data} />
             <DraftSection data={data} closing={data.closing} />
           </aside>
         </div>
@@ -780,6 +783,40 @@ function ThreeThings({ data }: { data: TodayData }) {
       <button type="button" className="today__link xs press" onClick={() => void navigate({ to: "/plans" } as never)}>
         All plans
       </button>
+    </section>
+  );
+}
+
+function MeetingsOfTheDay({ data }: { data: TodayData }) {
+  const navigate = useNavigate();
+  const { meetings: captured } = useMeetingsList("all");
+  const range = dayRange(data.today, data.zone);
+  const rows = dayMeetings(data.day.view.blocks, captured, data.meetingsAhead, range.from, range.to, data.now);
+  if (rows.length === 0) return null;
+  return (
+    <section className="today__meetings" aria-label="Meetings">
+      <h2 className="today__heading">
+        Meetings{" "}
+        <button type="button" className="today__link xs press" onClick={() => void navigate({ to: "/meetings" } as never)}>
+          All
+        </button>
+      </h2>
+      <ul>
+        {rows.map((row) => (
+          <li key={row.key}>
+            <button
+              type="button"
+              className="today__next-row press"
+              disabled={!row.meetingId}
+              onClick={() => row.meetingId && void navigate({ to: "/meetings/$meetingId", params: { meetingId: row.meetingId } } as never)}
+            >
+              <span className="num small">{shortClock(row.start, data.zone)}</span>
+              <span className="today__next-title">{row.title}</span>
+              {row.state && <span className="xs muted">{row.state}</span>}
+            </button>
+          </li>
+        ))}
+      </ul>
     </section>
   );
 }

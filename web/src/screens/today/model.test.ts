@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Block, PlanItem } from "../../client/schemas/timeline.ts";
 import { at, block as blockFixture, planItem, v7 } from "../../testing/fixtures/records.ts";
-import { countWord, durationText, heroOf, morningItems, morningShows, nextItems, progressOf, readMorningAnswers, soFar, soFarName, type HeroInputs, type NextItem } from "./model.ts";
+import { countWord, dayMeetings, durationText, heroOf, morningItems, morningShows, nextItems, progressOf, readMorningAnswers, soFar, soFarName, type HeroInputs, type NextItem } from "./model.ts";
 
 const ms = (clock: string) => Date.parse(at(clock));
 const block = (n: number, fields: Record<string, unknown>) => blockFixture({ id: v7(n), ...fields }) as unknown as Block;
@@ -120,5 +120,29 @@ describe("3 things for today", () => {
     expect(readMorningAnswers("{oops")).toEqual({});
     expect(readMorningAnswers('["yes"]')).toEqual({});
     expect(readMorningAnswers('{"a":"yes","b":"maybe"}')).toEqual({ a: "yes" });
+  });
+});
+
+describe("the day's meetings", () => {
+  const captured = (id: number, fields: Record<string, unknown>) => ({ id: v7(id), title: null, started_at: at("09:00"), ended_at: at("09:30"), brief_status: "pending", ...fields });
+  it("matches meeting blocks to the captures that overlap them, and adds the rest and the calendar ahead", () => {
+    const rows = dayMeetings(
+      [
+        block(1, { type: "meeting", title: "Standup", start_at: at("09:00"), end_at: at("09:15") }),
+        block(2, { type: "meeting", title: "Review", start_at: at("14:00"), end_at: at("15:00") }),
+        block(3, { type: "focus", title: "Deck", start_at: at("10:00"), end_at: at("11:00") }),
+      ],
+      [captured(10, { brief_status: "ready", started_at: at("09:02"), ended_at: at("09:14") }), captured(11, { title: "Call with Asha", started_at: at("11:30"), ended_at: null })],
+      [{ id: v7(20), title: "Planning", start_at: at("16:00"), end_at: at("16:30") }],
+      ms("00:00"),
+      ms("23:59"),
+      ms("12:00"),
+    );
+    expect(rows.map((row) => [row.title, row.state, row.meetingId])).toEqual([
+      ["Standup", "Brief ready", v7(10)],
+      ["Call with Asha", "Live", v7(11)],
+      ["Review", "Ahead", null],
+      ["Planning", "Ahead", null],
+    ]);
   });
 });

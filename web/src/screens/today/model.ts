@@ -211,3 +211,51 @@ export function readMorningAnswers(text: string | null): Record<string, "yes" | 
     return {};
   }
 }
+
+export interface DayMeeting {
+  key: string;
+  start: number;
+  title: string;
+  state: "Live" | "Brief ready" | "Ahead" | null;
+  meetingId: string | null;
+}
+
+interface Captured {
+  id: string;
+  title: string | null;
+  started_at: string;
+  ended_at: string | null;
+  brief_status: string;
+}
+
+const capturedState = (meeting: Captured): DayMeeting["state"] =>
+  meeting.ended_at === null ? "Live" : meeting.brief_status === "ready" ? "Brief ready" : null;
+
+/** The day's meetings: meeting blocks matched to the captured meetings that overlap them, then unmatched captures and calendar meetings ahead. */
+export function dayMeetings(blocks: readonly Block[], captured: readonly Captured[], ahead: readonly MeetingAhead[], dayFrom: number, dayTo: number, now: number): DayMeeting[] {
+  const rows: DayMeeting[] = [];
+  const used = new Set<string>();
+  const todays = captured.filter((meeting) => {
+    const start = Date.parse(meeting.started_at);
+    return start >= dayFrom && start < dayTo;
+  });
+  for (const block of blocks) {
+    if (block.deleted_at !== null || block.type !== "meeting") continue;
+    const from = Date.parse(block.start_at);
+    const to = Date.parse(block.end_at);
+    const match = todays.find((meeting) => !used.has(meeting.id) && Date.parse(meeting.started_at) < to && (meeting.ended_at === null ? now : Date.parse(meeting.ended_at)) > from);
+    if (match) used.add(match.id);
+    const title = block.title?.trim() || match?.title?.trim() || "A meeting";
+    rows.push({ key: `block:${block.id}`, start: from, title, state: match ? capturedState(match) : from > now ? "Ahead" : null, meetingId: match?.id ?? null });
+  }
+  for (const meeting of todays) {
+    if (used.has(meeting.id)) continue;
+    rows.push({ key: `meeting:${meeting.id}`, start: Date.parse(meeting.started_at), title: meeting.title?.trim() || "A meeting", state: capturedState(meeting), meetingId: meeting.id });
+  }
+  for (const meeting of ahead) {
+    const start = Date.parse(meeting.start_at);
+    if (start <= now || rows.some((row) => row.start === start && row.title === meeting.title)) continue;
+    rows.push({ key: `calendar:${meeting.id}`, start, title: meeting.title, state: "Ahead", meetingId: null });
+  }
+  return rows.sort((a, b) => a.start - b.start || a.key.localeCompare(b.key));
+}
