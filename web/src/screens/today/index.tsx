@@ -1,5 +1,6 @@
 // The home screen: what runs now, how the day went so far and what comes next, with the one card through which
 // QUV asks something. A narrow column below 900 px, a desk layout from 900 px; both read one data model.
+import { useQuery } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import type { AppCore } from "../../core/app-core.ts";
@@ -15,8 +16,9 @@ import { QuestionDock } from "../../kit/today/dock.tsx";
 import { ConsentBlock } from "../../kit/titles.tsx";
 import { useStore } from "../../lib/store.ts";
 import { nameList } from "../../lib/labels.ts";
-import { addDays, clockDuration, clockTime, dayOf, dayRange } from "../../lib/time.ts";
+import { addDays, clockDuration, clockTime, dayOf, dayRange, weekStart } from "../../lib/time.ts";
 import { blockTypeWords, isBlockType } from "../../lib/vocabulary.ts";
+import { Segmented } from "../../kit/segmented.tsx";
 import { useMeetingsList } from "../../services/meetings/data.ts";
 import { useNow, useNowActions, type NowModel } from "../../services/now.ts";
 import { awayTitle, useClosing, type Closing } from "../../services/today/closing.ts";
@@ -36,6 +38,7 @@ import {
   progressOf,
   soFar,
   soFarSentence,
+  weekColumns,
   type NextItem,
   type SoFarItem,
 } from "./model.ts";
@@ -592,6 +595,9 @@ function DeskToday({ data }: { data: TodayData }) {
   const actions = useNowActions();
   const { model, zone, now, look, phase } = data;
   const shown = model.shown;
+  // The day/week choice and the week shown live in the screen only; T or "Today" resets them.
+  const [view, setView] = useState<"day" | "week">("day");
+  const [weekOffset, setWeekOffset] = useState(0);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -605,9 +611,17 @@ function DeskToday({ data }: { data: TodayData }) {
         if (!shown?.block || model.paused) return;
         void actions.stop(shown.block, shown.title);
       } else if (key === "t") {
+        setView("day");
+        setWeekOffset(0);
         void navigate({ to: "/today" });
+      } else if (key === "d") {
+        setView("day");
+      } else if (key === "w") {
+        setView("week");
       } else if (event.key === "ArrowLeft" || event.key === "ArrowRight") {
-        void navigate({ to: `/day/${addDays(data.today, event.key === "ArrowLeft" ? -1 : 1)}` } as never);
+        const step = event.key === "ArrowLeft" ? -1 : 1;
+        if (view === "week") setWeekOffset((offset) => offset + step);
+        else void navigate({ to: `/day/${addDays(data.today, step)}` } as never);
       } else {
         return;
       }
@@ -630,9 +644,27 @@ function DeskToday({ data }: { data: TodayData }) {
           <Button size="sm" variant="quiet" icon aria-label="Previous day" onClick={() => void navigate({ to: `/day/${addDays(data.today, -1)}` } as never)}>
             <NavIcon name="chevL" size={16} />
           </Button>
-          <Button size="sm" variant="quiet" onClick={() => void navigate({ to: "/today" })}>
+          <Button
+            size="sm"
+            variant="quiet"
+            onClick={() => {
+              setView("day");
+              setWeekOffset(0);
+              void navigate({ to: "/today" });
+            }}
+          >
             Today
           </Button>
+          <Segmented
+            label="Day or week"
+            value={view}
+            options={[
+              { value: "day", label: "Day", ariaLabel: "Day (D)" },
+              { value: "week", label: "Week", ariaLabel: "Week (W)" },
+            ]}
+            onChange={setView}
+            quiet
+          />
           <Button size="sm" variant="quiet" icon aria-label="Next day" onClick={() => void navigate({ to: `/day/${addDays(data.today, 1)}` } as never)}>
             <NavIcon name="chevR" size={16} />
           </Button>
@@ -703,10 +735,16 @@ function DeskToday({ data }: { data: TodayData }) {
             </section>
           </div>
           <div className="today__main">
-            <button type="button" className="today__link small press" onClick={() => void navigate({ to: "/timeline" })}>
-              See the whole day
-            </button>
-            <NextSection items={data.next} zone={zone} golden={phase === "golden"} />
+            {view === "week" ? (
+              <WeekView data={data} monday={addDays(weekStart(data.today), weekOffset * 7)} />
+            ) : (
+              <>
+                <button type="button" className="today__link small press" onClick={() => void navigate({ to: "/timeline" })}>
+                  See the whole day
+                </button>
+                <NextSection items={data.next} zone={zone} golden={phase === "golden"} />
+              </>
+            )}
           </div>
           <aside className="today__aside">
             <ThreeThings data={data} />
@@ -783,6 +821,69 @@ function ThreeThings({ data }: { data: TodayData }) {
       <button type="button" className="today__link xs press" onClick={() => void navigate({ to: "/plans" } as never)}>
         All plans
       </button>
+    </section>
+  );
+}
+
+const WEEK_PX_PER_MINUTE = 0.62;
+const WEEK_FROM_MINUTE = 360;
+
+/** Seven days from Monday: what was done (up to now today), the plans ahead dashed, and each past day's total. */
+function WeekView({ data, monday }: { data: TodayData; monday: string }) {
+  const core = useAppCore();
+  const navigate = useNavigate();
+  const { zone, now } = data;
+  const from = dayRange(monday, zone).from;
+  const to = dayRange(addDays(monday, 6), zone).to;
+  const week = useQuery({
+    queryKey: ["today", "week", monday, zone],
+    queryFn: async () => {
+      const answer = await core.api.timeline({ from: new Date(from).toISOString(), to: new Date(to).toISOString() });
+      core.timeline.merge(answer);
+      return true;
+    },
+  });
+  const rows = useStore(core.timeline, (state) => state.rows);
+  const blocksOf = (day: string) => {
+    const range = dayRange(day, zone);
+    return [...rows.blocks.values()].filter((block) => block.deleted_at === null && block.type !== "untracked" && Date.parse(block.start_at) < range.to && Date.parse(block.end_at) > range.from && Date.parse(block.start_at) < now);
+  };
+  const columns = weekColumns(monday, data.today, blocksOf, (day) => dayRange(day, zone), now);
+  const y = (at: number, day: string) => Math.max(0, ((at - dayRange(day, zone).from) / MINUTE_MS - WEEK_FROM_MINUTE) * WEEK_PX_PER_MINUTE);
+  const height = (1440 - WEEK_FROM_MINUTE) * WEEK_PX_PER_MINUTE;
+  return (
+    <section className="today__week" aria-label="Week" aria-busy={week.isPending}>
+      <div className="today__week-grid" style={{ height }}>
+        {columns.map((column) => {
+          const plans = column.day >= data.today ? [...rows.plans.values()].filter((plan) => plan.day === column.day && plan.deleted_at === null && plan.status === "planned" && Date.parse(plan.end_at) > now) : [];
+          return (
+            <button
+              key={column.day}
+              type="button"
+              className="today__week-day press"
+              aria-label={`${column.head}, ${column.note}`}
+              onClick={() => void navigate({ to: column.day === data.today ? "/today" : `/day/${column.day}` } as never)}
+            >
+              <span className="xs">
+                {column.head} <span className="muted">{column.note}</span>
+              </span>
+              <span className="today__week-lane">
+                {blocksOf(column.day).map((block) => {
+                  const top = y(Date.parse(block.start_at), column.day);
+                  const bottom = y(Math.min(Date.parse(block.end_at), now), column.day);
+                  return <span key={block.id} className="today__week-block" style={{ top, height: Math.max(2, bottom - top) }} />;
+                })}
+                {plans.map((plan) => {
+                  const top = y(Date.parse(plan.start_at), column.day);
+                  return <span key={plan.id} className="today__week-block today__week-block--plan" style={{ top, height: Math.max(2, y(Date.parse(plan.end_at), column.day) - top) }} />;
+                })}
+              </span>
+              <span className="xs num">{column.tracked === null ? "—" : durationText(column.tracked)}</span>
+            </button>
+          );
+        })}
+      </div>
+      <p className="xs muted">Tracked</p>
     </section>
   );
 }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Block, PlanItem } from "../../client/schemas/timeline.ts";
 import { at, block as blockFixture, planItem, v7 } from "../../testing/fixtures/records.ts";
-import { countWord, dayMeetings, durationText, heroOf, morningItems, morningShows, nextItems, progressOf, readMorningAnswers, soFar, soFarName, type HeroInputs, type NextItem } from "./model.ts";
+import { countWord, dayMeetings, weekColumns, durationText, heroOf, morningItems, morningShows, nextItems, progressOf, readMorningAnswers, soFar, soFarName, type HeroInputs, type NextItem } from "./model.ts";
 
 const ms = (clock: string) => Date.parse(at(clock));
 const block = (n: number, fields: Record<string, unknown>) => blockFixture({ id: v7(n), ...fields }) as unknown as Block;
@@ -144,5 +144,26 @@ describe("the day's meetings", () => {
       ["Review", "Ahead", null],
       ["Planning", "Ahead", null],
     ]);
+  });
+});
+
+describe("the week", () => {
+  it("heads each day, marks today and the days ahead, and totals what was tracked up to now", () => {
+    const range = (day: string) => ({ from: Date.parse(`${day}T00:00:00.000Z`), to: Date.parse(`${day}T00:00:00.000Z`) + 86_400_000 });
+    const blocks = (day: string) =>
+      day === "2026-03-02"
+        ? [block(1, { start_at: at("09:00"), end_at: at("11:00") }), block(2, { type: "sleep", start_at: at("00:00"), end_at: at("07:00") })]
+        : [];
+    const columns = weekColumns("2026-03-02", "2026-03-02", blocks, range, ms("10:00"));
+    expect(columns.map((column) => [column.head, column.note, column.tracked])).toEqual([
+      ["Mon 2", "Today", 3_600_000],
+      ["Tue 3", "Plans only", null],
+      ["Wed 4", "Plans only", null],
+      ["Thu 5", "Plans only", null],
+      ["Fri 6", "Plans only", null],
+      ["Sat 7", "Plans only", null],
+      ["Sun 8", "Plans only", null],
+    ]);
+    expect(weekColumns("2026-02-23", "2026-03-02", () => [], range, ms("10:00"))[0]).toMatchObject({ head: "Mon 23", note: "Feb", tracked: 0 });
   });
 });

@@ -64,6 +64,18 @@ describe("the Today screen", () => {
     await vi.waitFor(() => expect(paused.service.requestsOf("updateSettings").map((request) => request.body)).toEqual([{ tracking: { paused: false } }]));
   });
 
+  it("on the desk, W shows the week, the arrows move it a week, and T comes back to the day", async () => {
+    await mount({ wide: true });
+    await vi.waitFor(() => expect(text()).toContain("Say it, or type it."));
+    await key("w");
+    await vi.waitFor(() => expect(document.querySelector('[aria-label="Week"]')).not.toBeNull());
+    expect(document.querySelector('[aria-label="Mon 2, Today"]')).not.toBeNull();
+    await key("ArrowRight");
+    await vi.waitFor(() => expect(document.querySelector('[aria-label="Mon 9, Plans only"]')).not.toBeNull());
+    await key("t");
+    await vi.waitFor(() => expect(document.querySelector('[aria-label="Week"]')).toBeNull());
+  });
+
   it("on the desk, S stops what runs at this minute", async () => {
     const stack = await mount({ wide: true, blocks: [block({ id: v7(1), title: "Deck", start_at: at("06:00"), end_at: at("06:30") })] });
     await vi.waitFor(() => expect(text()).toContain("Deck"));
