@@ -57,7 +57,7 @@ describe("each window kind boots on the fake host", () => {
     expect(await rootMark(page, "window")).toBe("main");
     expect(await rootMark(page, "os")).toBe("windows");
     await emitTo(page, "main", "navigate", { path: "/settings/devices" });
-    await page.waitForSelector('[data-placeholder="settings"]');
+    await page.waitForSelector('[data-placeholder="settings"], [data-screen="settings"]');
     // Everything the page loaded (scripts, styles, fonts) fits the desktop's security policy.
     await page.evaluate(() => document.fonts.ready);
     expect(await page.evaluate(() => (window as unknown as { __violations: string[] }).__violations)).toEqual([]);

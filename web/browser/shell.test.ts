@@ -148,7 +148,7 @@ describe("the shell", () => {
     await page.keyboard.press("Control+3");
     await page.locator(".people-list").waitFor();
     await page.keyboard.press("Control+Comma");
-    await page.locator('[data-placeholder="settings"]').waitFor();
+    await page.locator('[data-placeholder="settings"], [data-screen="settings"]').waitFor();
     await page.evaluate(() =>
       (window as unknown as { __QUV_FAKE__: { setTracker(state: unknown): void } }).__QUV_FAKE__.setTracker({ state: "paused", paused_until_ms: null }),
     );
