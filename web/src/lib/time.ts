@@ -254,3 +254,14 @@ export function firstName(name: string): string {
 }
 
 export const WORKING_HOURS = { start: 8, end: 18 } as const;
+
+/** "{n} min ago" within the hour, "today, {time}", "yesterday", else the date. */
+export function agoText(instant: number, now: number, zone: string): string {
+  const ago = now - instant;
+  if (ago >= 0 && ago < 3_600_000) return `${Math.floor(ago / 60_000)} min ago`;
+  const day = dayOf(instant, zone);
+  const today = dayOf(now, zone);
+  if (day === today) return `today, ${clockTime(instant, zone)}`;
+  if (day === addDays(today, -1)) return "yesterday";
+  return shortDayLabel(day);
+}

@@ -4,7 +4,7 @@ import type { ConnectionId, ConnectionState } from "../../services/connections/m
 import { Button } from "../../kit/button.tsx";
 import { NavIcon } from "../../kit/icons.tsx";
 import type { NavIconName } from "../../lib/icons.ts";
-import { clockTime, dayOf, addDays, shortDayLabel } from "../../lib/time.ts";
+import { addDays, agoText, clockTime, dayOf, shortDayLabel } from "../../lib/time.ts";
 import { LIST_COPY } from "./texts.ts";
 
 const TILE_ICONS: Record<ConnectionId, NavIconName> = {
@@ -92,14 +92,7 @@ const MINUTE_MS = 60_000;
 
 /** "just now", "{n} min ago", "today, {time}", "yesterday", else the date. */
 export function syncedAgo(instant: number, now: number, zone: string): string {
-  const ago = now - instant;
-  if (ago < 2 * MINUTE_MS) return "just now";
-  if (ago < 60 * MINUTE_MS) return `${Math.floor(ago / MINUTE_MS)} min ago`;
-  const day = dayOf(instant, zone);
-  const today = dayOf(now, zone);
-  if (day === today) return `today, ${clockTime(instant, zone)}`;
-  if (day === addDays(today, -1)) return "yesterday";
-  return shortDayLabel(day);
+  return now - instant < 2 * MINUTE_MS ? "just now" : agoText(instant, now, zone);
 }
 
 /** "today, 9:05 AM", "yesterday, …" or the date, and the time of day. */

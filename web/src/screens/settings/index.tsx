@@ -24,6 +24,7 @@ import {
 } from "./plain-sections.tsx";
 import { BuildLine, SettingsBlock, useSeesTesting } from "./rows.tsx";
 import { isSettingsSection, NAV_ACCOUNT, NAV_TOP, shownSection, type NavEntry, type SettingsSection } from "./sections.ts";
+import { AccountSection, DevicesSection, WorkDomainsSection } from "./account-sections.tsx";
 import { ShortcutSection } from "./shortcut-section.tsx";
 import "./settings.css";
 
@@ -32,11 +33,8 @@ export { SETTINGS_SECTIONS } from "./sections.ts";
 export const WIDE_QUERY = "(min-width: 900px)";
 
 const PENDING_TITLES: Partial<Record<SettingsSection, string>> = {
-  account: "Account",
-  devices: "Your devices",
   nudges: "Nudges",
   rules: "Rules",
-  areas: "Life areas",
 };
 
 function Section({ section, wide }: { section: SettingsSection; wide: boolean }) {
@@ -65,6 +63,12 @@ function Section({ section, wide }: { section: SettingsSection; wide: boolean })
       return <TrackingSection wide={wide} />;
     case "shortcut":
       return <ShortcutSection />;
+    case "devices":
+      return <DevicesSection />;
+    case "account":
+      return <AccountSection />;
+    case "areas":
+      return <WorkDomainsSection />;
     default:
       return <SettingsBlock title={PENDING_TITLES[section] ?? SETTINGS_COPY.title} />;
   }

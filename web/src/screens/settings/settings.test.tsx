@@ -6,6 +6,9 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { QuvApp } from "../../shell/app.tsx";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
+import { device } from "../../testing/fixtures/records.ts";
+import { typeInto } from "../../testing/mounted.tsx";
+import { deviceActivity } from "./account-sections.tsx";
 
 beforeAll(() => registerBuildScreens());
 
@@ -139,5 +142,34 @@ describe("the shortcut recorder", () => {
     await act(async () => buttonNamed("Change")!.click());
     await press({ code: "Escape" });
     expect(document.querySelector(".set-keys--recording")).toBeNull();
+  });
+});
+
+describe("the account's sections", () => {
+  const NOW = Date.parse("2026-03-02T12:00:00.000Z");
+  it.each([
+    ["seen 90 seconds ago", { last_seen_at: "2026-03-02T11:58:30.000Z" }, "Active now"],
+    ["seen 4 minutes ago", { last_seen_at: "2026-03-02T11:56:00.000Z" }, "Active now"],
+    ["seen 6 minutes ago", { last_seen_at: "2026-03-02T11:54:00.000Z" }, "Last seen 6 min ago"],
+    ["never seen", { last_seen_at: null }, "Not seen yet"],
+    ["this device, long ago", { last_seen_at: "2026-02-01T11:54:00.000Z", current: true }, "Active now"],
+  ])("a device %s reads %s", (_, overrides, activity) => {
+    expect(deviceActivity(device({ current: false, ...overrides }) as never, NOW, "UTC")).toBe(activity);
+  });
+
+  it("keeps the six digits of a pasted code and only then lets the account go", async () => {
+    const { stack } = await show("/settings/account", ({ service }) => {
+      service.on("requestAccountDeletion", () => ({ status: 202, json: { expires_at: "2026-03-02T12:15:00.000Z" } }));
+      service.on("confirmAccountDeletion", () => ({ status: 204 }));
+    });
+    await waitFor(() => expect(buttonNamed("Delete account…")).toBeTruthy());
+    await act(async () => buttonNamed("Delete account…")!.click());
+    await act(async () => buttonNamed("Email me a code")!.click());
+    const field = await vi.waitFor(() => document.querySelector('input[aria-label="6-digit code"]') as HTMLInputElement);
+    expect(buttonNamed("Delete everything")!.disabled).toBe(true);
+    await typeInto(field, "12 34 56");
+    expect([field.value, buttonNamed("Delete everything")!.disabled]).toEqual(["123456", false]);
+    await act(async () => buttonNamed("Delete everything")!.click());
+    await waitFor(() => expect(stack.service.requestsOf("confirmAccountDeletion").map((request) => request.body)).toEqual([{ code: "123456" }]));
   });
 });
