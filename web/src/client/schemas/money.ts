@@ -4,7 +4,7 @@
 import { z } from "zod";
 import { LOG_LIMITS } from "../constants.ts";
 import { timeZoneSchema } from "../zones.ts";
-import { id, idV7, lenientList, openQuery, openRecord, time } from "./common.ts";
+import { id, idV7, lenientList, time } from "./common.ts";
 import { searchTimeId } from "./search.ts";
 import { currencies } from "./timeline.ts";
 
@@ -84,5 +84,58 @@ export type SettlementBody = z.input<typeof settlementBodySchema>;
 
 /** A settlement answers the settlement and the new balance; undoing one answers the balance. */
 export const settlementSchema = z.object({ settlement: settlementRecordSchema.optional(), balance: balanceSchema });
-export const timesheetQuerySchema = openQuery("start");
-export const timesheetSchema = openRecord;
+export const timesheetQuerySchema = z.strictObject({ start: z.iso.date().optional() });
+
+const ms = z.number().finite().nonnegative().catch(0);
+const weekOfMs = z.array(ms).length(7).catch([0, 0, 0, 0, 0, 0, 0]);
+
+export const timesheetStretchSchema = z.object({ start_at: time, end_at: time, type: z.string(), title: maybeText, ms });
+export const timesheetProjectSchema = z.object({
+  project_id: z.string(),
+  name: z.string(),
+  days_ms: weekOfMs,
+  ms,
+  main_stretches: lenientList(timesheetStretchSchema),
+  stretch_count: z.number().optional().catch(undefined),
+});
+export const suggestionBases = ["title_names", "same_title", "same_people", "most_of_week"] as const;
+export const timesheetSuggestionSchema = z.object({
+  project_id: z.string(),
+  basis: z.enum(suggestionBases),
+  count: z.number().catch(0),
+  of: z.number().catch(0),
+  sure: z.boolean().catch(false),
+});
+export const noProjectStretchSchema = z.object({
+  block: z.object({ id: z.string(), start_at: time, end_at: time, type: z.string(), title: maybeText, version: z.number().optional() }).passthrough(),
+  ms,
+  suggestion: timesheetSuggestionSchema.nullable().optional().catch(null).transform((value) => value ?? null),
+});
+export const notCountedSchema = z.object({
+  block_id: maybeText,
+  start_at: time,
+  end_at: time,
+  type: z.string(),
+  project_id: maybeText,
+  ms,
+  kind: z.enum(["gap", "unconfirmed"]),
+});
+export const timesheetSchema = z.object({
+  time_zone: z.string(),
+  week_start: z.iso.date(),
+  days: z.array(z.iso.date()).length(7),
+  from: time,
+  to: time,
+  projects: lenientList(timesheetProjectSchema),
+  no_project: z
+    .object({ days_ms: weekOfMs, ms, stretches: lenientList(noProjectStretchSchema) })
+    .optional()
+    .catch(undefined)
+    .transform((value) => value ?? { days_ms: [0, 0, 0, 0, 0, 0, 0], ms: 0, stretches: [] }),
+  days_ms: weekOfMs,
+  ms,
+  not_counted: lenientList(notCountedSchema),
+});
+export type Timesheet = z.infer<typeof timesheetSchema>;
+export type NoProjectStretch = Timesheet["no_project"]["stretches"][number];
+export type NotCounted = Timesheet["not_counted"][number];

@@ -1,0 +1,100 @@
+// @vitest-environment jsdom
+import { createMemoryHistory } from "@tanstack/react-router";
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { QuvApp } from "../../shell/app.tsx";
+import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import { block, project, uuid } from "../../testing/fixtures/records.ts";
+import { registerBuildScreens } from "../../testing/screens.ts";
+
+beforeAll(async () => {
+  registerBuildScreens();
+  await import("./index.tsx");
+}, 30_000);
+
+// Thursday 5 March 2026, noon in Kolkata (the fixture account's zone).
+const NOW = Date.parse("2026-03-05T06:30:00.000Z");
+const LAUNCH = uuid(1201);
+const DAYS = ["2026-03-02", "2026-03-03", "2026-03-04", "2026-03-05", "2026-03-06", "2026-03-07", "2026-03-08"];
+const HOUR = 3_600_000;
+
+const week = (start: string) => ({
+  time_zone: "Asia/Kolkata",
+  week_start: start,
+  days: start === "2026-03-02" ? DAYS : ["2026-02-23", "2026-02-24", "2026-02-25", "2026-02-26", "2026-02-27", "2026-02-28", "2026-03-01"],
+  from: `${start}T00:00:00+05:30`,
+  to: "2026-03-09T00:00:00+05:30",
+  projects: [{ project_id: LAUNCH, name: "Launch", days_ms: [2 * HOUR, 40_000, 0, 0, 0, 0, 0], ms: 2 * HOUR + 40_000, main_stretches: [] }],
+  no_project: {
+    days_ms: [0, HOUR, 0, 0, 0, 0, 0],
+    ms: HOUR,
+    stretches: [
+      {
+        block: { id: uuid(600), start_at: "2026-03-03T09:00:00+05:30", end_at: "2026-03-03T10:00:00+05:30", type: "focus", title: "Deck", version: 4 },
+        ms: HOUR,
+        suggestion: { project_id: LAUNCH, basis: "title_names", count: 1, of: 1, sure: true },
+      },
+    ],
+  },
+  days_ms: [2 * HOUR, HOUR + 40_000, 0, 0, 0, 0, 0],
+  ms: 3 * HOUR + 40_000,
+  not_counted: [],
+});
+
+let shown: { stack: CoreStack; root: Root } | null = null;
+afterEach(() => {
+  if (!shown) return;
+  const { stack, root } = shown;
+  shown = null;
+  act(() => root.unmount());
+  stack.dispose();
+  document.body.innerHTML = "";
+});
+
+async function show() {
+  const stack = createCoreStack({ platform: { clock: { now: () => NOW } }, now: () => NOW });
+  stack.service.on("timesheet", (request) => ({ json: week((request.query as { start: string }).start) }));
+  stack.service.on("projects", () => ({ json: { projects: [project({ id: LAUNCH, name: "Launch" })] } }));
+  const container = document.createElement("div");
+  document.body.append(container);
+  const root = createRoot(container);
+  shown = { stack, root };
+  await act(async () => root.render(<QuvApp core={stack.core} history={createMemoryHistory({ initialEntries: ["/timesheet"] })} />));
+  return stack;
+}
+
+const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
+const button = (name: string) =>
+  [...document.querySelectorAll("button")].find((element) => element.textContent?.trim() === name || element.getAttribute("aria-label") === name) as
+    | HTMLButtonElement
+    | undefined;
+const rows = () => [...document.querySelectorAll(".ts-table tbody tr")].map((row) => [...row.children].map((cell) => cell.textContent));
+
+describe("the timesheet", { timeout: 30_000 }, () => {
+  it("puts the no-project row first, shows forty seconds as 0.0, and steps back a week but not past this one", async () => {
+    const stack = await show();
+    await waitFor(() => expect(rows()).toHaveLength(2));
+    expect(rows()).toEqual([
+      ["No project", "", "1.0", "", "", "", "", "", "1.0"],
+      ["Launch", "2.0", "0.0", "", "", "", "", "", "2.0"],
+    ]);
+    expect(document.body.textContent).toContain("No project: 1 h 00 m");
+    expect(button("Next week")?.disabled).toBe(true);
+    await act(async () => button("Previous week")!.click());
+    await waitFor(() => expect(stack.service.requestsOf("timesheet").map((request) => request.rawQuery.start)).toContain("2026-02-23"));
+    expect(button("This week")).toBeDefined();
+  });
+
+  it("gives a stretch its guessed project from the fix sheet with the block's version", async () => {
+    const stack = await show();
+    stack.service.on("patchBlock", (request) => ({ json: { block: block({ id: request.params.id, project_id: LAUNCH, version: 5 }), conflicts: [], affected: [] } }));
+    await waitFor(() => expect(button("Fix")).toBeDefined());
+    await act(async () => button("Fix")!.click());
+    await waitFor(() => expect(document.body.textContent).toContain("Launch, because its title names it."));
+    await act(async () => button("Assign all 1")!.click());
+    await waitFor(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
+    expect(stack.service.requestsOf("patchBlock")[0]!.body).toMatchObject({ base_version: 4, changes: { project_id: LAUNCH } });
+    await waitFor(() => expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toContain("Assigned 1 stretch: 1 h 00 m to Launch."));
+  });
+});
