@@ -13,6 +13,7 @@ import { Icon } from "../../kit/icons.tsx";
 import { FigureBar } from "../../kit/insights/figure-bar.tsx";
 import { InsightsError, InsightsSkeleton, NewAreaCard, ReviewList, useReview } from "../../kit/insights/review.tsx";
 import { Page } from "../../kit/page.tsx";
+import { Segmented } from "../../kit/segmented.tsx";
 import { Sheet } from "../../kit/sheet.tsx";
 import { ResultRow, SearchField } from "../../kit/search/parts.tsx";
 import { useSearchResults } from "../../kit/search/hooks.ts";
@@ -235,22 +236,52 @@ function DayBody({ day, zone, onPencil }: { day: string; zone: string; onPencil(
 
 // ---- the week ----
 
+type BalanceBy = "areas" | "groups" | "projects";
+
+const BALANCE_SUBS: Record<BalanceBy, [string, string]> = {
+  areas: ["This week so far, each area against its own usual.", "That week, each area against its own usual."],
+  groups: ["Time you logged with two or more of a group's people.", "Time you logged with two or more of a group's people."],
+  projects: ["Time on each project. Time without one isn't counted.", "Time on each project. Time without one isn't counted."],
+};
+
+/** The week's projects as the service sums them: id, time and usual. */
+function weekProjects(raw: Record<string, unknown>): { id: string; ms: number; usualMs: number | null }[] {
+  return (Array.isArray(raw.projects) ? (raw.projects as Record<string, unknown>[]) : []).flatMap((row) =>
+    row && typeof row.project_id === "string" && typeof row.ms === "number"
+      ? [{ id: row.project_id, ms: row.ms, usualMs: typeof row.usual_ms === "number" ? row.usual_ms : null }]
+      : [],
+  );
+}
+
 function WeekBody({ onPencil }: { onPencil(ids: readonly string[]): void }) {
   const week = useWeekFigures(true);
   const review = useReview();
   const names = useCatalogueNames();
   const zone = useTimeZone();
+  const navigate = useNavigate();
+  const [by, setBy] = useState<BalanceBy>("areas");
   const order = areaList(names.catalog.areas).filter((area) => !area.off);
   const data = week.data;
-  const bars = data
-    ? balanceBars(
-        order.map((area) => ({ id: area.id, ms: data.areas.get(area.id.toLowerCase())?.ms ?? 0, usualMs: data.areas.get(area.id.toLowerCase())?.usualMs ?? null })),
-        data.usualWeeks,
-        data.soFar,
-      )
-    : [];
+  const groups = data?.groups ?? [];
+  const projects = data ? weekProjects(data.raw) : [];
+  const entries =
+    by === "areas"
+      ? order.map((area) => ({ id: area.id, ms: data?.areas.get(area.id.toLowerCase())?.ms ?? 0, usualMs: data?.areas.get(area.id.toLowerCase())?.usualMs ?? null }))
+      : by === "groups"
+        ? groups.map((group) => ({ id: group.groupId, ms: group.ms, usualMs: group.usualMs }))
+        : projects;
+  const bars = data ? balanceBars(entries, data.usualWeeks, data.soFar) : [];
   const pencil = data && Array.isArray(data.raw.pencil_ids) ? (data.raw.pencil_ids as unknown[]).filter((id): id is string => typeof id === "string") : [];
   const anyUsual = bars.some((bar) => bar.usualAt !== null);
+  const finished = data?.soFar === false;
+  const nameOf = (id: string) =>
+    by === "areas" ? (names.area(id) ?? "An area") : by === "groups" ? (groups.find((group) => group.groupId === id)?.name ?? names.group(id) ?? "A group") : (names.project(id) ?? "A project");
+  const empty =
+    by === "areas"
+      ? "Nothing recorded this week yet. Your areas fill in as your days do."
+      : by === "groups"
+        ? "No time with a group yet. A stretch counts for a group when it names two or more of its people."
+        : "No time on a project yet.";
   return (
     <>
       <section aria-label="Monday's review" className="insights-section">
@@ -260,37 +291,56 @@ function WeekBody({ onPencil }: { onPencil(ids: readonly string[]): void }) {
       </section>
       <section aria-label="Balance" className="insights-section">
         <h2 className="quv-heading">Balance</h2>
-        <p className="small muted">{data?.soFar === false ? "That week, each area against its own usual." : "This week so far, each area against its own usual."}</p>
-        {anyUsual && <p className="xs muted">{data?.soFar === false ? "your usual" : "your usual by now"}</p>}
+        {(groups.length > 0 || projects.length > 0) && (
+          <Segmented
+            label="Balance by"
+            value={by}
+            options={[
+              { value: "areas", label: "Life areas" },
+              { value: "groups", label: "Groups" },
+              { value: "projects", label: "Projects" },
+            ]}
+            onChange={setBy}
+          />
+        )}
+        <p className="small muted">{BALANCE_SUBS[by][finished ? 1 : 0]}</p>
+        {anyUsual && <p className="xs muted">{finished ? "your usual" : "your usual by now"}</p>}
         {week.isPending ? (
           <InsightsSkeleton />
         ) : week.isError ? (
           <InsightsError error={week.error} onRetry={() => void week.refetch()} />
         ) : bars.length === 0 ? (
-          <p className="small muted">Nothing recorded this week yet. Your areas fill in as your days do.</p>
+          <p className="small muted">{empty}</p>
         ) : (
           <>
             <ul className="insights-bars">
-              {bars.map((bar) => {
-                const area = names.catalog.area(bar.id);
-                return (
-                  <FigureBar
-                    key={bar.id}
-                    name={
+              {bars.map((bar) => (
+                <FigureBar
+                  key={bar.id}
+                  name={
+                    by === "areas" ? (
                       <>
-                        <AreaMark area={area} /> {area?.name ?? "An area"}
+                        <AreaMark area={names.catalog.area(bar.id)} /> {nameOf(bar.id)}
                       </>
-                    }
-                    time={duration(bar.ms)}
-                    fill={bar.fill}
-                    usualAt={bar.usualAt}
-                    sub={bar.sub}
-                  />
-                );
-              })}
+                    ) : (
+                      <button
+                        type="button"
+                        className="link"
+                        onClick={() => void navigate({ to: "/page/$kind/$id", params: { kind: by === "groups" ? "group" : "project", id: bar.id } } as never)}
+                      >
+                        {nameOf(bar.id)}
+                      </button>
+                    )
+                  }
+                  time={duration(bar.ms)}
+                  fill={bar.fill}
+                  usualAt={bar.usualAt}
+                  sub={bar.sub}
+                />
+              ))}
             </ul>
-            {!anyUsual && <p className="small muted">No usual yet: QUV compares with your own earlier weeks once it has 2.</p>}
-            <PencilRow ids={pencil} onOpen={() => onPencil(pencil)} />
+            {by === "areas" && !anyUsual && <p className="small muted">No usual yet: QUV compares with your own earlier weeks once it has 2.</p>}
+            {by === "areas" && <PencilRow ids={pencil} onOpen={() => onPencil(pencil)} />}
           </>
         )}
         <NewAreaCard />

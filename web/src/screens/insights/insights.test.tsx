@@ -118,6 +118,26 @@ describe("the weekly review", { timeout: 30_000 }, () => {
   });
 });
 
+describe("the week's balance", { timeout: 30_000 }, () => {
+  it("switches to the groups, whose names open their pages, and says when no project has time", async () => {
+    await show("/areas/insights?view=week", ist("2026-03-04", "10:00"), (made) => {
+      made.week = {
+        areas: [{ area_id: WORK, ms: 7_200_000, usual_ms: null }],
+        usual_weeks: [],
+        groups: [{ group_id: v7(800), name: "Family", time: { ms: 3_600_000, usual_ms: null, unusual: null } }],
+      };
+    });
+    const option = (name: string) => [...document.querySelectorAll("[aria-label='Balance'] button")].find((element) => element.textContent === name) as HTMLButtonElement;
+    await waitFor(() => expect(option("Groups")).toBeDefined());
+    expect(text()).toContain("No usual yet: QUV compares with your own earlier weeks once it has 2.");
+    await act(async () => option("Groups").click());
+    await waitFor(() => expect(text()).toContain("Time you logged with two or more of a group's people."));
+    expect(button("Family")).toBeDefined();
+    await act(async () => option("Projects").click());
+    await waitFor(() => expect(text()).toContain("No time on a project yet."));
+  });
+});
+
 describe("the pencil sheet", { timeout: 30_000 }, () => {
   it("confirms every guessed stretch at once and closes", async () => {
     const guessed = (n: number) => block({ id: v7(n), start_at: new Date(ist("2026-03-04", "09:00")).toISOString(), end_at: new Date(ist("2026-03-04", "09:30")).toISOString(), areas: [{ area_id: WORK, role: "main", origin: "rule", reason: "quv:guess:type" }] });
