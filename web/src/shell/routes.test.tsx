@@ -64,9 +64,16 @@ describe("routes", { timeout: 30_000 }, () => {
     ["/more", "/you"],
     ["/page/person/42c5e3a0-0000-4000-8000-000000000001", "/people/42c5e3a0-0000-4000-8000-000000000001"],
     ["/page/group/42c5e3a0-0000-4000-8000-000000000001", "/people/group/42c5e3a0-0000-4000-8000-000000000001"],
+    ["/page/project/42c5e3a0-0000-4000-8000-000000000001", "/projects/42c5e3a0-0000-4000-8000-000000000001"],
+    ["/page/area/42c5e3a0-0000-4000-8000-000000000001", "/areas/42c5e3a0-0000-4000-8000-000000000001"],
   ])("%s lands on %s", async (from, to) => {
     const history = await mount(from);
     await waitFor(() => expect(at(history)).toBe(to));
+  });
+
+  it("an entity page of a kind that has no page (a place) says so inside the app", async () => {
+    await mount("/page/place/42c5e3a0-0000-4000-8000-000000000001");
+    await waitFor(() => expect(text()).toContain("That page doesn't exist."));
   });
 
   it.each(["/you/elsewhere", "/no/such/page", "/day/2026-02-30"])("%s shows the not-found screen", async (path) => {

@@ -1,6 +1,7 @@
-// The entity-page screen's module, loaded on first use: a placeholder until the screen itself is built.
-import { ScreenPlaceholder } from "../../kit/screen-placeholder.tsx";
+// The page of an entity by its kind: people, groups, projects and areas have their own pages, which the routes lead
+// to; any other kind (a place, a type of a newer version) is not a page here.
+import { NotFoundScreen } from "../../shell/not-found.tsx";
 
 export function PageScreen() {
-  return <ScreenPlaceholder title="Page" name="entity-page" />;
+  return <NotFoundScreen />;
 }
