@@ -46,6 +46,18 @@ export function useJournalToday(): { today: string; now: number; zone: string } 
   return { today: dayOf(now, zone), now, zone };
 }
 
+/** The journal could not be read: the sheet, the day list and the export say so alike. */
+export function JournalLoadFailed({ retry }: { retry(): void }) {
+  return (
+    <p className="small">
+      Couldn't load your journal.{" "}
+      <Button size="sm" variant="quiet" onClick={retry}>
+        Try again
+      </Button>
+    </p>
+  );
+}
+
 function Note({ note, onPress }: { note: JournalMessage; onPress(action: () => void): void }) {
   return (
     <div className="journal-note small" role="status" data-tone={note.tone}>
@@ -427,14 +439,7 @@ export function JournalSheet({ day, open, onOpenChange, talk = false }: JournalS
 
   const body = (() => {
     if (loadFailed) {
-      return (
-        <p className="small">
-          Couldn't load your journal.{" "}
-          <Button size="sm" variant="quiet" onClick={data.reload}>
-            Try again
-          </Button>
-        </p>
-      );
+      return <JournalLoadFailed retry={data.reload} />;
     }
     if (data.loading) return <p className="sr-only">Loading…</p>;
     if (view === "edit" || view === "type") {

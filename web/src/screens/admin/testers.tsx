@@ -133,6 +133,27 @@ function RecordFields({ record, onChange }: { record: RecordValues; onChange(rec
   );
 }
 
+/** A form's error, its submit button ("Saving…" while busy) and Cancel. */
+function FormFoot({ error, saving, label, onCancel }: { error: string | null; saving: boolean; label: string; onCancel(): void }) {
+  return (
+    <>
+      {error && (
+        <p className="small" role="alert">
+          {error}
+        </p>
+      )}
+      <div className="testers-form__buttons">
+        <Button type="submit" variant="primary" busy={saving}>
+          {saving ? "Saving…" : label}
+        </Button>
+        <Button variant="quiet" onClick={onCancel}>
+          Cancel
+        </Button>
+      </div>
+    </>
+  );
+}
+
 function AddTester({ onDone }: { onDone(id: string | null): void }) {
   const core = useAppCore();
   const actions = useTesterActions();
@@ -166,19 +187,7 @@ function AddTester({ onDone }: { onDone(id: string | null): void }) {
         <input className="field" type="email" value={email} onChange={(event) => setEmail(event.target.value)} />
       </label>
       <RecordFields record={record} onChange={setRecord} />
-      {error && (
-        <p className="small" role="alert">
-          {error}
-        </p>
-      )}
-      <div className="testers-form__buttons">
-        <Button type="submit" variant="primary" busy={saving}>
-          {saving ? "Saving…" : "Add"}
-        </Button>
-        <Button variant="quiet" onClick={() => onDone(null)}>
-          Cancel
-        </Button>
-      </div>
+      <FormFoot error={error} saving={saving} label="Add" onCancel={() => onDone(null)} />
     </form>
   );
 }
@@ -248,19 +257,7 @@ function NoteForm({ note, onDone, testerId }: { note: TesterNote | null; onDone(
         What was said or noticed
         <textarea className="testers-textarea" rows={4} maxLength={4000} value={body} onChange={(event) => setBody(event.target.value)} />
       </label>
-      {error && (
-        <p className="small" role="alert">
-          {error}
-        </p>
-      )}
-      <div className="testers-form__buttons">
-        <Button type="submit" variant="primary" busy={saving}>
-          {saving ? "Saving…" : "Save"}
-        </Button>
-        <Button variant="quiet" onClick={onDone}>
-          Cancel
-        </Button>
-      </div>
+      <FormFoot error={error} saving={saving} label="Save" onCancel={onDone} />
     </form>
   );
 }

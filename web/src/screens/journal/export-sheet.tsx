@@ -3,8 +3,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useState, type CSSProperties } from "react";
 import type { JournalDayTime, JournalEntry, JournalRange } from "../../client/schemas/journal.ts";
 import { useAppCore } from "../../core/context.tsx";
-import { Button } from "../../kit/button.tsx";
-import { useJournalToday } from "../../kit/journal/journal-sheet.tsx";
+import { JournalLoadFailed, useJournalToday } from "../../kit/journal/journal-sheet.tsx";
 import { saveFile, type FileSaver } from "../../kit/save-file.ts";
 import { Segmented } from "../../kit/segmented.tsx";
 import { Sheet, SheetFooter } from "../../kit/sheet.tsx";
@@ -152,12 +151,7 @@ export function ExportSheet({ open, onOpenChange }: { open: boolean; onOpenChang
       )}
       <p className="small muted">{document ? document.count : "\u00a0"}</p>
       {query.isError ? (
-        <p className="small">
-          Couldn't load your journal.{" "}
-          <Button size="sm" variant="quiet" onClick={() => void query.refetch()}>
-            Try again
-          </Button>
-        </p>
+        <JournalLoadFailed retry={() => void query.refetch()} />
       ) : document ? (
         <Paper document={document} />
       ) : (

@@ -10,7 +10,7 @@ import { KeyChip } from "../../kit/fields.tsx";
 import { useMedia } from "../../kit/hooks.ts";
 import { Icon } from "../../kit/icons.tsx";
 import { NotebookGlyph } from "../../kit/journal/journal-button.tsx";
-import { JournalSheet, useJournalToday } from "../../kit/journal/journal-sheet.tsx";
+import { JournalLoadFailed, JournalSheet, useJournalToday } from "../../kit/journal/journal-sheet.tsx";
 import "../../kit/journal/journal.css";
 import { Page } from "../../kit/page.tsx";
 import { areaCategory, categoryTint, type AreaLike } from "../../kit/tints.ts";
@@ -227,14 +227,7 @@ function ListPage({ today, index, onOpen }: { today: string; index: number; onOp
   const range = useJournalRange(from, to);
   if (range.isPending) return <div className="journal-list__placeholder" aria-busy="true" />;
   if (range.isError) {
-    return (
-      <p className="small">
-        Couldn't load your journal.{" "}
-        <Button size="sm" variant="quiet" onClick={() => void range.refetch()}>
-          Try again
-        </Button>
-      </p>
-    );
+    return <JournalLoadFailed retry={() => void range.refetch()} />;
   }
   const entries = range.data.entries.filter((entry) => entry.deleted_at === null).sort((a, b) => (a.day < b.day ? 1 : -1));
   if (index === 0 && entries.length === 0) {
