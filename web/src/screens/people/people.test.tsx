@@ -1,10 +1,7 @@
 // @vitest-environment jsdom
-import { createMemoryHistory } from "@tanstack/react-router";
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { QuvApp } from "../../shell/app.tsx";
-import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import { group, person, uuid } from "../../testing/fixtures/records.ts";
 import { typeInto } from "../../testing/mounted.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
@@ -41,52 +38,42 @@ interface Setup {
   groups?: Record<string, unknown>[];
 }
 
-let shown: { stack: CoreStack; root: Root } | null = null;
-afterEach(() => {
-  if (!shown) return;
-  const { stack, root } = shown;
-  shown = null;
-  act(() => root.unmount());
-  stack.dispose();
-  document.body.innerHTML = "";
-});
+afterEach(closeApp);
 
 async function show(path: string, { on = true, links = [], people, groups = [] }: Setup = {}) {
-  const stack = createCoreStack({ platform: { clock: { now: () => NOW } }, now: () => NOW });
-  const service = stack.service;
-  service.on("connectMe", () => ({ json: { me: { on, find_me: true, auto_start: false, name: "Me", identifiers: [] } } }));
-  // Links and groups as a service keeps them: a removal or a new group shows in the next answer.
-  const linkList = [...links];
-  const groupList = [...groups];
-  service.on("connectLinks", () => ({ json: { links: linkList } }));
-  service.on("removeConnection", (request) => {
-    linkList.splice(linkList.findIndex((entry) => entry.id === request.params.id), 1);
-    return { status: 204 };
-  });
-  service.on("peopleLatest", () => ({ json: { people: [], groups: [] } }));
-  service.on("people", () => ({
-    json: {
-      people: people ?? [
-        person({ id: ASHA, name: "Asha Rao", relations: ["Mom"], relationship: null }),
-        person({ id: NILS, name: "Nils", relationship: "colleague" }),
-        person({ id: MEHTA, name: "Dr Mehta Singh", relationship: null }),
-      ],
+  return showApp(path, {
+    now: NOW,
+    setUp: (stack) => {
+      const service = stack.service;
+      service.on("connectMe", () => ({ json: { me: { on, find_me: true, auto_start: false, name: "Me", identifiers: [] } } }));
+      // Links and groups as a service keeps them: a removal or a new group shows in the next answer.
+      const linkList = [...links];
+      const groupList = [...groups];
+      service.on("connectLinks", () => ({ json: { links: linkList } }));
+      service.on("removeConnection", (request) => {
+        linkList.splice(linkList.findIndex((entry) => entry.id === request.params.id), 1);
+        return { status: 204 };
+      });
+      service.on("peopleLatest", () => ({ json: { people: [], groups: [] } }));
+      service.on("people", () => ({
+        json: {
+          people: people ?? [
+            person({ id: ASHA, name: "Asha Rao", relations: ["Mom"], relationship: null }),
+            person({ id: NILS, name: "Nils", relationship: "colleague" }),
+            person({ id: MEHTA, name: "Dr Mehta Singh", relationship: null }),
+          ],
+        },
+      }));
+      service.on("groups", () => ({ json: { groups: groupList } }));
+      service.on("createGroup", (request) => {
+        const made = group({ ...(request.body as object), id: uuid(11) });
+        groupList.push(made);
+        return { status: 201, json: { group: made } };
+      });
+      service.on("groupSuggestions", () => ({ json: { suggestions: [] } }));
+      service.on("sharedGroups", () => ({ json: { shared_groups: [] } }));
     },
-  }));
-  service.on("groups", () => ({ json: { groups: groupList } }));
-  service.on("createGroup", (request) => {
-    const made = group({ ...(request.body as object), id: uuid(11) });
-    groupList.push(made);
-    return { status: 201, json: { group: made } };
   });
-  service.on("groupSuggestions", () => ({ json: { suggestions: [] } }));
-  service.on("sharedGroups", () => ({ json: { shared_groups: [] } }));
-  const container = document.createElement("div");
-  document.body.append(container);
-  const root = createRoot(container);
-  shown = { stack, root };
-  await act(async () => root.render(<QuvApp core={stack.core} history={createMemoryHistory({ initialEntries: [path] })} />));
-  return stack;
 }
 
 const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });

@@ -1,10 +1,7 @@
 // @vitest-environment jsdom
-import { createMemoryHistory } from "@tanstack/react-router";
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { QuvApp } from "../../shell/app.tsx";
-import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import { lifeArea, project, uuid, v7 } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 
@@ -17,27 +14,17 @@ const NOW = Date.parse("2026-03-05T12:00:00.000Z");
 const WORK = lifeArea({ id: uuid(1), key: "work", name: "Work" });
 const PRIVATE = lifeArea({ id: uuid(2), key: "private", name: "Private", color: "#64748B" });
 
-let shown: { stack: CoreStack; root: Root } | null = null;
-afterEach(() => {
-  if (!shown) return;
-  const { stack, root } = shown;
-  shown = null;
-  act(() => root.unmount());
-  stack.dispose();
-  document.body.innerHTML = "";
-});
+afterEach(closeApp);
 
 async function show(path: string, projects: Record<string, unknown>[], areas = [WORK, PRIVATE]) {
-  const stack = createCoreStack({ platform: { clock: { now: () => NOW } }, now: () => NOW });
-  stack.service.on("projects", () => ({ json: { projects } }));
-  stack.service.on("lifeAreas", () => ({ json: { life_areas: areas } }));
-  stack.service.on("projectNotes", () => ({ json: { notes: [{ id: v7(5), project_id: uuid(10), text: "Printer is slow", created_at: "2026-03-04T10:00:00Z", updated_at: "2026-03-04T10:00:00Z" }] } }));
-  const container = document.createElement("div");
-  document.body.append(container);
-  const root = createRoot(container);
-  shown = { stack, root };
-  await act(async () => root.render(<QuvApp core={stack.core} history={createMemoryHistory({ initialEntries: [path] })} />));
-  return stack;
+  return showApp(path, {
+    now: NOW,
+    setUp: (stack) => {
+      stack.service.on("projects", () => ({ json: { projects } }));
+      stack.service.on("lifeAreas", () => ({ json: { life_areas: areas } }));
+      stack.service.on("projectNotes", () => ({ json: { notes: [{ id: v7(5), project_id: uuid(10), text: "Printer is slow", created_at: "2026-03-04T10:00:00Z", updated_at: "2026-03-04T10:00:00Z" }] } }));
+    },
+  });
 }
 
 const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });

@@ -1,10 +1,7 @@
 // @vitest-environment jsdom
-import { createMemoryHistory } from "@tanstack/react-router";
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { QuvApp } from "../../shell/app.tsx";
-import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import { block, project, uuid } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 
@@ -42,26 +39,16 @@ const week = (start: string) => ({
   not_counted: [],
 });
 
-let shown: { stack: CoreStack; root: Root } | null = null;
-afterEach(() => {
-  if (!shown) return;
-  const { stack, root } = shown;
-  shown = null;
-  act(() => root.unmount());
-  stack.dispose();
-  document.body.innerHTML = "";
-});
+afterEach(closeApp);
 
 async function show() {
-  const stack = createCoreStack({ platform: { clock: { now: () => NOW } }, now: () => NOW });
-  stack.service.on("timesheet", (request) => ({ json: week((request.query as { start: string }).start) }));
-  stack.service.on("projects", () => ({ json: { projects: [project({ id: LAUNCH, name: "Launch" })] } }));
-  const container = document.createElement("div");
-  document.body.append(container);
-  const root = createRoot(container);
-  shown = { stack, root };
-  await act(async () => root.render(<QuvApp core={stack.core} history={createMemoryHistory({ initialEntries: ["/timesheet"] })} />));
-  return stack;
+  return showApp("/timesheet", {
+    now: NOW,
+    setUp: (stack) => {
+      stack.service.on("timesheet", (request) => ({ json: week((request.query as { start: string }).start) }));
+      stack.service.on("projects", () => ({ json: { projects: [project({ id: LAUNCH, name: "Launch" })] } }));
+    },
+  });
 }
 
 const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
