@@ -101,6 +101,10 @@ describe("the areas list", { timeout: 30_000 }, () => {
     await waitFor(() => expect(text()).toContain("After a week of your days, QUV writes a review here each Monday"));
     expect(tile("Work")!.getAttribute("aria-label")).toBe("Work, 2 h 00 m, This week");
     expect(document.querySelector("[aria-label='6 h 00 m this week. Your usual by now: about 6 h.']")).not.toBeNull();
+    // A log applied elsewhere changes the figures: the review is read again.
+    const reads = stack.service.requestsOf("insightsReview").length;
+    stack.host.emit("live://message", { type: "voice_parsed", voice_log_id: v7(900), status: "applied" });
+    await waitFor(() => expect(stack.service.requestsOf("insightsReview").length).toBeGreaterThan(reads));
   });
 });
 

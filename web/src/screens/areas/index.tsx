@@ -15,7 +15,7 @@ import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
 import type { AreaEntry } from "../../services/areas/areas-model.ts";
 import { MondayCard, NewAreaCard, ReviewList, useReview } from "../../kit/insights/review.tsx";
 import { reviewSubLine } from "../../services/insights/texts.ts";
-import { eveningLine, useDayInsights } from "../../services/insights/figures.ts";
+import { eveningLine, useDayInsights, useInsightsRefresh } from "../../services/insights/figures.ts";
 import { AreaPage } from "./area-page.tsx";
 import { pageKey } from "./keys.ts";
 import { DayPicture } from "./pictures.tsx";
@@ -186,6 +186,7 @@ function AreasList({ period, openId }: { period: RoutePeriod; openId: string | u
 }
 
 export function AreasScreen({ areaId, period }: AreasProps) {
+  useInsightsRefresh();
   const open = areaId !== undefined;
   return (
     <SplitView listLabel="Areas" open={open} list={<AreasList period={period} openId={areaId} />}>
@@ -251,6 +252,7 @@ function Hero({ data, names }: { data: PeriodData; names: ReturnType<typeof useC
 }
 
 export function AreasDesk({ period }: AreasProps) {
+  useInsightsRefresh();
   const data = usePeriodData(period);
   const names = useCatalogueNames();
   const navigate = useNavigate();

@@ -24,7 +24,7 @@ import { useWeekFigures } from "../../services/areas/area-day.ts";
 import { areaList, blockAreaId } from "../../services/areas/areas-model.ts";
 import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
 import { areasKey, insightActions, type AreaNotice } from "../../services/insights/actions.ts";
-import { balanceBars, eveningLine, useDayInsights, useStretches, type JournalPage } from "../../services/insights/figures.ts";
+import { balanceBars, eveningLine, useDayInsights, useInsightsRefresh, useStretches, type JournalPage } from "../../services/insights/figures.ts";
 import { duration, reviewSubLine, weekdayOf } from "../../services/insights/texts.ts";
 import { isGuessedArea } from "../../client/record-utils.ts";
 import "./insights.css";
@@ -156,6 +156,7 @@ function Journal({ pages, week }: { pages: readonly JournalPage[]; week: boolean
 }
 
 function DayBody({ day, zone, onPencil }: { day: string; zone: string; onPencil(ids: readonly string[]): void }) {
+  const core = useAppCore();
   const insights = useDayInsights(day, zone);
   const names = useCatalogueNames();
   const navigate = useNavigate();
@@ -166,7 +167,7 @@ function DayBody({ day, zone, onPencil }: { day: string; zone: string; onPencil(
   const rows = order.filter((area) => (data.areas.get(area.id.toLowerCase()) ?? 0) > 0);
   const total = rows.reduce((sum, area) => sum + (data.areas.get(area.id.toLowerCase()) ?? 0), 0);
   const empty = total === 0 && data.focusMs + data.meetingMs + data.phoneMs === 0;
-  const finished = day !== dayOf(Date.now(), zone);
+  const finished = day !== dayOf(core.now(), zone);
 
   if (empty) {
     return (
@@ -191,7 +192,7 @@ function DayBody({ day, zone, onPencil }: { day: string; zone: string; onPencil(
             onClick={() => {
               const focusDay = dayOf(Date.parse(focus.startAt), zone);
               void navigate(
-                (focusDay === dayOf(Date.now(), zone)
+                (focusDay === dayOf(core.now(), zone)
                   ? { to: "/today/blocks/$blockId", params: { blockId: focus.blockId } }
                   : { to: "/day/$date/blocks/$blockId", params: { date: focusDay, blockId: focus.blockId } }) as never,
               );
@@ -432,6 +433,7 @@ export function InsightsScreen({ view: requested }: { view?: string }) {
   const today = dayOf(now, zone);
   const monday = weekStart(today) === today;
   const [pencil, setPencil] = useState<readonly string[] | null>(null);
+  useInsightsRefresh();
 
   let sub: string;
   if (view === "day") sub = `${shortDayLabel(today)}${hourOf(now, zone) < EVENING_HOUR ? ", so far" : ""}`;

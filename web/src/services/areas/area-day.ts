@@ -12,7 +12,7 @@ import { useAppCore, useMe, useSession, useTick, useTimeZone } from "../../core/
 import { useCatalog, useDay, type Catalog } from "../../core/day-data.ts";
 import type { DayView } from "../../core/day.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
-import { dayOf, weekStart } from "../../lib/time.ts";
+import { addDays, dayOf, weekStart } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { areaFigures, areaList, momentAreaId, type AreaEntry, type AreaFigures } from "./areas-model.ts";
 
@@ -125,7 +125,7 @@ export function useWeekFigures(lastWeekOnMonday = false) {
   const me = useMe();
   const today = dayOf(core.now(), zone);
   const monday = weekStart(today);
-  const week = lastWeekOnMonday && today === monday ? weekStart(dayOf(Date.parse(`${monday}T12:00:00Z`) - 7 * 86_400_000, "UTC")) : monday;
+  const week = lastWeekOnMonday && today === monday ? addDays(monday, -7) : monday;
   return useQuery({
     queryKey: ["insights", "week", week, zone],
     queryFn: async () => readWeek(await core.api.insightsWeek({ date: week })),

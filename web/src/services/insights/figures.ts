@@ -1,10 +1,12 @@
 // The day and week figures of the insights screen as the service sends them, read leniently, and what the screen
 // draws from them: the balance bars against each area's usual and the stretches still in pencil.
 import { useQuery } from "@tanstack/react-query";
+import { useEffect } from "react";
 import type { Block } from "../../client/schemas/timeline.ts";
 import { useAppCore, useMe, useSession } from "../../core/context.tsx";
 import { STRETCHES_KEY } from "./actions.ts";
 import { blockTitle } from "../../lib/labels.ts";
+import { queryKeys } from "../../lib/query-keys.ts";
 import { clockTime } from "../../lib/time.ts";
 import { USUAL_MIN_WEEKS, duration, type Names } from "./texts.ts";
 
@@ -156,4 +158,18 @@ export function balanceBars(
     }
     return { id: entry.id, ms: entry.ms, fill: total > 0 ? entry.ms / total : 0, usualAt: null, sub: anyUsual ? "New, so no usual yet" : null };
   });
+}
+
+/** While a screen of insights is shown: a log applied or undone elsewhere makes every insight stale. */
+export function useInsightsRefresh(): void {
+  const core = useAppCore();
+  useEffect(
+    () =>
+      core.onLiveMessage((message) => {
+        if (message.type === "voice_parsed" && (message.status === "applied" || message.status === "undone")) {
+          void core.queryClient.invalidateQueries({ queryKey: queryKeys.insights() });
+        }
+      }),
+    [core],
+  );
 }
