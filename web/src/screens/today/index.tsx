@@ -19,6 +19,7 @@ import { nameList } from "../../lib/labels.ts";
 import { addDays, clockDuration, clockTime, dayOf, dayRange, weekStart } from "../../lib/time.ts";
 import { blockTypeWords, isBlockType } from "../../lib/vocabulary.ts";
 import { Segmented } from "../../kit/segmented.tsx";
+import { useJournalRecorder } from "../../services/journal/hooks.ts";
 import { useMeetingsList } from "../../services/meetings/data.ts";
 import { useNow, useNowActions, type NowModel } from "../../services/now.ts";
 import { awayTitle, useClosing, type Closing } from "../../services/today/closing.ts";
@@ -438,7 +439,7 @@ function OfferAnswers({ closing, feature }: { closing: Closing; feature: "write_
 }
 
 /** The closing flow's own card, when it has one. */
-function ClosingCardView({ data, closing }: { data: TodayData; closing: Closing }) {
+function ClosingCardView({ data, closing, onSayPage }: { data: TodayData; closing: Closing; onSayPage(): void }) {
   const navigate = useNavigate();
   const card = closing.card;
   if (!card || card.kind === "draft") return null;
@@ -473,7 +474,7 @@ function ClosingCardView({ data, closing }: { data: TodayData; closing: Closing 
       context = "A few lines in your words, how today went. Only you see it.";
       actions = (
         <>
-          <Button size="sm" variant="primary" onClick={() => void navigate({ to: "/journal" } as never)}>
+          <Button size="sm" variant="primary" onClick={onSayPage}>
             Say it
           </Button>
           <Button size="sm" variant="ghost" onClick={() => void navigate({ to: "/journal" } as never)}>
@@ -506,10 +507,39 @@ function ClosingCardView({ data, closing }: { data: TodayData; closing: Closing 
   );
 }
 
-/** The card area: the closing's own card, else the question dock with its head. */
+/** The card of today's page while it is spoken. */
+function PageListening({ recorder }: { recorder: ReturnType<typeof useJournalRecorder> }) {
+  return (
+    <section className="dock" aria-label="QUV needs you">
+      <article className="dock__card">
+        <p className="dock__title" role="status">
+          Listening for today's page…
+        </p>
+        <p className="dock__context small muted">Say how today went. Done keeps it on today's page; only you see it.</p>
+        <div className="dock__answers">
+          <Button size="sm" variant="primary" disabled={recorder.phase !== "listening"} onClick={() => void recorder.stop()}>
+            Done
+          </Button>
+          <Button size="sm" variant="ghost" onClick={() => void recorder.cancel()}>
+            Cancel
+          </Button>
+        </div>
+      </article>
+    </section>
+  );
+}
+
+/** The card area: today's page being spoken, else the closing's own card, else the question dock with its head. */
 function CardArea({ data }: { data: TodayData }) {
   const { queue, closing } = data;
-  if (closing.card && closing.card.kind !== "draft") return <ClosingCardView data={data} closing={closing} />;
+  const core = useAppCore();
+  const recorder = useJournalRecorder(data.today);
+  const nothingHeard = recorder.nothingHeard;
+  useEffect(() => {
+    if (nothingHeard) core.toasts.push({ tone: "info", text: "Nothing heard. Say it again, or write it.", durationMs: 6_000 });
+  }, [core, nothingHeard]);
+  if (recorder.phase === "starting" || recorder.phase === "listening") return <PageListening recorder={recorder} />;
+  if (closing.card && closing.card.kind !== "draft") return <ClosingCardView data={data} closing={closing} onSayPage={() => void recorder.start()} />;
   return <QuestionDock queue={queue} head={<DockHead queue={queue} closing={closing} />} />;
 }
 

@@ -21,10 +21,25 @@ function Routed() {
   return <RouterProvider router={router} />;
 }
 
-async function mount(options: { wide?: boolean; blocks?: Record<string, unknown>[]; paused?: boolean } = {}) {
+const rhythm = (fields: Record<string, unknown> = {}) => ({
+  checkins: { mode: "live", times: ["09:00", "13:00", "19:00"], by: "default" },
+  first_day: false,
+  offers: {},
+  write_page: true,
+  closed: null,
+  page_later: null,
+  ...fields,
+});
+
+async function mount(options: { wide?: boolean; blocks?: Record<string, unknown>[]; paused?: boolean; now?: string; rhythm?: Record<string, unknown> } = {}) {
   vi.stubGlobal("matchMedia", (query: string) => ({ matches: options.wide === true && query.includes("min-width: 900px"), addEventListener() {}, removeEventListener() {} }));
-  vi.useFakeTimers({ toFake: ["Date"], now: Date.parse(at("06:30")) });
+  vi.useFakeTimers({ toFake: ["Date"], now: Date.parse(at(options.now ?? "06:30")) });
   return mountWithCore(<Routed />, { now: () => Date.now() }, ({ service }) => {
+    if (options.rhythm) {
+      const answer = options.rhythm;
+      service.on("rhythm", () => ({ json: { rhythm: answer } }));
+      service.on("patchRhythm", (request) => ({ json: { rhythm: { ...answer, ...(request.body as object) } } }));
+    }
     for (const entry of options.blocks ?? []) service.account().blocks.set(String(entry.id).toLowerCase(), entry as Block);
     if (options.paused) (service.account().settings as { tracking: unknown }).tracking = { paused: true, changed_at: at("06:00") };
   });
@@ -74,6 +89,16 @@ describe("the Today screen", () => {
     await vi.waitFor(() => expect(document.querySelector('[aria-label="Mon 9, Plans only"]')).not.toBeNull());
     await key("t");
     await vi.waitFor(() => expect(document.querySelector('[aria-label="Week"]')).toBeNull());
+  });
+
+  it("after the last check-in asks for today's page, and Not tonight puts it off with an undo", async () => {
+    // 14:00 UTC is 7:30 PM for the account: past its last check-in at 19:00.
+    const stack = await mount({ now: "14:00", rhythm: rhythm(), blocks: [block({ id: v7(1), title: "Deck", start_at: at("08:00"), end_at: at("09:00") })] });
+    await vi.waitFor(() => expect(text()).toContain("Write today's page"));
+    await act(async () => [...document.querySelectorAll("button")].find((entry) => entry.textContent === "Not tonight")!.click());
+    await vi.waitFor(() => expect(stack.service.requestsOf("patchRhythm").map((request) => request.body)).toContainEqual({ page_later: "2026-03-02" }));
+    await vi.waitFor(() => expect(text()).not.toContain("Write today's page"));
+    expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toContain("Not tonight. Your journal is there when you want it.");
   });
 
   it("on the desk, S stops what runs at this minute", async () => {

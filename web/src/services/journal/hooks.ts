@@ -180,5 +180,13 @@ export function useJournalRecorder(day: string) {
     if (phaseRef.current === "listening") void stop();
   }, [stop]);
 
-  return { available: recorder !== null, phase, level, nothingHeard, start, stop, keep };
+  /** Drops what is being recorded without sending it. */
+  const cancel = useCallback(async () => {
+    if (!recorder || phaseRef.current === "idle") return;
+    setPhase("idle");
+    setLevel(0);
+    await recorder.cancel().catch(() => {});
+  }, [recorder, setPhase]);
+
+  return { available: recorder !== null, phase, level, nothingHeard, start, stop, keep, cancel };
 }
