@@ -1,13 +1,16 @@
 // The sections that change the account itself: the agreement, signing out and deleting the account; the devices
 // signed in; and the work domains that make meetings lean to Work.
-import { useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { ApiError, NetworkError } from "../../client/errors.ts";
 import type { Device } from "../../client/schemas/account.ts";
+import type { LifeArea } from "../../client/schemas/catalogue.ts";
 import { useAppCore, useMe, useTick, useTimeZone } from "../../core/context.tsx";
 import { Button } from "../../kit/button.tsx";
 import { Chip } from "../../kit/chips.tsx";
 import { InlineConfirm } from "../../kit/controls/inline-confirm.tsx";
+import { ColourPicker, categoryColor } from "../../kit/controls/pickers.tsx";
+import { areaCategory, categoryTint } from "../../kit/tints.ts";
 import { agoText, clockTime, dayOf, shortDayLabel } from "../../lib/time.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { TIMING } from "../../lib/timing.ts";
@@ -368,6 +371,103 @@ export function AccountSection() {
         />
       </RowGroup>
       <DeleteAccount />
+    </SettingsBlock>
+  );
+}
+
+// ---- life areas ----
+
+function AreaEditor({ area, areas, onDone }: { area: LifeArea | null; areas: readonly LifeArea[]; onDone(): void }) {
+  const core = useAppCore();
+  const [name, setName] = useState(area?.name ?? "");
+  const [color, setColor] = useState<string | null>(area ? area.color : categoryColor.teal);
+  const [problem, setProblem] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const run = async (change: () => Promise<unknown>) => {
+    setBusy(true);
+    try {
+      await change();
+      void core.queryClient.invalidateQueries({ queryKey: queryKeys.areas() });
+      onDone();
+    } catch (error) {
+      setProblem(error instanceof NetworkError ? OFFLINE : error instanceof Error ? error.message : WRONG);
+    } finally {
+      setBusy(false);
+    }
+  };
+  const save = () => {
+    const trimmed = name.trim();
+    if (!trimmed) return setProblem("Give it a name.");
+    if (areas.some((other) => other.id !== area?.id && other.name.trim().toLowerCase() === trimmed.toLowerCase()))
+      return setProblem("That name is already used, here or as another name.");
+    const chosen = color ?? categoryColor.teal;
+    void run(() => (area ? core.api.updateLifeArea(area.id, { name: trimmed, color: chosen }) : core.api.createLifeArea({ name: trimmed, color: chosen })));
+  };
+  return (
+    <form
+      className="set-editor"
+      onSubmit={(event) => {
+        event.preventDefault();
+        save();
+      }}
+    >
+      <label className="set-editor__field">
+        <span className="small">Name</span>
+        <input className="field" maxLength={200} placeholder="e.g. Learning" value={name} onChange={(event) => setName(event.target.value)} />
+      </label>
+      <ColourPicker label="Colour" value={color} areaKey={area?.key ?? null} onChange={setColor} />
+      {problem && (
+        <p role="alert" className="small">
+          {problem}
+        </p>
+      )}
+      <span className="set-row__end">
+        <Button type="submit" size="sm" variant="primary" busy={busy}>
+          {area ? "Save" : "Add area"}
+        </Button>
+        <Button size="sm" variant="quiet" onClick={onDone}>
+          Cancel
+        </Button>
+        {area && !area.is_default && (
+          <Button size="sm" variant="quiet" busy={busy} onClick={() => void run(() => core.api.updateLifeArea(area.id, { archived: !area.archived }))}>
+            {area.archived ? "Bring back" : "Archive"}
+          </Button>
+        )}
+      </span>
+    </form>
+  );
+}
+
+export function LifeAreasSection() {
+  const { api } = useAppCore();
+  const query = useQuery({ queryKey: queryKeys.areas(), queryFn: async () => (await api.lifeAreas()).life_areas });
+  const [open, setOpen] = useState<string | null>(null);
+  if (query.error && !query.data) return <LoadFailed error={query.error} retry={() => void query.refetch()} />;
+  if (!query.data) return <Loading label="Life areas" />;
+  const areas = [...query.data].sort((a, b) => Number(a.archived) - Number(b.archived) || Number(b.is_default) - Number(a.is_default));
+  return (
+    <SettingsBlock title="Life areas" sub="Every block has one main area.">
+      <RowGroup>
+        {areas.map((area) => (
+          <div key={area.id}>
+            <button type="button" className="set-row set-row--link press" aria-expanded={open === area.id} onClick={() => setOpen(open === area.id ? null : area.id)}>
+              <span className="set-dot" style={categoryTint(areaCategory(area))} aria-hidden="true" />
+              <span className={area.archived ? "set-row__title muted" : "set-row__title"}>{area.name}</span>
+              {area.is_default && <Chip>Default</Chip>}
+              {area.archived && <Chip>Archived</Chip>}
+            </button>
+            {open === area.id && <AreaEditor area={area} areas={areas} onDone={() => setOpen(null)} />}
+          </div>
+        ))}
+        {open === "new" ? (
+          <AreaEditor area={null} areas={areas} onDone={() => setOpen(null)} />
+        ) : (
+          <Button size="sm" onClick={() => setOpen("new")}>
+            Add area
+          </Button>
+        )}
+      </RowGroup>
+      <p className="small muted">Changes relabel today onwards; earlier days keep their labels.</p>
     </SettingsBlock>
   );
 }

@@ -24,7 +24,7 @@ import {
 } from "./plain-sections.tsx";
 import { BuildLine, SettingsBlock, useSeesTesting } from "./rows.tsx";
 import { isSettingsSection, NAV_ACCOUNT, NAV_TOP, shownSection, type NavEntry, type SettingsSection } from "./sections.ts";
-import { AccountSection, DevicesSection, WorkDomainsSection } from "./account-sections.tsx";
+import { AccountSection, DevicesSection, LifeAreasSection, WorkDomainsSection } from "./account-sections.tsx";
 import { ShortcutSection } from "./shortcut-section.tsx";
 import "./settings.css";
 
@@ -68,7 +68,12 @@ function Section({ section, wide }: { section: SettingsSection; wide: boolean })
     case "account":
       return <AccountSection />;
     case "areas":
-      return <WorkDomainsSection />;
+      return (
+        <>
+          <LifeAreasSection />
+          <WorkDomainsSection />
+        </>
+      );
     default:
       return <SettingsBlock title={PENDING_TITLES[section] ?? SETTINGS_COPY.title} />;
   }

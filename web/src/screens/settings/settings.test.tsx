@@ -6,7 +6,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { QuvApp } from "../../shell/app.tsx";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
-import { device } from "../../testing/fixtures/records.ts";
+import { device, lifeArea, uuid } from "../../testing/fixtures/records.ts";
 import { typeInto } from "../../testing/mounted.tsx";
 import { deviceActivity } from "./account-sections.tsx";
 
@@ -171,5 +171,20 @@ describe("the account's sections", () => {
     expect([field.value, buttonNamed("Delete everything")!.disabled]).toEqual(["123456", false]);
     await act(async () => buttonNamed("Delete everything")!.click());
     await waitFor(() => expect(stack.service.requestsOf("confirmAccountDeletion").map((request) => request.body)).toEqual([{ code: "123456" }]));
+  });
+});
+
+describe("life areas", () => {
+  it("refuses another area's name in a different case, and sends nothing", async () => {
+    const { stack } = await show("/settings/areas", ({ service }) => {
+      service.on("lifeAreas", () => ({ json: { life_areas: [lifeArea(), lifeArea({ id: uuid(1102), key: "health", name: "Health", color: "#22C55E" })] } }));
+    });
+    await waitFor(() => expect(buttonNamed("HealthDefault")).toBeTruthy());
+    await act(async () => buttonNamed("HealthDefault")!.click());
+    const field = document.querySelector('input[placeholder="e.g. Learning"]') as HTMLInputElement;
+    await typeInto(field, "WORK");
+    await act(async () => buttonNamed("Save")!.click());
+    expect(text()).toContain("That name is already used, here or as another name.");
+    expect(stack.service.requestsOf("updateLifeArea")).toEqual([]);
   });
 });
