@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -157,13 +158,14 @@ double median(std::vector<double> values) {
 
 // Each iteration drains once with the round and posts the same batches once with the bare client, taking turns at
 // going first. The benchmark's time is the round's; "bare_ms" and "ours_ms" are the medians of the two, "ratio" is
-// ours / bare of those medians, "load" the one-minute load average of the machine over the run.
+// ours / bare of those medians, "load" the one-minute load average of the machine over the run. A table of every
+// drain beside the bare posts of the same iteration is printed before the summary.
 void BM_UploadDrain10k(benchmark::State& state) {
   Bench& b = bench();
   quv::sync::Runtime runtime;
   auto tokens = std::make_shared<FixedTokens>(b.session.access_token, b.session.user_id);
   auto api = quv::host::ApiClient::create(tokens, b.service.base_url(), "1.1.1");
-  quv::app::UploadContext context{api, tokens, *b.outbox, quv::sync::make_channel<quv::app::TrackerCommand>().sender,
+  quv::app::UploadContext context{runtime, api, tokens, *b.outbox, quv::sync::make_channel<quv::app::TrackerCommand>().sender,
                                   std::make_shared<quv::app::UploadStatusSlot>(), quv::system_clock(),
                                   quv::app::upload_jitter, {}};
   CURL* curl = curl_easy_init();
@@ -195,6 +197,12 @@ void BM_UploadDrain10k(benchmark::State& state) {
   }
   curl_easy_cleanup(curl);
   if (ours.empty() || bare.empty()) return;
+  std::printf("\n| drain | ours ms | bare ms | ratio | load |\n|---|---|---|---|---|\n");
+  for (size_t i = 0; i < std::min({ours.size(), bare.size(), loads.size()}); ++i) {
+    std::printf("| %zu | %.1f | %.1f | %.2f | %.1f |\n", i + 1, ours[i], bare[i], ours[i] / bare[i], loads[i]);
+  }
+  std::printf("| median | %.1f | %.1f | %.2f | %.1f |\n\n", median(ours), median(bare), median(ours) / median(bare),
+              median(loads));
   state.SetItemsProcessed(state.iterations() * kEvents);
   state.counters["ours_ms"] = median(ours);
   state.counters["bare_ms"] = median(bare);

@@ -100,7 +100,7 @@ class UploadTest : public ::testing::Test {
   }
 
   UploadContext context() {
-    return UploadContext{api_, tokens_, *outbox_, tracker_.sender(), status_, clock_, [] { return 0.0; }, claim_retry_};
+    return UploadContext{runtime_, api_, tokens_, *outbox_, tracker_.sender(), status_, clock_, [] { return 0.0; }, claim_retry_};
   }
   RoundOutcome round(UploadState& state) {
     auto ctx = context();

@@ -37,7 +37,7 @@ struct Uploader {
     tracker = sync::make_channel<TrackerCommand>().sender;
   }
   RoundOutcome round() {
-    UploadContext context{api, tokens, outbox, tracker, status, system_clock(), [] { return 0.0; }, {}};
+    UploadContext context{runtime, api, tokens, outbox, tracker, status, system_clock(), [] { return 0.0; }, {}};
     return quv::test::block_on(runtime, upload_round(context, state));
   }
 

@@ -2,6 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "app/tests/upload_fixture.hpp"
 #include "quv-core/log/log.hpp"
 #include "quv-core/time/time.hpp"
@@ -196,6 +200,80 @@ TEST_F(UploadTest, AnAnswerThatSettlesNothingIsNotSentAgainAndAgain) {
   EXPECT_EQ(service_.requests("?path=/v1/events").size(), 1u);
   EXPECT_EQ(pending_count(), 3);
   EXPECT_EQ(upload_status_snapshot(*status_).last_upload_at_ms, std::nullopt);
+}
+
+// The next batch is read while one is in flight and sent as soon as that one is settled. Whatever the second of
+// three batches is answered, the batch after it holds what is due then: the same rows again, half of them, only
+// the ones the answer left pending, or nothing at all.
+TEST_F(UploadTest, WhatComesAfterABatchDependsOnItsAnswerNotOnTheBatchReadAhead) {
+  constexpr size_t kEvents = 1'500;
+  // (first event's place, events) of each batch the service received, in order.
+  using Batches = std::vector<std::pair<size_t, size_t>>;
+  const auto partial = [](const std::vector<std::string>& ids) {
+    json::Value results = json::Value::array();
+    for (size_t i = 500; i < 750; ++i) results.push_back({{"status", "created"}, {"id", ids[i]}, {"seq", std::to_string(i)}});
+    return json::Value{{"server_time", "2024-05-01T08:00:00.000Z"}, {"results", results}};
+  };
+  const struct {
+    const char* name;
+    json::Value answer;  // of the second batch; null: the answer comes from `partial`
+    RoundOutcome outcome;
+    Batches batches;
+    int64_t pending;
+  } cases[] = {
+      {"413", {{"status", 413}}, {}, {{0, 500}, {500, 500}, {500, 250}, {750, 500}, {1'250, 250}}, 0},
+      {"401", {{"status", 401}}, {}, {{0, 500}, {500, 500}, {500, 500}, {1'000, 500}}, 0},
+      {"results for half", nullptr, {}, {{0, 500}, {500, 500}, {750, 500}, {1'250, 250}}, 0},
+      {"results for none", {{"status", 200}, {"body", {{"server_time", "x"}, {"results", json::Value::array()}}}},
+       {}, {{0, 500}, {500, 500}}, 1'000},
+      {"unreadable", {{"status", 200}, {"body", {{"results", json::Value::array()}}}},
+       {true, "unreadable answer"}, {{0, 500}, {500, 500}}, 1'000},
+      {"503", {{"status", 503}}, {true, "server answered 503"}, {{0, 500}, {500, 500}}, 1'000},
+  };
+  for (const auto& c : cases) {
+    {
+      auto db = outbox_->lock();
+      ASSERT_TRUE(db->connection.execute("DELETE FROM outbox_events"));
+    }
+    service_.reset();
+    const auto ids = record(kEvents);
+    json::Value script = c.answer.is_null() ? json::Value{{"status", 200}, {"body", partial(ids)}} : c.answer;
+    script["match"] = {{"path", "/v1/events"}};
+    script["skip"] = 1;
+    service_.script(script.dump());
+
+    UploadState state;
+    EXPECT_EQ(round(state), c.outcome) << c.name;
+    Batches batches;
+    for (const auto& request : service_.requests("?path=/v1/events")) {
+      auto body = json::parse(request["body"].get<std::string>());
+      ASSERT_TRUE(body.has_value()) << c.name;
+      const auto& events = (*body)["events"];
+      const auto first = std::find(ids.begin(), ids.end(), events[0]["id"].get<std::string>());
+      batches.emplace_back(static_cast<size_t>(first - ids.begin()), events.size());
+    }
+    EXPECT_EQ(batches, c.batches) << c.name;
+    EXPECT_EQ(pending_count(), c.pending) << c.name;
+  }
+}
+
+TEST_F(UploadTest, AnOutboxClaimedByAnotherAccountWhileABatchIsInFlightSendsNothingMore) {
+  record(1'000);
+  service_.script(R"({"match":{"path":"/v1/events"},"delay_ms":1000})");
+  UploadState state;
+  auto ctx = context();
+  auto running = runtime_.spawn(upload_round(ctx, state));
+  // The first batch has reached the service, which holds its answer back for a second.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (service_.requests("?path=/v1/events").empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  claim("01890a5d-ac96-774b-bcce-b302099a8057");
+  const auto outcome = running.recv();
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(*outcome, RoundOutcome{});
+  EXPECT_EQ(service_.requests("?path=/v1/events").size(), 1u);
+  EXPECT_TRUE(claim_retry_->try_take());
 }
 
 TEST_F(UploadTest, AnEmptyOutboxCostsOneSettingsReadAndPrunesUploadsOlderThanADay) {

@@ -37,7 +37,7 @@ boost::asio::awaitable<void> upload_loop(UploadContext context, std::shared_ptr<
 
 std::shared_ptr<UploadStatusSlot> start_upload(sync::Runtime& runtime, UploadLoopInputs inputs) {
   auto status = std::make_shared<UploadStatusSlot>();
-  UploadContext context{std::move(inputs.api), std::move(inputs.tokens), std::move(inputs.outbox), std::move(inputs.tracker),
+  UploadContext context{runtime, std::move(inputs.api), std::move(inputs.tokens), std::move(inputs.outbox), std::move(inputs.tracker),
                         status, std::move(inputs.clock), std::move(inputs.jitter), std::move(inputs.claim_retry)};
   (void)runtime.spawn(upload_loop(std::move(context), std::move(inputs.wake), std::move(inputs.events)));
   return status;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "app/upload/event_batch.hpp"
 #include "quv-core/events/server_settings.hpp"
@@ -82,6 +84,71 @@ boost::asio::awaitable<void> save_pending_pause(UploadContext& context, const Ro
   }
 }
 
+// What storing a batch's answer came to.
+struct Stored {
+  bool poisoned = false;  // the outbox lock was poisoned: nothing was stored
+  Expected<MarkOutcome, OutboxError> marked = MarkOutcome{};
+};
+
+Stored store(const Outbox& outbox, std::span<const SentRow> rows, std::span<const EventItemResult> results,
+             int64_t now_ms) {
+  auto db = outbox.lock();
+  if (db.poisoned()) return Stored{true};
+  return Stored{false, outbox_mark_uploaded(*db, rows, results, now_ms)};
+}
+
+// The answer has a result for every event of the batch, so no row of it can be due again before the next batch.
+bool settles_every_row(std::span<const SentRow> rows, std::span<const EventItemResult> results) {
+  const auto matched = match_results(rows, results);
+  return static_cast<size_t>(std::count_if(matched.begin(), matched.end(), [](const auto& row) {
+           return row.has_value();
+         })) == rows.size();
+}
+
+bool owns_outbox(const Outbox& outbox, std::string_view user) {
+  auto db = outbox.lock();
+  if (db.poisoned()) return false;
+  auto owned = outbox_owned_by(*db, user);
+  return owned && *owned;
+}
+
+// A batch its answer settled whole, stored while the next batch is in flight.
+struct SettledBatch {
+  EventBatch batch;
+  std::vector<EventItemResult> results;
+};
+
+// The outbox work of the blocking pool while a batch is in flight: the previous batch's answer is stored and the
+// batch after this one is read, so that it can go as soon as this one is settled.
+struct InFlightWork {
+  struct Done {
+    std::optional<Stored> stored;    // when there was a settled batch to store
+    std::optional<EventBatch> next;  // when the next batch read cleanly and holds rows
+  };
+
+  Outbox outbox;
+  std::string user;
+  std::optional<SettledBatch> settled;
+  int64_t now_ms = 0;
+  bool read_next = false;
+  int64_t after_seq = 0;
+  size_t limit = 0;
+
+  Done operator()() {
+    Done done;
+    if (settled) done.stored = store(outbox, settled->batch.rows(), settled->results, now_ms);
+    if (!read_next) return done;
+    auto db = outbox.lock();
+    if (db.poisoned()) return done;
+    EventBatch next;
+    auto read = outbox_pending_batch(
+        *db, user, limit, [&next](PendingRow&& row) { return next.offer(std::move(row)); }, after_seq);
+    // A read that failed is left to the round's own read, which meets the failure again and reports it.
+    if (read && !next.empty()) done.next = std::move(next);
+    return done;
+  }
+};
+
 // Step 4: uploaded rows older than a day go; the round ends without an error.
 RoundOutcome prune(UploadContext& context) {
   auto outbox = context.outbox.lock();
@@ -110,11 +177,29 @@ boost::asio::awaitable<RoundOutcome> upload_round(UploadContext& context, Upload
   const auto fail = [&](std::string message) {
     return upload_fail(state, std::move(message), context.clock->now_ms(), context.jitter);
   };
+  // Applies what storing a batch's answer came to: the round's failure, or its counts and the upload time.
   bool any_uploaded = false;
+  const auto settle = [&](const Stored& stored) -> std::optional<RoundOutcome> {
+    if (stored.poisoned) return fail("outbox unavailable");
+    if (!stored.marked) {
+      kLog.error("{}", outbox_error_text(stored.marked.error()));
+      return fail("outbox write failed");
+    }
+    any_uploaded = any_uploaded || stored.marked->marked > 0;
+    if (stored.marked->rejected > 0) kLog.warn("server refused {} event(s) (dropped, A28)", stored.marked->rejected);
+    record_upload_success(*context.status, any_uploaded, context.clock->now_ms());
+    return std::nullopt;
+  };
+
+  std::optional<EventBatch> next;        // read while the batch before it was in flight
+  std::optional<SettledBatch> settled;   // settled whole by its answer, not stored yet
   for (int pass = 0; pass < kMaxBatchesPerRound; ++pass) {
-    const size_t limit = std::clamp<size_t>(state.batch_size, 1, kMaxBatchEvents);
     EventBatch batch;
-    {
+    if (next) {
+      batch = std::move(*next);
+      next.reset();
+    } else {
+      const size_t limit = std::clamp<size_t>(state.batch_size, 1, kMaxBatchEvents);
       auto outbox = context.outbox.lock();
       if (outbox.poisoned()) co_return fail("outbox unavailable");
       auto read = outbox_pending_batch(*outbox, identity.user, limit,
@@ -129,12 +214,32 @@ boost::asio::awaitable<RoundOutcome> upload_round(UploadContext& context, Upload
         kLog.error("{}", outbox_error_text(read.error()));
         co_return fail("outbox unreadable");
       }
+      if (batch.empty()) break;
     }
-    if (batch.empty()) break;
+
+    // The following batch is read at the size a 200 answer to this one gives.
+    const bool storing = settled.has_value();
+    InFlightWork work{context.outbox,
+                      identity.user,
+                      std::move(settled),
+                      context.clock->now_ms(),
+                      pass + 1 < kMaxBatchesPerRound,
+                      batch.rows().back().seq,
+                      std::min(state.batch_size * 2, kMaxBatchEvents)};
+    settled.reset();
+    auto working = context.runtime.spawn_blocking(std::move(work));
 
     const size_t sent_count = batch.size();
     ApiRequest request{HttpMethod::Post, "/v1/events", batch.body(), kBatchTimeoutMs};
     auto sent = co_await host::api_send(context.api, std::move(request), identity.token);
+    auto worked = co_await sync::async_recv(working);
+    // A job that ended by an exception may have left the stored answer half done and the lock poisoned.
+    InFlightWork::Done done;
+    if (worked) done = std::move(*worked);
+    if (!worked && storing) done.stored = Stored{true};
+    if (done.stored) {
+      if (auto failed = settle(*done.stored)) co_return *failed;
+    }
     if (!sent) co_return fail(text_of(sent.error()));
 
     if (sent->status == 200) {
@@ -143,23 +248,19 @@ boost::asio::awaitable<RoundOutcome> upload_round(UploadContext& context, Upload
       state.batch_size = std::min(state.batch_size * 2, kMaxBatchEvents);
       auto response = read_event_batch_response(sent->body);
       if (!response) co_return fail("unreadable answer");
-      MarkOutcome marked;
-      {
-        auto outbox = context.outbox.lock();
-        if (outbox.poisoned()) co_return fail("outbox unavailable");
-        auto applied = outbox_mark_uploaded(*outbox, batch.rows(), response->results, context.clock->now_ms());
-        if (!applied) {
-          outbox.unlock();
-          kLog.error("{}", outbox_error_text(applied.error()));
-          co_return fail("outbox write failed");
-        }
-        marked = *applied;
+      // Every row of this batch settled and the outbox still the round's: the next batch holds only later rows,
+      // so it goes now and this answer is stored while it is in flight. Otherwise the answer is stored first and
+      // the next batch read again, as rows may be due again or the outbox may have changed hands.
+      if (done.next && settles_every_row(batch.rows(), response->results) &&
+          owns_outbox(context.outbox, identity.user)) {
+        settled = SettledBatch{std::move(batch), std::move(response->results)};
+        next = std::move(done.next);
+        continue;
       }
-      any_uploaded = any_uploaded || marked.marked > 0;
-      if (marked.rejected > 0) kLog.warn("server refused {} event(s) (dropped, A28)", marked.rejected);
-      record_upload_success(*context.status, any_uploaded, context.clock->now_ms());
+      const Stored stored = store(context.outbox, batch.rows(), response->results, context.clock->now_ms());
+      if (auto failed = settle(stored)) co_return *failed;
       // An answer that settles none of the events would have the same batch sent again at once, up to 200 times.
-      if (marked.marked == 0 && marked.rejected == 0) break;
+      if (stored.marked->marked == 0 && stored.marked->rejected == 0) break;
       continue;
     }
 

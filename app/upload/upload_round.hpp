@@ -20,6 +20,10 @@
 #include "quv-host/net/api_client.hpp"
 #include "quv-host/session/token_provider.hpp"
 
+namespace quv::sync {
+class Runtime;
+}
+
 namespace quv::app {
 
 inline constexpr std::string_view kUploadLogTarget = "quv_desktop_lib::upload";
@@ -29,6 +33,8 @@ inline constexpr int64_t kBatchTimeoutMs = 120'000;
 
 // What a round works with; the loop keeps one for its whole life.
 struct UploadContext {
+  // Its blocking pool stores a batch's answer and reads the next batch while that one is in flight.
+  sync::Runtime& runtime;
   std::shared_ptr<host::ApiClient> api;
   std::shared_ptr<host::TokenProvider> tokens;
   Outbox outbox;

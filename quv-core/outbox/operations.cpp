@@ -18,7 +18,7 @@ constexpr std::string_view kInsertEvent =
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (id) DO NOTHING";
 constexpr std::string_view kPendingBatch =
     "SELECT seq, id, source, started_at_ms, duration_ms, data FROM outbox_events\n"
-    "WHERE uploaded_at_ms IS NULL ORDER BY seq LIMIT ?1";
+    "WHERE uploaded_at_ms IS NULL AND seq > ?2 ORDER BY seq LIMIT ?1";
 constexpr std::string_view kMarkUploaded =
     "UPDATE outbox_events SET uploaded_at_ms = ?1, server_seq = ?2\n"
     "WHERE seq = ?3 AND uploaded_at_ms IS NULL";
@@ -40,15 +40,10 @@ OutboxError sqlite_failure(sqlite::Error error) { return OutboxError{std::move(e
 template <class T>
 using Outcome = Expected<T, OutboxError>;
 
-// Byte-for-byte: an owner that differs only in letter case is another account. Read once per connection; claims
-// keep it current.
 Outcome<void> check_owner(OutboxDb& db, std::string_view user) {
-  if (!db.owner.known) {
-    auto owner = outbox_owner(db.connection);
-    if (!owner) return unexpected(std::move(owner).error());
-    db.owner = KnownOwner{true, std::move(*owner)};
-  }
-  if (!db.owner.user || *db.owner.user != user) return unexpected(OutboxError{NotOwner{}});
+  auto owned = outbox_owned_by(db, user);
+  if (!owned) return unexpected(std::move(owned).error());
+  if (!*owned) return unexpected(OutboxError{NotOwner{}});
   return {};
 }
 
@@ -155,7 +150,7 @@ Expected<std::vector<std::string>, OutboxError> outbox_insert(OutboxDb& db, std:
 }
 
 Expected<PendingBatchRead, OutboxError> outbox_pending_batch(OutboxDb& db, std::string_view user, size_t limit,
-                                                             const PendingRowVisitor& take) {
+                                                             const PendingRowVisitor& take, int64_t after_seq) {
   const auto row_limit = static_cast<int64_t>(std::clamp<size_t>(limit, 1, kMaxPendingBatch));
   PendingBatchRead read;
   {
@@ -166,7 +161,9 @@ Expected<PendingBatchRead, OutboxError> outbox_pending_batch(OutboxDb& db, std::
       // Given back at the end of this block: a running statement would keep the read transaction from ending.
       auto statement = db.connection.cached(kPendingBatch);
       if (!statement) return unexpected(sqlite_failure(statement.error()));
-      if (auto bound = (*statement)->bind(1, row_limit); !bound) return unexpected(sqlite_failure(bound.error()));
+      if (auto bound = (*statement)->bind_all({row_limit, after_seq}); !bound) {
+        return unexpected(sqlite_failure(bound.error()));
+      }
       for (;;) {
         auto has_row = (*statement)->step();
         if (!has_row) return unexpected(sqlite_failure(has_row.error()));
@@ -199,9 +196,8 @@ Expected<std::vector<PendingRow>, OutboxError> outbox_pending_batch(OutboxDb& db
   return rows;
 }
 
-Expected<MarkOutcome, OutboxError> outbox_mark_uploaded(OutboxDb& db, std::span<const SentRow> rows,
-                                                        std::span<const EventItemResult> results,
-                                                        int64_t uploaded_at_ms) {
+std::vector<std::optional<size_t>> match_results(std::span<const SentRow> rows,
+                                                 std::span<const EventItemResult> results) {
   // The service answers in the order the events were sent, so the row at the result's own place is tried first;
   // the ids are indexed only when a result is found elsewhere.
   std::unordered_map<std::string, size_t> row_by_id;
@@ -215,7 +211,22 @@ Expected<MarkOutcome, OutboxError> outbox_mark_uploaded(OutboxDb& db, std::span<
     if (found == row_by_id.end()) return std::nullopt;
     return found->second;
   };
+  std::vector<std::optional<size_t>> matched(results.size());
+  std::vector<bool> handled(rows.size());
+  for (size_t place = 0; place < results.size(); ++place) {
+    if (!results[place].id) continue;
+    const auto row = row_of(place, *results[place].id);
+    if (!row || handled[*row]) continue;
+    handled[*row] = true;
+    matched[place] = row;
+  }
+  return matched;
+}
 
+Expected<MarkOutcome, OutboxError> outbox_mark_uploaded(OutboxDb& db, std::span<const SentRow> rows,
+                                                        std::span<const EventItemResult> results,
+                                                        int64_t uploaded_at_ms) {
+  const auto matched = match_results(rows, results);
   auto transaction = db.connection.begin(sqlite::TransactionKind::Deferred);
   if (!transaction) return unexpected(sqlite_failure(transaction.error()));
   MarkOutcome outcome;
@@ -224,14 +235,10 @@ Expected<MarkOutcome, OutboxError> outbox_mark_uploaded(OutboxDb& db, std::span<
     if (!mark) return unexpected(sqlite_failure(mark.error()));
     auto remove = db.connection.cached(kDeleteRejected);
     if (!remove) return unexpected(sqlite_failure(remove.error()));
-    std::vector<bool> handled(rows.size());
     for (size_t place = 0; place < results.size(); ++place) {
+      if (!matched[place]) continue;
       const EventItemResult& result = results[place];
-      if (!result.id) continue;
-      const auto row = row_of(place, *result.id);
-      if (!row || handled[*row]) continue;
-      handled[*row] = true;
-      const int64_t seq = rows[*row].seq;
+      const int64_t seq = rows[*matched[place]].seq;
       sqlite::Statement& statement = result.status == EventResultStatus::Rejected ? **remove : **mark;
       if (auto reset = statement.reset(); !reset) return unexpected(sqlite_failure(reset.error()));
       auto bound = result.status == EventResultStatus::Rejected
@@ -253,6 +260,17 @@ Expected<MarkOutcome, OutboxError> outbox_mark_uploaded(OutboxDb& db, std::span<
   sent.reserve(rows.size());
   for (const auto& row : rows) sent.push_back(SentRow{row.seq, row.item.id});
   return outbox_mark_uploaded(db, std::span<const SentRow>(sent), results, uploaded_at_ms);
+}
+
+// Byte-for-byte: an owner that differs only in letter case is another account. Read once per connection; claims
+// keep it current.
+Expected<bool, OutboxError> outbox_owned_by(OutboxDb& db, std::string_view user) {
+  if (!db.owner.known) {
+    auto owner = outbox_owner(db.connection);
+    if (!owner) return unexpected(std::move(owner).error());
+    db.owner = KnownOwner{true, std::move(*owner)};
+  }
+  return db.owner.user && *db.owner.user == user;
 }
 
 Expected<int64_t, OutboxError> outbox_drop_pending(OutboxDb& db, std::string_view user, int64_t seq) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -46,10 +47,11 @@ struct PendingBatchRead {
 // before that row, so a caller can stop at a size limit.
 using PendingRowVisitor = std::function<bool(PendingRow&& row)>;
 
-// Reads up to `limit` pending rows of `user`'s outbox (the limit is clamped to 1..500) in one read transaction.
-// NotOwner when the outbox has no owner or another one.
+// Reads up to `limit` pending rows of `user`'s outbox (the limit is clamped to 1..500) whose `seq` is above
+// `after_seq`, in one read transaction. NotOwner when the outbox has no owner or another one.
 Expected<PendingBatchRead, OutboxError> outbox_pending_batch(OutboxDb& db, std::string_view user, size_t limit,
-                                                             const PendingRowVisitor& take);
+                                                             const PendingRowVisitor& take,
+                                                             int64_t after_seq = std::numeric_limits<int64_t>::min());
 // The same, taking every row.
 Expected<std::vector<PendingRow>, OutboxError> outbox_pending_batch(OutboxDb& db, std::string_view user,
                                                                     size_t limit);
@@ -77,14 +79,21 @@ struct MarkOutcome {
   bool operator==(const MarkOutcome&) const = default;
 };
 
-// Applies the service's results in one transaction: matched to rows by id without regard to letter case, only the
-// first result per row counts; results without a matching row are skipped.
+// The row of `rows` each result is for, by the result's place: matched by id without regard to letter case; none
+// for a result without id or matching row, and for a row an earlier result already handled.
+std::vector<std::optional<size_t>> match_results(std::span<const SentRow> rows,
+                                                 std::span<const EventItemResult> results);
+
+// Applies the service's results, paired with the rows by match_results, in one transaction.
 Expected<MarkOutcome, OutboxError> outbox_mark_uploaded(OutboxDb& db, std::span<const SentRow> rows,
                                                         std::span<const EventItemResult> results,
                                                         int64_t uploaded_at_ms);
 Expected<MarkOutcome, OutboxError> outbox_mark_uploaded(OutboxDb& db, std::span<const PendingRow> rows,
                                                         std::span<const EventItemResult> results,
                                                         int64_t uploaded_at_ms);
+
+// Whether `user` owns the outbox, as this connection last read or claimed it.
+Expected<bool, OutboxError> outbox_owned_by(OutboxDb& db, std::string_view user);
 
 // Deletes the one pending row that was sent alone and refused as too large, addressed by its `seq`, after checking
 // again that `user` owns the outbox: between the read and the answer the outbox may have been claimed by another
