@@ -1,6 +1,6 @@
 // The projects screen's module, loaded on first use: the projects list, a project's page beside it, and the editor
-// of projects and people (a placeholder until it is built).
-import { ScreenPlaceholder } from "../../kit/screen-placeholder.tsx";
+// of projects and people.
+import { ProjectsEditor } from "./editor.tsx";
 import { ProjectsList } from "./list.tsx";
 import { ProjectPage } from "./page.tsx";
 import "./projects.css";
@@ -13,6 +13,6 @@ export function ProjectRoute({ projectId }: { projectId: string }) {
   return <ProjectsList detail={<ProjectPage key={projectId} projectId={projectId} />} />;
 }
 
-export function ProjectsScreen() {
-  return <ScreenPlaceholder title="Projects" name="projects" />;
+export function ProjectsScreen({ person, project }: { person?: string; project?: string }) {
+  return <ProjectsEditor person={person} project={project} />;
 }

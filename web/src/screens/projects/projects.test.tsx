@@ -2,7 +2,8 @@
 import { act } from "react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
-import { lifeArea, project, uuid, v7 } from "../../testing/fixtures/records.ts";
+import { lifeArea, person, project, uuid, v7 } from "../../testing/fixtures/records.ts";
+import { typeInto } from "../../testing/mounted.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
 
 beforeAll(async () => {
@@ -63,5 +64,27 @@ describe("the projects screens", { timeout: 30_000 }, () => {
   it("says a project is gone once it is archived", async () => {
     await show(`/projects/${uuid(10)}`, [project({ id: uuid(10), name: "Old", archived: true })]);
     await waitFor(() => expect(text()).toContain("This project is gone."));
+  });
+
+  it("in the editor, keeps a name typed again with spaces without a call, and offers a merge for another person's name", async () => {
+    const stack = await show(`/you/projects?person=${uuid(21)}`, [project({ id: uuid(10), name: "Pitch deck" })]);
+    stack.service.on("people", () => ({ json: { people: [person({ id: uuid(21), name: "Nils" }), person({ id: uuid(22), name: "Asha Rao" })] } }));
+    await stack.core.queryClient.refetchQueries({ queryKey: ["catalog", "people"] });
+    const rename = () => [...document.querySelectorAll<HTMLButtonElement>("button")].find((button) => button.getAttribute("aria-label") === "Nils. Rename");
+    await waitFor(() => expect(rename()).toBeDefined());
+    const enter = async () => {
+      const field = document.querySelector<HTMLInputElement>("input[aria-label='Its name']")!;
+      await act(async () => field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
+    };
+    await act(async () => rename()!.click());
+    await typeInto(document.querySelector<HTMLInputElement>("input[aria-label='Its name']")!, "  Nils ");
+    await enter();
+    expect(document.querySelector("input[aria-label='Its name']")).toBeNull();
+    await act(async () => rename()!.click());
+    await typeInto(document.querySelector<HTMLInputElement>("input[aria-label='Its name']")!, "asha rao");
+    await enter();
+    expect(text()).toContain("There’s already a Asha Rao. Add a letter to tell them apart, like “Asha K”.");
+    expect([...document.querySelectorAll("button")].some((button) => button.textContent === "Merge into Asha Rao")).toBe(true);
+    expect(stack.service.requestsOf("updatePerson")).toHaveLength(0);
   });
 });
