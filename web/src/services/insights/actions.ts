@@ -178,6 +178,18 @@ function createInsightActions(core: AppCore): InsightActions {
       return INSIGHT_TEXT.undone;
     });
 
+  /** The undo of an area answer: its blocks put back as the service returns them, and the catalogue read again. */
+  const areaUndo = (sink: NoticeSink, answer: Answered, told: (undone: Answered) => string): { undo?: () => Promise<void> } =>
+    answer.id === null
+      ? {}
+      : {
+          undo: undoWith(sink, () => core.api.undoAreaAnswer(answer.id!), (undone) => {
+            putBlocks(undone.blocks);
+            refresh(true);
+            return told(undone);
+          }),
+        };
+
   const madeAreaUndone = (answer: Answered, area: string) => (answer.madeArea?.archived ? INSIGHT_TEXT.archived(area) : INSIGHT_TEXT.undone);
 
   return {
@@ -267,15 +279,7 @@ function createInsightActions(core: AppCore): InsightActions {
           refresh(true);
           const area = answer.areaName ?? normal;
           const text = answer.blocks.length > 0 ? `Made ${area}. “${plainLabel(block)}” is in it now.` : `Made ${area}.`;
-          const undo =
-            answer.id === null
-              ? undefined
-              : undoWith(sink, () => core.api.undoAreaAnswer(answer.id!), (undone) => {
-                  putBlocks(undone.blocks);
-                  refresh(true);
-                  return madeAreaUndone(undone, area);
-                });
-          return { text, ...(undo ? { undo } : {}) };
+          return { text, ...areaUndo(sink, answer, (undone) => madeAreaUndone(undone, area)) };
         },
       );
     },
@@ -297,15 +301,7 @@ function createInsightActions(core: AppCore): InsightActions {
           } else {
             text = `Confirmed ${answer.blocks.length} stretches.${remember ? " QUV will remember." : ""}`;
           }
-          const undo =
-            answer.id === null
-              ? undefined
-              : undoWith(sink, () => core.api.undoAreaAnswer(answer.id!), (undone) => {
-                  putBlocks(undone.blocks);
-                  refresh(true);
-                  return INSIGHT_TEXT.undone;
-                });
-          return { text, ...(undo ? { undo } : {}) };
+          return { text, ...areaUndo(sink, answer, () => INSIGHT_TEXT.undone) };
         },
       ),
   };
