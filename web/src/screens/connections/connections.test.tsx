@@ -1,10 +1,7 @@
 // @vitest-environment jsdom
-import { createMemoryHistory } from "@tanstack/react-router";
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { QuvApp } from "../../shell/app.tsx";
-import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import { at, device, uuid } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
@@ -21,44 +18,33 @@ interface Fill {
   suggestions?: Record<string, unknown>[];
 }
 
-let shown: { stack: CoreStack; root: Root } | null = null;
-
 async function show(path: string, fill: Fill = {}, timers?: unknown) {
-  const stack = createCoreStack({ platform: { clock: { now: () => NOW }, ...(timers ? { timers } : {}) }, now: () => NOW });
-  const { service } = stack;
-  const google = fill.google ?? [];
-  const accounts = fill.accounts ?? [];
-  service.on("connections", () => ({ json: { connections: fill.data ?? [] } }));
-  service.on("integrations", () => ({ json: { connections: google } }));
-  service.on("integrationAccounts", () => ({ json: { accounts } }));
-  service.on("connectionSuggestions", () => ({ json: { suggestions: fill.suggestions ?? [] } }));
-  service.on("meetingSettings", () => ({ json: { settings: { on: false, language_alone: "en", retention_days: null, agreed_at: null } } }));
-  service.on("disconnectGoogleCalendar", (request) => {
-    google.splice(google.findIndex((entry) => entry.id === request.params.id), 1);
-    return { status: 204 };
+  return showApp(path, {
+    now: NOW,
+    timers,
+    setUp: ({ service }) => {
+      const google = fill.google ?? [];
+      const accounts = fill.accounts ?? [];
+      service.on("connections", () => ({ json: { connections: fill.data ?? [] } }));
+      service.on("integrations", () => ({ json: { connections: google } }));
+      service.on("integrationAccounts", () => ({ json: { accounts } }));
+      service.on("connectionSuggestions", () => ({ json: { suggestions: fill.suggestions ?? [] } }));
+      service.on("meetingSettings", () => ({ json: { settings: { on: false, language_alone: "en", retention_days: null, agreed_at: null } } }));
+      service.on("disconnectGoogleCalendar", (request) => {
+        google.splice(google.findIndex((entry) => entry.id === request.params.id), 1);
+        return { status: 204 };
+      });
+      service.on("disconnectIntegration", (request) => {
+        accounts.splice(accounts.findIndex((entry) => entry.id === request.params.id), 1);
+        return { status: 204 };
+      });
+      service.on("startIntegration", () => ({ json: { url: "https://tools.example/authorize" } }));
+      if (fill.devices) service.on("devices", () => ({ json: { devices: fill.devices } }));
+    },
   });
-  service.on("disconnectIntegration", (request) => {
-    accounts.splice(accounts.findIndex((entry) => entry.id === request.params.id), 1);
-    return { status: 204 };
-  });
-  service.on("startIntegration", () => ({ json: { url: "https://tools.example/authorize" } }));
-  if (fill.devices) service.on("devices", () => ({ json: { devices: fill.devices } }));
-  const container = document.createElement("div");
-  document.body.append(container);
-  const root = createRoot(container);
-  shown = { stack, root };
-  await act(async () => root.render(<QuvApp core={stack.core} history={createMemoryHistory({ initialEntries: [path] })} />));
-  return stack;
 }
 
-afterEach(() => {
-  if (!shown) return;
-  const { stack, root } = shown;
-  shown = null;
-  act(() => root.unmount());
-  stack.dispose();
-  document.body.innerHTML = "";
-});
+afterEach(closeApp);
 
 const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
 const text = () => document.body.textContent ?? "";

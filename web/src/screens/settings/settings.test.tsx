@@ -1,10 +1,9 @@
 // @vitest-environment jsdom
 import { createMemoryHistory, type RouterHistory } from "@tanstack/react-router";
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { QuvApp } from "../../shell/app.tsx";
-import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import { closeApp, showApp } from "../../testing/app-screen.tsx";
+import type { CoreStack } from "../../testing/core-stack.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { device, lifeArea, uuid } from "../../testing/fixtures/records.ts";
 import { typeInto } from "../../testing/mounted.tsx";
@@ -12,7 +11,6 @@ import { deviceActivity } from "./account-sections.tsx";
 
 beforeAll(() => registerBuildScreens());
 
-let shown: { stack: CoreStack; root: Root } | null = null;
 let wide = true;
 const mediaListeners = new Set<() => void>();
 
@@ -28,15 +26,15 @@ function stubMedia() {
 
 async function show(path: string, setUp: (stack: CoreStack) => void = () => {}): Promise<{ stack: CoreStack; history: RouterHistory }> {
   stubMedia();
-  const stack = createCoreStack();
-  stack.service.on("journalSettings", () => ({ json: { settings: { insights: true } } }));
-  setUp(stack);
   const history = createMemoryHistory({ initialEntries: [path] });
-  const container = document.createElement("div");
-  document.body.append(container);
-  const root = createRoot(container);
-  shown = { stack, root };
-  await act(async () => root.render(<QuvApp core={stack.core} history={history} />));
+  const stack = await showApp(path, {
+    now: Date.now(),
+    history,
+    setUp: (made) => {
+      made.service.on("journalSettings", () => ({ json: { settings: { insights: true } } }));
+      setUp(made);
+    },
+  });
   return { stack, history };
 }
 
@@ -44,12 +42,7 @@ afterEach(() => {
   wide = true;
   mediaListeners.clear();
   vi.unstubAllGlobals();
-  if (!shown) return;
-  const { stack, root } = shown;
-  shown = null;
-  act(() => root.unmount());
-  stack.dispose();
-  document.body.innerHTML = "";
+  closeApp();
 });
 
 const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
