@@ -75,7 +75,7 @@ interface Carried {
 }
 const carried = new WeakMap<AppCore, Carried>();
 
-/** What the page was opened on, from its address: the day's base path and the open block or plan. */
+/** The base path of the day the page shows, from its address: the sheets of blocks and plans open below it. */
 function useBase(date: string | undefined, day: Day): string {
   const path = useRouterState({ select: (state) => state.location.pathname });
   if (date) return `/day/${day.day}`;

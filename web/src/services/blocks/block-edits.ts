@@ -260,35 +260,32 @@ export function createBlockEdits(core: AppCore): BlockEdits {
     return result;
   };
 
-  const split: BlockEdits["split"] = async (block, at) => {
-    const old = latest(block);
-    const minute = wholeMinute(at);
-    if (minute <= Date.parse(old.start_at) || minute >= Date.parse(old.end_at)) return false;
+  /** Sends an edit whose result shows only once the service answers (split, merge): kept offline when it can't. */
+  const reshape = async (send: (opId: string) => Promise<{ blocks: Block[] }>, kept: (opId: string) => EditOperation): Promise<boolean> => {
     const opId = uuidv7(core.clock);
-    const body = { base_version: old.version, edited_at: editedAt(), at: iso(minute) };
     try {
-      mergeBlocks((await api.splitBlock(old.id, body, { opId })).blocks);
+      mergeBlocks((await send(opId)).blocks);
       return true;
     } catch (error) {
-      if (isRetryableError(error) && (await keep(opId, { op: "block.split", id: old.id, body }, true))) return true;
+      if (isRetryableError(error) && (await keep(opId, kept(opId), true))) return true;
       refused(error, null, null);
       return false;
     }
   };
 
+  const split: BlockEdits["split"] = async (block, at) => {
+    const old = latest(block);
+    const minute = wholeMinute(at);
+    if (minute <= Date.parse(old.start_at) || minute >= Date.parse(old.end_at)) return false;
+    const body = { base_version: old.version, edited_at: editedAt(), at: iso(minute) };
+    return reshape((opId) => api.splitBlock(old.id, body, { opId }), () => ({ op: "block.split", id: old.id, body }));
+  };
+
   const mergeWithNext: BlockEdits["mergeWithNext"] = async (block, next) => {
     const old = latest(block);
     const other = latest(next);
-    const opId = uuidv7(core.clock);
     const body = { base_version: old.version, with_id: other.id, with_base_version: other.version, edited_at: editedAt() };
-    try {
-      mergeBlocks((await api.mergeBlock(old.id, body, { opId })).blocks);
-      return true;
-    } catch (error) {
-      if (isRetryableError(error) && (await keep(opId, { op: "block.merge", id: old.id, body }, true))) return true;
-      refused(error, null, null);
-      return false;
-    }
+    return reshape((opId) => api.mergeBlock(old.id, body, { opId }), () => ({ op: "block.merge", id: old.id, body }));
   };
 
   const create: BlockEdits["create"] = async (span, fields) => {
