@@ -3,6 +3,7 @@
 // shows Monday's review, the balance by area against each area's usual, and the new-area proposal.
 import { useNavigate } from "@tanstack/react-router";
 import { useRef, useState, type KeyboardEvent } from "react";
+import type { SearchResult } from "../../client/schemas/search.ts";
 import type { Block } from "../../client/schemas/timeline.ts";
 import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
 import { AreaMark } from "../../kit/area-mark.tsx";
@@ -17,6 +18,7 @@ import { Segmented } from "../../kit/segmented.tsx";
 import { Sheet } from "../../kit/sheet.tsx";
 import { ResultRow, SearchField } from "../../kit/search/parts.tsx";
 import { useSearchResults } from "../../kit/search/hooks.ts";
+import { ResultSheet } from "../../kit/search/sheet.tsx";
 import { emptySearch, setQuery, type SearchState } from "../../kit/search/state.ts";
 import { plainLabel } from "../../lib/labels.ts";
 import { addDays, dayOf, hourOf, shortDayLabel, weekLabel, weekStart } from "../../lib/time.ts";
@@ -69,8 +71,8 @@ function PeriodTabs({ view }: { view: View }) {
 function SearchArea() {
   const core = useAppCore();
   const zone = useTimeZone();
-  const navigate = useNavigate();
   const [state, setState] = useState<SearchState>(emptySearch);
+  const [opened, setOpened] = useState<SearchResult | null>(null);
   const active = state.q.trim() !== "";
   const results = useSearchResults(state, active);
   return (
@@ -85,11 +87,12 @@ function SearchArea() {
               terms={results.data!.terms}
               now={core.now()}
               zone={zone}
-              onOpen={(opened) => void navigate({ to: "/day/$date", params: { date: opened.day } } as never)}
+              onOpen={setOpened}
             />
           ))}
         </ul>
       )}
+      {opened && <ResultSheet result={opened} terms={results.data?.terms} zone={zone} onClose={() => setOpened(null)} />}
     </div>
   );
 }
