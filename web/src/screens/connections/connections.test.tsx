@@ -93,6 +93,13 @@ describe("the connections list", () => {
     expect(stack.service.requestsOf("startIntegration").map((request) => request.params.provider)).toEqual(["github"]);
   });
 
+  it("turns on a suggested Google calendar from its sheet, where the calendar's notice is", async () => {
+    await show("/connections", { suggestions: [{ kind: "google_calendar", reason: "meetings_by_hand", count: 2, minutes: null }] });
+    await waitFor(() => expect(button("Turn on Google Calendar")).toBeTruthy());
+    await press(button("Turn on Google Calendar"));
+    expect(button("Agree and connect", dialog()!)).toBeTruthy();
+  });
+
   it("shows an unknown connection's address as no such connection beside the list", async () => {
     await show("/connections/fax-machine");
     await waitFor(() => expect(text()).toContain("No such connection."));

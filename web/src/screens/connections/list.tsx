@@ -62,7 +62,12 @@ function Row({ view, suggestion, current, onOpen }: { view: ConnectionView; sugg
         )}
       </button>
       {suggestion && (
-        <Button size="sm" aria-label={`Turn on ${entry.name}`} busy={integrations.connecting === view.id} onClick={() => void integrations.connect(view.id)}>
+        <Button
+          size="sm"
+          aria-label={`Turn on ${entry.name}`}
+          busy={integrations.connecting === view.id}
+          onClick={() => (isIntegration(view.id) ? void integrations.connect(view.id) : onOpen())}
+        >
           {LIST_COPY.turnOn}
         </Button>
       )}
