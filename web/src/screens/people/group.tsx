@@ -15,6 +15,7 @@ import { NameLink, SayText, SharedMoments } from "./page-parts.tsx";
 import { Failed, Figures, Section, SkeletonRows } from "../../kit/page-view.tsx";
 import { Face, GroupPicture } from "./parts.tsx";
 import { LogWith } from "./person.tsx";
+import { SharedGroupSection } from "./shared-group.tsx";
 
 export const GROUP_TEXT = {
   loading: "Loading the group",
@@ -148,6 +149,7 @@ export function GroupPage({ groupId }: { groupId: string }) {
           </ul>
         )}
       </Section>
+      {shared && <SharedGroupSection group={shared} />}
       <Section title={GROUP_TEXT.shared} aside={answer ? String(answer.recent.length) : undefined}>
         <SharedMoments recent={answer?.recent ?? []} now={now} empty={pageEmpty.recent()} />
       </Section>

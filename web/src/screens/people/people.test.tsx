@@ -36,11 +36,12 @@ interface Setup {
   links?: Record<string, unknown>[];
   people?: Record<string, unknown>[];
   groups?: Record<string, unknown>[];
+  shared?: Record<string, unknown>[];
 }
 
 afterEach(closeApp);
 
-async function show(path: string, { on = true, links = [], people, groups = [] }: Setup = {}) {
+async function show(path: string, { on = true, links = [], people, groups = [], shared = [] }: Setup = {}) {
   return showApp(path, {
     now: NOW,
     setUp: (stack) => {
@@ -71,7 +72,7 @@ async function show(path: string, { on = true, links = [], people, groups = [] }
         return { status: 201, json: { group: made } };
       });
       service.on("groupSuggestions", () => ({ json: { suggestions: [] } }));
-      service.on("sharedGroups", () => ({ json: { shared_groups: [] } }));
+      service.on("sharedGroups", () => ({ json: { shared_groups: shared } }));
     },
   });
 }
@@ -193,5 +194,36 @@ describe("a person's page", { timeout: 30_000 }, () => {
   it("says when nobody has that id", async () => {
     await show(`/people/${uuid(99)}`);
     await waitFor(() => expect(text()).toContain("No such person"));
+  });
+});
+
+describe("a shared group's page", { timeout: 30_000 }, () => {
+  const member = (n: number, fields: Record<string, unknown>) => ({ id: uuid(3000 + n), name: `Member ${n}`, role: "member", state: "joined", me: false, person_id: null, shares_moments: false, ...fields });
+  const climbing = {
+    id: uuid(40),
+    name: "Climbing",
+    icon: null,
+    about: "Tuesdays at the wall",
+    my_state: "joined",
+    my_role: "admin",
+    sharing: false,
+    asked_by: null,
+    group_id: null,
+    members: [member(1, { name: "Me", role: "admin", me: true }), member(2, { name: "Tomas Berg" }), member(3, { name: "Lena Holm", state: "requested" })],
+    goal: null,
+    week_ms: 0,
+  };
+
+  it("lets an admin answer who wants to join and take others out, but not themselves", async () => {
+    await show(`/people/shared/${uuid(40)}`, { shared: [climbing] });
+    await waitFor(() => expect(text()).toContain("Shared · 2 people in it"));
+    expect(button("Let in")).toBeDefined();
+    expect(button("Take Tomas out")).toBeDefined();
+    expect(button("Take Me out")).toBeUndefined();
+  });
+
+  it("says when there is no such group", async () => {
+    await show(`/people/shared/${uuid(41)}`, { shared: [climbing] });
+    await waitFor(() => expect(text()).toContain("You may have left it, or it was removed."));
   });
 });

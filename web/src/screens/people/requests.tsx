@@ -11,8 +11,8 @@ import { Page } from "../../kit/page.tsx";
 import { nameList } from "../../lib/labels.ts";
 import { connectionActions, useLikelyRelations } from "../../services/people/connections.ts";
 import { greetingName } from "../../services/people/words.ts";
-import { sharedGroupActions } from "../../services/shared-groups/shared-groups.ts";
 import { usePeopleData, waiting } from "./list.tsx";
+import { AskCard } from "./shared-group.tsx";
 import { Section } from "../../kit/page-view.tsx";
 
 export const REQUESTS_TEXT = {
@@ -140,20 +140,7 @@ export function Requests() {
             <SameCard key={link.id} link={link} />
           ))}
           {wait.asks.map((group) => (
-            <article key={group.id} className="people-card" aria-label={group.name}>
-              <h3 className="quv-heading">
-                {group.asked_by ? `${greetingName(group.asked_by)} asked you to join ${group.name}` : `You’re asked to join ${group.name}`}
-              </h3>
-              <p className="small muted">Everyone in it sees your name on QUV. Your moments go only if you turn them on.</p>
-              <div className="pv-actions">
-                <Button variant="primary" onClick={() => void sharedGroupActions(core).join(group)}>
-                  Join
-                </Button>
-                <Button variant="quiet" onClick={() => void sharedGroupActions(core).no(group)}>
-                  No
-                </Button>
-              </div>
-            </article>
+            <AskCard key={group.id} group={group} />
           ))}
           {wait.sent.length > 0 && (
             <Section title={REQUESTS_TEXT.youAsked}>
