@@ -2,17 +2,16 @@
 // (taken out or added with an undo), and the moments shared; its More menu removes the group.
 import { Link, useNavigate } from "@tanstack/react-router";
 import { useState } from "react";
-import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
+import { useAppCore, useTick } from "../../core/context.tsx";
 import { Button } from "../../kit/button.tsx";
 import { EmptyState } from "../../kit/empty-state.tsx";
 import { Page } from "../../kit/page.tsx";
-import { dayOf, dayRange } from "../../lib/time.ts";
 import { connectionActions, usePage } from "../../services/people/connections.ts";
-import { pageEmpty, pageHint, timeWithin } from "../../services/people/page-view.ts";
+import { pageEmpty, pageHint } from "../../services/people/page-view.ts";
 import { connectTexts, greetingName } from "../../services/people/words.ts";
 import { usePeopleData } from "./list.tsx";
-import { NameLink, SayText, SharedMoments } from "./page-parts.tsx";
-import { Failed, Figures, Section, SkeletonRows } from "../../kit/page-view.tsx";
+import { SayText, SharedMoments, TimeTogether, UsuallyOn } from "./page-parts.tsx";
+import { Section, SkeletonRows } from "../../kit/page-view.tsx";
 import { Face, GroupPicture } from "./parts.tsx";
 import { LogWith } from "./person.tsx";
 import { SharedGroupSection } from "./shared-group.tsx";
@@ -30,7 +29,6 @@ export const GROUP_TEXT = {
 
 export function GroupPage({ groupId }: { groupId: string }) {
   const core = useAppCore();
-  const zone = useTimeZone();
   const now = useTick();
   const navigate = useNavigate();
   const data = usePeopleData();
@@ -46,9 +44,6 @@ export function GroupPage({ groupId }: { groupId: string }) {
   const others = data.catalog.people.filter((person) => !person.archived && !group.person_ids.some((id) => id.toLowerCase() === person.id.toLowerCase()));
   const firstWord = group.name.trim().split(/\s+/)[0] ?? group.name;
   const answer = page.data;
-  const today = dayRange(dayOf(now, zone), zone);
-  const stretches = (answer?.recent ?? []).flatMap((item) => (item.stretch ? [item.stretch] : []));
-  const projects = (answer?.usually_with ?? []).filter((entry) => entry.kind === "project");
   const actions = connectionActions(core);
   const hint = pageHint("group", { first: "", member: members[0] ? greetingName(members[0].name) : null, group: group.name });
   const count = members.length;
@@ -79,28 +74,8 @@ export function GroupPage({ groupId }: { groupId: string }) {
       {group.about && <p>{group.about}</p>}
       <LogWith first={firstWord} />
       {!shared && <p className="small muted">{pageEmpty.onlyYou}</p>}
-      {page.isPending ? (
-        <SkeletonRows rows={1} label="Loading your time together" />
-      ) : page.isError || !answer ? (
-        <Failed text="Couldn’t load your time together." retry={() => void page.refetch()} />
-      ) : (
-        <Figures
-          items={[
-            { label: "Today together", ms: timeWithin(stretches, today.from, Math.min(now, today.to)) },
-            { label: "This week", ms: answer.time.ms },
-            { label: "Usual week", ms: answer.time.usual_ms > 0 ? answer.time.usual_ms : null },
-          ]}
-        />
-      )}
-      {projects.length > 0 && (
-        <Section title="Usually on">
-          <div className="chip-row">
-            {projects.map((project) => (
-              <NameLink key={project.id} kind="project" id={project.id} name={project.name} chip />
-            ))}
-          </div>
-        </Section>
-      )}
+      <TimeTogether page={page} now={now} />
+      <UsuallyOn answer={answer} />
       <Section title={GROUP_TEXT.members} aside={String(count + 1)}>
         <ul className="pv-rows">
           <li>

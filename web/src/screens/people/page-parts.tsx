@@ -8,9 +8,10 @@ import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { useCatalog } from "../../core/day-data.ts";
 import { BlockGlyph } from "../../kit/icons.tsx";
 import { MomentSheet } from "../../kit/moments.tsx";
-import { clockTime, dayOf, shortDayLabel, addDays } from "../../lib/time.ts";
+import { addDays, clockTime, dayOf, dayRange, shortDayLabel } from "../../lib/time.ts";
+import { timeWithin } from "../../services/people/page-view.ts";
 import { blockTypeWords } from "../../lib/vocabulary.ts";
-import { Failed, SkeletonRows } from "../../kit/page-view.tsx";
+import { Failed, Figures, Section, SkeletonRows } from "../../kit/page-view.tsx";
 
 export type PageAnswer = z.infer<typeof pageSchema>;
 export type RecentItem = PageAnswer["recent"][number];
@@ -136,3 +137,36 @@ export function SharedMoments({ recent, now, empty }: { recent: RecentItem[]; no
   );
 }
 
+/** The three figures of time together (today up to now, this week, a usual week), or their load state. */
+export function TimeTogether({ page, now }: { page: { data?: PageAnswer; isPending: boolean; isError: boolean; refetch(): unknown }; now: number }) {
+  const zone = useTimeZone();
+  const answer = page.data;
+  if (page.isPending) return <SkeletonRows rows={1} label="Loading your time together" />;
+  if (page.isError || !answer) return <Failed text="Couldn’t load your time together." retry={() => void page.refetch()} />;
+  const today = dayRange(dayOf(now, zone), zone);
+  const stretches = answer.recent.flatMap((item) => (item.stretch ? [item.stretch] : []));
+  return (
+    <Figures
+      items={[
+        { label: "Today together", ms: timeWithin(stretches, today.from, Math.min(now, today.to)) },
+        { label: "This week", ms: answer.time.ms },
+        { label: "Usual week", ms: answer.time.usual_ms > 0 ? answer.time.usual_ms : null },
+      ]}
+    />
+  );
+}
+
+/** "Usually on": the projects a page's answer says it is usually with, as links. */
+export function UsuallyOn({ answer }: { answer: PageAnswer | undefined }) {
+  const projects = (answer?.usually_with ?? []).filter((entry) => entry.kind === "project");
+  if (projects.length === 0) return null;
+  return (
+    <Section title="Usually on">
+      <div className="chip-row">
+        {projects.map((project) => (
+          <NameLink key={project.id} kind="project" id={project.id} name={project.name} chip />
+        ))}
+      </div>
+    </Section>
+  );
+}

@@ -14,14 +14,14 @@ import { balanceSentence, isSettled, useBalances } from "../../kit/money/money.t
 import { SettleSheet } from "../../kit/money/settle-sheet.tsx";
 import { Page } from "../../kit/page.tsx";
 import { Sheet } from "../../kit/sheet.tsx";
-import { clockTime, dayOf, dayRange } from "../../lib/time.ts";
+import { clockTime } from "../../lib/time.ts";
 import { useMeetingsWith } from "../../services/meetings/data.ts";
 import { connectionActions, usePage, useTogether } from "../../services/people/connections.ts";
-import { pageEmpty, timeWithin } from "../../services/people/page-view.ts";
+import { pageEmpty } from "../../services/people/page-view.ts";
 import { connectTexts, greetingName } from "../../services/people/words.ts";
 import { usePeopleData } from "./list.tsx";
-import { itemPath, NameLink, SharedMoments } from "./page-parts.tsx";
-import { Failed, Figures, Section, SkeletonRows } from "../../kit/page-view.tsx";
+import { itemPath, SharedMoments, TimeTogether, UsuallyOn } from "./page-parts.tsx";
+import { Section, SkeletonRows } from "../../kit/page-view.tsx";
 import { Face } from "./parts.tsx";
 
 export const PERSON_TEXT = {
@@ -250,9 +250,6 @@ export function PersonPage({ personId }: { personId: string }) {
   const words = person.relations ?? [];
   const groupsIn = data.groups.filter((group) => !group.archived && group.person_ids.some((id) => id.toLowerCase() === person.id.toLowerCase()));
   const answer = page.data;
-  const today = dayRange(dayOf(now, zone), zone);
-  const stretches = (answer?.recent ?? []).flatMap((item) => (item.stretch ? [item.stretch] : []));
-  const projects = (answer?.usually_with ?? []).filter((entry) => entry.kind === "project");
   const actions = (
     <>
       <Link to="/you/projects" search={{ person: person.id } as never} className="btn btn--quiet btn--sm press">
@@ -276,28 +273,8 @@ export function PersonPage({ personId }: { personId: string }) {
         {words.length === 0 ? `Only you see “${person.name}”` : `Only you see “${person.name}” and ${words.map((word) => `“${word}”`).join(", ")}`}.{" "}
         {first} never sees what you call them.
       </p>
-      {page.isPending ? (
-        <SkeletonRows rows={1} label={PERSON_TEXT.loadingTime} />
-      ) : page.isError || !answer ? (
-        <Failed text={PERSON_TEXT.timeFailed} retry={() => void page.refetch()} />
-      ) : (
-        <Figures
-          items={[
-            { label: "Today together", ms: timeWithin(stretches, today.from, Math.min(now, today.to)) },
-            { label: "This week", ms: answer.time.ms },
-            { label: "Usual week", ms: answer.time.usual_ms > 0 ? answer.time.usual_ms : null },
-          ]}
-        />
-      )}
-      {projects.length > 0 && (
-        <Section title={PERSON_TEXT.usuallyOn}>
-          <div className="chip-row">
-            {projects.map((project) => (
-              <NameLink key={project.id} kind="project" id={project.id} name={project.name} chip />
-            ))}
-          </div>
-        </Section>
-      )}
+      <TimeTogether page={page} now={now} />
+      <UsuallyOn answer={answer} />
       {answer && answer.open.length > 0 && (
         <Section title={PERSON_TEXT.open}>
           <ul className="pv-rows">
