@@ -1,16 +1,22 @@
-// The meetings screens' module, loaded on first use: the list of captured meetings, one meeting's page and the
-// account's meeting capture page among the connections.
+// The meetings screens' module, loaded on first use: the list of captured meetings, one meeting's page (on a wide
+// window both are the desk: the list beside the chosen meeting) and the account's meeting capture page.
+import { useParams } from "@tanstack/react-router";
+import { useMedia } from "../../kit/hooks.ts";
+import { WIDE_QUERY } from "../../shell/shell.tsx";
 import { MeetingCaptureSettings } from "./capture-settings.tsx";
+import { MeetingsDesk } from "./desk.tsx";
 import { MeetingsList } from "./list.tsx";
 import { MeetingRoute } from "./page.tsx";
 import "./meetings.css";
 
 export function MeetingsScreen() {
-  return <MeetingsList />;
+  return useMedia(WIDE_QUERY) ? <MeetingsDesk /> : <MeetingsList />;
 }
 
 export function MeetingPage() {
-  return <MeetingRoute />;
+  const wide = useMedia(WIDE_QUERY);
+  const { meetingId } = useParams({ strict: false }) as { meetingId: string };
+  return wide ? <MeetingsDesk meetingId={meetingId} /> : <MeetingRoute />;
 }
 
 export function MeetingCaptureScreen() {

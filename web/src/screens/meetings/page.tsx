@@ -86,6 +86,7 @@ export const PAGE_TEXT = {
 
 export const NOTE_MAX = 10_000;
 export const FLASH_MS = 1_400;
+const DESK_FLASH_MS = 1_800;
 const COPIED_MS = 4_000;
 
 type Line = Meeting["transcript"][number];
@@ -257,7 +258,8 @@ function metaLine(meeting: Meeting, zone: string): string {
   return `${line} · ${others.length > 0 ? `captured by you and ${others.join(" and ")}` : "captured by you"}`;
 }
 
-export function MeetingView({ meetingId }: { meetingId: string }) {
+/** One meeting: a page of its own, or on the desk the card beside the meetings list. */
+export function MeetingView({ meetingId, desk = false }: { meetingId: string; desk?: boolean }) {
   useMeetingsLiveRefresh();
   const core = useAppCore();
   const zone = useTimeZone();
@@ -298,7 +300,7 @@ export function MeetingView({ meetingId }: { meetingId: string }) {
     element.scrollIntoView?.({ block: "center", behavior: reducedMotion ? "auto" : "smooth" });
     element.focus();
     setFlashing(id.toLowerCase());
-    core.timers.setTimeout(() => setFlashing((value) => (value === id.toLowerCase() ? null : value)), FLASH_MS);
+    core.timers.setTimeout(() => setFlashing((value) => (value === id.toLowerCase() ? null : value)), desk ? DESK_FLASH_MS : FLASH_MS);
     return true;
   };
 
@@ -313,7 +315,18 @@ export function MeetingView({ meetingId }: { meetingId: string }) {
     if (id) lineElement(transcriptRef.current, id)?.scrollIntoView?.({ block: "center" });
   }, [hits, current]);
 
-  const shell = (title: string, children: ReactNode, props: { sub?: ReactNode; parts?: ReactNode; actions?: ReactNode } = {}) => (
+  const shell = (title: string, children: ReactNode, props: { sub?: ReactNode; parts?: ReactNode; actions?: ReactNode } = {}) =>
+    desk ? (
+      <section className="meetings-desk__card" aria-label={title}>
+        <header className="meetings-desk__head">
+          <h2 className="quv-title">{title}</h2>
+          {props.actions}
+        </header>
+        {props.sub && <p className="small muted">{props.sub}</p>}
+        {props.parts}
+        {children}
+      </section>
+    ) : (
     <Page title={title} back={{ to: "/meetings", label: "Meetings", crumb: "Meetings" }} measure="full" id="meeting" sub={props.sub} actions={props.actions}>
       {props.parts}
       {children}
@@ -329,6 +342,7 @@ export function MeetingView({ meetingId }: { meetingId: string }) {
           {PAGE_TEXT.failed} <Button onClick={retry}>{PAGE_TEXT.retry}</Button>
         </p>,
       );
+    if (desk) return <section className="meetings-desk__card" aria-label="Meetings" aria-busy="true" />;
     return shell("Meetings", <Skeleton rows={6} />);
   }
 

@@ -1,0 +1,79 @@
+// @vitest-environment jsdom
+import { act } from "react";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import type { MeetingsFake } from "../../testing/fake-service/meetings.ts";
+import { v7 } from "../../testing/fixtures/records.ts";
+import { closeMeetings, section, showMeetings, waitFor } from "../../testing/meetings-screens.tsx";
+import { registerBuildScreens } from "../../testing/screens.ts";
+import { typeInto } from "../../testing/mounted.tsx";
+
+beforeAll(async () => {
+  registerBuildScreens();
+  await import("./index.tsx");
+}, 30_000);
+
+// Noon in Kolkata, the fixture account's zone, on Tuesday 3 March.
+const NOW = Date.parse("2026-03-03T06:30:00.000Z");
+const ist = (day: string, clock: string) => new Date(Date.parse(`${day}T${clock}:00.000+05:30`)).toISOString();
+
+// A desk-wide window: the media queries answer as a browser 1,280 pixels wide would.
+beforeEach(() => {
+  vi.stubGlobal("matchMedia", (query: string) => {
+    const min = /min-width: (\d+)px/.exec(query);
+    const max = /max-width: (\d+)px/.exec(query);
+    const matches = min ? 1280 >= Number(min[1]) : max ? 1280 <= Number(max[1]) : false;
+    return { matches, media: query, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} };
+  });
+});
+afterEach(() => {
+  closeMeetings();
+  vi.unstubAllGlobals();
+});
+
+const three = (fake: MeetingsFake) => {
+  fake.add({ id: v7(1), title: "Weekly sync", started_at: ist("2026-03-03", "09:00"), ended_at: ist("2026-03-03", "09:30") });
+  fake.add({ id: v7(2), title: "Hiring", started_at: ist("2026-03-02", "16:00"), ended_at: ist("2026-03-02", "16:45"), brief_status: "writing" });
+  fake.add({ id: v7(3), title: "Old one", started_at: ist("2026-02-20", "10:00"), ended_at: ist("2026-02-20", "10:15") });
+};
+const list = () => document.querySelector('nav[aria-label="Meetings"]') as HTMLElement;
+const rows = () => [...list().querySelectorAll<HTMLElement>("[data-desk-row]")];
+const press = (key: string, target: EventTarget = document.body) =>
+  act(async () => void target.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true })));
+
+describe("the meetings desk", { timeout: 30_000 }, () => {
+  it("shows the list beside the newest meeting, or beside the meeting of the address", async () => {
+    await showMeetings("/meetings", { now: NOW, setUp: three });
+    await waitFor(() => expect(section("Weekly sync")?.textContent).toContain("captured by you"));
+    expect([...list().querySelectorAll("h3")].map((heading) => heading.textContent)).toEqual(["Today", "Earlier this week", "Earlier"]);
+    expect(rows().map((row) => row.getAttribute("aria-current"))).toEqual(["page", null, null]);
+    expect(rows()[0]!.textContent).toContain("Brief");
+    closeMeetings();
+
+    await showMeetings(`/meetings/${v7(2)}`, { now: NOW, setUp: three });
+    await waitFor(() => expect(section("Hiring")).not.toBeNull());
+    expect(rows().map((row) => row.getAttribute("aria-current"))).toEqual([null, "page", null]);
+  });
+
+  it("narrows the list as the query is typed, clears it with Escape, and walks the rows with the arrows", async () => {
+    await showMeetings("/meetings", { now: NOW, setUp: three });
+    await waitFor(() => expect(rows()).toHaveLength(3));
+    const field = list().querySelector("input")!;
+    expect(field.getAttribute("aria-label")).toBe("Search meetings by title or person");
+    await typeInto(field, "TEAMS");
+    expect(rows()).toHaveLength(3);
+    await typeInto(field, "hir");
+    expect(rows().map((row) => row.textContent)).toEqual([expect.stringContaining("Hiring")]);
+    await typeInto(field, "nothing like it");
+    expect(list().textContent).toContain("No meeting matches.");
+    await press("Escape", field);
+    expect(field.value).toBe("");
+    await press("ArrowDown", field);
+    expect(document.activeElement).toBe(rows()[0]);
+    await press("ArrowDown", document.activeElement!);
+    await press("ArrowDown", document.activeElement!);
+    await press("ArrowDown", document.activeElement!);
+    expect(document.activeElement).toBe(rows()[2]);
+    await press("ArrowUp", document.activeElement!);
+    expect(document.activeElement).toBe(rows()[1]);
+  });
+});

@@ -1,0 +1,64 @@
+import { describe, expect, it } from "vitest";
+import type { CapturedMeeting } from "../../client/schemas/timeline.ts";
+import { capturedMeeting, uuid, v7 } from "../../testing/fixtures/records.ts";
+import { deskSections, deskSelection } from "./desk.ts";
+
+// Noon on Tuesday 3 March 2026, in UTC.
+const NOW = Date.parse("2026-03-03T12:00:00.000Z");
+const ANA = uuid(1);
+const meeting = (n: number, title: string, started: string, fields: Record<string, unknown> = {}) =>
+  capturedMeeting({ id: v7(n), title, started_at: `${started}:00.000Z`, ended_at: `${started}:30.000Z`, ...fields }) as CapturedMeeting;
+
+const meetings = [
+  meeting(1, "Standup", "2026-03-03T09:00"),
+  meeting(2, "Design review", "2026-03-02T15:00", { platform: "zoom" }),
+  meeting(3, "One to one", "2026-02-25T10:00", { people_ids: [ANA] }),
+  meeting(4, "Quarterly plan", "2026-02-24T10:00"),
+];
+const ahead = [
+  { id: "c1", title: "Lunch talk", start_at: "2026-03-03T13:00:00.000Z", end_at: "2026-03-03T14:00:00.000Z" },
+  { id: "c2", title: "Standup", start_at: "2026-03-03T16:00:00.000Z", end_at: "2026-03-03T16:15:00.000Z" },
+  { id: "c3", title: "Breakfast", start_at: "2026-03-03T08:00:00.000Z", end_at: "2026-03-03T08:30:00.000Z" },
+];
+const nameOf = (id: string) => (id === ANA ? "Ana Ruiz" : undefined);
+
+const shape = (query: string) =>
+  deskSections(meetings, ahead, query, NOW, "UTC", nameOf).map((section) => [
+    section.title,
+    section.rows.map((row) => (row.kind === "meeting" ? row.meeting.title : `ahead ${row.ahead.title}`) + (section.dayWords ? ` (${section.dayWords(row.day)})` : "")),
+  ]);
+
+describe("the desk's list", () => {
+  it("cuts the meetings into today (with what the calendar still has ahead), this week and earlier", () => {
+    // Breakfast has started already; the calendar's Standup is the one captured today.
+    expect(shape("")).toEqual([
+      ["Today", ["Standup", "ahead Lunch talk"]],
+      ["Earlier this week", ["Design review (Mon)", "One to one (Wed)"]],
+      ["Earlier", ["Quarterly plan (24 Feb)"]],
+    ]);
+  });
+
+  it.each([
+    ["a title, in any case", "STAND", [["Today", ["Standup"]]]],
+    ["a person's name", "ruiz", [["Earlier this week", ["One to one (Wed)"]]]],
+    ["a platform's name", "zoom", [["Earlier this week", ["Design review (Mon)"]]]],
+    ["a calendar title", "lunch", [["Today", ["ahead Lunch talk"]]]],
+    ["nothing at all", "zzz", []],
+  ])("keeps what matches %s", (_, query, sections) => {
+    expect(shape(query)).toEqual(sections);
+  });
+
+  it.each([
+    ["a picked calendar row wins", "c1", v7(4), { kind: "calendar", id: "c1" }],
+    ["then the meeting of the address", null, v7(4), { kind: "meeting", id: v7(4) }],
+    ["then the live meeting", null, undefined, { kind: "meeting", id: v7(9) }],
+  ])("selection: %s", (_, picked, routeId, expected) => {
+    const live = meeting(9, "Live one", "2026-02-20T10:00", { ended_at: null });
+    expect(deskSelection(picked, routeId, [...meetings, live])).toEqual(expected);
+  });
+
+  it("selects the newest meeting without a live one, and nothing without meetings", () => {
+    expect(deskSelection(null, undefined, [...meetings].reverse())).toEqual({ kind: "meeting", id: v7(1) });
+    expect(deskSelection(null, undefined, [])).toBeNull();
+  });
+});
