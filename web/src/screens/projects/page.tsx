@@ -4,7 +4,7 @@ import { Link } from "@tanstack/react-router";
 import { useState } from "react";
 import type { ProjectNote } from "../../client/schemas/catalogue.ts";
 import { PROJECT_NOTE_MAX_CHARS } from "../../client/schemas/catalogue.ts";
-import { useAppCore } from "../../core/context.tsx";
+import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { Button } from "../../kit/button.tsx";
 import { EmptyState } from "../../kit/empty-state.tsx";
 import { Failed, Figures, SkeletonRows } from "../../kit/page-view.tsx";
@@ -17,6 +17,7 @@ import { AreaTags, FolderTile, useProjectsData } from "./list.tsx";
 
 function Notes({ projectId, name, kept }: { projectId: string; name: string; kept: boolean }) {
   const core = useAppCore();
+  const zone = useTimeZone();
   const notes = useProjectNotes(projectId);
   const [adding, setAdding] = useState(false);
   const [text, setText] = useState("");
@@ -37,7 +38,7 @@ function Notes({ projectId, name, kept }: { projectId: string; name: string; kep
           {list.map((note) => (
             <li key={note.id} className="pv-line">
               <span>
-                {note.text} <span className="small muted">· {shortDayLabel(dayOf(Date.parse(note.created_at), "UTC"))}</span>
+                {note.text} <span className="small muted">· {shortDayLabel(dayOf(Date.parse(note.created_at), zone))}</span>
               </span>
               <Button size="sm" variant="quiet" aria-label={NOTE_TEXT.deleteLabel(note.text)} onClick={() => void actions.remove(note)}>
                 {NOTE_TEXT.delete}
