@@ -15,6 +15,7 @@ import { queryKeys } from "../lib/query-keys.ts";
 import { createStore, useStore, type Store } from "../lib/store.ts";
 import { clockTime, dayOf } from "../lib/time.ts";
 import { TIMING } from "../lib/timing.ts";
+import { blockEdits } from "./blocks/block-edits.ts";
 import { alsoText } from "../lib/labels.ts";
 import {
   countdownChange,
@@ -29,8 +30,6 @@ import {
 } from "./now-model.ts";
 
 export { stopAt };
-
-const UNDO_TOAST_MS = 5_000;
 
 /** The account's settings as the cache holds them. */
 export function useSettings() {
@@ -230,16 +229,6 @@ export function useNow(): NowModel {
 
 export type NowAction = "stop" | "pause" | "resume";
 
-async function patchBlock(core: AppCore, block: Block, changes: Record<string, unknown>): Promise<Block> {
-  const answer = await core.api.patchBlock(block.id, {
-    base_version: block.version,
-    edited_at: new Date(core.now()).toISOString(),
-    changes,
-  });
-  core.timeline.merge({ blocks: [answer.block, ...answer.affected] });
-  return answer.block;
-}
-
 const failed = (core: AppCore) =>
   core.toasts.push({ tone: "danger", text: "That didn't save. Check your connection and try again.", durationMs: TIMING.NOTICE_TOAST_MS });
 
@@ -250,13 +239,14 @@ export function useNowActions() {
   const [busy, setBusy] = useState<NowAction | null>(null);
   const busyRef = useRef(false);
   const run = useCallback(
-    async (action: NowAction, work: () => Promise<string>) => {
+    // A work that answers null has said what happened itself (the block edits toast a refusal or a kept edit).
+    async (action: NowAction, work: () => Promise<string | null>) => {
       if (busyRef.current) return;
       busyRef.current = true;
       setBusy(action);
       try {
         const text = await work();
-        core.toasts.push({ tone: "info", text, durationMs: TIMING.NOTICE_TOAST_MS });
+        if (text) core.toasts.push({ tone: "info", text, durationMs: TIMING.NOTICE_TOAST_MS });
       } catch {
         failed(core);
       } finally {
@@ -278,8 +268,8 @@ export function useNowActions() {
     stop: (block: Block, title: string) =>
       run("stop", async () => {
         const end = stopAt(block, core.now());
-        await patchBlock(core, block, { end_at: new Date(end).toISOString() });
-        return `Stopped ${title} at ${clockTime(end, zone)}.`;
+        const result = await blockEdits(core).patch(block, { end_at: new Date(end).toISOString() });
+        return result === "applied" ? `Stopped ${title} at ${clockTime(end, zone)}.` : null;
       }),
     pause: () =>
       run("pause", async () => {
@@ -294,7 +284,10 @@ export function useNowActions() {
   };
 }
 
-/** Applies a countdown answer to the block; answers whether the service took it. */
+/**
+ * Applies a countdown answer to the block through the block edits; answers whether the change stands (taken by the
+ * service or kept to send later). The answer's own toast shows only once the service took it.
+ */
 export async function answerCountdown(
   core: AppCore,
   zone: string,
@@ -304,29 +297,10 @@ export async function answerCountdown(
   title: string,
 ): Promise<boolean> {
   const change = countdownChange(answer, question, block, title, core.now(), zone);
-  const before = block.target_end_at ?? null;
-  let patched: Block;
-  try {
-    patched = await patchBlock(core, block, change.changes);
-  } catch {
-    failed(core);
-    return false;
-  }
-  if (!change.undoable) {
-    core.toasts.push({ tone: "info", text: change.text, durationMs: TIMING.NOTICE_TOAST_MS });
-    return true;
-  }
-  const undo = async () => {
-    const current = core.timeline.getState().rows.blocks.get(patched.id.toLowerCase()) ?? patched;
-    try {
-      await patchBlock(core, current, { target_end_at: before });
-      core.toasts.push({ tone: "info", text: "Undone.", durationMs: TIMING.NOTICE_TOAST_MS });
-    } catch {
-      core.toasts.push({ tone: "danger", text: "That couldn't be undone.", durationMs: TIMING.NOTICE_TOAST_MS });
-    }
-  };
-  core.toasts.push({ tone: "success", text: change.text, durationMs: UNDO_TOAST_MS, actions: [{ label: "Undo", onSelect: () => void undo() }] });
-  return true;
+  // An undoable answer's toast carries the undo, which puts the earlier target back.
+  const result = await blockEdits(core).patch(block, change.changes, change.undoable ? { note: change.text } : {});
+  if (result === "applied" && !change.undoable) core.toasts.push({ tone: "info", text: change.text, durationMs: TIMING.NOTICE_TOAST_MS });
+  return result !== "failed";
 }
 
 /** The countdown answer as screens call it, with the time zone of the page. */

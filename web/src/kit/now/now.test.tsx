@@ -6,6 +6,7 @@ import type { CoreStack } from "../../testing/core-stack.ts";
 import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
 import { at, block, v7 } from "../../testing/fixtures/records.ts";
 import { NowOpenerContext } from "../contexts.ts";
+import { useNowActions } from "../../services/now.ts";
 import { CountdownBridge, NowBar } from "./now-bar.tsx";
 
 afterEach(() => {
@@ -121,5 +122,57 @@ describe("the countdown bridge", () => {
     });
     await vi.waitFor(() => expect(text()).toContain("Tracking paused"));
     expect(countdownCalls(stack)).toHaveLength(0);
+  });
+
+  it("sends the answer as a block edit, and its undo puts the earlier target back", async () => {
+    // Older than anything the service stamps, so the service's answers replace it on the day.
+    const stack = await mount("10:33", [{ ...running, change_seq: "0" }]);
+    await vi.waitFor(() => expect(countdownCalls(stack).length).toBeGreaterThan(0));
+    stack.host.emit("countdown://answer", { key, answer: "more", late: false, shown_at: Date.parse(at("10:30")), at: Date.now() });
+    const toast = await vi.waitFor(() => {
+      const found = stack.core.toasts.getState().toasts.find((entry) => entry.text === "15 more, till 4:18 PM.");
+      if (!found) throw new Error("no toast yet");
+      return found;
+    });
+    expect(stack.service.requestsOf("patchBlock")[0]!.headers["x-quv-op-id"]).toMatch(/^[0-9a-f-]{36}$/);
+    act(() => toast.actions!.find((action) => action.label === "Undo")!.onSelect());
+    await vi.waitFor(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(2));
+    expect((stack.service.requestsOf("patchBlock")[1]!.body as { changes: unknown }).changes).toEqual({ target_end_at: at("10:30") });
+    await vi.waitFor(() => expect(toasts(stack)).toContain("Undone."));
+  });
+
+  it.each([
+    ["refused", [{ status: 422, json: { error: "invalid", message: "No." } }], at("10:30"), "Something went wrong. Try again."],
+    ["out of reach", [{ drop: true }, { drop: true }, { drop: true }], at("10:48"), "Kept here until you’re back online. Keep QUV open until then."],
+  ])("when the answer is %s, the day and the toast say what became of it", async (_name, answers, target, said) => {
+    const stack = await mount("10:33", [running], ({ service }) => service.answer("patchBlock", ...(answers as never[])));
+    await vi.waitFor(() => expect(countdownCalls(stack).length).toBeGreaterThan(0));
+    stack.host.emit("countdown://answer", { key, answer: "more", late: false, shown_at: Date.parse(at("10:30")), at: Date.now() });
+    await vi.waitFor(() => expect(toasts(stack)).toContain(said));
+    expect(toasts(stack)).not.toContain("15 more, till 4:18 PM.");
+    expect(stack.core.timeline.getState().rows.blocks.get(v7(1).toLowerCase())!.target_end_at).toBe(target);
+  });
+});
+
+describe("stopping what runs", () => {
+  let stop: ReturnType<typeof useNowActions>["stop"] = async () => {};
+  function Stopper() {
+    stop = useNowActions().stop;
+    return null;
+  }
+
+  it.each([
+    ["taken", [], at("10:20"), [expect.stringMatching(/^Stopped Pitch deck at /)]],
+    ["refused", [{ status: 422, json: { error: "invalid", message: "No." } }], at("10:55"), ["Something went wrong. Try again."]],
+  ])("when the stop is %s, the block's end and the toasts follow", async (_name, answers, end, said) => {
+    vi.useFakeTimers({ toFake: ["Date"], now: Date.parse(at("10:20")) });
+    const running = block({ id: v7(1), title: "Pitch deck", start_at: at("10:00"), end_at: at("10:55") });
+    const stack = await mountWithCore(<Stopper />, { now: () => Date.now() }, ({ service }) => {
+      service.account().blocks.set(v7(1).toLowerCase(), running as Block);
+      if (answers.length) service.answer("patchBlock", ...(answers as never[]));
+    });
+    await act(async () => stop(running as Block, "Pitch deck"));
+    expect(toasts(stack)).toEqual(said);
+    expect(stack.core.timeline.getState().rows.blocks.get(v7(1).toLowerCase())?.end_at ?? end).toBe(end);
   });
 });
