@@ -25,6 +25,7 @@ import {
 import { BuildLine, SettingsBlock, useSeesTesting } from "./rows.tsx";
 import { isSettingsSection, NAV_ACCOUNT, NAV_TOP, shownSection, type NavEntry, type SettingsSection } from "./sections.ts";
 import { AccountSection, DevicesSection, LifeAreasSection, WorkDomainsSection } from "./account-sections.tsx";
+import { NudgesSection } from "./nudges-section.tsx";
 import { ShortcutSection } from "./shortcut-section.tsx";
 import "./settings.css";
 
@@ -33,7 +34,6 @@ export { SETTINGS_SECTIONS } from "./sections.ts";
 export const WIDE_QUERY = "(min-width: 900px)";
 
 const PENDING_TITLES: Partial<Record<SettingsSection, string>> = {
-  nudges: "Nudges",
   rules: "Rules",
 };
 
@@ -61,6 +61,8 @@ function Section({ section, wide }: { section: SettingsSection; wide: boolean })
       return <HelpSection />;
     case "tracking":
       return <TrackingSection wide={wide} />;
+    case "nudges":
+      return <NudgesSection />;
     case "shortcut":
       return <ShortcutSection />;
     case "devices":

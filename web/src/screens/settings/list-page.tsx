@@ -2,20 +2,18 @@
 import { Link } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import type { Shortcut } from "../../host/contract/schemas.ts";
-import { useAppCore, useMe, useSession } from "../../core/context.tsx";
+import { useAppCore, useMe } from "../../core/context.tsx";
 import { Icon } from "../../kit/icons.tsx";
 import { Page } from "../../kit/page.tsx";
 import { useStore } from "../../lib/store.ts";
 import { connectionsOn } from "../../services/connections/model.ts";
 import { useConnectionsModel, useDevices } from "../../services/connections/use-connections.ts";
 import { useJournalSettings } from "../../services/journal/hooks.ts";
-import { useAccountSettings, useRulesCount, useSwitches } from "../../services/settings/hooks.ts";
+import { useAccountSettings, useRulesCount, useSettingsRhythm, useSwitches } from "../../services/settings/hooks.ts";
 import { SETTINGS_COPY } from "../../services/settings/patches.ts";
 import { keyCaps, readAccelerator } from "../../services/settings/shortcuts.ts";
 import { countedNames, lookWord } from "./plain-sections.tsx";
 import { BuildLine, LinkRow, RowGroup, useSeesTesting } from "./rows.tsx";
-
-const RHYTHM_KEY = ["settings", "rhythm"] as const;
 
 function useQuickLogShortcut(): Shortcut | null {
   const platform = useAppCore().platform as { quickLogShortcut?: { get(): Promise<Shortcut> } };
@@ -24,7 +22,6 @@ function useQuickLogShortcut(): Shortcut | null {
 
 export function ListPage() {
   const core = useAppCore();
-  const signedIn = useSession() === "signed_in";
   const me = useMe().data;
   const prefs = useStore(core.prefs, (state) => state);
   const { settings } = useAccountSettings();
@@ -32,7 +29,7 @@ export function ListPage() {
   const devices = useDevices().data;
   const rules = useRulesCount().data;
   const journal = useJournalSettings().settings;
-  const rhythm = useQuery({ queryKey: RHYTHM_KEY, queryFn: async () => (await core.api.rhythm()).rhythm, enabled: signedIn, staleTime: 60_000 }).data;
+  const { rhythm } = useSettingsRhythm();
   const model = useConnectionsModel();
   const on = connectionsOn(model.views);
   const shortcut = useQuickLogShortcut();

@@ -181,3 +181,75 @@ describe("life areas", () => {
     expect(stack.service.requestsOf("updateLifeArea")).toEqual([]);
   });
 });
+
+describe("nudges", () => {
+  const rhythm = (overrides: Record<string, unknown> = {}) => ({
+    checkins: { mode: "live", times: ["09:00", "13:00", "19:00"], by: "service" },
+    first_day: false,
+    offers: {},
+    write_page: false,
+    closed: null,
+    page_later: null,
+    ...overrides,
+  });
+  const pressed = (name: string) => buttonNamed(name)?.getAttribute("aria-pressed");
+
+  it("asks a few times a day with the times in words, and Undo sends the old mode back", async () => {
+    const { stack } = await show("/settings/nudges", ({ service }) => {
+      service.on("rhythm", () => ({ json: { rhythm: rhythm() } }));
+      service.on("patchRhythm", (request) => {
+        const { checkins } = request.body as { checkins: { mode: string; times: string[] } };
+        return { json: { rhythm: rhythm({ checkins: { ...checkins, by: "user" } }) } };
+      });
+    });
+    await waitFor(() => expect(text()).toContain("Each question at its minute, within your limits."));
+    await act(async () => buttonNamed("A few times a day")!.click());
+    await waitFor(() => expect(text()).toContain("QUV asks a few times a day now."));
+    expect(text()).toContain("QUV's questions wait for 9 AM, 1 PM and 7 PM. None on your first day.");
+    await act(async () => buttonNamed("Undo")!.click());
+    await waitFor(() => expect(stack.service.requestsOf("patchRhythm")).toHaveLength(2));
+    expect(stack.service.requestsOf("patchRhythm").map((request) => (request.body as { checkins: { mode: string } }).checkins.mode)).toEqual(["few", "live"]);
+  });
+
+  it("moves a check-in round midnight, and puts the rhythm back with a warning when the service refuses", async () => {
+    const { stack } = await show("/settings/nudges", ({ service }) => {
+      service.on("rhythm", () => ({ json: { rhythm: rhythm({ checkins: { mode: "few", times: ["09:00", "13:00", "23:45"], by: "service" } }) } }));
+      service.answer("patchRhythm", { status: 400, json: { error: "invalid_request", message: "Bad times." } });
+    });
+    await waitFor(() => expect(buttonNamed("11:45 PM")).toBeTruthy());
+    await act(async () => buttonNamed("11:45 PM")!.click());
+    expect(text()).toContain("The 11:45 PM check-in:");
+    await act(async () => buttonNamed("+30 min")!.click());
+    await waitFor(() => expect(text()).toContain("Something went wrong. Try again."));
+    expect(stack.service.requestsOf("patchRhythm").map((request) => request.body)).toEqual([{ checkins: { mode: "few", times: ["00:15", "09:00", "13:00"] } }]);
+    expect(buttonNamed("11:45 PM")).toBeTruthy();
+    expect(buttonNamed("12:15 AM")).toBeUndefined();
+  });
+
+  it("reads limits of its own, chooses a preset with an undo, and stops the steppers at their ends", async () => {
+    const { stack } = await show("/settings/nudges", ({ service }) => {
+      service.on("rhythm", () => ({ json: { rhythm: rhythm() } }));
+      service.on("settings", () => ({
+        json: { settings: { nudges: { quiet_hours: { start: "22:00", end: "08:00" }, max_per_hour: 3, max_per_day: 9, rules: { "N-gap": false, "N-day-end": false } }, work_domains: [], tracking: { paused: false, changed_at: null } } },
+      }));
+    });
+    await waitFor(() => expect(text()).toContain("Your own limits: At most 3 an hour and 9 a day."));
+    expect([pressed("Less"), pressed("Usual"), pressed("More")]).toEqual(["false", "false", "false"]);
+    expect(buttonNamed("10 PM – 8 AM")).toBeTruthy();
+    await act(async () => buttonNamed("8 of 10 on")!.click());
+    const fewer = document.querySelector('[aria-label="Fewer, At most an hour"]') as HTMLButtonElement;
+    const more = document.querySelector('[aria-label="More, At most an hour"]') as HTMLButtonElement;
+    expect([fewer.disabled, more.disabled]).toEqual([false, true]);
+
+    await act(async () => buttonNamed("Usual")!.click());
+    await waitFor(() => expect(text()).toContain("Nudges: Usual. At most 2 an hour and 10 a day."));
+    expect(pressed("Usual")).toBe("true");
+    await act(async () => buttonNamed("Undo")!.click());
+    await waitFor(() => expect(stack.service.requestsOf("updateSettings")).toHaveLength(2));
+    expect(stack.service.requestsOf("updateSettings").map((request) => request.body)).toEqual([
+      { nudges: { max_per_hour: 2, max_per_day: 10 } },
+      { nudges: { max_per_hour: 3, max_per_day: 9 } },
+    ]);
+    await waitFor(() => expect(text()).toContain("Your own limits: At most 3 an hour and 9 a day."));
+  });
+});

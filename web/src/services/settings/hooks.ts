@@ -4,6 +4,7 @@ import { useQuery } from "@tanstack/react-query";
 import type { Settings, Switches } from "../../client/schemas/account.ts";
 import { useAppCore, useSession } from "../../core/context.tsx";
 import { queryKeys } from "../../lib/query-keys.ts";
+import { RHYTHM_KEY } from "../today/queue-hook.ts";
 
 export function useAccountSettings() {
   const { api } = useAppCore();
@@ -35,4 +36,12 @@ export function useMyTester() {
   const { api } = useAppCore();
   const signedIn = useSession() === "signed_in";
   return useQuery({ queryKey: queryKeys.myTester(), queryFn: async () => (await api.myTester()).tester, enabled: signedIn });
+}
+
+/** The account's rhythm as the settings show it: the same cache as Today's, fresh for a minute. */
+export function useSettingsRhythm() {
+  const { api } = useAppCore();
+  const signedIn = useSession() === "signed_in";
+  const query = useQuery({ queryKey: RHYTHM_KEY, queryFn: async () => (await api.rhythm()).rhythm, enabled: signedIn, staleTime: 60_000 });
+  return { rhythm: query.data ?? null, error: query.error, retry: () => void query.refetch() };
 }

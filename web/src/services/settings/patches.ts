@@ -1,11 +1,13 @@
 // Changes to the account's settings and switches as the settings screens make them: shown at once in the cached
 // copy, sent one at a time in order, and put back (with a toast) when the service refuses or cannot be reached.
 import { NetworkError } from "../../client/errors.ts";
-import type { Settings, SettingsUpdate, Switches, SwitchesUpdate } from "../../client/schemas/account.ts";
+import type { Rhythm, RhythmPatch, Settings, SettingsUpdate, Switches, SwitchesUpdate } from "../../client/schemas/account.ts";
 import { VOICE_LIMITS } from "../../client/constants.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { TIMING } from "../../lib/timing.ts";
+import { planErrorText } from "../plans/plans-service.ts";
+import { RHYTHM_KEY } from "../today/queue-hook.ts";
 
 export const SETTINGS_COPY = {
   title: "Settings",
@@ -102,4 +104,56 @@ export async function patchSwitches(core: AppCore, change: SwitchesUpdate, confi
       actions: undo ? [{ label: SETTINGS_COPY.undo, onSelect: () => void patchSwitches(core, undo, null) }] : [],
     });
   return true;
+}
+
+/** Applies a settings change and, once the service took it, says so with an undo that sends the old values back. */
+export async function patchSettingsWithUndo(core: AppCore, change: SettingsUpdate, confirmation: string, undo: SettingsUpdate): Promise<boolean> {
+  if (!(await patchSettings(core, change))) return false;
+  core.toasts.push({
+    tone: "info",
+    text: confirmation,
+    durationMs: VOICE_LIMITS.UNDO_TOAST_MS,
+    actions: [{ label: SETTINGS_COPY.undo, onSelect: () => void patchSettings(core, undo) }],
+  });
+  return true;
+}
+
+/** The rhythm the screens show before the service's has loaded. */
+export const DEFAULT_RHYTHM: Rhythm = {
+  checkins: { mode: "live", times: ["09:00", "13:00", "19:00"], by: "service" },
+  first_day: false,
+  offers: {},
+  write_page: false,
+  closed: null,
+  page_later: null,
+};
+
+/** The change as the cached rhythm shows it until the service answers. */
+function rhythmWith(rhythm: Rhythm, patch: RhythmPatch): Rhythm {
+  const { checkins, keep_on: keepOn, write_page: writePage, advice } = patch;
+  let next = { ...rhythm };
+  if (checkins) next.checkins = { mode: checkins.mode, times: [...checkins.times].sort(), by: "user" };
+  if (writePage !== undefined) next.write_page = writePage;
+  if (advice && next.advice) next.advice = applyChange(next.advice, advice);
+  if (keepOn && next.advice) {
+    const paused = (next.advice.paused ?? []).filter((kind) => kind !== keepOn.kind);
+    const keptOn = next.advice.kept_on.filter((kind) => kind !== keepOn.kind);
+    next = { ...next, advice: { ...next.advice, paused, kept_on: keepOn.on ? [...keptOn, keepOn.kind] : keptOn } };
+  }
+  return next;
+}
+
+/** Changes the account's rhythm at once and sends it; null when the service took it, else the failure's text, with the
+ * rhythm put back as it was. */
+export async function patchRhythm(core: AppCore, patch: RhythmPatch): Promise<string | null> {
+  const before = core.queryClient.getQueryData<Rhythm>(RHYTHM_KEY);
+  if (before) core.queryClient.setQueryData<Rhythm>(RHYTHM_KEY, rhythmWith(before, patch));
+  try {
+    const { rhythm } = await core.api.patchRhythm(patch);
+    core.queryClient.setQueryData(RHYTHM_KEY, rhythm);
+    return null;
+  } catch (error) {
+    if (before) core.queryClient.setQueryData(RHYTHM_KEY, before);
+    return planErrorText(error);
+  }
 }
