@@ -1,4 +1,4 @@
-// Removals that wait for their undo toast: a plan, a moment and a shared group share one road through the core's
+// Removals that wait for their undo toast: a plan, a moment, a shared group and a group of people share one road through the core's
 // deferred sends, so what happens when the window closes, the user undoes or the account signs out is the same for all.
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { SharedGroup } from "../client/schemas/shared-groups.ts";
@@ -8,9 +8,11 @@ import type { Moment, PlanItem } from "../client/schemas/timeline.ts";
 import type { PageLifecycle } from "../core/deferred.ts";
 import { queryKeys } from "../lib/query-keys.ts";
 import { createCoreStack, type CoreStack } from "../testing/core-stack.ts";
-import { moment, planItem, uuid, v7 } from "../testing/fixtures/records.ts";
+import { group as groupRecord, moment, planItem, uuid, v7 } from "../testing/fixtures/records.ts";
+import type { Group } from "../client/schemas/catalogue.ts";
 import { momentActions } from "./moments/moment-actions.ts";
 import { createPlansService } from "./plans/plans-service.ts";
+import { connectionActions } from "./people/connections.ts";
 import { sharedGroupActions } from "./shared-groups/shared-groups.ts";
 
 type Listener = (event: { persisted?: boolean }) => void;
@@ -75,6 +77,19 @@ const removals: [string, Removal][] = [
         sharedGroupActions(core).leave(group);
         const shows = () => (core.queryClient.getQueryData<SharedGroup[]>(queryKeys.sharedGroups()) ?? []).length === 1;
         // Leaving answers nothing to wait on: its toast leaving is what the others' promises wait for.
+        return { done: Promise.resolve(), shows };
+      },
+    },
+  ],
+  [
+    "a group of people",
+    {
+      request: "deleteGroup",
+      start({ core }) {
+        const group = groupRecord() as Group;
+        core.queryClient.setQueryData(queryKeys.groups(), [group]);
+        connectionActions(core).removeGroup(group);
+        const shows = () => (core.queryClient.getQueryData<Group[]>(queryKeys.groups()) ?? []).length === 1;
         return { done: Promise.resolve(), shows };
       },
     },

@@ -9,6 +9,7 @@ import type { Group, Person } from "../../client/schemas/catalogue.ts";
 import { emailSchema, type ConnectMe, type ConnectMeChanges, type Connection, type FindMatch } from "../../client/schemas/people.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore } from "../../core/context.tsx";
+import { removeAfterUndo } from "../../core/toasts.ts";
 import { queryKeys, type QueryKey } from "../../lib/query-keys.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { connectErrorText, connectTexts } from "./words.ts";
@@ -147,23 +148,21 @@ export function connectionActions(core: PeopleCore): ConnectionActions {
   const setLinks = (list: Connection[] | undefined) => list && client.setQueryData(queryKeys.connectLinks(), list);
   const withoutLink = (link: Connection) => links()?.filter((entry) => entry.id !== link.id);
 
-  /** Shows a list without the entry at once and sends the removal once the undo time has passed. */
+  /** Shows a list without the entry at once and sends the removal once its undo toast leaves unused. */
   const later = (key: QueryKey, shown: unknown[] | undefined, send: () => Promise<unknown>, message: string, after: () => void) => {
     const before = client.getQueryData(key);
     const restore = () => before !== undefined && client.setQueryData(key, before);
     if (shown) client.setQueryData(key, shown);
-    const pending = core.deferred.defer(() =>
-      send().then(after, (error: unknown) => {
+    void removeAfterUndo(core, { tone: "success", text: message }, {
+      send: () =>
+        send().then(after, (error: unknown) => {
+          restore();
+          danger(connectErrorText(error));
+          after();
+        }),
+      undo: () => {
         restore();
-        danger(connectErrorText(error));
-        after();
-      }),
-    );
-    const timer = core.timers.setTimeout(() => pending.flush(), VOICE_LIMITS.UNDO_TOAST_MS);
-    told(message, () => {
-      core.timers.clearTimeout(timer);
-      pending.cancel();
-      restore();
+      },
     });
   };
 
