@@ -3,13 +3,14 @@
 // when the block was deleted elsewhere. Every change goes through the block edits, which show it at once.
 import { useEffect, useMemo, useState, type KeyboardEvent } from "react";
 import type { Person, Project } from "../../client/schemas/catalogue.ts";
-import type { Block, Layer } from "../../client/schemas/timeline.ts";
+import type { Block, Layer, LayerRelation } from "../../client/schemas/timeline.ts";
 import { blockRunningAt } from "../../core/continue-offer.ts";
 import { useAppCore, useTick } from "../../core/context.tsx";
 import type { Catalog } from "../../core/day-data.ts";
 import type { Clash } from "../../core/issues.ts";
 import { BlockAreaRow } from "../../kit/block-area-row.tsx";
 import { Button } from "../../kit/button.tsx";
+import { DevicesSection, type DeviceApp, type DeviceLaneUse } from "../../kit/controls/devices-section.tsx";
 import { ChipButton } from "../../kit/chips.tsx";
 import { SayChangeButton } from "../../kit/log-entry.tsx";
 import { Sheet, SheetFooter, SheetGroup, type MoreItem } from "../../kit/sheet.tsx";
@@ -17,9 +18,7 @@ import { blockTitle, alsoText, nameList } from "../../lib/labels.ts";
 import { useStore } from "../../lib/store.ts";
 import { clockTime, firstName, hoursDuration } from "../../lib/time.ts";
 import { appDisplayName } from "../../lib/app-names.ts";
-import { blockTypeWords, deviceLanes, pickableBlockTypes, relationWords, type Relation } from "../../lib/vocabulary.ts";
-import { Segmented } from "../../kit/segmented.tsx";
-import { appRows } from "./sheets.tsx";
+import { blockTypeWords, deviceLanes, pickableBlockTypes, relations, type DeviceLane } from "../../lib/vocabulary.ts";
 import { blockEdits, canConfirm, guessedFacts, type BlockChanges } from "../../services/blocks/block-edits.ts";
 import { byName, originText, pickChips, sayChangeExample, steppedEdge, typedEdge, type Edge } from "../../services/blocks/sheet-text.ts";
 import { stopAt } from "../../services/now.ts";
@@ -225,11 +224,49 @@ export function layersDuring(layers: readonly Layer[], block: Block): Layer[] {
   );
 }
 
-const FITS: Relation[] = ["supporting", "distracting", "neutral"];
+const laneOrder = Object.keys(deviceLanes) as DeviceLane[];
 
-function DevicesView({ block, layers, title, zone, onBack, onClose }: { block: Block; layers: Layer[]; title: string; zone: string; onBack(): void; onClose(): void }) {
+/** The time the spans cover together, each moment once. */
+function coveredMs(spans: { from: number; to: number }[]): number {
+  let total = 0;
+  let reach = -Infinity;
+  for (const { from, to } of [...spans].sort((x, y) => x.from - y.from)) {
+    const start = Math.max(from, reach);
+    if (to > start) total += to - start;
+    reach = Math.max(reach, to);
+  }
+  return total;
+}
+
+/**
+ * The apps seen during a block, per device lane: each app's time counted once where its layers overlap, its fit the
+ * one it held longest (with that fit's reason), the most-used app first.
+ */
+export function deviceUses(layers: readonly Layer[]): DeviceLaneUse[] {
+  const uses: DeviceLaneUse[] = [];
+  for (const lane of laneOrder) {
+    const byApp = new Map<string, Layer[]>();
+    for (const layer of layers) {
+      if (layer.lane !== lane) continue;
+      const app = appDisplayName(layer.app ?? layer.domain ?? "");
+      byApp.set(app, [...(byApp.get(app) ?? []), layer]);
+    }
+    if (byApp.size === 0) continue;
+    const apps: DeviceApp[] = [...byApp].map(([app, appLayers]) => {
+      const span = (layer: Layer) => ({ from: Date.parse(layer.start_at), to: Date.parse(layer.end_at) });
+      const held = (relation: LayerRelation) => coveredMs(appLayers.filter((layer) => layer.relation === relation).map(span));
+      const relation = relations.reduce((best, next) => (held(next) > held(best) ? next : best));
+      const longest = appLayers.filter((layer) => layer.relation === relation).reduce((x, y) => (span(y).to - span(y).from > span(x).to - span(x).from ? y : x));
+      return { app, ms: coveredMs(appLayers.map(span)), relation, reason: longest.reason, layers: appLayers };
+    });
+    uses.push({ lane, apps: apps.sort((x, y) => y.ms - x.ms || x.app.localeCompare(y.app)) });
+  }
+  return uses;
+}
+
+function DevicesView({ block, layers, title, onBack, onClose }: { block: Block; layers: Layer[]; title: string; onBack(): void; onClose(): void }) {
   const core = useAppCore();
-  const lanes = [...new Set(layers.map((layer) => layer.lane))];
+  const uses = useMemo(() => deviceUses(layers), [layers]);
   return (
     <Sheet
       open
@@ -240,29 +277,7 @@ function DevicesView({ block, layers, title, zone, onBack, onClose }: { block: B
       back={{ label: title, onPress: onBack }}
       footer={<SheetFooter primary={{ label: "Done", onPress: onBack }} />}
     >
-      {lanes.map((lane) => {
-        const inLane = layers.filter((layer) => layer.lane === lane);
-        return (
-          <SheetGroup key={lane} label={deviceLanes[lane]}>
-            {appRows(inLane).map((row) => {
-              const rowLayers = inLane.filter((layer) => appDisplayName(layer.app ?? layer.domain ?? "") === row.app);
-              return (
-                <div key={`${row.app}:${row.from}`} className="tl-device-row">
-                  <span>{row.app}</span>
-                  <span className="xs muted">{`${clockTime(row.from, zone)}–${clockTime(row.to, zone)}`}</span>
-                  <Segmented
-                    label={`How ${row.app} fit`}
-                    value={row.fit}
-                    options={FITS.map((fit) => ({ value: fit, label: relationWords[fit].short }))}
-                    onChange={(fit) => void blockEdits(core).setRelation(rowLayers, block, fit)}
-                    quiet
-                  />
-                </div>
-              );
-            })}
-          </SheetGroup>
-        );
-      })}
+      <DevicesSection uses={uses} block={block} setRelation={(rowLayers, current, fit) => void blockEdits(core).setRelation(rowLayers, current, fit)} />
     </Sheet>
   );
 }
@@ -338,7 +353,7 @@ export function BlockSheet({ block: given, dayBlocks, dayLayers = [], catalog, z
   const splitAt = running ? Math.floor(now / MINUTE_MS) * MINUTE_MS : Math.round((start + end) / 2 / MINUTE_MS) * MINUTE_MS;
   const also = alsoText(block.also, title);
   if (view === "devices") {
-    return <DevicesView block={block} layers={seen} title={title} zone={zone} onBack={() => setView("main")} onClose={onClose} />;
+    return <DevicesView block={block} layers={seen} title={title} onBack={() => setView("main")} onClose={onClose} />;
   }
   const more: MoreItem[] = [];
   if (seen.length) more.push({ label: "On your devices", onPress: () => setView("devices") });

@@ -11,6 +11,7 @@ import { typeInto } from "../../testing/mounted.tsx";
 import { createPlansService } from "../../services/plans/plans-service.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
+import { deviceUses } from "./block-sheet.tsx";
 import { timelineHandlers } from "../../testing/fake-service/timeline.ts";
 
 beforeAll(async () => {
@@ -207,6 +208,10 @@ describe("the timeline page", { timeout: 30_000 }, () => {
     await waitFor(() => expect(button("On your devices")).toBeDefined());
     await act(async () => button("On your devices")!.click());
     await waitFor(() => expect(text()).toContain("Mark how each app fit."));
+    // The lane opens on a press and reads its first app with its time.
+    const lane = document.querySelector<HTMLButtonElement>(".devices__toggle")!;
+    expect(lane.textContent).toContain("Laptop Slack 10 m");
+    await act(async () => lane.click());
     await act(async () => button("Distracted")!.click());
     await waitFor(() => expect(stack!.service.requestsOf("createRule")).toHaveLength(1));
     expect(stack!.service.requestsOf("createRule")[0]!.body).toEqual({ match: { app: "slack.exe", during_type: "meeting" }, effect: { relation: "distracting" } });
@@ -227,5 +232,32 @@ describe("the timeline page", { timeout: 30_000 }, () => {
     await waitFor(() => expect(stack!.service.requestsOf("updatePlanItem")).toHaveLength(1));
     expect(stack!.service.requestsOf("updatePlanItem")[0]!.body).toMatchObject({ changes: { end_at: ist("19:15") } });
     expect(text()).toContain("Gym: 1 h 15 m, till 7:15 PM.");
+  });
+});
+
+describe("the apps seen during a block, per device", () => {
+  let made = 400;
+  const seen = (lane: string, app: string, from: string, to: string, relation = "neutral", reason: string | null = null) =>
+    layer({ id: uuid((made += 1)), lane, app, start_at: `2026-03-02T${from}:00.000Z`, end_at: `2026-03-02T${to}:00.000Z`, relation, reason }) as Layer;
+  const summary = (layers: Layer[]) =>
+    deviceUses(layers).map((use) => [use.lane, use.apps.map((app) => [app.app, app.ms / 60_000, app.relation, app.reason ?? null, app.layers.length])]);
+
+  it.each([
+    ["overlapping layers of one app count their time once", [seen("laptop", "slack.exe", "09:00", "09:20"), seen("laptop", "slack.exe", "09:10", "09:30")], [["laptop", [["Slack", 30, "neutral", null, 2]]]]],
+    [
+      "an app's fit is the one it held longest, with that fit's reason",
+      [seen("laptop", "slack.exe", "09:00", "09:05", "supporting", "rule"), seen("laptop", "slack.exe", "09:10", "09:30", "distracting", "category")],
+      [["laptop", [["Slack", 25, "distracting", "category", 2]]]],
+    ],
+    [
+      "lanes keep their fixed order and the most-used app leads",
+      [seen("phone", "slack.exe", "09:00", "09:05"), seen("laptop", "slack.exe", "09:00", "09:05"), seen("laptop", "figma.exe", "09:05", "09:45")],
+      [
+        ["laptop", [["Figma", 40, "neutral", null, 1], ["Slack", 5, "neutral", null, 1]]],
+        ["phone", [["Slack", 5, "neutral", null, 1]]],
+      ],
+    ],
+  ])("%s", (_name, layers, expected) => {
+    expect(summary(layers)).toEqual(expected);
   });
 });
