@@ -2,8 +2,8 @@
 import { act } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { MeetingsFake } from "../../testing/fake-service/meetings.ts";
-import { v7 } from "../../testing/fixtures/records.ts";
-import { closeMeetings, section, showMeetings, waitFor } from "../../testing/meetings-screens.tsx";
+import { uuid, v7 } from "../../testing/fixtures/records.ts";
+import { button, closeMeetings, section, showMeetings, waitFor } from "../../testing/meetings-screens.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { typeInto } from "../../testing/mounted.tsx";
 
@@ -43,7 +43,7 @@ const press = (key: string, target: EventTarget = document.body) =>
 describe("the meetings desk", { timeout: 30_000 }, () => {
   it("shows the list beside the newest meeting, or beside the meeting of the address", async () => {
     await showMeetings("/meetings", { now: NOW, setUp: three });
-    await waitFor(() => expect(section("Weekly sync")?.textContent).toContain("captured by you"));
+    await waitFor(() => expect(section("Weekly sync")?.textContent).toContain("audio never kept"));
     expect([...list().querySelectorAll("h3")].map((heading) => heading.textContent)).toEqual(["Today", "Earlier this week", "Earlier"]);
     expect(rows().map((row) => row.getAttribute("aria-current"))).toEqual(["page", null, null]);
     expect(rows()[0]!.textContent).toContain("Brief");
@@ -75,5 +75,47 @@ describe("the meetings desk", { timeout: 30_000 }, () => {
     expect(document.activeElement).toBe(rows()[2]);
     await press("ArrowUp", document.activeElement!);
     expect(document.activeElement).toBe(rows()[1]);
+  });
+
+  it("shows a finished meeting with its desk line and its transcript beside it, all lines or only the marked ones", async () => {
+    const line = (n: number, clock: string, words: string) => ({
+      id: v7(800 + n),
+      seq: n,
+      speaker: "Ada",
+      text: words,
+      text_latin: null,
+      started_at: ist("2026-03-03", clock),
+      ended_at: ist("2026-03-03", clock),
+      track: "remote",
+      own: false,
+      twin: null,
+    });
+    const ANA = uuid(1301);
+    await showMeetings(`/meetings/${v7(1)}`, {
+      now: NOW,
+      setUp: (fake) => {
+        fake.addPerson({ id: ANA, name: "Ana" });
+        fake.add({
+          id: v7(1),
+          title: "Launch",
+          platform: "meet",
+          people_ids: [ANA],
+          started_at: ist("2026-03-03", "09:00"),
+          ended_at: ist("2026-03-03", "09:30"),
+          transcript: [line(1, "09:01", "Shall we ship?"), line(2, "09:05", "Ship on the 12th.")],
+          marks: [{ id: v7(901), kind: "decision", line_id: v7(802), at: ist("2026-03-03", "09:05") }],
+          brief: { version: 1, summary: "Shipping.", summary_line_ids: [], decisions: [], written_at: ist("2026-03-03", "09:40"), unread_lines: 0 },
+        });
+      },
+    });
+    await waitFor(() => expect(section("Launch")?.textContent).toContain("9:00 – 9:30 AM"));
+    expect(section("Launch")!.textContent).toContain("9:00 – 9:30 AM\u00a0· Ana\u00a0· from Meet’s captions\u00a0· audio never kept");
+    expect(button("Copy brief")).toBeDefined();
+    const side = document.querySelector('aside[aria-label="Transcript"]') as HTMLElement;
+    const shown = () => [...side.querySelectorAll("[data-line]")].map((element) => element.querySelector(".meeting-line__text")?.textContent);
+    expect(shown()).toEqual(["Shall we ship?", "Ship on the 12th."]);
+    expect(button("All 2", side)?.getAttribute("aria-pressed")).toBe("true");
+    await act(async () => button("Marked", side)!.click());
+    expect(shown()).toEqual(["Ship on the 12th."]);
   });
 });

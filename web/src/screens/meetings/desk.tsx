@@ -118,7 +118,7 @@ export function MeetingsDesk({ meetingId }: { meetingId?: string }) {
   };
 
   let middle;
-  if (selected?.kind === "meeting") middle = <MeetingView key={selected.id} meetingId={selected.id} desk />;
+  if (selected?.kind === "meeting") middle = <MeetingView key={selected.id} meetingId={selected.id} desk calendar={ahead} />;
   else if (calendarRow) {
     const start = Date.parse(calendarRow.start_at);
     middle = (

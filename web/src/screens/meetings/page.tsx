@@ -5,7 +5,7 @@ import { Link, useParams, useSearch } from "@tanstack/react-router";
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { Meeting } from "../../client/schemas/meetings.ts";
 import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
-import { useCatalog } from "../../core/day-data.ts";
+import { useCatalog, type MeetingAhead } from "../../core/day-data.ts";
 import { Button } from "../../kit/button.tsx";
 import { EmptyState } from "../../kit/empty-state.tsx";
 import { useReducedMotion } from "../../kit/hooks.ts";
@@ -44,6 +44,7 @@ import {
   whenLine,
   type LineMode,
 } from "../../services/meetings/texts.ts";
+import { deskMeetingLine } from "../../services/meetings/desk.ts";
 import { ActionItem, initials } from "./action-item.tsx";
 import { Skeleton } from "./list.tsx";
 import { SharedScreen } from "./shared-screen.tsx";
@@ -82,6 +83,12 @@ export const PAGE_TEXT = {
   copied: "The brief is copied.",
   saved: "Saved as Markdown.",
   more: "More",
+  deskLive: "Live · capturing",
+  deskCopy: "Copy brief",
+  deskCopied: "Copied the brief",
+  deskTranscript: "Transcript",
+  deskLines: "Lines",
+  deskMarked: "Marked",
 } as const;
 
 export const NOTE_MAX = 10_000;
@@ -259,7 +266,7 @@ function metaLine(meeting: Meeting, zone: string): string {
 }
 
 /** One meeting: a page of its own, or on the desk the card beside the meetings list. */
-export function MeetingView({ meetingId, desk = false }: { meetingId: string; desk?: boolean }) {
+export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetingId: string; desk?: boolean; calendar?: readonly MeetingAhead[] }) {
   useMeetingsLiveRefresh();
   const core = useAppCore();
   const zone = useTimeZone();
@@ -279,6 +286,7 @@ export function MeetingView({ meetingId, desk = false }: { meetingId: string; de
   const [current, setCurrent] = useState(0);
   const [mode, setMode] = useState<LineMode>("both");
   const [flashing, setFlashing] = useState<string | null>(null);
+  const [onlyMarked, setOnlyMarked] = useState(false);
   const jumped = useRef<string | null>(null);
   const transcriptRef = useRef<HTMLDivElement>(null);
 
@@ -347,7 +355,8 @@ export function MeetingView({ meetingId, desk = false }: { meetingId: string; de
   }
 
   const title = meetingTitle(meeting);
-  if (deletedHere || meeting.deleted_at !== null) return shell(title, <EmptyState title={PAGE_TEXT.deleted} body={PAGE_TEXT.deletedBody} />);
+  if (deletedHere || meeting.deleted_at !== null)
+    return shell(title, desk ? <EmptyState title={PAGE_TEXT.gone} body={PAGE_TEXT.goneBody} /> : <EmptyState title={PAGE_TEXT.deleted} body={PAGE_TEXT.deletedBody} />);
 
   const live = meeting.ended_at === null;
   const state = briefState(meeting);
@@ -356,10 +365,10 @@ export function MeetingView({ meetingId, desk = false }: { meetingId: string; de
   const answered = meeting.actions.filter((item) => item.status !== "proposed").length;
   const onJump = (id: string) => void jump(id);
   const when = whenLine(meeting, now, zone);
-  const copy = async () => {
+  const copy = async (said: string = PAGE_TEXT.copied) => {
     try {
       await navigator.clipboard.writeText(briefText(meeting, when));
-      notice(core, PAGE_TEXT.copied, undefined, COPIED_MS);
+      notice(core, said, undefined, COPIED_MS);
     } catch (error) {
       failure(core, error);
     }
@@ -385,6 +394,25 @@ export function MeetingView({ meetingId, desk = false }: { meetingId: string; de
     />
   );
   const peopleNames = meeting.log.people_ids.map(nameOf).filter((name): name is string => !!name);
+  const calendarEnd = calendar.find((entry) => meeting.calendar_event_id !== null && entry.id.toLowerCase() === meeting.calendar_event_id.toLowerCase())?.end_at;
+  const deskLine = deskMeetingLine(
+    meeting,
+    meeting.people_ids.map(nameOf).filter((name): name is string => !!name),
+    calendarEnd ? Date.parse(calendarEnd) : null,
+    zone,
+  );
+  const deskActions = live ? (
+    <span className="chip meetings-desk__live">{PAGE_TEXT.deskLive}</span>
+  ) : (
+    <span className="meetings-desk__actions">
+      {brief && (
+        <Button size="sm" onClick={() => void copy(PAGE_TEXT.deskCopied)}>
+          {PAGE_TEXT.deskCopy}
+        </Button>
+      )}
+      {more}
+    </span>
+  );
   const area = catalog.areas.find((entry) => entry.key === meeting.log.area_key)?.name ?? meeting.log.area_key.charAt(0).toUpperCase() + meeting.log.area_key.slice(1);
   const parts = (
     <>
@@ -410,6 +438,8 @@ export function MeetingView({ meetingId, desk = false }: { meetingId: string; de
     </>
   );
 
+  const heading = desk ? { sub: deskLine, actions: deskActions } : { sub: metaLine(meeting, zone), parts, actions: more };
+
   if (meeting.transcript.length === 0 && !live) {
     return shell(
       title,
@@ -422,11 +452,13 @@ export function MeetingView({ meetingId, desk = false }: { meetingId: string; de
           </Link>
         }
       />,
-      { sub: metaLine(meeting, zone), parts, actions: more },
+      heading,
     );
   }
 
   const marksOrdered = [...meeting.marks].sort((a, b) => markTime(a, lines) - markTime(b, lines));
+  const markedLines = new Set(meeting.marks.flatMap((entry) => (entry.line_id ? [entry.line_id.toLowerCase()] : [])));
+  const shownLines = desk && onlyMarked ? ordered.filter((line) => markedLines.has(line.id.toLowerCase())) : ordered;
   const source =
     meeting.co_capture.length > 0
       ? `Joined from two captures: yours in ${languageName(meeting.language)}, ${meeting.co_capture[0]!.name}’s in ${languageName(meeting.co_capture[0]!.language)}. Lines are kept exactly as captured; Hindi shows in Latin letters.`
@@ -596,7 +628,7 @@ export function MeetingView({ meetingId, desk = false }: { meetingId: string; de
       </div>
       <p className="xs muted">{source}</p>
       <div ref={transcriptRef} className="meeting-lines">
-        {ordered.map((line) => {
+        {shownLines.map((line) => {
           const { main, under } = lineTexts(line, mode);
           const startsTurn = line.speaker !== turnSpeaker;
           turnSpeaker = line.speaker;
@@ -642,6 +674,35 @@ export function MeetingView({ meetingId, desk = false }: { meetingId: string; de
     </section>
   );
 
+  if (desk)
+    return shell(
+      title,
+      <div className={live ? "meetings-desk__meeting meetings-desk__meeting--single" : "meetings-desk__meeting"}>
+        <div className="meetings-desk__body">
+          {live && transcriptColumn}
+          {briefColumn}
+          <SharedScreen meetingId={meeting.id} ended={!live} zone={zone} />
+        </div>
+        {!live && (
+          <aside className="meetings-desk__side" aria-label={PAGE_TEXT.deskTranscript}>
+            <header className="meetings-desk__head">
+              <h2 className="meetings-section__title">{PAGE_TEXT.deskTranscript}</h2>
+              <div role="group" aria-label={PAGE_TEXT.deskLines} className="chip-row">
+                <Button size="sm" variant={onlyMarked ? "quiet" : "ghost"} aria-pressed={!onlyMarked} onClick={() => setOnlyMarked(false)}>
+                  All {meeting.transcript.length}
+                </Button>
+                <Button size="sm" variant={onlyMarked ? "ghost" : "quiet"} aria-pressed={onlyMarked} disabled={markedLines.size === 0} onClick={() => setOnlyMarked(true)}>
+                  {PAGE_TEXT.deskMarked}
+                </Button>
+              </div>
+            </header>
+            {transcriptColumn}
+          </aside>
+        )}
+      </div>,
+      heading,
+    );
+
   return shell(
     title,
     <>
@@ -651,7 +712,7 @@ export function MeetingView({ meetingId, desk = false }: { meetingId: string; de
       </div>
       <SharedScreen meetingId={meeting.id} ended={!live} zone={zone} />
     </>,
-    { sub: metaLine(meeting, zone), parts, actions: more },
+    heading,
   );
 }
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { CapturedMeeting } from "../../client/schemas/timeline.ts";
 import { capturedMeeting, uuid, v7 } from "../../testing/fixtures/records.ts";
-import { deskSections, deskSelection } from "./desk.ts";
+import { deskMeetingLine, deskSections, deskSelection } from "./desk.ts";
 
 // Noon on Tuesday 3 March 2026, in UTC.
 const NOW = Date.parse("2026-03-03T12:00:00.000Z");
@@ -60,5 +60,19 @@ describe("the desk's list", () => {
   it("selects the newest meeting without a live one, and nothing without meetings", () => {
     expect(deskSelection(null, undefined, [...meetings].reverse())).toEqual({ kind: "meeting", id: v7(1) });
     expect(deskSelection(null, undefined, [])).toBeNull();
+  });
+});
+
+describe("the desk's line under a meeting's title", () => {
+  const start = "2026-03-03T11:00:00.000Z";
+  const end = Date.parse("2026-03-03T12:00:00.000Z");
+  it.each([
+    ["a finished meeting", { ended_at: "2026-03-03T11:30:00.000Z", source: "extension" }, [], end, "11:00 – 11:30 AM · from Meet’s captions · audio never kept"],
+    ["a live one in Chrome, ending with its calendar event", { ended_at: null, source: "extension" }, ["Ana", "Ravi"], end, "11:00 AM – 12:00 PM · Ana, Ravi · from Meet’s captions in Chrome · audio never kept"],
+    ["a live one whose event ends before it started", { ended_at: null, source: "desktop" }, [], Date.parse(start) - 1, "11:00 AM · from Meet’s captions · audio never kept"],
+    ["a call on another platform", { ended_at: null, source: "desktop", platform: "other" }, [], null, "11:00 AM · audio never kept"],
+  ])("%s", (_, fields, names, calendarEnd, expected) => {
+    const line = deskMeetingLine({ started_at: start, platform: "meet", ...fields }, names, calendarEnd, "UTC");
+    expect(line.replaceAll("\u00a0", " ")).toBe(expected);
   });
 });

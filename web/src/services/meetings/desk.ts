@@ -2,7 +2,7 @@
 // of the week and earlier, narrowed by a typed query over titles, people and platforms.
 import type { CapturedMeeting } from "../../client/schemas/timeline.ts";
 import type { MeetingAhead } from "../../core/day-data.ts";
-import { addDays, dayOf, shortDayLabel } from "../../lib/time.ts";
+import { addDays, clockTime, dayOf, shortDayLabel, timeRange } from "../../lib/time.ts";
 import { meetingTitle, platformName } from "./texts.ts";
 
 export const DESK_TEXT = {
@@ -83,4 +83,30 @@ export function deskSections(
     { title: DESK_TEXT.earlier, dayWords: dayAndMonth, rows: shown.filter((row) => row.day < weekFrom).sort(newestFirst) },
   ];
   return sections.filter((section) => section.rows.length > 0);
+}
+
+const SHORT_PLATFORMS: Record<string, string> = { meet: "Meet", teams: "Teams", zoom: "Zoom" };
+
+/**
+ * The line under a meeting's title on the desk: its start (a live one without a known end) or its time range, who was
+ * in it, whose captions it came from, and that no audio was kept.
+ */
+export function deskMeetingLine(
+  meeting: Pick<CapturedMeeting, "started_at" | "ended_at" | "platform" | "source">,
+  names: readonly string[],
+  calendarEnd: number | null,
+  zone: string,
+): string {
+  const start = Date.parse(meeting.started_at);
+  const end = meeting.ended_at !== null ? Date.parse(meeting.ended_at) : calendarEnd !== null && calendarEnd > start ? calendarEnd : null;
+  const short = SHORT_PLATFORMS[meeting.platform];
+  const live = meeting.ended_at === null;
+  return [
+    end === null ? clockTime(start, zone) : timeRange(clockTime(start, zone), clockTime(end, zone)),
+    names.join(", "),
+    short ? `from ${short}’s captions${live && meeting.source === "extension" ? " in Chrome" : ""}` : "",
+    "audio never kept",
+  ]
+    .filter((part) => part !== "")
+    .join("\u00a0· ");
 }
