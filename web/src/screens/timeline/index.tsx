@@ -60,6 +60,7 @@ export const TIMELINE_TEXT = {
   noData: "No data means QUV wasn't recording on any of your devices.",
   keepRunning: "Keep QUV running to fill in your day.",
   firstDevice: "Nothing has come in from your devices yet. Keep QUV running on this computer and your day fills in here.",
+  addPlan: "Plan something",
 } as const;
 
 export const toCheckText = (count: number) => `${count} to check`;
@@ -234,6 +235,17 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
     document.querySelector<HTMLElement>(`[data-key="${detailKey}"]`)?.scrollIntoView?.({ block: "nearest" });
   }, [detailKey]);
   const closeDetail = () => void navigate({ to: base });
+  // The drafting sheet takes the place of any detail open on the day.
+  const draftPlan = () => {
+    if (blockId || itemId) closeDetail();
+    core.plans.drafting.openNew();
+  };
+  const planAction = (shown: Lane) =>
+    shown.key === "plan" ? (
+      <Button variant="quiet" size="sm" icon aria-label={TIMELINE_TEXT.addPlan} onClick={draftPlan}>
+        <Icon name="plus" size={14} />
+      </Button>
+    ) : null;
   const commitPlanEnd = (item: PlanItem, end: number) => {
     const before = Date.parse(item.end_at);
     void core.plans.endAt(item, end);
@@ -300,6 +312,7 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
           onSelect={select}
           onNight={model.top.block ? () => openBlock(model.top.block!) : undefined}
           onPlanEnd={zoom === "hours" ? commitPlanEnd : undefined}
+          laneAction={day.kind === "today" ? planAction : undefined}
           marks={marks}
           selectedMomentId={sheet?.kind === "moment" ? sheet.id : null}
           onMoment={(mark) => setSheet({ kind: "moment", id: mark.moment.id })}

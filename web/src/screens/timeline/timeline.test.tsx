@@ -194,6 +194,24 @@ describe("the timeline page", { timeout: 30_000 }, () => {
     expect(text()).toContain("Gym is done.");
   });
 
+  it.each([
+    ["today, with a block open", `/timeline/blocks/${v7(1)}`, true],
+    ["another day", "/day/2026-03-01", false],
+  ])("the Plan lane's add button on %s", async (_name, at, offered) => {
+    await showDay(at, { blocks: [{ id: v7(1), title: "Deck", start_at: ist("09:00"), end_at: ist("10:00") }] });
+    await waitFor(() => expect(button("Plan")).toBeDefined());
+    await act(async () => button("Plan")!.click());
+    await waitFor(() => expect(document.querySelector(".tl-lane--plan")).not.toBeNull());
+    if (!offered) {
+      expect(button("Plan something")).toBeUndefined();
+      return;
+    }
+    await act(async () => button("Plan something")!.click());
+    // An empty draft opens, and the block's detail gives way to it.
+    expect(stack!.core.plans.drafting.sheet.getState()).toMatchObject({ open: true, drafts: [] });
+    await waitFor(() => expect(path()).toBe("/timeline"));
+  });
+
   it("teaches how an app fit from the block's devices view", async () => {
     await showDay(
       `/day/2026-03-01/blocks/${v7(1)}`,
