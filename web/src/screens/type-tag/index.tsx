@@ -1,7 +1,7 @@
 // The pages of a log type and of a tag: what it is, the time it took today, this week and in a usual week, its areas,
 // and every log with it. A type can be logged from here; a tag QUV added can be taken as the user's own.
 import { useQuery } from "@tanstack/react-query";
-import { Link, useNavigate, useParams } from "@tanstack/react-router";
+import { Link, useParams } from "@tanstack/react-router";
 import { useState, type ReactNode } from "react";
 import type { LifeArea } from "../../client/schemas/catalogue.ts";
 import { isUuid } from "../../client/schemas/common.ts";
@@ -10,7 +10,9 @@ import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { useCatalog } from "../../core/day-data.ts";
 import { Button } from "../../kit/button.tsx";
 import { IconTile } from "../../kit/chips.tsx";
-import { openLog, useLogPages, type ListedLog, type LogsFilter } from "../../kit/log/log-pages.ts";
+import { useLogPages, type ListedLog, type LogsFilter } from "../../kit/log/log-pages.ts";
+import { LogSheet, logItemOf } from "../../kit/log/log-sheet.tsx";
+import type { LogItem } from "../../services/logs/log-parts.ts";
 import { LogGlyph, LogRow } from "../../kit/log/log-row.tsx";
 import { areaTint, typeGlyph } from "../../kit/log/rows.ts";
 import type { LogGlyphName } from "../../lib/icons.ts";
@@ -81,8 +83,8 @@ function Unknown() {
 function NamePage({ kind, id, name, glyph, about, filter, areas, actions, children }: NamePageProps) {
   const core = useAppCore();
   const zone = useTimeZone();
-  const navigate = useNavigate();
   const catalog = useCatalog();
+  const [opened, setOpened] = useState<LogItem | null>(null);
   // The service keeps figures by id; the built-in types have names for ids, so theirs come from the listed logs.
   const figures = useQuery({ queryKey: queryKeys.page(kind, id), queryFn: () => core.api.page(kind, id), enabled: isUuid(id) });
   const list = useLogPages(filter, LIST_DAYS);
@@ -146,7 +148,7 @@ function NamePage({ kind, id, name, glyph, about, filter, areas, actions, childr
                   item={log.item}
                   timeZone={zone}
                   lookups={{ area: (areaId) => catalog.area(areaId) ?? null, typeName: (type) => LOG_TYPES.find((entry) => entry.id === type)?.name }}
-                  open={(item) => openLog(navigate, item, zone)}
+                  open={(item) => setOpened(logItemOf(item))}
                 />
               ))}
             </ul>
@@ -158,6 +160,7 @@ function NamePage({ kind, id, name, glyph, about, filter, areas, actions, childr
           </>
         )}
       </Section>
+      <LogSheet item={opened} open={opened !== null} onClose={() => setOpened(null)} />
     </Page>
   );
 }
