@@ -26,6 +26,7 @@ import { BuildLine, SettingsBlock, useSeesTesting } from "./rows.tsx";
 import { isSettingsSection, NAV_ACCOUNT, NAV_TOP, shownSection, type NavEntry, type SettingsSection } from "./sections.ts";
 import { AccountSection, DevicesSection, LifeAreasSection, WorkDomainsSection } from "./account-sections.tsx";
 import { NudgesSection } from "./nudges-section.tsx";
+import { RulesSection } from "./rules-section.tsx";
 import { ShortcutSection } from "./shortcut-section.tsx";
 import "./settings.css";
 
@@ -34,7 +35,6 @@ export { SETTINGS_SECTIONS } from "./sections.ts";
 export const WIDE_QUERY = "(min-width: 900px)";
 
 const PENDING_TITLES: Partial<Record<SettingsSection, string>> = {
-  rules: "Rules",
 };
 
 function Section({ section, wide }: { section: SettingsSection; wide: boolean }) {
@@ -63,6 +63,8 @@ function Section({ section, wide }: { section: SettingsSection; wide: boolean })
       return <TrackingSection wide={wide} />;
     case "nudges":
       return <NudgesSection />;
+    case "rules":
+      return <RulesSection />;
     case "shortcut":
       return <ShortcutSection />;
     case "devices":

@@ -5,7 +5,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
-import { device, lifeArea, uuid } from "../../testing/fixtures/records.ts";
+import { device, lifeArea, project, rule, uuid } from "../../testing/fixtures/records.ts";
 import { typeInto } from "../../testing/mounted.tsx";
 import { deviceActivity } from "./account-sections.tsx";
 
@@ -251,5 +251,59 @@ describe("nudges", () => {
       { nudges: { max_per_hour: 3, max_per_day: 9 } },
     ]);
     await waitFor(() => expect(text()).toContain("Your own limits: At most 3 an hour and 9 a day."));
+  });
+});
+
+describe("rules", () => {
+  const emptyTest = { from: "2026-03-02T00:00:00.000Z", to: "2026-03-02T12:00:00.000Z", blocks: [], layers: [] };
+  const layerTest = {
+    ...emptyTest,
+    layers: [{ device_id: uuid(1), lane: "laptop", app: "Chrome", domain: "figma.com", start_at: "2026-03-02T06:00:00.000Z", end_at: "2026-03-02T06:20:00.000Z", before: "neutral", after: "supporting" }],
+  };
+
+  it("deletes a rule at once and, undone within the toast, sends nothing", async () => {
+    const { stack } = await show("/settings/rules", ({ service }) => {
+      service.on("rules", () => ({ json: { rules: [rule({ origin: "learned" })] } }));
+    });
+    await waitFor(() => expect(buttonNamed("In Slack → DistractedLearned from your edits · used 3 times")).toBeTruthy());
+    await act(async () => buttonNamed("In Slack → DistractedLearned from your edits · used 3 times")!.click());
+    await waitFor(() => expect(text()).toContain("Learned from your edits. Change it and it’s yours."));
+    await act(async () => buttonNamed("More")!.click());
+    await act(async () => buttonNamed("Delete ruleYou can undo it.")!.click());
+    await waitFor(() => expect(text()).toContain("Rule deleted. QUV won’t learn it again."));
+    expect(text()).not.toContain("In Slack → Distracted");
+    await act(async () => buttonNamed("Undo")!.click());
+    await waitFor(() => expect(text()).toContain("In Slack → Distracted"));
+    expect(text()).toContain("Undone.");
+    expect(stack.service.requestsOf("deleteRule")).toEqual([]);
+  });
+
+  it("shows only the preview of the latest text, and adds the rule to the list", async () => {
+    const { stack } = await show("/settings/rules", ({ service }) => {
+      service.on("rules", () => ({ json: { rules: [] } }));
+      service.on("projects", () => ({ json: { projects: [project({ name: "Atlas" })] } }));
+      service.on("testRule", (request) =>
+        (request.body as { match: { app?: string } }).match.app === "Figma" ? { json: layerTest } : { json: emptyTest, delayMs: 900 },
+      );
+      service.on("createRule", (request) => ({ status: 201, json: { rule: rule({ id: uuid(1799), ...(request.body as object) }) } }));
+    });
+    await waitFor(() => expect(text()).toContain("No rules yet"));
+    await act(async () => buttonNamed("Add rule")!.click());
+    await act(async () => buttonNamed("+ Choose")!.click());
+    await act(async () => buttonNamed("Atlas")!.click());
+    const field = document.querySelector('input[placeholder="Figma, figma.com or a word"]') as HTMLInputElement;
+    await typeInto(field, "Figm");
+    await waitFor(() => expect(stack.service.requestsOf("testRule")).toHaveLength(1));
+    expect(text()).toContain("QUV reads this as a word in a window title.");
+    await typeInto(field, "Figma");
+    expect(text()).toContain("QUV reads this as an app.");
+    await waitFor(() => expect(text()).toContain("Today, 1 stretch would become Atlas:"));
+    await new Promise((resolve) => setTimeout(resolve, 1_000));
+    expect(text()).not.toContain("Nothing today would change.");
+
+    await act(async () => [...document.querySelectorAll(".sheet button")].find((button) => button.textContent === "Add rule")!.dispatchEvent(new MouseEvent("click", { bubbles: true })));
+    await waitFor(() => expect(text()).toContain("Saved. Today is relabelled."));
+    expect(stack.service.requestsOf("createRule").map((request) => request.body)).toEqual([{ match: { app: "Figma" }, effect: { project_id: uuid(1201) } }]);
+    await waitFor(() => expect(text()).toContain("In Figma → Atlas"));
   });
 });

@@ -45,3 +45,10 @@ export function useSettingsRhythm() {
   const query = useQuery({ queryKey: RHYTHM_KEY, queryFn: async () => (await api.rhythm()).rhythm, enabled: signedIn, staleTime: 60_000 });
   return { rhythm: query.data ?? null, error: query.error, retry: () => void query.refetch() };
 }
+
+/** The labelling rules, fetched again whenever the rules section mounts. */
+export function useRules() {
+  const { api } = useAppCore();
+  const signedIn = useSession() === "signed_in";
+  return useQuery({ queryKey: queryKeys.rules(), queryFn: async () => (await api.rules()).rules, enabled: signedIn, refetchOnMount: "always" });
+}
