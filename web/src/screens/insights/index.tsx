@@ -11,6 +11,7 @@ import { BlockAreaRow } from "../../kit/block-area-row.tsx";
 import { Button } from "../../kit/button.tsx";
 import { cx } from "../../kit/class-join.ts";
 import { Icon } from "../../kit/icons.tsx";
+import { JournalSheet } from "../../kit/journal/journal-sheet.tsx";
 import { FigureBar } from "../../kit/insights/figure-bar.tsx";
 import { InsightsError, InsightsSkeleton, NewAreaCard, ReviewList, useReview } from "../../kit/insights/review.tsx";
 import { Page } from "../../kit/page.tsx";
@@ -21,6 +22,7 @@ import { useSearchResults } from "../../kit/search/hooks.ts";
 import { ResultSheet } from "../../kit/search/sheet.tsx";
 import { emptySearch, setQuery, type SearchState } from "../../kit/search/state.ts";
 import { plainLabel } from "../../lib/labels.ts";
+import { queryKeys } from "../../lib/query-keys.ts";
 import { addDays, dayOf, hourOf, shortDayLabel, weekLabel, weekStart } from "../../lib/time.ts";
 import { useWeekFigures } from "../../services/areas/area-day.ts";
 import { areaList, blockAreaId } from "../../services/areas/areas-model.ts";
@@ -127,7 +129,14 @@ function PencilRow({ ids, onOpen }: { ids: readonly string[]; onOpen(): void }) 
 }
 
 function Journal({ pages, week }: { pages: readonly JournalPage[]; week: boolean }) {
-  const navigate = useNavigate();
+  const core = useAppCore();
+  const [openDay, setOpenDay] = useState<string | null>(null);
+  // What was written or changed in the sheet shows here once it closes.
+  const close = (open: boolean) => {
+    if (open) return;
+    setOpenDay(null);
+    void core.queryClient.invalidateQueries({ queryKey: queryKeys.insights() });
+  };
   return (
     <section aria-label="In your journal" className="insights-section">
       <h2 className="quv-heading">In your journal</h2>
@@ -145,7 +154,7 @@ function Journal({ pages, week }: { pages: readonly JournalPage[]; week: boolean
                   type="button"
                   className="press insights-journal__row"
                   aria-label={`${day}: ${said}${page.word ? ` Word for the day: ${page.word}` : ""}`}
-                  onClick={() => void navigate({ to: "/journal", search: { day: page.date } as never } as never)}
+                  onClick={() => setOpenDay(page.date)}
                 >
                   {week && <span className="small muted">{day}</span>} “{page.text.trim()}” {page.word && <b>{page.word}</b>}
                 </button>
@@ -154,6 +163,7 @@ function Journal({ pages, week }: { pages: readonly JournalPage[]; week: boolean
           })}
         </ul>
       )}
+      {openDay && <JournalSheet day={openDay} open onOpenChange={close} />}
     </section>
   );
 }

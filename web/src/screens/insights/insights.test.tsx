@@ -197,3 +197,26 @@ describe("balance bars", () => {
     ]);
   });
 });
+
+describe("the journal's words", { timeout: 30_000 }, () => {
+  it("a page opens its day's journal over insights, and closing it reads the insights again", async () => {
+    const NOW = ist("2026-03-04", "20:00");
+    await show("/areas/insights", NOW, (insights, made) => {
+      insights.day = { journal: [{ date: "2026-03-04", text: "Walked to the lake", word: "Calm" }] };
+      const entry = { id: v7(900), day: "2026-03-04", text: "Walked to the lake", word: "Calm", how: "typed", written_at: new Date(NOW).toISOString(), version: 1, deleted_at: null };
+      made.service.on("journal", () => ({ json: { entries: [entry], recordings: [], time: [], links: [], promises: [] } }));
+    });
+    const row = await waitFor(() => {
+      const found = document.querySelector<HTMLButtonElement>(".insights-journal__row");
+      if (!found) throw new Error("no journal row yet");
+      return found;
+    });
+    const reads = stack.service.requestsOf("insightsDay").length;
+    await act(async () => row.click());
+    await waitFor(() => expect(document.querySelector('[role="dialog"]')?.textContent).toContain("Walked to the lake"));
+    expect(stack.service.requestsOf("journal").at(-1)?.query).toMatchObject({ from: "2026-03-04", to: "2026-03-04" });
+    await act(async () => document.activeElement!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
+    await waitFor(() => expect(document.querySelector('[role="dialog"]')).toBeNull());
+    await waitFor(() => expect(stack.service.requestsOf("insightsDay").length).toBeGreaterThan(reads));
+  });
+});

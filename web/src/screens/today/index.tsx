@@ -10,6 +10,7 @@ import { syncStatusLine } from "../../core/sync.ts";
 import { Button } from "../../kit/button.tsx";
 import { useNowOpener } from "../../kit/contexts.ts";
 import { useMedia } from "../../kit/hooks.ts";
+import { JournalButton } from "../../kit/journal/journal-button.tsx";
 import { BlockGlyph, Icon, NavIcon } from "../../kit/icons.tsx";
 import { TimerPill } from "../../kit/now/now-bar.tsx";
 import { QuestionDock } from "../../kit/today/dock.tsx";
@@ -575,6 +576,7 @@ function NarrowToday({ data }: { data: TodayData }) {
       <h1 className="sr-only">Today</h1>
       <p className="today__date small muted">
         <NavIcon name={moon ? "moon" : "sun"} size={16} /> {weekdayOf(data.today)}, {clockTime(now, zone)}
+        <JournalButton day={data.today} />
       </p>
       <SyncLine />
       <ConsentBlock onlyWhenWaiting />
@@ -670,6 +672,7 @@ function DeskToday({ data }: { data: TodayData }) {
       <header className="today__header">
         <h1 className="today__title">Today</h1>
         <span className="small muted">{longDate(data.today)}</span>
+        <JournalButton day={data.today} />
         <span className="today__header-actions">
           <Button size="sm" variant="quiet" icon aria-label="Previous day" onClick={() => void navigate({ to: `/day/${addDays(data.today, -1)}` } as never)}>
             <NavIcon name="chevL" size={16} />

@@ -101,6 +101,21 @@ describe("the Today screen", () => {
     expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toContain("Not tonight. Your journal is there when you want it.");
   });
 
+  it.each([
+    ["narrow", false],
+    ["desk", true],
+  ])("on the %s page, the heading's notebook opens today's journal", async (_name, wide) => {
+    const stack = await mount({ wide });
+    const notebook = await vi.waitFor(() => {
+      const found = document.querySelector<HTMLButtonElement>('[aria-label="Journal for this day, nothing written yet"]');
+      if (!found) throw new Error("no notebook yet");
+      return found;
+    });
+    await act(async () => notebook.click());
+    await vi.waitFor(() => expect(document.querySelector('[role="dialog"]')).not.toBeNull());
+    expect(stack.service.requestsOf("journal").at(-1)?.query).toMatchObject({ from: "2026-03-02", to: "2026-03-02" });
+  });
+
   it("on the desk, S stops what runs at this minute", async () => {
     const stack = await mount({ wide: true, blocks: [block({ id: v7(1), title: "Deck", start_at: at("06:00"), end_at: at("06:30") })] });
     await vi.waitFor(() => expect(text()).toContain("Deck"));
