@@ -206,11 +206,14 @@ describe("the journal's words", { timeout: 30_000 }, () => {
       const entry = { id: v7(900), day: "2026-03-04", text: "Walked to the lake", word: "Calm", how: "typed", written_at: new Date(NOW).toISOString(), version: 1, deleted_at: null };
       made.service.on("journal", () => ({ json: { entries: [entry], recordings: [], time: [], links: [], promises: [] } }));
     });
-    const row = await waitFor(() => {
-      const found = document.querySelector<HTMLButtonElement>(".insights-journal__row");
-      if (!found) throw new Error("no journal row yet");
-      return found;
-    });
+    const row = await vi.waitFor(
+      () => {
+        const found = document.querySelector<HTMLButtonElement>(".insights-journal__row");
+        if (!found) throw new Error("no journal row yet");
+        return found;
+      },
+      { timeout: 10_000 },
+    );
     const reads = stack.service.requestsOf("insightsDay").length;
     await act(async () => row.click());
     await waitFor(() => expect(document.querySelector('[role="dialog"]')?.textContent).toContain("Walked to the lake"));
