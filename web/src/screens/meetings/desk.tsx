@@ -13,7 +13,7 @@ import { clockTime, dayOf, timeRange } from "../../lib/time.ts";
 import { MEETINGS_TIMING, useMeetingSettings, useMeetingsList, useMeetingsLiveRefresh } from "../../services/meetings/data.ts";
 import { DESK_TEXT, deskSections, deskSelection, type DeskRow } from "../../services/meetings/desk.ts";
 import { meetingTitle, platformName } from "../../services/meetings/texts.ts";
-import { LIST_TEXT } from "./list.tsx";
+import { CaptureOff, LIST_TEXT, ListFailed } from "./list.tsx";
 import { MeetingView } from "./page.tsx";
 
 const ROW = "[data-desk-row]";
@@ -134,15 +134,7 @@ export function MeetingsDesk({ meetingId }: { meetingId?: string }) {
         {capture || settings === null ? (
           <EmptyState title={LIST_TEXT.none} body={LIST_TEXT.noneQuiet} />
         ) : (
-          <EmptyState
-            title={LIST_TEXT.offTitle}
-            body={LIST_TEXT.offBody}
-            action={
-              <Link to="/connections/$id" params={{ id: "meeting-capture" }} className="btn btn--primary press">
-                {LIST_TEXT.setUp}
-              </Link>
-            }
-          />
+          <CaptureOff />
         )}
       </section>
     );
@@ -161,12 +153,7 @@ export function MeetingsDesk({ meetingId }: { meetingId?: string }) {
             onKeyDown={onSearchKey}
           />
           {all.status === "error" ? (
-            <p className="small">
-              {LIST_TEXT.failed}{" "}
-              <Button size="sm" onClick={all.retry}>
-                {LIST_TEXT.retry}
-              </Button>
-            </p>
+            <ListFailed retry={all.retry} />
           ) : (
             query.trim() !== "" && sections.length === 0 && <p className="small muted">{DESK_TEXT.noMatch}</p>
           )}

@@ -101,6 +101,33 @@ function AheadRows({ label, rows, zone, capture }: { label: string; rows: Meetin
   );
 }
 
+export function ListFailed({ retry }: { retry(): void }) {
+  return (
+    <p className="small">
+      {LIST_TEXT.failed}{" "}
+      <Button size="sm" onClick={retry}>
+        {LIST_TEXT.retry}
+      </Button>
+    </p>
+  );
+}
+
+/** Meeting capture is off: what it would give, and the way to set it up. */
+export function CaptureOff({ level }: { level?: 2 | 3 }) {
+  return (
+    <EmptyState
+      level={level}
+      title={LIST_TEXT.offTitle}
+      body={LIST_TEXT.offBody}
+      action={
+        <Link to="/connections/$id" params={{ id: "meeting-capture" }} className="btn btn--primary press">
+          {LIST_TEXT.setUp}
+        </Link>
+      }
+    />
+  );
+}
+
 export function MeetingsList() {
   useMeetingsLiveRefresh();
   const zone = useTimeZone();
@@ -230,12 +257,7 @@ export function MeetingsList() {
           {list.status === "loading" ? (
             <Skeleton rows={3} />
           ) : list.status === "error" ? (
-            <p className="small">
-              {LIST_TEXT.failed}{" "}
-              <Button size="sm" onClick={list.retry}>
-                {LIST_TEXT.retry}
-              </Button>
-            </p>
+            <ListFailed retry={list.retry} />
           ) : finished.length === 0 ? (
             <p className="small muted">{filter === "all" ? LIST_TEXT.noneCaptured : `No captured meetings with ${filterName} yet.`}</p>
           ) : (
@@ -270,18 +292,7 @@ export function MeetingsList() {
         </Section>
       )}
 
-      {settings !== null && !capture && (
-        <EmptyState
-          level={3}
-          title={LIST_TEXT.offTitle}
-          body={LIST_TEXT.offBody}
-          action={
-            <Link to="/connections/$id" params={{ id: "meeting-capture" }} className="btn btn--primary press">
-              {LIST_TEXT.setUp}
-            </Link>
-          }
-        />
-      )}
+      {settings !== null && !capture && <CaptureOff level={3} />}
     </div>,
   );
 }
