@@ -200,4 +200,26 @@ describe("the log item sheet", { timeout: 30_000 }, () => {
     await press("Undo");
     await waitFor(() => expect(stack.service.requestsOf("deleteReminder")).toHaveLength(1));
   });
+
+  it("a reminder taken off leaves at once and is deleted only once its toast goes without Undo", async () => {
+    const planned = { id: v7(70), kind: "nudge", at: ist("16:00"), title: "Stretch", body: null, answers: [], block_id: v7(1), moment_id: null, plan_item_id: null, voice_log_id: null, status: "planned", answer: null, by: "you", version: 1, created_at: ist("15:00"), updated_at: ist("15:00"), deleted_at: null };
+    const stack = await showRun(yours, ({ service }) => {
+      service.on("reminders", () => ({ json: { reminders: [planned] } }));
+      service.on("deleteReminder", () => ({ json: { reminder: planned } }));
+    });
+    await waitFor(() => expect(find("button", "Reminders")?.textContent).toContain("1 · Stretch"));
+    await press("Reminders");
+    expect(sheetText()).toContain("1 reminder");
+    expect(sheetText()).toContain("A nudge · 4:00");
+    await press("Take off Stretch");
+    await waitFor(() => expect(toastText()).toContain("Reminder taken off: Stretch."));
+    expect(sheetText()).toContain("No reminders on this log.");
+    await press("Undo");
+    await waitFor(() => expect(sheetText()).toContain("A nudge"));
+    await press("Take off Stretch");
+    expect(stack.service.requestsOf("deleteReminder")).toHaveLength(0);
+    // The toast leaves unused (its time ran out).
+    await act(async () => stack.core.toasts.dismiss(stack.core.toasts.getState().toasts.at(-1)!.id));
+    await waitFor(() => expect(stack.service.requestsOf("deleteReminder")).toHaveLength(1));
+  });
 });
