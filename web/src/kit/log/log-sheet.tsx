@@ -3,7 +3,7 @@
 // change here, in their own views; the rest opens the day at the item.
 import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate } from "@tanstack/react-router";
-import { useEffect, useState, type FormEvent } from "react";
+import { useEffect, useState, type FormEvent, type ReactNode } from "react";
 import type { Reminder, Tag } from "../../client/schemas/catalogue.ts";
 import { LOG_TYPES } from "../../client/schemas/logs.ts";
 import { useAppCore, useTimeZone } from "../../core/context.tsx";
@@ -126,6 +126,12 @@ export function logItemOf(row: RowItem): LogItem | null {
   if (row.kind === "block" && "block" in row) return { kind: "block", block: row.block as Block };
   if (row.kind === "moment" && "moment" in row) return { kind: "moment", moment: row.moment as Moment };
   return null;
+}
+
+/** A list's way to open its rows in the sheet: `open` takes a listed row, `sheet` is rendered once by the list. */
+export function useLogSheet(): { open(row: RowItem): void; sheet: ReactNode } {
+  const [opened, setOpened] = useState<LogItem | null>(null);
+  return { open: (row) => setOpened(logItemOf(row)), sheet: <LogSheet item={opened} open={opened !== null} onClose={() => setOpened(null)} /> };
 }
 
 export interface LogSheetProps {
@@ -393,7 +399,14 @@ function AmountForm({ item, name, change, done }: ViewProps) {
   const amount = parts?.amount ?? null;
   const [text, setText] = useState(amount ? String(amount.value) : "0");
   if (!type?.unit) return <p className="muted">{type ? LOG_SHEET_TEXT.typeHasNoAmount(type.name) : LOG_SHEET_TEXT.chooseTypeFirst}</p>;
-  if (amount && amount.unit !== type.unit) return <p className="muted">{UNIT_MISMATCH}</p>;
+  if (amount && amount.unit !== type.unit) {
+    return (
+      <>
+        <p className="muted">{UNIT_MISMATCH}</p>
+        <SheetFooter secondary={[{ label: LOG_SHEET_TEXT.noAmount, onPress: () => void change({ amount: null }, LOG_SHEET_TEXT.amountGone(name)).then((ok) => ok && done()) }]} />
+      </>
+    );
+  }
   const unit = type.unit;
   const value = figure(text);
   const shown = value === null ? null : amountText({ value, unit });

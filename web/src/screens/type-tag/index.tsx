@@ -11,8 +11,7 @@ import { useCatalog } from "../../core/day-data.ts";
 import { Button } from "../../kit/button.tsx";
 import { IconTile } from "../../kit/chips.tsx";
 import { useLogPages, type ListedLog, type LogsFilter } from "../../kit/log/log-pages.ts";
-import { LogSheet, logItemOf } from "../../kit/log/log-sheet.tsx";
-import type { LogItem } from "../../services/logs/log-parts.ts";
+import { useLogSheet } from "../../kit/log/log-sheet.tsx";
 import { LogGlyph, LogRow } from "../../kit/log/log-row.tsx";
 import { areaTint, typeGlyph } from "../../kit/log/rows.ts";
 import type { LogGlyphName } from "../../lib/icons.ts";
@@ -84,7 +83,7 @@ function NamePage({ kind, id, name, glyph, about, filter, areas, actions, childr
   const core = useAppCore();
   const zone = useTimeZone();
   const catalog = useCatalog();
-  const [opened, setOpened] = useState<LogItem | null>(null);
+  const logSheet = useLogSheet();
   // The service keeps figures by id; the built-in types have names for ids, so theirs come from the listed logs.
   const figures = useQuery({ queryKey: queryKeys.page(kind, id), queryFn: () => core.api.page(kind, id), enabled: isUuid(id) });
   const list = useLogPages(filter, LIST_DAYS);
@@ -148,7 +147,7 @@ function NamePage({ kind, id, name, glyph, about, filter, areas, actions, childr
                   item={log.item}
                   timeZone={zone}
                   lookups={{ area: (areaId) => catalog.area(areaId) ?? null, typeName: (type) => LOG_TYPES.find((entry) => entry.id === type)?.name }}
-                  open={(item) => setOpened(logItemOf(item))}
+                  open={logSheet.open}
                 />
               ))}
             </ul>
@@ -160,7 +159,7 @@ function NamePage({ kind, id, name, glyph, about, filter, areas, actions, childr
           </>
         )}
       </Section>
-      <LogSheet item={opened} open={opened !== null} onClose={() => setOpened(null)} />
+      {logSheet.sheet}
     </Page>
   );
 }
