@@ -104,13 +104,30 @@ describe("the meetings desk", { timeout: 30_000 }, () => {
           ended_at: ist("2026-03-03", "09:30"),
           transcript: [line(1, "09:01", "Shall we ship?"), line(2, "09:05", "Ship on the 12th.")],
           marks: [{ id: v7(901), kind: "decision", line_id: v7(802), at: ist("2026-03-03", "09:05") }],
-          brief: { version: 1, summary: "Shipping.", summary_line_ids: [], decisions: [], written_at: ist("2026-03-03", "09:40"), unread_lines: 0 },
+          brief: {
+            version: 1,
+            summary: "Shipping.",
+            summary_line_ids: [],
+            decisions: [
+              { text: "Ship on the 12th", line_ids: [v7(802)] },
+              { text: "Ask sales", line_ids: [v7(801)] },
+            ],
+            important: [{ text: "Price stays", line_ids: [v7(801)], from_note: true }],
+            notes_changed: true,
+            written_at: ist("2026-03-03", "09:40"),
+            unread_lines: 0,
+          },
         });
       },
     });
     await waitFor(() => expect(section("Launch")?.textContent).toContain("9:00 – 9:30 AM"));
     expect(section("Launch")!.textContent).toContain("9:00 – 9:30 AM\u00a0· Ana\u00a0· from Meet’s captions\u00a0· audio never kept");
     expect(button("Copy brief")).toBeDefined();
+    expect(section("Launch")!.querySelector("[role=status]")?.textContent).toBe("Your notes changed: updating");
+    expect(section("What was important")!.textContent).toContain("Price stays");
+    expect(section("What was important")!.textContent).toContain("from your note");
+    // Only the decision whose line carries a decision mark says the user marked it.
+    expect([...section("Decisions")!.querySelectorAll("li")].map((item) => item.textContent?.includes("You marked this"))).toEqual([true, false]);
     const side = document.querySelector('aside[aria-label="Transcript"]') as HTMLElement;
     const shown = () => [...side.querySelectorAll("[data-line]")].map((element) => element.querySelector(".meeting-line__text")?.textContent);
     expect(shown()).toEqual(["Shall we ship?", "Ship on the 12th."]);

@@ -89,6 +89,11 @@ export const PAGE_TEXT = {
   deskTranscript: "Transcript",
   deskLines: "Lines",
   deskMarked: "Marked",
+  deskNotesChanged: "Your notes changed: updating",
+  deskImportant: "What was important",
+  deskFromNote: "from your note",
+  deskYouMarked: "You marked this",
+  deskFromNotes: "From your notes and marks",
 } as const;
 
 export const NOTE_MAX = 10_000;
@@ -464,8 +469,32 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
       ? `Joined from two captures: yours in ${languageName(meeting.language)}, ${meeting.co_capture[0]!.name}’s in ${languageName(meeting.co_capture[0]!.language)}. Lines are kept exactly as captured; Hindi shows in Latin letters.`
       : PAGE_TEXT.sameSource;
 
+  const points = (title: string, entries: readonly { text: string; line_ids: string[]; from_note?: boolean }[] | undefined) =>
+    entries &&
+    entries.length > 0 && (
+      <section className="meetings-section" aria-label={title}>
+        <h2 className="meetings-section__title">
+          {title} <span className="small muted">{entries.length}</span>
+        </h2>
+        <ul className="meetings-rows">
+          {entries.map((entry, index) => (
+            <li key={index}>
+              {entry.text} <Chips ids={entry.line_ids} lines={lines} zone={zone} onJump={onJump} />
+              {entry.from_note && <span className="xs muted"> {PAGE_TEXT.deskFromNote}</span>}
+            </li>
+          ))}
+        </ul>
+      </section>
+    );
+  const markedDecision = (lineIds: readonly string[]) =>
+    meeting.marks.some((entry) => entry.kind === "decision" && entry.line_id !== null && lineIds.some((id) => id.toLowerCase() === entry.line_id!.toLowerCase()));
   const briefColumn = (
     <div className="meeting-brief">
+      {desk && brief?.notes_changed && (
+        <p role="status" className="small muted">
+          {PAGE_TEXT.deskNotesChanged}
+        </p>
+      )}
       {state === "live" || state === "writing" ? (
         <>
           <section className="meetings-section" aria-label="Summary">
@@ -494,6 +523,7 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
               <p>{brief.summary}</p>
               <Chips ids={brief.summary_line_ids} lines={lines} zone={zone} onJump={onJump} />
             </section>
+            {desk && points(PAGE_TEXT.deskImportant, brief.important)}
             <section className="meetings-section" aria-label="Decisions">
               <h2 className="meetings-section__title">
                 Decisions <span className="small muted">{brief.decisions.length}</span>
@@ -505,6 +535,7 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
                   {brief.decisions.map((decision, index) => (
                     <li key={index}>
                       {decision.text} <Chips ids={decision.line_ids} lines={lines} zone={zone} onJump={onJump} />
+                      {desk && markedDecision(decision.line_ids) && <span className="xs muted"> {PAGE_TEXT.deskYouMarked}</span>}
                     </li>
                   ))}
                 </ul>
@@ -537,6 +568,7 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
           )}
         </section>
       )}
+      {desk && state === "ready" && points(PAGE_TEXT.deskFromNotes, brief?.from_notes)}
       <section className="meetings-section" aria-label="Your marks">
         <h2 className="meetings-section__title">
           Your marks <span className="small muted">{meeting.marks.length}</span>
