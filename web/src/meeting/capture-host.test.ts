@@ -1,7 +1,9 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import meetingFixtures from "../host/contract/fixtures/meeting.json";
-import { FakeHost } from "../testing/fake-host.ts";
-import { installFakeService, type FakeService } from "../testing/fake-service/index.ts";
+import type { ApiClient } from "../client/api-client.ts";
+import { createCoreStack, type CoreStack } from "../testing/core-stack.ts";
+import type { FakeHost } from "../testing/fake-host.ts";
+import type { FakeService } from "../testing/fake-service/index.ts";
 import { createCaptureHost, startMeetingCapture } from "./capture-host.ts";
 
 const baseUrl = "https://api.quv.example";
@@ -10,18 +12,22 @@ const settings = (on: boolean) => ({
 });
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 
+// The meeting window as its boot builds it: a core whose session follows the desktop's session events.
+let stack: CoreStack;
 let host: FakeHost;
 let service: FakeService;
+let api: ApiClient;
 beforeEach(() => {
-  host = new FakeHost({ label: "meeting" }).install();
-  service = installFakeService(host).service;
+  stack = createCoreStack({ host: { label: "meeting" } });
+  ({ host, service } = stack);
+  api = stack.core.api;
 });
-afterEach(() => FakeHost.uninstall());
+afterEach(() => stack.dispose());
 
 describe("startMeetingCapture", () => {
   it("starts from the desktop's meeting state, follows its events and drops payloads of the wrong shape", async () => {
     service.answer("meetingSettings", { json: settings(true) });
-    const controller = await startMeetingCapture(baseUrl);
+    const controller = await startMeetingCapture(api);
     await flush();
     expect(controller.view).toMatchObject({ stage: "circle", waiting: 2, status: { call: 3 }, planner: "on" });
 
@@ -42,27 +48,34 @@ describe("startMeetingCapture", () => {
   it("turns capture on here when the account has it on, and checks again on each session change", async () => {
     host.answer("meeting_state", { ...meetingFixtures.commands.meeting_state.answers[1], watch: { on: false, teams: true, zoom: true, live_captions: false, offered: false } });
     service.answer("meetingSettings", { json: settings(true) }, { json: settings(false) });
-    const controller = await startMeetingCapture(baseUrl);
-    await flush();
-    await flush();
-    expect(controller.view.watch).toMatchObject({ on: true, offered: true });
+    const controller = await startMeetingCapture(api);
+    await vi.waitFor(() => expect(controller.view.watch).toMatchObject({ on: true, offered: true }));
     expect(host.callsOf("meeting_watch_set").at(-1)?.args).toEqual({ watch: { on: true, teams: true, zoom: true, live_captions: false, offered: true } });
 
+    // Signed out, the account cannot be asked: nothing is sent and the switch here stays as it was.
     host.emit("session://changed", { state: "signed_out", reason: "signed_out" });
     await flush();
     await flush();
-    expect(controller.view.watch).toMatchObject({ on: false, offered: true });
+    expect(service.requestsOf("meetingSettings")).toHaveLength(1);
+    expect(controller.view.watch).toMatchObject({ on: true });
+
+    // Another account signs in: its switch, off, is the one that holds here now.
+    const other = service.accountFor("grace@example.com");
+    service.signIn(other);
+    host.emit("session://changed", { state: "signed_in", user_id: other.user.id, device_id: other.deviceId });
+    await vi.waitFor(() => expect(controller.view.watch).toMatchObject({ on: false, offered: true }));
+    expect(service.requestsOf("meetingSettings")).toHaveLength(2);
   });
 
   it("fails when the desktop has no meeting state to give", async () => {
     host.fail("meeting_state", "outbox_unavailable");
-    await expect(startMeetingCapture(baseUrl)).rejects.toThrow();
+    await expect(startMeetingCapture(api)).rejects.toThrow();
   });
 });
 
 describe("the capture host", () => {
   it("reads and sets the account's switch through the desktop's fetch, and answers failures as null or false", async () => {
-    const capture = createCaptureHost(`${baseUrl}/`);
+    const capture = createCaptureHost(api);
     service.answer("meetingSettings", { json: settings(true) }, { status: 503, html: "<p>down</p>" });
     expect(await capture.serverOn()).toBe(true);
     expect(await capture.serverOn()).toBeNull();
@@ -72,7 +85,7 @@ describe("the capture host", () => {
   });
 
   it("sends the account switch as a PATCH and believes only an answer that agrees", async () => {
-    const capture = createCaptureHost(baseUrl);
+    const capture = createCaptureHost(api);
     const patches: unknown[] = [];
     host.on("api_fetch", (args) => {
       const request = (args as { request: { method: string; url: string; body: { text: string } | null } }).request;
@@ -86,7 +99,7 @@ describe("the capture host", () => {
   });
 
   it("swallows the desktop's refusals of ops, switch-ons, ignores and watches", async () => {
-    const capture = createCaptureHost(baseUrl);
+    const capture = createCaptureHost(api);
     for (const cmd of ["meeting_queue", "meeting_switch_on", "meeting_ignore", "meeting_watch_set"]) host.fail(cmd, "signed_out");
     capture.queue({ kind: "note", meeting_id: "m", body: "{}" });
     capture.ignore();

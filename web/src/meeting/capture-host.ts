@@ -1,8 +1,7 @@
 // The meeting window's way out: the desktop's meeting commands and events, and the account's meeting-capture switch
 // on the service. Every failure ends here, as the controller expects: a lost op, a null answer, a false.
+import type { ApiClient } from "../client/api-client.ts";
 import { uuidv7 } from "../client/ids.ts";
-import { meetingSettingsSchema } from "../client/schemas/account.ts";
-import { createProxyFetch, type ProxyFetch } from "../host/adapter/proxy.ts";
 import { call, callPlain, listenTyped } from "../host/contract/call.ts";
 import { events, meetingCommands, meetingEvents } from "../host/contract/names.ts";
 import {
@@ -17,17 +16,16 @@ import { z } from "zod";
 import { MeetingCaptureController, type CaptureHost } from "./controller.ts";
 
 const ignore = () => {};
-const settingsPath = "/v1/meetings/settings";
 
-/** The account's switch from a settings answer, or null when the answer is not one. */
-async function settingsOn(response: Response): Promise<boolean | null> {
-  if (!response.ok) return null;
-  const parsed = meetingSettingsSchema.safeParse(await response.json());
-  return parsed.success ? parsed.data.settings.on : null;
-}
+/** The service calls the capture host makes: the account's meeting-capture switch. */
+export type CaptureApi = Pick<ApiClient, "meetingSettings" | "updateMeetingSettings">;
 
-export function createCaptureHost(baseUrl: string, fetch: ProxyFetch = createProxyFetch()): CaptureHost {
-  const settingsUrl = `${baseUrl.replace(/\/+$/, "")}${settingsPath}`;
+/**
+ * The capture host over the window's service client. The client checks each answer against the settings' shape and
+ * sends nothing while the account is signed out; all of that, and any failure, reads as an unknown switch (null) or a
+ * switch not set (false).
+ */
+export function createCaptureHost(api: CaptureApi): CaptureHost {
   return {
     now: () => Date.now(),
     newId: () => uuidv7(),
@@ -38,19 +36,14 @@ export function createCaptureHost(baseUrl: string, fetch: ProxyFetch = createPro
     saveWatch: (watch) => void callPlain(meetingCommands.watchSet, { watch }).catch(ignore),
     serverOn: async () => {
       try {
-        return await settingsOn(await fetch(settingsUrl, { method: "GET", headers: { accept: "application/json" } }));
+        return (await api.meetingSettings()).settings.on;
       } catch {
         return null;
       }
     },
     setServerOn: async (on) => {
       try {
-        const response = await fetch(settingsUrl, {
-          method: "PATCH",
-          headers: { "content-type": "application/json", accept: "application/json" },
-          body: JSON.stringify({ on }),
-        });
-        return (await settingsOn(response)) === on;
+        return (await api.updateMeetingSettings({ on })).settings.on === on;
       } catch {
         return false;
       }
@@ -62,7 +55,7 @@ export function createCaptureHost(baseUrl: string, fetch: ProxyFetch = createPro
  * Builds the meeting window's controller from the desktop's meeting state and follows the desktop's meeting events.
  * A failing state request is not caught: without it the window has nothing to show.
  */
-export async function startMeetingCapture(baseUrl: string, host: CaptureHost = createCaptureHost(baseUrl)): Promise<MeetingCaptureController> {
+export async function startMeetingCapture(api: CaptureApi, host: CaptureHost = createCaptureHost(api)): Promise<MeetingCaptureController> {
   const state = await call(meetingCommands.state, {}, meetingStateAnswerSchema);
   const controller = new MeetingCaptureController(host, state.watch);
   controller.onUpload(state.upload);

@@ -78,7 +78,7 @@ export async function boot(document: Document): Promise<void> {
   listenTyped(events.host.sessionChanged, sessionStatusSchema, (status) => sessions.follow(status, Date.now()));
 
   if (info.window === "meeting") {
-    const controller = await startMeetingCapture(info.base_url);
+    const controller = await startMeetingCapture(core.api);
     mount(container, <MeetingHost controller={controller} />);
   } else if (isSmallWindow(info.window)) {
     mount(container, <SmallWindowRoot kind={info.window} core={core} container={container} />);
