@@ -6,7 +6,7 @@ import type { MeetingAction } from "../../client/schemas/meetings.ts";
 import { Button } from "../../kit/button.tsx";
 import { Icon, NavIcon } from "../../kit/icons.tsx";
 import { useAnswerAction, type ActionAnswer } from "../../services/meetings/data.ts";
-import { answeredLine, dueLabel, ownerLabel } from "../../services/meetings/texts.ts";
+import { answeredLine, deskAnsweredLine, deskDueLabel, dueLabel, ownerLabel } from "../../services/meetings/texts.ts";
 
 export const NAME_MAX = 120;
 
@@ -19,9 +19,11 @@ export interface ActionItemProps {
   /** The way to its meeting, in the list of items over all meetings. */
   meetingLink?: { title: string };
   chips?: ReactNode;
+  /** On the desk an answered item says whose it is now. */
+  desk?: boolean;
 }
 
-export function ActionItem({ meetingId, item, today, nameOf, choices, meetingLink, chips }: ActionItemProps) {
+export function ActionItem({ meetingId, item, today, nameOf, choices, meetingLink, chips, desk = false }: ActionItemProps) {
   const { answer } = useAnswerAction(nameOf);
   const [busy, setBusy] = useState(false);
   const [picking, setPicking] = useState(false);
@@ -39,8 +41,8 @@ export function ActionItem({ meetingId, item, today, nameOf, choices, meetingLin
     setPicking(false);
     reassignButton.current?.focus();
   };
-  const answered = answeredLine(item, nameOf);
-  const due = dueLabel(item.due, today);
+  const answered = desk ? deskAnsweredLine(item, nameOf) : answeredLine(item, nameOf);
+  const due = desk ? deskDueLabel(item.due, today) : dueLabel(item.due, today);
   return (
     <li className="meeting-action">
       <p className="meeting-action__text">

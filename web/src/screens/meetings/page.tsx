@@ -561,7 +561,8 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
                   today={today}
                   nameOf={nameOf}
                   choices={reassignChoices(meeting.people_ids, item, nameOf)}
-                  chips={<Chips ids={item.line_ids} lines={lines} zone={zone} onJump={onJump} />}
+                  chips={<Chips ids={desk ? item.line_ids.slice(0, 1) : item.line_ids} lines={lines} zone={zone} onJump={onJump} />}
+                  desk={desk}
                 />
               ))}
             </ul>

@@ -1,7 +1,9 @@
 import { describe, expect, it } from "vitest";
 import type { CapturedMeeting } from "../../client/schemas/timeline.ts";
-import { capturedMeeting, uuid, v7 } from "../../testing/fixtures/records.ts";
+import type { MeetingAction } from "../../client/schemas/meetings.ts";
+import { capturedMeeting, meetingAction, uuid, v7 } from "../../testing/fixtures/records.ts";
 import { deskMeetingLine, deskSections, deskSelection } from "./desk.ts";
+import { deskAnsweredLine, deskDueLabel } from "./texts.ts";
 
 // Noon on Tuesday 3 March 2026, in UTC.
 const NOW = Date.parse("2026-03-03T12:00:00.000Z");
@@ -74,5 +76,30 @@ describe("the desk's line under a meeting's title", () => {
   ])("%s", (_, fields, names, calendarEnd, expected) => {
     const line = deskMeetingLine({ started_at: start, platform: "meet", ...fields }, names, calendarEnd, "UTC");
     expect(line.replaceAll("\u00a0", " ")).toBe(expected);
+  });
+});
+
+describe("an action item on the desk", () => {
+  const item = (fields: Record<string, unknown>) => meetingAction(fields) as MeetingAction;
+  it.each([
+    ["still proposed", { status: "proposed" }, null],
+    ["accepted, the user's own", { status: "accepted", mine: true, owner_name: "Ana" }, "Yours"],
+    ["accepted without an owner", { status: "accepted", mine: false, owner_name: "  " }, "Yours"],
+    ["accepted, someone else's", { status: "accepted", mine: false, owner_name: " Ravi " }, "Waiting on Ravi"],
+    ["given to a known person", { status: "reassigned", assignee_person_id: ANA, assignee_name: null }, "Waiting on Ana Ruiz"],
+    ["given to a typed name", { status: "reassigned", assignee_person_id: null, assignee_name: "Mo" }, "Waiting on Mo"],
+    ["given to nobody named", { status: "reassigned", assignee_person_id: null, assignee_name: null }, "Waiting on someone"],
+    ["dismissed", { status: "dismissed" }, "Dismissed"],
+  ])("%s", (_, fields, expected) => {
+    expect(deskAnsweredLine(item(fields), nameOf)).toBe(expected);
+  });
+
+  it.each([
+    [null, null],
+    ["2026-03-02", "today"],
+    ["2026-03-04", "tomorrow"],
+    ["2026-03-06", "by Fri"],
+  ])("due %s reads %s", (due, expected) => {
+    expect(deskDueLabel(due, "2026-03-03")).toBe(expected);
   });
 });

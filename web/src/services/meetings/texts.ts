@@ -97,6 +97,25 @@ export function answeredLine(item: MeetingAction, nameOf: (personId: string) => 
   }
 }
 
+/** What an answered item reads as on the desk: whose it is now; null for one still proposed. */
+export function deskAnsweredLine(item: MeetingAction, nameOf: (personId: string) => string | undefined): string | null {
+  switch (item.status) {
+    case "accepted":
+      return ownsIt(item) ? "Yours" : `Waiting on ${item.owner_name!.trim()}`;
+    case "reassigned":
+      return `Waiting on ${assigneeName(item, nameOf)}`;
+    case "dismissed":
+      return "Dismissed";
+    default:
+      return null;
+  }
+}
+
+/** The due on the desk: as in the list, but "tomorrow" for tomorrow. */
+export function deskDueLabel(due: string | null, today: string): string | null {
+  return due !== null && due === addDays(today, 1) ? "tomorrow" : dueLabel(due, today);
+}
+
 export function assigneeName(item: Pick<MeetingAction, "assignee_person_id" | "assignee_name">, nameOf: (personId: string) => string | undefined): string {
   return (item.assignee_person_id ? nameOf(item.assignee_person_id) : undefined) ?? (item.assignee_name?.trim() || "someone");
 }
