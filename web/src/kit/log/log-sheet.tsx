@@ -4,6 +4,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate } from "@tanstack/react-router";
 import { useEffect, useState, type FormEvent, type ReactNode } from "react";
+import { ApiError } from "../../client/errors.ts";
 import type { Reminder, Tag } from "../../client/schemas/catalogue.ts";
 import { LOG_TYPES } from "../../client/schemas/logs.ts";
 import { useAppCore, useTimeZone } from "../../core/context.tsx";
@@ -145,11 +146,21 @@ function useTags() {
   return useQuery({ queryKey: queryKeys.tags(), queryFn: async () => (await core.api.tags()).tags });
 }
 
+/** A log the service no longer has reads as one without reminders or likely parts. */
+async function emptyWhenGone<T>(read: () => Promise<T[]>): Promise<T[]> {
+  try {
+    return await read();
+  } catch (error) {
+    if (error instanceof ApiError && error.status === 404) return [];
+    throw error;
+  }
+}
+
 function useReminders(item: LogItem) {
   const core = useAppCore();
   return useQuery({
     queryKey: remindersKey(item),
-    queryFn: async () => (await core.api.reminders(item.kind === "block" ? { block_id: item.block.id } : { moment_id: item.moment.id })).reminders,
+    queryFn: () => emptyWhenGone(async () => (await core.api.reminders(item.kind === "block" ? { block_id: item.block.id } : { moment_id: item.moment.id })).reminders),
   });
 }
 
@@ -157,7 +168,7 @@ function useLikely(item: LogItem, part: "type" | "tag", enabled: boolean) {
   const core = useAppCore();
   return useQuery({
     queryKey: ["logs", "likely", part, item.kind, itemId(item).toLowerCase()],
-    queryFn: async () => (await core.api.likely({ part, ...(item.kind === "block" ? { block_id: item.block.id } : { moment_id: item.moment.id }) })).items,
+    queryFn: () => emptyWhenGone(async () => (await core.api.likely({ part, ...(item.kind === "block" ? { block_id: item.block.id } : { moment_id: item.moment.id }) })).items),
     enabled,
   });
 }
