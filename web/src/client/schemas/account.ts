@@ -228,6 +228,7 @@ export const aboutSchema = z.object({
   working_hours: z.object({ start: z.string(), end: z.string(), days: z.array(z.int()) }).nullable(),
   languages: z.array(z.string()),
 });
+export type About = z.infer<typeof aboutSchema>;
 export const aboutAnswerSchema = z.object({ about: aboutSchema });
 
 const distinct = <T>(values: readonly T[], key: (value: T) => unknown = (value) => value) =>

@@ -1,0 +1,79 @@
+// @vitest-environment jsdom
+import { createMemoryHistory } from "@tanstack/react-router";
+import { act } from "react";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { closeApp, showApp } from "../../testing/app-screen.tsx";
+import type { CoreStack } from "../../testing/core-stack.ts";
+import { uuid } from "../../testing/fixtures/records.ts";
+import { registerBuildScreens } from "../../testing/screens.ts";
+
+beforeAll(() => registerBuildScreens());
+afterEach(() => closeApp());
+
+const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
+const text = () => document.body.textContent ?? "";
+const buttonNamed = (name: string) =>
+  [...document.querySelectorAll("button")].find((button) => button.textContent?.trim() === name || button.getAttribute("aria-label") === name) as HTMLButtonElement | undefined;
+
+const show = (path: string, setUp: (stack: CoreStack) => void) =>
+  showApp(path, { now: Date.now(), history: createMemoryHistory({ initialEntries: [path] }), setUp });
+
+describe("the You pages", () => {
+  it("shows each year sentence with its figure in bold, and a sentence whose figure is not in it whole", async () => {
+    await show("/you/year", ({ service }) =>
+      service.on("year", () => ({
+        json: {
+          year: {
+            year: 2026,
+            from: "2026-03-03",
+            to: "2026-12-14",
+            sentences: [
+              { text: "You ran 42 km.", figure: "42 km" },
+              { text: "A calm autumn.", figure: "12" },
+            ],
+            numbers: [{ label: "runs", value: 31 }],
+          },
+        },
+      })),
+    );
+    await waitFor(() => expect(text()).toContain("2026 so far"));
+    expect(text()).toContain("3 Mar to 14 Dec. Only you see it.");
+    expect([...document.querySelectorAll("strong")].map((node) => node.textContent)).toEqual(["42 km"]);
+    expect(text()).toContain("A calm autumn.");
+  });
+
+  it("forgets what QUV knows at once, and Undo asks for it back", async () => {
+    const { service } = await show("/you/knows", ({ service }) => {
+      service.on("knows", () => ({ json: { knows: { people: [{ id: uuid(1), name: "Asha" }], words: [{ id: uuid(2), name: "sync", means: "a meeting" }], places: [] } } }));
+      service.on("forget", () => ({ json: { forgotten: { id: uuid(3) } } }));
+      service.on("unforget", () => ({ status: 204 }));
+    });
+    await waitFor(() => expect(text()).toContain("“sync” is a meeting ×"));
+    expect(text()).not.toContain("Places");
+    await act(async () => buttonNamed("Forget Asha")!.click());
+    await waitFor(() => expect(text()).toContain("QUV forgot Asha. Your logs stay."));
+    expect(buttonNamed("Forget Asha")).toBeUndefined();
+    await act(async () => buttonNamed("Undo")!.click());
+    await waitFor(() => expect(service.requestsOf("unforget").map((request) => request.path)).toEqual([`/v1/you/knows/forgotten/${uuid(3)}/restore`]));
+  });
+
+  it("removes a goal with an undo that restores it, and offers a new one while fewer than three exist", async () => {
+    const goals = [
+      { id: uuid(4), words: "Run twice a week", measure: "running", unit: "km", this_week: { count: 2, amount: 9 }, last_week: { count: 1, amount: 0 } },
+      { id: uuid(5), words: "Be kinder", measure: null },
+    ];
+    const { service } = await show("/you", ({ service }) => {
+      service.on("goals", () => ({ json: { goals } }));
+      service.on("removeGoal", () => ({ status: 204 }));
+      service.on("restoreGoal", () => ({ json: { goal: goals[0] } }));
+    });
+    await waitFor(() => expect(text()).toContain("2 runs, 9 km this week, 1 run last week"));
+    expect(text()).toContain("QUV couldn’t tell from your words. Pick what to measure it by.");
+    expect(buttonNamed("Add a goal")).toBeTruthy();
+    await act(async () => [...document.querySelectorAll("button")].find((button) => button.textContent === "Remove")!.click());
+    await waitFor(() => expect(text()).toContain("“Run twice a week” is removed. Its logs stay."));
+    await act(async () => buttonNamed("Undo")!.click());
+    await waitFor(() => expect(service.requestsOf("restoreGoal")).toHaveLength(1));
+    await waitFor(() => expect(text()).toContain("2 runs, 9 km this week"));
+  });
+});
