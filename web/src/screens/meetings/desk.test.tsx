@@ -91,7 +91,7 @@ describe("the meetings desk", { timeout: 30_000 }, () => {
       twin: null,
     });
     const ANA = uuid(1301);
-    await showMeetings(`/meetings/${v7(1)}`, {
+    const screen = await showMeetings(`/meetings/${v7(1)}`, {
       now: NOW,
       setUp: (fake) => {
         fake.addPerson({ id: ANA, name: "Ana" });
@@ -132,7 +132,15 @@ describe("the meetings desk", { timeout: 30_000 }, () => {
     const shown = () => [...side.querySelectorAll("[data-line]")].map((element) => element.querySelector(".meeting-line__text")?.textContent);
     expect(shown()).toEqual(["Shall we ship?", "Ship on the 12th."]);
     expect(button("All 2", side)?.getAttribute("aria-pressed")).toBe("true");
+    const kinds = (n: number) => side.querySelectorAll('[role="group"][aria-label="Mark this line"]')[n]!;
+    const pressed = (n: number) => [...kinds(n).querySelectorAll("button")].map((kind) => `${kind.textContent} ${kind.getAttribute("aria-pressed")}`);
+    expect(pressed(1)).toEqual(["Highlight false", "Decision true", "Action false"]);
+    await act(async () => button("Highlight", kinds(0))!.click());
+    await waitFor(() => expect(screen.stack.service.requestsOf("putMeetingMark").map((request) => request.body)).toMatchObject([{ kind: "highlight", line_id: v7(801) }]));
+    await act(async () => button("Decision", kinds(1))!.click());
+    await waitFor(() => expect(screen.stack.service.requestsOf("removeMeetingMark")).toHaveLength(1));
+
     await act(async () => button("Marked", side)!.click());
-    expect(shown()).toEqual(["Ship on the 12th."]);
+    expect(shown()).toEqual(["Shall we ship?"]);
   });
 });

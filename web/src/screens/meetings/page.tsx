@@ -694,12 +694,40 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
                   <Marked text={under} query={query} />
                 </span>
               )}
-              {lineMarks.map((entry) => (
-                <Button key={entry.id} size="sm" variant="quiet" aria-label={`Take back the ${markLabel(entry.kind).toLowerCase()} mark`} onClick={() => void unmark(entry)}>
-                  {markLabel(entry.kind)}
-                </Button>
-              ))}
-              <MarkPicker onPick={(kind) => void mark(line.id, line.started_at, kind)} />
+              {desk ? (
+                <>
+                  {[...new Set(lineMarks.map((entry) => entry.kind))].map((kind) => (
+                    <span key={kind} className="chip xs">
+                      {markLabel(kind)}
+                    </span>
+                  ))}
+                  <span role="group" aria-label={PAGE_TEXT.markLine} className="meeting-line__mark">
+                    {(Object.keys(MARK_LABELS) as MarkKind[]).map((kind) => {
+                      const own = lineMarks.find((entry) => entry.kind === kind);
+                      return (
+                        <Button
+                          key={kind}
+                          size="sm"
+                          variant="quiet"
+                          aria-pressed={own !== undefined}
+                          onClick={() => void (own ? unmark(own) : mark(line.id, line.started_at, kind))}
+                        >
+                          {MARK_LABELS[kind]}
+                        </Button>
+                      );
+                    })}
+                  </span>
+                </>
+              ) : (
+                <>
+                  {lineMarks.map((entry) => (
+                    <Button key={entry.id} size="sm" variant="quiet" aria-label={`Take back the ${markLabel(entry.kind).toLowerCase()} mark`} onClick={() => void unmark(entry)}>
+                      {markLabel(entry.kind)}
+                    </Button>
+                  ))}
+                  <MarkPicker onPick={(kind) => void mark(line.id, line.started_at, kind)} />
+                </>
+              )}
             </div>
           );
         })}
