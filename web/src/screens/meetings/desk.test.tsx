@@ -143,4 +143,20 @@ describe("the meetings desk", { timeout: 30_000 }, () => {
     await act(async () => button("Marked", side)!.click());
     expect(shown()).toEqual(["Shall we ship?"]);
   });
+
+  it("keeps each line of the quick note of a live meeting at the end of its note", async () => {
+    const screen = await showMeetings(`/meetings/${v7(1)}`, {
+      now: NOW,
+      setUp: (fake) => fake.add({ id: v7(1), title: "Standup", started_at: ist("2026-03-03", "11:30"), ended_at: null, note: "Agenda first  " }),
+    });
+    await waitFor(() => expect(section("Standup")?.textContent).toContain("Live · capturing"));
+    const field = document.querySelector<HTMLInputElement>('input[aria-label="A note for this meeting"]')!;
+    await press("Enter", field);
+    expect(screen.stack.service.requestsOf("putMeetingNote")).toHaveLength(0);
+    await typeInto(field, "Call Ana");
+    await press("Enter", field);
+    await waitFor(() => expect(field.value).toBe(""));
+    expect(screen.stack.service.requestsOf("putMeetingNote").map((request) => request.body)).toEqual([{ note: "Agenda first\nCall Ana" }]);
+    expect(screen.stack.core.toasts.getState().toasts.map((toast) => toast.text)).toContain("Note kept. It goes into the brief.");
+  });
 });

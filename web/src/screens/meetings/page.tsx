@@ -89,6 +89,9 @@ export const PAGE_TEXT = {
   deskTranscript: "Transcript",
   deskLines: "Lines",
   deskMarked: "Marked",
+  quickNote: "Write a note. It stays yours and goes into the brief.",
+  quickNoteLabel: "A note for this meeting",
+  quickNoteKept: "Note kept. It goes into the brief.",
   deskNotesChanged: "Your notes changed: updating",
   deskImportant: "What was important",
   deskFromNote: "from your note",
@@ -228,6 +231,35 @@ function MarkPicker({ onPick }: { onPick: (kind: MarkKind) => void }) {
           </Button>
         ))}
     </span>
+  );
+}
+
+export const QUICK_NOTE_MAX = 2_000;
+
+/** The note added to while the meeting runs: one line at a time, each kept at once at the note's end. */
+export function joinedNote(note: string | null, line: string): string {
+  const kept = (note ?? "").replace(/\s+$/, "");
+  return kept === "" ? line : `${kept}\n${line}`;
+}
+
+function QuickNote({ meeting }: { meeting: Meeting }) {
+  const { save } = useNoteSaver(meeting.id);
+  const [text, setText] = useState("");
+  return (
+    <input
+      className="field__input"
+      maxLength={QUICK_NOTE_MAX}
+      placeholder={PAGE_TEXT.quickNote}
+      aria-label={PAGE_TEXT.quickNoteLabel}
+      enterKeyHint="done"
+      value={text}
+      onChange={(event) => setText(event.target.value)}
+      onKeyDown={(event) => {
+        if (event.key !== "Enter" || text.trim() === "") return;
+        event.preventDefault();
+        void save(joinedNote(meeting.note, text), meeting.note, PAGE_TEXT.quickNoteKept).then((saved) => saved && setText(""));
+      }}
+    />
   );
 }
 
@@ -741,6 +773,7 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
       <div className={live ? "meetings-desk__meeting meetings-desk__meeting--single" : "meetings-desk__meeting"}>
         <div className="meetings-desk__body">
           {live && transcriptColumn}
+          {live && <QuickNote meeting={meeting} />}
           {briefColumn}
           <SharedScreen meetingId={meeting.id} ended={!live} zone={zone} />
         </div>
