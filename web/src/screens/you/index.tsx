@@ -16,6 +16,7 @@ import { queryKeys } from "../../lib/query-keys.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { VOICE_LIMITS } from "../../client/constants.ts";
 import { personInitials } from "../../services/people/words.ts";
+import { photoFromFile, PHOTO_TYPES } from "../../services/you/photo.ts";
 import { useAbout, useGoals, useKnows, usePhoto, useProfile, useUsualDay, useYear, type Profile } from "../../services/you/hooks.ts";
 import {
   clock12,
@@ -471,6 +472,55 @@ function LineEditor({ profile }: { profile: Profile }) {
   );
 }
 
+function PhotoRow({ profile }: { profile: Profile }) {
+  const core = useAppCore();
+  const [busy, setBusy] = useState(false);
+  const say = (tone: "info" | "danger", text: string) => core.toasts.push({ tone, text, durationMs: TIMING.NOTICE_TOAST_MS });
+  const choose = async (file: File | undefined) => {
+    if (!file) return;
+    setBusy(true);
+    try {
+      const photo = await photoFromFile(file);
+      if (photo === null) return say("danger", "Couldn’t use that photo. Try another.");
+      await core.api.putPhoto({ data_url: photo });
+      void core.queryClient.invalidateQueries({ queryKey: queryKeys.youProfile() });
+      say("info", "Your photo is set. People you’re connected with see it.");
+    } catch {
+      say("danger", "Couldn’t use that photo. Try another.");
+    } finally {
+      setBusy(false);
+    }
+  };
+  const remove = async () => {
+    try {
+      await core.api.deletePhoto();
+      core.queryClient.setQueryData<Profile>(queryKeys.youProfile(), { ...profile, photo: null });
+      say("info", "Your photo is removed. People see your initials.");
+    } catch {
+      failed(core);
+    }
+  };
+  return (
+    <Row
+      title="Photo"
+      sub="Your initials until you add one"
+      end={
+        <div className="you-inline">
+          <label className="btn btn--sm press" aria-busy={busy}>
+            {profile.photo ? "Change" : "Add"}
+            <input type="file" className="sr-only" accept={PHOTO_TYPES.join(",")} disabled={busy} onChange={(event) => void choose(event.currentTarget.files?.[0])} />
+          </label>
+          {profile.photo && (
+            <Button size="sm" variant="ghost" onClick={() => void remove()}>
+              Remove
+            </Button>
+          )}
+        </div>
+      }
+    />
+  );
+}
+
 export function ProfilePage() {
   const profile = useProfile().data;
   return (
@@ -478,6 +528,7 @@ export function ProfilePage() {
       <ProfileCard link={false} />
       {profile && (
         <RowGroup>
+          <PhotoRow profile={profile} />
           <LineEditor profile={profile} />
         </RowGroup>
       )}
