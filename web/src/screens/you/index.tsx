@@ -13,9 +13,11 @@ import { Icon, NavIcon } from "../../kit/icons.tsx";
 import { Page } from "../../kit/page.tsx";
 import { Sheet, SheetFooter } from "../../kit/sheet.tsx";
 import { queryKeys } from "../../lib/query-keys.ts";
+import { shortDuration } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { VOICE_LIMITS } from "../../client/constants.ts";
 import { personInitials } from "../../services/people/words.ts";
+import { useTimesheetWeek } from "../../services/timesheet/week.ts";
 import { photoFromFile, PHOTO_TYPES } from "../../services/you/photo.ts";
 import { useAbout, useGoals, useKnows, usePhoto, useProfile, useUsualDay, useYear, type Profile } from "../../services/you/hooks.ts";
 import {
@@ -362,6 +364,19 @@ function Goals() {
 
 // ---- the pages ----
 
+function YourDays() {
+  const { sheet } = useTimesheetWeek(null);
+  const top = [...(sheet?.projects ?? [])].filter((project) => project.ms > 0).sort((a, b) => b.ms - a.ms).slice(0, 3);
+  if (top.length === 0) return null;
+  return (
+    <RowGroup label="Your days">
+      {top.map((project) => (
+        <LinkRow key={project.project_id} to={`/page/project/${project.project_id}`} title={project.name} sub={`This week · ${shortDuration(project.ms)}`} />
+      ))}
+    </RowGroup>
+  );
+}
+
 function AskAboutYou() {
   const navigate = useNavigate();
   const [text, setText] = useState("");
@@ -415,6 +430,7 @@ export function YouPage() {
         <div>
           <AboutRows />
           <Goals />
+          <YourDays />
           <AskAboutYou />
           <RowGroup>
             <LinkRow to="/you/knows" title="What QUV learned" sub={(knows && knowsCounts(knows)) || NOTHING_LEARNED} />
