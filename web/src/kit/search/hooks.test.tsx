@@ -2,11 +2,11 @@
 import { act, cleanup, renderHook, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, describe, expect, it } from "vitest";
-import type { SearchResult } from "../../client/schemas/search.ts";
 import { AppCoreProvider } from "../../core/context.tsx";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
 import { moment as momentRecord, v7 } from "../../testing/fixtures/records.ts";
+import { foundMoment } from "../../testing/fixtures/search.ts";
 import { searchActions, useSearchResults } from "./hooks.ts";
 import { emptySearch, setQuery, type SearchState } from "./state.ts";
 
@@ -78,25 +78,7 @@ describe("search results", () => {
 });
 
 describe("actions on a found moment", () => {
-  const kept = (fields: Partial<SearchResult> = {}): SearchResult => ({
-    id: v7(301),
-    source: "moment",
-    kind: "idea",
-    at: "2026-03-02T11:00:00.000Z",
-    day: "2026-03-02",
-    text: "Open with the chart",
-    cut_start: false,
-    cut_end: false,
-    status: "suggested",
-    project_id: null,
-    people_ids: [],
-    log_id: v7(50),
-    version: 1,
-    block_type: null,
-    during: null,
-    area_id: null,
-    ...fields,
-  });
+  const kept = foundMoment;
 
   it("inks a moment and undoes it from the version the service answered", async () => {
     stack = createCoreStack();

@@ -5,6 +5,7 @@ import type { SearchResult } from "../../client/schemas/search.ts";
 import type { Moment } from "../../client/schemas/timeline.ts";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { at, moment, person, project, timelineAnswer, v7 } from "../../testing/fixtures/records.ts";
+import { foundMoment } from "../../testing/fixtures/search.ts";
 import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
 import { ResultSheet } from "./sheet.tsx";
 
@@ -14,25 +15,8 @@ const ANA = v7(11);
 const PITCH = v7(12);
 const MOMENT = v7(301);
 
-const found = (fields: Partial<SearchResult> = {}): SearchResult => ({
-  id: MOMENT,
-  source: "moment",
-  kind: "idea",
-  at: at("11:00"),
-  day: "2026-03-02",
-  text: "Open with the running chart",
-  cut_start: false,
-  cut_end: false,
-  status: "suggested",
-  project_id: PITCH,
-  people_ids: [ANA],
-  log_id: v7(50),
-  version: 1,
-  block_type: null,
-  during: null,
-  area_id: null,
-  ...fields,
-});
+const found = (fields: Partial<SearchResult> = {}): SearchResult =>
+  foundMoment({ at: at("11:00"), text: "Open with the running chart", project_id: PITCH, people_ids: [ANA], ...fields });
 
 const kept = (fields: Record<string, unknown> = {}) =>
   moment({ id: MOMENT, kind: "idea", status: "suggested", version: 1, text: "Open with the running chart", ...fields }) as Moment;
