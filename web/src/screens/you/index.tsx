@@ -8,6 +8,7 @@ import type { AppCore } from "../../core/app-core.ts";
 import { AskField } from "../../kit/ask-field.tsx";
 import { Button } from "../../kit/button.tsx";
 import { ChipButton } from "../../kit/chips.tsx";
+import { Switch } from "../../kit/controls/switch.tsx";
 import { TextField } from "../../kit/fields.tsx";
 import { Icon, NavIcon } from "../../kit/icons.tsx";
 import { Page } from "../../kit/page.tsx";
@@ -17,6 +18,7 @@ import { shortDuration } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { VOICE_LIMITS } from "../../client/constants.ts";
 import { personInitials } from "../../services/people/words.ts";
+import { useConnectionActions, useConnectMe, useConnections } from "../../services/people/connections.ts";
 import { useTimesheetWeek } from "../../services/timesheet/week.ts";
 import { photoFromFile, PHOTO_TYPES } from "../../services/you/photo.ts";
 import { useAbout, useGoals, useKnows, usePhoto, useProfile, useUsualDay, useYear, type Profile } from "../../services/you/hooks.ts";
@@ -537,6 +539,33 @@ function PhotoRow({ profile }: { profile: Profile }) {
   );
 }
 
+function Sharing() {
+  const me = useConnectMe().data;
+  const on = me?.on === true;
+  const links = useConnections(on).data ?? [];
+  const actions = useConnectionActions();
+  return (
+    <>
+      <RowGroup label="What you share, and with whom" aside={on ? `${links.length} connected ${links.length === 1 ? "person" : "people"}` : undefined}>
+        <Row title="Meetings and calls you’re both in" sub="With each person you’re connected with, on both your days" />
+        <Row title="Never the rest of your day" sub="Apps, places, health, journal, Insights, or how long anyone worked." />
+      </RowGroup>
+      {me && (
+        <RowGroup label="How people find you">
+          {on ? (
+            <Row
+              title="Let people find me"
+              end={<Switch aria-label="Let people find me" checked={me.find_me === true} onCheckedChange={(next) => void actions.update({ find_me: next })} />}
+            />
+          ) : (
+            <p className="small muted">People is off: nobody sees your profile.</p>
+          )}
+        </RowGroup>
+      )}
+    </>
+  );
+}
+
 export function ProfilePage() {
   const profile = useProfile().data;
   return (
@@ -548,10 +577,7 @@ export function ProfilePage() {
           <LineEditor profile={profile} />
         </RowGroup>
       )}
-      <RowGroup label="What you share, and with whom">
-        <Row title="Meetings and calls you’re both in" sub="With each person you’re connected with, on both your days" />
-        <Row title="Never the rest of your day" sub="Apps, places, health, journal, Insights, or how long anyone worked." />
-      </RowGroup>
+      <Sharing />
     </Page>
   );
 }

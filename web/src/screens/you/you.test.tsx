@@ -6,6 +6,7 @@ import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { uuid } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
+import { typeInto } from "../../testing/mounted.tsx";
 
 beforeAll(() => registerBuildScreens());
 afterEach(() => closeApp());
@@ -75,5 +76,26 @@ describe("the You pages", () => {
     await act(async () => buttonNamed("Undo")!.click());
     await waitFor(() => expect(service.requestsOf("restoreGoal")).toHaveLength(1));
     await waitFor(() => expect(text()).toContain("2 runs, 9 km this week"));
+  });
+
+  it("clears the line when saved empty, and Undo sends the old line back", async () => {
+    let profile: Record<string, unknown> = { name: "Asha Rao", line: "Builds small things.", photo: null };
+    const { service } = await show("/you/profile", ({ service }) => {
+      service.on("profile", () => ({ json: { profile } }));
+      service.on("updateProfile", (request) => {
+        profile = { ...profile, ...(request.body as object) };
+        return { json: { profile } };
+      });
+    });
+    await waitFor(() => expect(buttonNamed("Edit")).toBeTruthy());
+    expect(text()).toContain("AR");
+    await act(async () => buttonNamed("Edit")!.click());
+    await typeInto(document.querySelector('input[aria-label="Your line"]') as HTMLInputElement, "   ");
+    await act(async () => buttonNamed("Save")!.click());
+    await waitFor(() => expect(text()).toContain("Your line is removed."));
+    expect(text()).toContain("A line about you");
+    await act(async () => buttonNamed("Undo")!.click());
+    await waitFor(() => expect(service.requestsOf("updateProfile").map((request) => request.body)).toEqual([{ line: null }, { line: "Builds small things." }]));
+    await waitFor(() => expect(text()).toContain("Builds small things."));
   });
 });
