@@ -324,6 +324,9 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
   const [mode, setMode] = useState<LineMode>("both");
   const [flashing, setFlashing] = useState<string | null>(null);
   const [onlyMarked, setOnlyMarked] = useState(false);
+  // The flash ends on its own, or with the view: no state is set once it is gone.
+  const flashTimer = useRef<unknown>(undefined);
+  useEffect(() => () => core.timers.clearTimeout(flashTimer.current), [core]);
   const jumped = useRef<string | null>(null);
   const transcriptRef = useRef<HTMLDivElement>(null);
 
@@ -345,7 +348,8 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
     element.scrollIntoView?.({ block: "center", behavior: reducedMotion ? "auto" : "smooth" });
     element.focus();
     setFlashing(id.toLowerCase());
-    core.timers.setTimeout(() => setFlashing((value) => (value === id.toLowerCase() ? null : value)), desk ? DESK_FLASH_MS : FLASH_MS);
+    core.timers.clearTimeout(flashTimer.current);
+    flashTimer.current = core.timers.setTimeout(() => setFlashing((value) => (value === id.toLowerCase() ? null : value)), desk ? DESK_FLASH_MS : FLASH_MS);
     return true;
   };
 
