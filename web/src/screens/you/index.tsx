@@ -385,7 +385,7 @@ function AskAboutYou() {
   const ask = (question: string) => void navigate({ to: "/find", search: { q: question } as never });
   return (
     <RowGroup label="Ask about you">
-      <AskField label="Ask about you" placeholder="How have I changed this month?" value={text} onChange={setText} onSubmit={ask} />
+      <AskField label="Ask about you" placeholder="How have I changed this month?" value={text} onChange={setText} />
       {text === "" && (
         <p className="small muted">
           Try{" "}
