@@ -57,8 +57,9 @@ async function typeInto(area: HTMLTextAreaElement, value: string) {
 describe("the journal sheet", { timeout: 30_000 }, () => {
   it("asks about a day with no page, takes typed words, and shows the page the service kept", async () => {
     const stack = await mountWithCore(<JournalSheet day={day} open onOpenChange={() => {}} />, options, script([]));
-    await waitFor(() => expect(title()).toMatch(/^How(’s|'s| was) today/));
-    expect(text()).toContain("Your words appear here.");
+    // The question is the title from the start; the words' place shows only once the day has loaded.
+    await waitFor(() => expect(text()).toContain("Your words appear here."));
+    expect(title()).toMatch(/^How(’s|'s| was) today/);
     await act(async () => button("Type instead").click());
     const area = document.querySelector('textarea[aria-label="Your journal for today"]') as HTMLTextAreaElement;
     expect(area.placeholder).toBe("A few lines is plenty.");
