@@ -98,7 +98,7 @@ function Row({ row, now, zone }: { row: PeopleRow; now: number; zone: string }) 
   const word = timeWord(row.at, row.running, now, zone);
   return (
     <li>
-      <Link to={rowPath(row)} className="people-row press" activeProps={{ "aria-current": "page" }}>
+      <Link to={rowPath(row)} className="pv-item people-row press" activeProps={{ "aria-current": "page" }}>
         {row.kind === "person" ? <Face name={row.name} /> : <GroupPicture name={row.name} icon={row.icon} />}
         <span className="people-row__text">
           <span className="people-row__name">{row.name}</span>
@@ -242,7 +242,7 @@ export function PeopleList({ data }: { data: PeopleData }) {
         <ul className="pv-rows" aria-label={LIST_TEXT.title}>
           {data.on && unfiltered && somethingWaits && (
             <li>
-              <Link to="/people/requests" className="people-row press">
+              <Link to="/people/requests" className="pv-item people-row press">
                 <span className="people-face" aria-hidden="true">
                   <Icon name="plus" size={16} />
                 </span>

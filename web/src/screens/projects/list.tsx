@@ -74,7 +74,7 @@ export function useProjectsData() {
 function Row({ row, area }: { row: ProjectRow; area(id: string): LifeArea | undefined }) {
   return (
     <li>
-      <Link to="/projects/$projectId" params={{ projectId: row.project.id }} className="projects-row press" activeProps={{ "aria-current": "page" }}>
+      <Link to="/projects/$projectId" params={{ projectId: row.project.id }} className="pv-item projects-row press" activeProps={{ "aria-current": "page" }}>
         <FolderTile area={area(row.areaIds[0] ?? "")} />
         <span className="projects-row__text">
           <span className="projects-row__name">{row.project.name}</span>
