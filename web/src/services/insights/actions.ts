@@ -7,10 +7,9 @@ import { uuidv7 } from "../../client/ids.ts";
 import { VOICE_LIMITS } from "../../client/constants.ts";
 import type { Block, PlanItem } from "../../client/schemas/timeline.ts";
 import type { AppCore } from "../../core/app-core.ts";
+import { accountZone } from "../../core/context.tsx";
 import { plainLabel } from "../../lib/labels.ts";
-import { queryKeys } from "../../lib/query-keys.ts";
 import { createStore, type ReadableStore } from "../../lib/store.ts";
-import { resolvedZone } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { newAreaName } from "../areas/areas-model.ts";
 import { readInsight, type Insight } from "./review.ts";
@@ -212,7 +211,7 @@ function createInsightActions(core: AppCore): InsightActions {
             if (made.length > 0) core.timeline.forcePlans(made.map((item) => ({ ...item, deleted_at: gone, updated_at: gone })));
             refresh(false);
           });
-          return { text: tried.try ? triedLine(tried, { names, zone: zoneOf(core), now: core.now() }) : null, undo };
+          return { text: tried.try ? triedLine(tried, { names, zone: accountZone(core.queryClient), now: core.now() }) : null, undo };
         },
       ),
 
@@ -305,10 +304,4 @@ function createInsightActions(core: AppCore): InsightActions {
         },
       ),
   };
-}
-
-/** The time zone of the texts: the signed-in user's, else the runtime's, else UTC. */
-export function zoneOf(core: AppCore): string {
-  const me = core.queryClient.getQueryData<{ user?: { time_zone?: string } }>(queryKeys.me());
-  return me?.user?.time_zone || resolvedZone();
 }
