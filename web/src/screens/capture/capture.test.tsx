@@ -42,7 +42,8 @@ describe("the capture card", () => {
   it("marks a window as a moment named by its site, keeping the title on this computer", async () => {
     const { service, core } = await show(windowCapture);
     await vi.waitFor(() => expect(service.requestsOf("putCapture")).toHaveLength(1));
-    expect(texts()[0]).toBe("Moment marked · 2:35 PM");
+    // The time is told in the account's zone, which arrives with the account, not with the answer to the capture.
+    await vi.waitFor(() => expect(texts()[0]).toBe("Moment marked · 2:35 PM"));
     expect(texts()[1]).toBe("Chrome on github.com, in “Pull request #12”. The window’s title stays on this computer.");
     const put = service.requestsOf("putCapture")[0]!;
     expect(put.body).toMatchObject({ app: "chrome", label: "Chrome", source: "desktop", started_at: "2026-03-02T09:05:00.000Z", ended_at: "2026-03-02T09:05:00.000Z" });
