@@ -30,8 +30,9 @@ export function unmountWithCore(): void {
 }
 
 /** Types into a React-controlled field as a user does. */
-export async function typeInto(field: HTMLInputElement, value: string): Promise<void> {
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+export async function typeInto(field: HTMLInputElement | HTMLTextAreaElement, value: string): Promise<void> {
+  const prototype = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+  const setter = Object.getOwnPropertyDescriptor(prototype, "value")!.set!;
   await act(async () => {
     setter.call(field, value);
     field.dispatchEvent(new Event("input", { bubbles: true }));

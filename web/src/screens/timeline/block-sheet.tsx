@@ -3,6 +3,9 @@
 // when the block was deleted elsewhere. Every change goes through the block edits, which show it at once.
 import { useEffect, useMemo, useState, type KeyboardEvent } from "react";
 import type { Person, Project } from "../../client/schemas/catalogue.ts";
+import { pendingStatuses } from "../../services/logs/outcome.ts";
+import { useVoiceLog } from "../../services/logs/hooks.ts";
+import { usePlaces, useSwitches as useAccountSwitches } from "../../services/settings/hooks.ts";
 import type { Block, Layer, LayerRelation } from "../../client/schemas/timeline.ts";
 import { blockRunningAt } from "../../core/continue-offer.ts";
 import { useAppCore, useTick } from "../../core/context.tsx";
@@ -208,6 +211,73 @@ function Picker<T extends { id: string; name: string; archived: boolean }>({
         }}
       />
     </div>
+  );
+}
+
+const SAID_MAX = 1_000;
+
+/** What the user said that made the block: the log's words, which can be edited and are then read again. */
+function SaidSection({ logId }: { logId: string }) {
+  const core = useAppCore();
+  const { log } = useVoiceLog(logId);
+  const [draft, setDraft] = useState<string | null>(null);
+  const [saving, setSaving] = useState(false);
+  if (!log?.transcript) return null;
+  const save = async () => {
+    if (draft === null || !draft.trim()) return;
+    setSaving(true);
+    try {
+      if ((await core.logs.editText(log.id, draft)) === "sent") setDraft(null);
+    } finally {
+      setSaving(false);
+    }
+  };
+  return (
+    <SheetGroup label="You said">
+      {draft === null ? (
+        <div className="tl-said">
+          <p className="tl-said__words">{`“${log.transcript}”`}</p>
+          <Button size="sm" variant="ghost" onClick={() => setDraft(log.transcript ?? "")}>
+            Edit
+          </Button>
+        </div>
+      ) : (
+        <div className="tl-said tl-said--editing">
+          <textarea
+            className="tl-said__field"
+            aria-label="You said"
+            rows={3}
+            maxLength={SAID_MAX}
+            value={draft}
+            autoFocus
+            onChange={(event) => setDraft(event.target.value)}
+          />
+          <div className="tl-said__actions">
+            <Button size="sm" variant="primary" busy={saving} disabled={!draft.trim()} onClick={() => void save()}>
+              Save
+            </Button>
+            <Button size="sm" variant="ghost" onClick={() => setDraft(null)}>
+              Cancel
+            </Button>
+          </div>
+        </div>
+      )}
+      {pendingStatuses.has(log.status) && <p className="small muted" role="status">Reading it again…</p>}
+      {log.fallback && <p className="small muted">QUV couldn't fully understand this log, so it used your words. Check the time and project.</p>}
+    </SheetGroup>
+  );
+}
+
+/** Where the block was: shown when it has a place, or while places are on. */
+function PlaceSection({ placeId }: { placeId: string | null }) {
+  const places = usePlaces();
+  const { switches } = useAccountSwitches();
+  if (!placeId && switches?.places !== true) return null;
+  const place = placeId ? places.data?.find((entry) => entry.id.toLowerCase() === placeId.toLowerCase()) : undefined;
+  return (
+    <SheetGroup label="Place">
+      <p className="small">{place?.name ?? (placeId ? "A place" : "No place")}</p>
+    </SheetGroup>
   );
 }
 
@@ -487,7 +557,9 @@ export function BlockSheet({ block: given, dayBlocks, dayLayers = [], catalog, z
           }}
         />
       </SheetGroup>
+      <PlaceSection placeId={block.place_id ?? null} />
       {anyGuess && <p className="small muted">{`Dashed ones are QUV’s guesses. ${finePointer ? "Click" : "Tap"} one to change it.`}</p>}
+      {block.voice_log_id && <SaidSection logId={block.voice_log_id} />}
       <SayChangeButton example={sayChangeExample(block, title, running, zone)} />
     </Sheet>
   );

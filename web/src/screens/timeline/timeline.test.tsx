@@ -6,8 +6,9 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { Block, Layer, PlanItem } from "../../client/schemas/timeline.ts";
 import { QuvApp } from "../../shell/app.tsx";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
-import { block, layer, planItem, rule, uuid, v7 } from "../../testing/fixtures/records.ts";
+import { block, layer, place, planItem, rule, uuid, v7, voiceLog } from "../../testing/fixtures/records.ts";
 import { typeInto } from "../../testing/mounted.tsx";
+import { createLogsService } from "../../services/logs/logs-service.ts";
 import { createPlansService } from "../../services/plans/plans-service.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
@@ -47,7 +48,7 @@ async function showDay(
   now = NOW,
 ) {
   const timers = steppedTimers();
-  stack = createCoreStack({ plans: createPlansService, platform: { clock: { now: () => now }, timers: timers.timers } });
+  stack = createCoreStack({ plans: createPlansService, logs: createLogsService, platform: { clock: { now: () => now }, timers: timers.timers } });
   for (const overrides of rows.blocks ?? []) {
     const made = block(overrides) as Block;
     stack.service.account().blocks.set(made.id.toLowerCase(), made);
@@ -233,6 +234,45 @@ describe("the timeline page", { timeout: 30_000 }, () => {
     await act(async () => button("Distracted")!.click());
     await waitFor(() => expect(stack!.service.requestsOf("createRule")).toHaveLength(1));
     expect(stack!.service.requestsOf("createRule")[0]!.body).toEqual({ match: { app: "slack.exe", during_type: "meeting" }, effect: { relation: "distracting" } });
+  });
+
+  it("shows what was said, edits it, and says while it is read again", async () => {
+    const said = { id: v7(601), transcript: "working on the deck", fallback: true };
+    await showDay(`/day/2026-03-01/blocks/${v7(1)}`, { blocks: [{ id: v7(1), voice_log_id: v7(601), start_at: ist("09:00", "2026-03-01"), end_at: ist("10:30", "2026-03-01") }] }, (made) => {
+      made.service.answer("voiceLog", { json: { voice_log: voiceLog(said) } });
+      made.service.answer("editLogText", { status: 202, json: { voice_log: voiceLog({ ...said, transcript: "working on the pitch deck", status: "parsing", fallback: false }) } });
+    });
+    await waitFor(() => expect(text()).toContain("“working on the deck”"));
+    expect(text()).toContain("QUV couldn't fully understand this log, so it used your words. Check the time and project.");
+    await act(async () => button("Edit")!.click());
+    const field = document.querySelector<HTMLTextAreaElement>('textarea[aria-label="You said"]')!;
+    expect(field.value).toBe("working on the deck");
+    await typeInto(field, "working on the pitch deck");
+    await act(async () => button("Save")!.click());
+    await waitFor(() => expect(stack!.service.requestsOf("editLogText")).toHaveLength(1));
+    expect(stack!.service.requestsOf("editLogText")[0]!.body).toEqual({ text: "working on the pitch deck" });
+    await waitFor(() => expect(text()).toContain("Reading it again…"));
+    expect(text()).toContain("“working on the pitch deck”");
+    expect(text()).not.toContain("couldn't fully understand");
+  });
+
+  it.each([
+    ["a block at a known place names it", { place_id: uuid(1601) }, false, "Office"],
+    ["a block without a place, while places are on", {}, true, "No place"],
+    ["a block without a place, while places are off", {}, false, null],
+  ])("the place section: %s", async (_name, fields, placesOn, shown) => {
+    await showDay(`/day/2026-03-01/blocks/${v7(1)}`, { blocks: [{ id: v7(1), start_at: ist("09:00", "2026-03-01"), end_at: ist("10:30", "2026-03-01"), ...fields }] }, (made) => {
+      made.service.account().catalogue.set("places", new Map([[uuid(1601), place()]]));
+      made.service.account().switches.places = placesOn;
+    });
+    await waitFor(() => expect(button("Quarterly report. Rename")).toBeDefined());
+    const section = () => [...document.querySelectorAll(".sheet-group")].find((entry) => entry.querySelector("h3")?.textContent === "Place");
+    if (shown === null) {
+      await act(async () => new Promise((resolve) => setTimeout(resolve, 50)));
+      expect(section()).toBeUndefined();
+    } else {
+      await waitFor(() => expect(section()?.textContent).toContain(shown));
+    }
   });
 
   it("lengthens a plan by its grip in hours zoom, a quarter hour a key, with an undo", async () => {
