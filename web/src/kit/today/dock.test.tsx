@@ -43,6 +43,12 @@ async function mount(blocks: Record<string, unknown>[], logs: Record<string, unk
 const text = () => document.body.textContent ?? "";
 const button = (label: string) => [...document.querySelectorAll("button")].find((entry) => entry.textContent === label) as HTMLButtonElement | undefined;
 const toasts = (stack: CoreStack) => stack.core.toasts.getState().toasts.map((toast) => toast.text);
+/** Presses a toast's action as the toast region does: the action runs and the toast goes. */
+function pressToast(stack: CoreStack, text: RegExp, label: string) {
+  const toast = stack.core.toasts.getState().toasts.find((entry) => text.test(entry.text))!;
+  toast.actions.find((action) => action.label === label)!.onSelect();
+  stack.core.toasts.dismiss(toast.id);
+}
 
 describe("the question dock", () => {
   it("keeps a gap as focus, says so with an undo, and moves to the next card", async () => {
@@ -60,6 +66,33 @@ describe("the question dock", () => {
     expect(stack.core.view.getState().highlight?.ids).toEqual([v7(1)]);
     await vi.waitFor(() => expect(text()).toContain("Your devices were active."));
     expect(stack.core.toasts.getState().toasts[0]!.actions.map((action) => action.label)).toEqual(["Undo"]);
+  });
+
+  it("answers a gap as a block edit: with an operation id, undone by a quiet delete", async () => {
+    const stack = await mount([block({ id: v7(1), type: "untracked", title: "Figma", start_at: at("09:00"), end_at: at("09:30"), locked_fields: ["end_at"], change_seq: "0" })]);
+    await act(async () => (await vi.waitFor(() => button("Keep as focus")!)).click());
+    await vi.waitFor(() => expect(toasts(stack)[0]).toMatch(/is now focus\./));
+    expect(stack.service.requestsOf("patchBlock")[0]!.opId).toBeTruthy();
+    await vi.waitFor(() => expect(button("Keep as focus")).toBeUndefined());
+    await act(async () => pressToast(stack, /is now focus/, "Undo"));
+    await vi.waitFor(() => expect(toasts(stack)).toContain("Undone."));
+    const removal = stack.service.requestsOf("deleteBlock");
+    expect(removal).toHaveLength(1);
+    expect(removal[0]!.opId).toBeTruthy();
+    expect(toasts(stack)).not.toContain("Deleted");
+  });
+
+  it.each([
+    ["kept for later when the service can't be reached", { drop: true }, "Kept here until you’re back online. Keep QUV open until then.", false],
+    ["taken back when the service refuses it", { status: 409, json: { error: "version_conflict", message: "changed" } }, "This block changed on another device. Here's the latest.", true],
+  ] as const)("answers a gap %s", async (_name, refusal, said, cardStays) => {
+    const gapBlock = block({ id: v7(1), type: "untracked", title: null, start_at: at("09:00"), end_at: at("09:30"), locked_fields: ["end_at"] });
+    const stack = await mount([gapBlock], [], ({ service }) => void service.answer("patchBlock", refusal, refusal, refusal));
+    await act(async () => (await vi.waitFor(() => button("Keep as focus")!)).click());
+    await vi.waitFor(() => expect(toasts(stack)).toContain(said));
+    expect(toasts(stack).some((entry) => entry.includes("is now focus"))).toBe(false);
+    await vi.waitFor(() => expect(button("Keep as focus") !== undefined).toBe(cardStays));
+    if (cardStays) expect(stack.core.timeline.getState().rows.blocks.get(v7(1))!.type).toBe("untracked");
   });
 
   it("looks through the waiting cards with a sideways wheel, without answering", async () => {

@@ -91,6 +91,8 @@ export interface BlockEdits {
   split(block: Block, at: number): Promise<boolean>;
   mergeWithNext(block: Block, next: Block): Promise<boolean>;
   create(span: { from: number; to: number }, fields: { type: Block["type"]; title?: string | null; projectId?: string | null; peopleIds?: string[] }): Promise<Block | null>;
+  /** Takes back a block this device created: gone from the day once the service (or the outbox) has it. */
+  undoCreate(block: Block): Promise<boolean>;
   bringBack(block: Block): Promise<boolean>;
   keepMine(block: Block, clash: Clash, value: string): Promise<boolean>;
   keepTheirs(clash: Clash, value: string): void;
@@ -184,6 +186,17 @@ export function createBlockEdits(core: AppCore): BlockEdits {
     return result;
   };
 
+  /** The undo of a creation or a confirmation, kept in the outbox when the service cannot be reached. */
+  const sendUndo = async (id: string): Promise<"done" | "kept" | "failed"> => {
+    const opId = uuidv7(core.clock);
+    try {
+      await api.undoBlockCreate(id, { opId });
+      return "done";
+    } catch (error) {
+      return isRetryableError(error) && (await keep(opId, { op: "block.undo", id }, true)) ? "kept" : "failed";
+    }
+  };
+
   const looksRight: BlockEdits["looksRight"] = async (block) => {
     const old = latest(block);
     const facts = guessedFacts(old);
@@ -194,15 +207,12 @@ export function createBlockEdits(core: AppCore): BlockEdits {
     const result = await patch(old, changes);
     if (result === "failed") return false;
     const undo = async () => {
-      try {
-        await api.undoBlockCreate(old.id, { opId: uuidv7(core.clock) });
-        const current = shown(old.id);
-        if (current) timeline.force([{ ...current, locked_fields: old.locked_fields, areas: old.areas, status: old.status }]);
-        notice("info", "Undone.");
-      } catch (error) {
-        if (isRetryableError(error) && (await keep(uuidv7(core.clock), { op: "block.undo", id: old.id }, true))) return;
-        notice("danger", "That couldn't be undone.");
-      }
+      const result = await sendUndo(old.id);
+      if (result === "failed") return notice("danger", "That couldn't be undone.");
+      if (result === "kept") return;
+      const current = shown(old.id);
+      if (current) timeline.force([{ ...current, locked_fields: old.locked_fields, areas: old.areas, status: old.status }]);
+      notice("info", "Undone.");
     };
     notice("success", `${title(old)} is confirmed.`, [{ label: "Undo", onSelect: () => void undo() }], UNDO_MS);
     return true;
@@ -329,6 +339,12 @@ export function createBlockEdits(core: AppCore): BlockEdits {
     }
   };
 
+  const undoCreate: BlockEdits["undoCreate"] = async (block) => {
+    if ((await sendUndo(block.id)) === "failed") return false;
+    timeline.drop([block.id]);
+    return true;
+  };
+
   const keepMine: BlockEdits["keepMine"] = async (block, clash, value) => {
     const result = await patch(block, { [clash.field]: clash.yours } as BlockChanges);
     if (result === "failed") return false;
@@ -367,6 +383,7 @@ export function createBlockEdits(core: AppCore): BlockEdits {
     split,
     mergeWithNext,
     create,
+    undoCreate,
     bringBack: (block) => edits.bringBack(block),
     keepMine,
     keepTheirs,

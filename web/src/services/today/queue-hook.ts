@@ -3,7 +3,6 @@
 // the page's lifetime, one table per core.
 import { useQuery } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { uuidv7 } from "../../client/ids.ts";
 import type { Rhythm } from "../../client/schemas/account.ts";
 import type { Block } from "../../client/schemas/timeline.ts";
 import type { AppCore } from "../../core/app-core.ts";
@@ -14,6 +13,7 @@ import type { DayView } from "../../core/day.ts";
 import { createStore, useStore, type Store } from "../../lib/store.ts";
 import { longDuration, clockTime, timeRange } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
+import { blockEdits } from "../blocks/block-edits.ts";
 import { answerCountdown, useNow } from "../now.ts";
 import {
   buildQueue,
@@ -104,6 +104,7 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
   const rhythm = useRhythm();
   const checked = useKeyValue(CHECKED_KEY);
   const table = useStore(queueTable(core), (state) => state);
+  const edits = blockEdits(core);
   const permission = usePermission(checked.data === "1");
   const [busy, setBusy] = useState<string | null>(null);
   const busyRef = useRef(false);
@@ -155,9 +156,10 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
         : { tone: "info", text: full, durationMs: TIMING.NOTICE_TOAST_MS },
     );
   };
+  /** An undo: "Undone." and the card back once it worked; a work that answers false has told the user why it failed. */
   const undone = (key: string, work: () => Promise<unknown>) => async () => {
     try {
-      await work();
+      if ((await work()) === false) return;
       removeFrom(core, "settled", key);
       core.toasts.push({ tone: "info", text: "Undone.", durationMs: TIMING.NOTICE_TOAST_MS });
     } catch {
@@ -215,36 +217,12 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
 
   const spanOf = (entry: Card) => (entry.span ? timeRange(clockTime(entry.span.from, zone), clockTime(entry.span.to, zone)) : "");
 
-  const patch = async (block: Block, changes: Record<string, unknown>) => {
-    const answer = await core.api.patchBlock(block.id, { base_version: block.version, edited_at: new Date(core.now()).toISOString(), changes });
-    core.timeline.merge({ blocks: [answer.block, ...answer.affected] });
-    return answer.block;
-  };
-  const create = async (span: { from: number; to: number }, title: string, type: Block["type"], projectId: string | null) => {
-    const id = uuidv7(core.clock);
-    const answer = await core.api.createBlock({
-      id,
-      edited_at: new Date(core.now()).toISOString(),
-      start_at: new Date(span.from).toISOString(),
-      end_at: new Date(span.to).toISOString(),
-      type,
-      title,
-      project_id: projectId,
-    });
-    core.timeline.merge({ blocks: [answer.block, ...answer.affected] });
-    return answer.block;
-  };
   const undoCreate = (key: string, block: Block) =>
     undone(key, async () => {
-      await core.api.undoBlockCreate(block.id);
-      core.timeline.drop([block.id]);
+      if (!(await edits.undoCreate(block))) throw new Error("not undone");
     });
-  const deleteQuietly = (key: string, block: Block) =>
-    undone(key, async () => {
-      const current = core.timeline.getState().rows.blocks.get(block.id.toLowerCase()) ?? block;
-      const answer = await core.api.deleteBlock(current.id, { base_version: current.version, edited_at: new Date(core.now()).toISOString() });
-      core.timeline.merge({ blocks: [answer.block] });
-    });
+  // The block edit says why when it fails, so only a success is told here.
+  const deleteQuietly = (key: string, block: Block) => undone(key, () => edits.remove(block, { quiet: true }));
 
   const answer = (entry: Card, chosen: Answer) =>
     run(entry, async (last) => {
@@ -258,14 +236,17 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
           const project = block.project_id ? catalog.project(block.project_id)?.name : undefined;
           const changes: Record<string, unknown> = { type: "focus", project_id: block.project_id };
           if (block.title?.trim()) changes.title = block.title.trim();
-          const patched = await patch(block, changes);
-          watch((candidate) => candidate.id.toLowerCase() === patched.id.toLowerCase());
-          toast(project ? `${spanOf(entry)} is now ${project}.` : `${spanOf(entry)} is now focus.`, deleteQuietly(entry.key, patched), last);
+          const result = await edits.patch(block, changes);
+          if (result === "failed") return false;
+          if (result === "kept") return true;
+          watch((candidate) => candidate.id.toLowerCase() === block.id.toLowerCase());
+          toast(project ? `${spanOf(entry)} is now ${project}.` : `${spanOf(entry)} is now focus.`, deleteQuietly(entry.key, block), last);
           return true;
         }
         case "mismatch_yes": {
           if (!entry.span || !entry.app) return false;
-          const made = await create(entry.span, entry.app, "focus", null);
+          const made = await edits.create(entry.span, { type: "focus", title: entry.app });
+          if (!made) return false;
           toast(`${spanOf(entry)} is now ${entry.app}.`, undoCreate(entry.key, made), last);
           return true;
         }
@@ -344,10 +325,12 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
       if (!entry.block || !entry.span) return false;
       const name = choice.projectId ? (catalog.project(choice.projectId)?.name ?? choice.title) : choice.title;
       if (entry.kind === "gap") {
-        const patched = await patch(entry.block, { title: choice.title, type: choice.type, project_id: choice.projectId });
-        toast(`${spanOf(entry)} is now ${name}.`, deleteQuietly(entry.key, patched), last);
+        const result = await edits.patch(entry.block, { title: choice.title, type: choice.type, project_id: choice.projectId });
+        if (result === "failed") return false;
+        if (result !== "kept") toast(`${spanOf(entry)} is now ${name}.`, deleteQuietly(entry.key, entry.block), last);
       } else {
-        const made = await create(entry.span, choice.title, choice.type, choice.projectId);
+        const made = await edits.create(entry.span, { type: choice.type, title: choice.title, projectId: choice.projectId });
+        if (!made) return false;
         toast(`${spanOf(entry)} is now ${name}.`, undoCreate(entry.key, made), last);
       }
       return true;
