@@ -112,6 +112,18 @@ export function createToastStore(timers: Timers): ToastStore {
   };
 }
 
+/**
+ * Tells what an action did. With an undo the toast carries "Undo" for the undo time (the toast region and the
+ * shell's undo key dismiss it once chosen); without one it is a plain notice.
+ */
+export function undoToast(toasts: ToastStore, toast: Pick<ToastInput, "tone" | "text">, undo?: () => unknown): string {
+  return toasts.push({
+    ...toast,
+    durationMs: undo ? VOICE_LIMITS.UNDO_TOAST_MS : TIMING.NOTICE_TOAST_MS,
+    actions: undo ? [{ label: "Undo", onSelect: () => void undo() }] : [],
+  });
+}
+
 /** Settles once the toast has left the store (by its time, its close button or an action). */
 export function toastGone(toasts: ToastStore, id: string): Promise<void> {
   return new Promise((resolve) => {
@@ -160,7 +172,7 @@ export function removeAfterUndo(
       pending.cancel();
       removal.undo();
     };
-    const id = core.toasts.push({ ...toast, durationMs: VOICE_LIMITS.UNDO_TOAST_MS, actions: [{ label: "Undo", onSelect: undo }] });
+    const id = undoToast(core.toasts, toast, undo);
     void toastGone(core.toasts, id).then(() => {
       pending.flush();
       if (!sent) resolve();

@@ -1,12 +1,10 @@
 // The sheet a found result opens: its words with the terms marked, who and what it was about, where it came from, and
 // for a kept moment "Looks right" (ink a guess) and "Delete this moment", each told in a toast with its undo.
 import { useEffect, useState } from "react";
-import { VOICE_LIMITS } from "../../client/constants.ts";
 import type { SearchResult } from "../../client/schemas/search.ts";
 import { useAppCore } from "../../core/context.tsx";
 import { useCatalog } from "../../core/day-data.ts";
-import type { ToastStore } from "../../core/toasts.ts";
-import { TIMING } from "../../lib/timing.ts";
+import { undoToast, type ToastStore } from "../../core/toasts.ts";
 import { Sheet, SheetFooter, SheetGroup, SheetRow, SheetRows } from "../sheet.tsx";
 import { freshResult } from "./found-day.ts";
 import { useFoundDay, useSearchActions, type ActionMessage } from "./hooks.ts";
@@ -17,22 +15,15 @@ import { inPencil, kindLabel, momentTime, sourceLine } from "./words.ts";
 /** Tells what an action did; its undo, once pressed, speaks only when it fails. */
 export function sayAction(toasts: ToastStore, message: ActionMessage): void {
   const { undo } = message;
-  toasts.push({
-    tone: message.ok ? "success" : "danger",
-    text: message.text,
-    durationMs: undo ? VOICE_LIMITS.UNDO_TOAST_MS : TIMING.NOTICE_TOAST_MS,
-    actions: undo
-      ? [
-          {
-            label: searchTexts.undo,
-            onSelect: () =>
-              void undo().then((undone) => {
-                if (undone.text !== "") sayAction(toasts, undone);
-              }),
-          },
-        ]
-      : [],
-  });
+  undoToast(
+    toasts,
+    { tone: message.ok ? "success" : "danger", text: message.text },
+    undo &&
+      (() =>
+        undo().then((undone) => {
+          if (undone.text !== "") sayAction(toasts, undone);
+        })),
+  );
 }
 
 const isActionable = (result: SearchResult) => result.source === "moment" && result.version !== null;

@@ -120,5 +120,4 @@ export const searchTexts = {
     turnedOn: "Use my journal is on.",
     failed: "Use my journal didn’t turn on. Try again.",
   },
-  undo: "Undo",
 } as const;

@@ -16,7 +16,7 @@ import { Sheet, SheetFooter } from "../../kit/sheet.tsx";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { shortDuration } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
-import { VOICE_LIMITS } from "../../client/constants.ts";
+import { undoToast } from "../../core/toasts.ts";
 import { personInitials } from "../../services/people/words.ts";
 import { useConnectionActions, useConnectMe, useConnections } from "../../services/people/connections.ts";
 import { useTimesheetWeek } from "../../services/timesheet/week.ts";
@@ -43,9 +43,6 @@ import "./you.css";
 const NOTHING_LEARNED = "Nothing yet. What QUV learns from your days shows here.";
 const YOU_BACK = { to: "/you", label: "You", crumb: "You" };
 
-function undoToast(core: AppCore, text: string, undo: () => unknown) {
-  core.toasts.push({ tone: "info", text, durationMs: VOICE_LIMITS.UNDO_TOAST_MS, actions: [{ label: "Undo", onSelect: () => void undo() }] });
-}
 const failed = (core: AppCore) => core.toasts.push({ tone: "danger", text: "Something went wrong. Try again.", durationMs: TIMING.NOTICE_TOAST_MS });
 
 // ---- rows ----
@@ -191,7 +188,7 @@ function AboutSheet({ about, onClose }: { about: About; onClose(): void }) {
       const answer = await core.api.updateAbout(next);
       core.queryClient.setQueryData(queryKeys.about(), answer.about);
       onClose();
-      undoToast(core, "Saved.", async () => {
+      undoToast(core.toasts, { tone: "info", text: "Saved." }, async () => {
         const back = await core.api.updateAbout(changed as never);
         core.queryClient.setQueryData(queryKeys.about(), back.about);
       });
@@ -281,7 +278,7 @@ function GoalSheet({ onClose }: { onClose(): void }) {
       const goal = (added.goal ?? added) as Goal;
       core.queryClient.setQueryData<Goal[]>(queryKeys.youGoals(), (goals = []) => [...goals, goal]);
       onClose();
-      undoToast(core, `Added: “${goal.words}”.`, async () => {
+      undoToast(core.toasts, { tone: "info", text: `Added: “${goal.words}”.` }, async () => {
         await core.api.removeGoal(goal.id);
         core.queryClient.setQueryData<Goal[]>(queryKeys.youGoals(), (goals = []) => goals.filter((entry) => entry.id !== goal.id));
       });
@@ -322,7 +319,7 @@ function Goals() {
       core.queryClient.setQueryData(queryKeys.youGoals(), before);
       return failed(core);
     }
-    undoToast(core, `“${goal.words}” is removed. Its logs stay.`, async () => {
+    undoToast(core.toasts, { tone: "info", text: `“${goal.words}” is removed. Its logs stay.` }, async () => {
       const restored = (await core.api.restoreGoal(goal.id)) as Record<string, unknown>;
       const back = (restored.goal ?? restored) as Goal;
       core.queryClient.setQueryData<Goal[]>(queryKeys.youGoals(), (list = []) => {
@@ -461,7 +458,7 @@ function LineEditor({ profile }: { profile: Profile }) {
       return failed(core);
     }
     setEditing(null);
-    undoToast(core, line === "" ? "Your line is removed." : "Your line is saved.", () => setLine(before).catch(() => failed(core)));
+    undoToast(core.toasts, { tone: "info", text: line === "" ? "Your line is removed." : "Your line is saved." }, () => setLine(before).catch(() => failed(core)));
   };
   if (editing === null)
     return (
@@ -601,7 +598,7 @@ export function KnowsPage() {
     try {
       const answer = (await core.api.forget({ kind: group, id: item.id })) as { id?: string; forgotten?: { id?: string } };
       const forgottenId = answer.forgotten?.id ?? answer.id ?? item.id;
-      undoToast(core, `QUV forgot ${item.name}. Your logs stay.`, async () => {
+      undoToast(core.toasts, { tone: "info", text: `QUV forgot ${item.name}. Your logs stay.` }, async () => {
         await core.api.unforget(forgottenId);
         void core.queryClient.invalidateQueries({ queryKey: key });
       });

@@ -8,7 +8,7 @@ import type { Block, BlockArea, Layer } from "../../client/schemas/timeline.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { keptText } from "../../core/edits.ts";
 import type { Clash } from "../../core/issues.ts";
-import { removeAfterUndo } from "../../core/toasts.ts";
+import { removeAfterUndo, undoToast } from "../../core/toasts.ts";
 import { appDisplayName } from "../../lib/app-names.ts";
 import { blockTitle } from "../../lib/labels.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
@@ -16,7 +16,6 @@ import { TIMING } from "../../lib/timing.ts";
 import { blockTypeWords, relationWords, type Relation } from "../../lib/vocabulary.ts";
 
 const MINUTE_MS = 60_000;
-const UNDO_MS = 5_000;
 
 export type LockableField = Block["locked_fields"][number];
 
@@ -85,7 +84,8 @@ export function refusalText(error: unknown): string | null {
 export type PatchResult = "applied" | "clashed" | "kept" | "failed";
 
 export interface BlockEdits {
-  patch(block: Block, changes: BlockChanges, options?: { note?: string }): Promise<PatchResult>;
+  /** With `quiet` a refusal or an edit kept for later is left for the caller to tell (a batch tells it once). */
+  patch(block: Block, changes: BlockChanges, options?: { note?: string; quiet?: boolean }): Promise<PatchResult>;
   looksRight(block: Block): Promise<boolean>;
   remove(block: Block, options?: { undoable?: { name: string } } | { quiet: true }): Promise<boolean>;
   split(block: Block, at: number): Promise<boolean>;
@@ -126,30 +126,30 @@ export function createBlockEdits(core: AppCore): BlockEdits {
     return row && row.version >= block.version ? row : block;
   };
   const editedAt = () => iso(core.now());
-  const notice = (tone: "info" | "danger" | "success", text: string, actions: { label: string; onSelect(): void }[] = [], durationMs: number = TIMING.NOTICE_TOAST_MS) =>
-    toasts.push({ tone, text, actions, durationMs });
+  const notice = (tone: "info" | "danger" | "success", text: string, actions: { label: string; onSelect(): void }[] = []) =>
+    toasts.push({ tone, text, actions, durationMs: TIMING.NOTICE_TOAST_MS });
   const mergeBlocks = (blocks: readonly (Block | undefined)[]) => timeline.merge({ blocks: blocks.filter((block): block is Block => Boolean(block)) });
 
   /** Puts the old row back when the day still shows the one this edit wrote, and says why the edit failed. */
-  const refused = (error: unknown, wrote: Block | null, old: Block | null) => {
+  const refused = (error: unknown, wrote: Block | null, old: Block | null, quiet = false) => {
     if (wrote && old && shown(wrote.id) === wrote) timeline.force([old]);
     if (error instanceof ApiError && error.block) {
       timeline.merge({ blocks: [error.block as Block] });
       if (error.status === 404 && error.code === "deleted") issues.addGone(error.block as Block, error.deletedBy);
     }
     const text = refusalText(error);
-    if (text) notice("danger", text);
+    if (text && !quiet) notice("danger", text);
   };
 
   /** Keeps an edit that could not be sent; false when the outbox cannot take it. */
-  const keep = async (opId: string, op: EditOperation, showsLater = false) => {
+  const keep = async (opId: string, op: EditOperation, showsLater = false, quiet = false) => {
     let kept = false;
     try {
       kept = await edits.keep(opId, op);
     } catch {
       kept = false;
     }
-    if (kept) notice("info", keptText(edits.persistent, showsLater));
+    if (kept && !quiet) notice("info", keptText(edits.persistent, showsLater));
     return kept;
   };
 
@@ -171,8 +171,8 @@ export function createBlockEdits(core: AppCore): BlockEdits {
         result = "clashed";
       }
     } catch (error) {
-      if (isRetryableError(error) && (await keep(opId, { op: "block.patch", id: old.id, body }))) return "kept";
-      refused(error, wrote, old);
+      if (isRetryableError(error) && (await keep(opId, { op: "block.patch", id: old.id, body }, false, options.quiet))) return "kept";
+      refused(error, wrote, old, options.quiet);
       return "failed";
     }
     if (options.note && result === "applied") {
@@ -181,7 +181,7 @@ export function createBlockEdits(core: AppCore): BlockEdits {
         const current = shown(old.id) ?? wrote;
         if ((await patch(current, earlier)) !== "failed") notice("info", "Undone.");
       };
-      notice("info", options.note, [{ label: "Undo", onSelect: () => void undo() }], UNDO_MS);
+      undoToast(toasts, { tone: "info", text: options.note }, undo);
     }
     return result;
   };
@@ -214,7 +214,7 @@ export function createBlockEdits(core: AppCore): BlockEdits {
       if (current) timeline.force([{ ...current, locked_fields: old.locked_fields, areas: old.areas, status: old.status }]);
       notice("info", "Undone.");
     };
-    notice("success", `${title(old)} is confirmed.`, [{ label: "Undo", onSelect: () => void undo() }], UNDO_MS);
+    undoToast(toasts, { tone: "success", text: `${title(old)} is confirmed.` }, undo);
     return true;
   };
 

@@ -4,12 +4,11 @@
 // list back.
 import { useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
-import { VOICE_LIMITS } from "../../client/constants.ts";
 import type { Group, Person } from "../../client/schemas/catalogue.ts";
 import { emailSchema, type ConnectMe, type ConnectMeChanges, type Connection, type FindMatch } from "../../client/schemas/people.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore } from "../../core/context.tsx";
-import { removeAfterUndo } from "../../core/toasts.ts";
+import { removeAfterUndo, undoToast } from "../../core/toasts.ts";
 import { queryKeys, type QueryKey } from "../../lib/query-keys.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { connectErrorText, connectTexts } from "./words.ts";
@@ -126,24 +125,7 @@ export function connectionActions(core: PeopleCore): ConnectionActions {
     danger(outcome.message);
     return outcome;
   };
-  const told = (text: string, undo?: () => void, tone: "success" | "info" = "success") => {
-    const id = core.toasts.push({
-      tone,
-      text,
-      durationMs: undo ? VOICE_LIMITS.UNDO_TOAST_MS : TIMING.NOTICE_TOAST_MS,
-      actions: undo
-        ? [
-            {
-              label: connectTexts.undo,
-              onSelect: () => {
-                core.toasts.dismiss(id);
-                undo();
-              },
-            },
-          ]
-        : [],
-    });
-  };
+  const told = (text: string, undo?: () => void, tone: "success" | "info" = "success") => undoToast(core.toasts, { tone, text }, undo);
   const links = () => client.getQueryData<Connection[]>(queryKeys.connectLinks());
   const setLinks = (list: Connection[] | undefined) => list && client.setQueryData(queryKeys.connectLinks(), list);
   const withoutLink = (link: Connection) => links()?.filter((entry) => entry.id !== link.id);

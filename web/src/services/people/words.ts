@@ -106,7 +106,6 @@ export const connectTexts = {
   badEmail: "That doesn’t look like an email. Check it and try again.",
   offline: "You’re offline. Finding someone needs the internet.",
   generic: "Nothing is lost. Check the connection, then try again.",
-  undo: "Undo",
   asked: (name: string) => `Asked ${name}. They see your name and email.`,
   accepted: (name: string, relation: string | null) =>
     relation ? `Connected with ${greetingName(name)}, as ${relationPhrase(relation)}.` : `Connected with ${greetingName(name)}.`,

@@ -3,11 +3,11 @@
 import { useQuery } from "@tanstack/react-query";
 import { NetworkError, ApiError } from "../../client/errors.ts";
 import { uuidv7 } from "../../client/ids.ts";
-import { VOICE_LIMITS } from "../../client/constants.ts";
 import type { LifeArea, Person, Project, ProjectNote } from "../../client/schemas/catalogue.ts";
 import type { Block, PlanItem } from "../../client/schemas/timeline.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore } from "../../core/context.tsx";
+import { undoToast } from "../../core/toasts.ts";
 import { addDays, clockTime, dayOf, shortDayLabel, shortDuration } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 
@@ -60,7 +60,6 @@ export const NOTE_TEXT = {
   offline: "No connection. Nothing changed; try again when you’re back online.",
   tooMany: "That’s as many notes as one project keeps. Delete one first.",
   failedChange: "That didn’t work. Nothing changed; try again.",
-  undo: "Undo",
 } as const;
 
 const MINUTE_MS = 60_000;
@@ -200,22 +199,7 @@ export function noteActions(core: NotesCore, projectId: string) {
   const list = () => core.queryClient.getQueryData<ProjectNote[]>(key) ?? [];
   const set = (notes: ProjectNote[]) => core.queryClient.setQueryData(key, notes);
   const warn = (error: unknown) => core.toasts.push({ tone: "warning", text: noteWarning(error), durationMs: TIMING.NOTICE_TOAST_MS });
-  const told = (text: string, undo: () => void) => {
-    const id = core.toasts.push({
-      tone: "info",
-      text,
-      durationMs: VOICE_LIMITS.UNDO_TOAST_MS,
-      actions: [
-        {
-          label: NOTE_TEXT.undo,
-          onSelect: () => {
-            core.toasts.dismiss(id);
-            undo();
-          },
-        },
-      ],
-    });
-  };
+  const told = (text: string, undo: () => void) => undoToast(core.toasts, { tone: "info", text }, undo);
 
   const actions = {
     async add(text: string): Promise<boolean> {

@@ -2,12 +2,11 @@
 // their toasts and undo. Leaving a group and taking a member out show at once and are sent only when their undo toast
 // leaves unused; a failure puts the group back.
 import { useQuery, type QueryClient } from "@tanstack/react-query";
-import { VOICE_LIMITS } from "../../client/constants.ts";
 import type { SharedGroup, SharedGoal, GoalBody } from "../../client/schemas/shared-groups.ts";
 import { SHARED_GROUP_LIMITS } from "../../client/schemas/shared-groups.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore } from "../../core/context.tsx";
-import { removeAfterUndo } from "../../core/toasts.ts";
+import { removeAfterUndo, undoToast } from "../../core/toasts.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { clockTime, firstName } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
@@ -18,7 +17,6 @@ const people = (n: number) => `${n} ${n === 1 ? "person" : "people"}`;
 
 export const sharedTexts = {
   failed: "Nothing is lost. Check the connection, then try again.",
-  undo: "Undo",
   asked: (n: number) => `Asked ${people(n)}. They choose.`,
   joined: (name: string) => `You’re in ${name}.`,
   declined: (name: string) => `Not joined. ${name} won’t show again unless you’re asked.`,
@@ -115,24 +113,7 @@ export function sharedGroupActions(core: SharedCore): SharedGroupActions {
     void core.queryClient.invalidateQueries({ queryKey: queryKeys.myStatus() });
   };
   const fail = () => core.toasts.push({ tone: "danger", text: sharedTexts.failed, durationMs: TIMING.NOTICE_TOAST_MS });
-  const told = (text: string, undo?: () => void) => {
-    const id = core.toasts.push({
-      tone: "success",
-      text,
-      durationMs: undo ? VOICE_LIMITS.UNDO_TOAST_MS : TIMING.NOTICE_TOAST_MS,
-      actions: undo
-        ? [
-            {
-              label: sharedTexts.undo,
-              onSelect: () => {
-                core.toasts.dismiss(id);
-                undo();
-              },
-            },
-          ]
-        : [],
-    });
-  };
+  const told = (text: string, undo?: () => void) => undoToast(core.toasts, { tone: "success", text }, undo);
   /** Runs a call; a group it answers replaces the cached one. */
   const plain = async (call: () => Promise<unknown>, message: string, undo?: () => void): Promise<boolean> => {
     try {

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { timesheetSchema, type Timesheet } from "../../client/schemas/money.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
@@ -177,23 +177,51 @@ describe("assigning suggestions", () => {
     stack = null;
   });
 
-  it("assigns what it can, tells both what was assigned (with Undo) and what wasn't saved", async () => {
+  const toastsOf = (core: CoreStack["core"]) => core.toasts.getState().toasts.map((toast) => [toast.tone, toast.text, toast.actions.map((action) => action.label)]);
+  const projectShown = (core: CoreStack["core"], n: number) => core.timeline.getState().rows.blocks.get(uuid(500 + n))?.project_id;
+
+  it("assigns through the block edits: saved and kept count, a refusal is told once with the service's block shown", async () => {
     stack = createCoreStack({ now: () => NOW, platform: { clock: { now: () => NOW } } });
     stack.core.queryClient.setQueryData(queryKeys.projects(), [project({ id: uuid(1201), name: "Launch" })]);
-    let calls = 0;
     stack.service.on("patchBlock", (request) => {
-      calls += 1;
-      if (calls === 2) return { status: 503, json: { error: "unavailable", message: "Down." } };
-      return { json: { block: block({ id: request.params.id, project_id: uuid(1201), version: 3 }), conflicts: [], affected: [] } };
+      const id = request.params.id as string;
+      if (id === uuid(502)) return { status: 503, json: { error: "unavailable", message: "Down." } };
+      if (id === uuid(503)) return { status: 409, json: { error: "version_conflict", message: "Changed.", block: block({ id, title: "Latest", version: 4, change_seq: "9" }) } };
+      return { json: { block: block({ id, project_id: uuid(1201), version: 3, change_seq: "8" }), conflicts: [], affected: [] } };
     });
     const items = fixItems([stretch(1), stretch(2), stretch(3)] as never, NOW, "UTC");
     const result = await timesheetActions(stack.core).assign(items.map((item) => ({ item, projectId: uuid(1201) })));
+
     expect(result).toEqual({ done: 2, failed: 1 });
-    const toasts = stack.core.toasts.getState().toasts.map((toast) => [toast.tone, toast.text, toast.actions.map((action) => action.label)]);
-    expect(toasts).toEqual([
+    expect(toastsOf(stack.core)).toEqual([
+      ["info", "Kept here until you’re back online. Keep QUV open until then.", []],
       ["success", "Assigned 2 stretches: 2 h 00 m to Launch.", ["Undo"]],
       ["danger", "1 stretch wasn't saved. Try again.", []],
     ]);
     expect(stack.service.requestsOf("patchBlock")[0]!.body).toMatchObject({ base_version: 2, changes: { project_id: uuid(1201) } });
+    // The saved and the kept stretch show their project on the day; the refused one shows what the service holds.
+    expect([projectShown(stack.core, 1), projectShown(stack.core, 2)]).toEqual([uuid(1201), uuid(1201)]);
+    expect(stack.core.timeline.getState().rows.blocks.get(uuid(503))).toMatchObject({ title: "Latest", project_id: null });
+  });
+
+  it("Undo sets the assigned stretches back to no project from their new version", async () => {
+    stack = createCoreStack({ now: () => NOW, platform: { clock: { now: () => NOW } } });
+    stack.core.queryClient.setQueryData(queryKeys.projects(), [project({ id: uuid(1201), name: "Launch" })]);
+    let version = 2;
+    stack.service.on("patchBlock", (request) => {
+      version += 1;
+      const changes = (request.body as { changes: { project_id: string | null } }).changes;
+      return { json: { block: block({ id: request.params.id, project_id: changes.project_id, version, change_seq: String(version) }), conflicts: [], affected: [] } };
+    });
+    const items = fixItems([stretch(1)] as never, NOW, "UTC");
+    await timesheetActions(stack.core).assign(items.map((item) => ({ item, projectId: uuid(1201) })));
+    stack.core.toasts.getState().toasts[0]!.actions[0]!.onSelect();
+
+    await vi.waitFor(() => expect(toastsOf(stack!.core).at(-1)).toEqual(["info", "Undone.", []]));
+    expect(stack.service.requestsOf("patchBlock").map((request) => request.body)).toMatchObject([
+      { base_version: 2, changes: { project_id: uuid(1201) } },
+      { base_version: 3, changes: { project_id: null } },
+    ]);
+    expect(projectShown(stack.core, 1)).toBeNull();
   });
 });

@@ -1,16 +1,19 @@
 // The timesheet's week (the current one, or one the user stepped to), its CSV, and giving no-project stretches a
-// project: one at a time from the fix sheet, or all suggestions at once with an undo.
+// project through the block edits: one at a time from the fix sheet, or all suggestions at once with an undo.
 import { useQuery } from "@tanstack/react-query";
 import { useCallback } from "react";
-import { ApiError, NetworkError } from "../../client/errors.ts";
-import { VOICE_LIMITS } from "../../client/constants.ts";
-import type { Block } from "../../client/schemas/timeline.ts";
+import { ApiError } from "../../client/errors.ts";
+import type { NoProjectStretch } from "../../client/schemas/money.ts";
+import { blockSchema, type Block } from "../../client/schemas/timeline.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore, useMe, useTick, useTimeZone } from "../../core/context.tsx";
-import { projectNamer } from "../../core/edits.ts";
+import { keptText, projectNamer } from "../../core/edits.ts";
+import { undoToast } from "../../core/toasts.ts";
 import { queryStatus } from "../../lib/query-status.ts";
 import { addDays, dayOf, weekStart } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
+import { isBlockType } from "../../lib/vocabulary.ts";
+import { blockEdits } from "../blocks/block-edits.ts";
 import { assignedParts, TS_TEXT, type FixItem } from "./timesheet.ts";
 
 export const timesheetKey = (start: string, zone: string) => ["week", "timesheet", start, zone] as const;
@@ -62,76 +65,69 @@ export function useTimesheetCsv(start: string, zone: string, enabled: boolean) {
   });
 }
 
-type ProjectCore = Pick<AppCore, "api" | "queryClient" | "toasts" | "timeline" | "now">;
-
-function pickFailure(error: unknown): string {
-  if (error instanceof NetworkError) return "You’re offline. It’s kept here until you’re back.";
-  if (error instanceof ApiError) {
-    if (error.status === 409) return "This block changed on another device. Here's the latest.";
-    if (error.status === 404) return "That's not there any more.";
-    if (error.status === 429) return "Too many tries. Wait a moment.";
-  }
-  return "That didn’t work. Nothing changed; try again.";
+/**
+ * The stretch as a block the block edits can patch: the day's row when the day is loaded, else the answer's block. An
+ * answer that sends less than a whole block gets the missing fields as nothing, and the lowest change sequence, so the
+ * first copy from the service takes its place on the day.
+ */
+export function stretchBlock(stretch: NoProjectStretch): Block {
+  const whole = blockSchema.safeParse(stretch.block);
+  if (whole.success) return whole.data;
+  const { id, start_at, end_at, type, title, version } = stretch.block;
+  return {
+    id,
+    start_at,
+    end_at,
+    type: isBlockType(type) ? type : "focus",
+    title: title ?? null,
+    project_id: null,
+    people_ids: [],
+    origin: "suggestion",
+    status: "confirmed",
+    confidence: null,
+    locked_fields: [],
+    calendar_event_id: null,
+    voice_log_id: null,
+    also: null,
+    areas: [],
+    version: version ?? 1,
+    change_seq: "0",
+    updated_at: end_at,
+    deleted_at: null,
+  };
 }
 
-/** Sets a stretch's project; answers the stretch at its new version, for an undo to build on. */
-async function setProject(core: ProjectCore, item: FixItem, projectId: string | null): Promise<FixItem> {
-  const answer = await core.api.patchBlock(item.id, {
-    base_version: item.stretch.block.version ?? 1,
-    edited_at: new Date(core.now()).toISOString(),
-    changes: { project_id: projectId },
-  });
-  core.timeline.merge({ blocks: [answer.block, ...answer.affected] });
-  return { ...item, stretch: { ...item.stretch, block: { ...item.stretch.block, version: answer.block.version } } };
-}
-
-export function timesheetActions(core: ProjectCore) {
+export function timesheetActions(core: AppCore) {
+  const edits = blockEdits(core);
   const stale = () => void core.queryClient.invalidateQueries({ queryKey: ["week"] });
   const name = projectNamer(core.queryClient);
-  const danger = (text: string) => core.toasts.push({ tone: "danger", text, durationMs: TIMING.NOTICE_TOAST_MS });
+  const notice = (tone: "info" | "danger", text: string) => core.toasts.push({ tone, text, durationMs: TIMING.NOTICE_TOAST_MS });
+  /** Sets the project of each stretch in parallel, telling refusals and edits kept for later once for the batch. */
+  const setAll = async <Pair extends { item: FixItem; projectId: string | null }>(pairs: readonly Pair[]): Promise<Pair[]> => {
+    const results = await Promise.all(pairs.map((pair) => edits.patch(stretchBlock(pair.item.stretch), { project_id: pair.projectId }, { quiet: true })));
+    stale();
+    if (results.includes("kept")) notice("info", keptText(core.edits.persistent, false));
+    return pairs.filter((_, index) => results[index] !== "failed");
+  };
   const actions = {
     async pick(item: FixItem, projectId: string | null): Promise<boolean> {
-      try {
-        await setProject(core, item, projectId);
-        return true;
-      } catch (error) {
-        if (error instanceof ApiError && error.block) core.timeline.merge({ blocks: [error.block as Block] });
-        danger(pickFailure(error));
-        return false;
-      } finally {
-        stale();
-      }
+      const result = await edits.patch(stretchBlock(item.stretch), { project_id: projectId });
+      stale();
+      return result !== "failed";
     },
     async assign(pairs: readonly { item: FixItem; projectId: string }[]): Promise<{ done: number; failed: number }> {
-      const results = await Promise.allSettled(pairs.map((pair) => setProject(core, pair.item, pair.projectId)));
-      const done = pairs.flatMap((pair, index) => {
-        const result = results[index]!;
-        return result.status === "fulfilled" ? [{ item: result.value, projectId: pair.projectId }] : [];
-      });
+      const done = await setAll(pairs);
       const failed = pairs.length - done.length;
-      stale();
       if (done.length > 0) {
-        const id = core.toasts.push({
-          tone: "success",
-          text: TS_TEXT.assigned(done.length, assignedParts(done.map((pair) => ({ ms: pair.item.ms, projectId: pair.projectId })), name)),
-          durationMs: VOICE_LIMITS.UNDO_TOAST_MS,
-          actions: [
-            {
-              label: "Undo",
-              onSelect: () => {
-                core.toasts.dismiss(id);
-                void Promise.allSettled(done.map((pair) => setProject(core, pair.item, null))).then((undone) => {
-                  stale();
-                  const lost = undone.filter((result) => result.status === "rejected").length;
-                  if (lost > 0) danger(TS_TEXT.assignFailed(lost));
-                  else core.toasts.push({ tone: "info", text: "Undone.", durationMs: TIMING.NOTICE_TOAST_MS });
-                });
-              },
-            },
-          ],
+        const text = TS_TEXT.assigned(done.length, assignedParts(done.map((pair) => ({ ms: pair.item.ms, projectId: pair.projectId })), name));
+        undoToast(core.toasts, { tone: "success", text }, async () => {
+          const undone = await setAll(done.map((pair) => ({ item: pair.item, projectId: null })));
+          const lost = done.length - undone.length;
+          if (lost > 0) notice("danger", TS_TEXT.assignFailed(lost));
+          else notice("info", "Undone.");
         });
       }
-      if (failed > 0) danger(TS_TEXT.assignFailed(failed));
+      if (failed > 0) notice("danger", TS_TEXT.assignFailed(failed));
       return { done: done.length, failed };
     },
   };
