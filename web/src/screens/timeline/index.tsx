@@ -30,6 +30,10 @@ import { blocksToCheck, buildTimeline, minuteY, scaleFor, type Lane, type Piece,
 import { BlockSheet } from "./block-sheet.tsx";
 import { PlanSheet } from "./plan-sheet.tsx";
 import { AppGroupSheet, CheckSheet, KeySheet, MeetingSheet } from "./sheets.tsx";
+import { useWifiQuestion, WifiPlaceDock } from "./wifi-dock.tsx";
+import { QuestionDock } from "../../kit/today/dock.tsx";
+import { useDesktopPlaces } from "../../services/places/wifi-places.ts";
+import { useRhythm, useTodayQueue } from "../../services/today/queue-hook.ts";
 import "./timeline.css";
 
 export { DayTimeline } from "./day-timeline.tsx";
@@ -114,8 +118,8 @@ export interface TimelineScreenProps {
   itemId?: string;
 }
 
-/** A day as the timeline draws it: the day, its loaded rows, the catalogue and the model. Today's screen uses it too. */
-export function useDayTimeline(date: string | undefined) {
+/** A day's rows as the timeline draws them: the day, its loaded rows, the meetings ahead and the catalogue. */
+function useDayRows(date: string | undefined) {
   const zone = useTimeZone();
   const now = useTick(60_000);
   const today = dayOf(now, zone);
@@ -124,7 +128,13 @@ export function useDayTimeline(date: string | undefined) {
   const meetings = useMeetingsAhead(day.day, zone);
   const catalog = useCatalog();
   const firstReport = useFirstReport();
-  const model = useMemo(
+  return { zone, now, today, day, data, meetings: meetings.data, catalog, firstReport };
+}
+
+/** The timeline model of a day's rows; `tied` is the block a waiting card is about. */
+function useModel(rows: ReturnType<typeof useDayRows>, tied: string | null = null) {
+  const { day, zone, now, data, meetings, firstReport, catalog } = rows;
+  return useMemo(
     () =>
       buildTimeline({
         day,
@@ -133,20 +143,31 @@ export function useDayTimeline(date: string | undefined) {
         blocks: data.view.blocks,
         layers: data.view.layers,
         plans: data.view.plans,
-        meetings: meetings.data ?? [],
+        meetings: meetings ?? [],
         firstReport,
         projectName: (id) => catalog.project(id)?.name,
+        tied: tied ? new Set([tied.toLowerCase()]) : undefined,
       }),
     // The day object is rebuilt each render; its date and kind say all of it.
-    [day.day, day.kind, zone, now, data.view, meetings.data, firstReport, catalog],
+    [day.day, day.kind, zone, now, data.view, meetings, firstReport, catalog, tied],
   );
-  return { zone, now, today, day, data, catalog, firstReport, model };
+}
+
+/** A day as the timeline draws it: the day, its loaded rows, the catalogue and the model. Today's screen uses it too. */
+export function useDayTimeline(date: string | undefined) {
+  const rows = useDayRows(date);
+  return { ...rows, model: useModel(rows) };
 }
 
 export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
   const core = useAppCore();
   const navigate = useNavigate();
-  const { zone, now, today, day, data, catalog, firstReport, model } = useDayTimeline(date);
+  const dayRows = useDayRows(date);
+  const { zone, now, today, day, data, catalog, firstReport } = dayRows;
+  const rhythm = useRhythm();
+  const queue = useTodayQueue({ view: data.view, today: day.kind === "today", closedToday: rhythm.data?.closed?.day === today });
+  const model = useModel(dayRows, queue.card?.tie ?? null);
+  const network = useWifiQuestion();
   const base = useBase(date, day);
   const wide = useMedia(WIDE_PAGE);
   const [measure, availableHeight] = useAvailableHeight();
@@ -156,6 +177,7 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
   const [lane, setLane] = useState<Lane["key"]>(fresh?.lane ?? "main");
   const [zoom, setZoom] = useState<Zoom>(fresh?.zoom ?? "day");
   const switches = useSwitches();
+  useDesktopPlaces(switches?.places);
   const marks = useMemo(() => marginMarks(data.view.moments, switches, zone), [data.view.moments, switches, zone]);
   const [sheet, setSheet] = useState<{ kind: "key" } | { kind: "check" } | { kind: "moment"; id: string } | { kind: "meeting"; meeting: MeetingAhead } | { kind: "group"; piece: Piece } | null>(null);
 
@@ -321,6 +343,10 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
     );
   }
 
+  // Today's cards lead; the Wi-Fi question waits until no card is shown.
+  const cards =
+    day.kind !== "today" ? null : queue.card ? <QuestionDock queue={queue} /> : network ? <WifiPlaceDock key={network} network={network} /> : null;
+
   const below = data.status === "ready" && !day.planOnly && (
     <div className="tl-below small muted">
       {model.noData.some((span) => span.to > model.from && span.from < model.to) ? (
@@ -340,11 +366,13 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
           <Segmented label={TIMELINE_TEXT.lanes} value={lane} options={laneOptions} onChange={setLane} fill className="tl-lane-switch" />
         )}
         <div className="tl-main">
+          {!wide && cards}
           {body}
           {below}
         </div>
         {wide ? (
           <aside className="tl-aside" aria-label={toCheckText(toCheck.length)}>
+            {cards}
             {zoomSwitch}
             <CheckSummary day={day} blocks={toCheck} zone={zone} onOpen={openBlock} onCheck={() => setSheet({ kind: "check" })} />
             <Button variant="ghost" onClick={() => setSheet({ kind: "key" })}>

@@ -319,3 +319,72 @@ describe("the apps seen during a block, per device", () => {
     expect(summary(layers)).toEqual(expected);
   });
 });
+
+describe("the Wi-Fi place card on today", { timeout: 30_000 }, () => {
+  const question = "You’re on Home. Is this a place?";
+  const withOffice = (made: CoreStack) => {
+    made.service.account().catalogue.set("places", new Map([[uuid(1601), place()]]));
+    made.service.account().switches.places = true;
+  };
+
+  it("answers that the network is not a place, and says when that did not save", async () => {
+    await showDay("/timeline", {}, (made) => {
+      withOffice(made);
+      made.service.answer("updateNotPlaces", { status: 500, json: { error: "internal", message: "Broken." } });
+    });
+    await waitFor(() => expect(text()).toContain(question));
+    await act(async () => button("Not a place")!.click());
+    await waitFor(() => expect(text()).toContain("That didn’t save. Check your connection and try again."));
+    await act(async () => button("Not a place")!.click());
+    await waitFor(() => expect(text()).not.toContain(question));
+    expect(stack!.service.requestsOf("updateNotPlaces").map((request) => request.body)).toMatchObject([{ add: ["Home"] }, { add: ["Home"] }]);
+  });
+
+  it("names the network as a known place and tells the desktop", async () => {
+    await showDay("/timeline", {}, withOffice);
+    await waitFor(() => expect(button("Name it")).toBeDefined());
+    await act(async () => button("Name it")!.click());
+    await waitFor(() => expect(text()).toContain("Which place is this Wi-Fi?"));
+    expect(button("Save")!.disabled).toBe(true);
+    const office = [...document.querySelectorAll("label")].find((label) => label.textContent === "Office")!;
+    await act(async () => office.querySelector("input")!.click());
+    await act(async () => button("Save")!.click());
+    await waitFor(() => expect(stack!.service.requestsOf("updatePlace")).toHaveLength(1));
+    expect(stack!.service.requestsOf("updatePlace")[0]!.body).toEqual({ wifi_names: ["Office-5G", "Home"] });
+    await waitFor(() => expect(text()).not.toContain(question));
+    await waitFor(() =>
+      expect(stack!.host.callsOf("places_set").at(-1)?.args).toEqual({ places: [{ id: uuid(1601), wifi_names: ["Office-5G", "Home"] }], on: true }),
+    );
+  });
+
+  it("refuses a new place's name that a place already has, here or on the service", async () => {
+    await showDay("/timeline", {}, (made) => {
+      withOffice(made);
+      made.service.answer("createPlace", { status: 409, json: { error: "name_taken", message: "Taken." } });
+    });
+    await waitFor(() => expect(button("Name it")).toBeDefined());
+    await act(async () => button("Name it")!.click());
+    const fresh = [...document.querySelectorAll("label")].find((label) => label.textContent === "A new place")!;
+    await act(async () => fresh.querySelector("input")!.click());
+    const name = document.querySelector<HTMLInputElement>('input[aria-label="The new place’s name"]')!;
+    await typeInto(name, " office ");
+    expect(text()).toContain("You already have Office. Pick it above, or use another name.");
+    expect(button("Save")!.disabled).toBe(true);
+    await typeInto(name, "Studio");
+    await act(async () => button("Save")!.click());
+    await waitFor(() => expect(text()).toContain("You already have Studio. Pick it above, or use another name."));
+    expect(button("Save")!.disabled).toBe(true);
+    expect(stack!.service.requestsOf("createPlace").map((request) => request.body)).toMatchObject([{ name: "Studio", wifi_names: ["Home"] }]);
+  });
+
+  it("waits while a card is shown, and never shows on another day", async () => {
+    await showDay("/timeline", { blocks: [{ id: v7(1), type: "untracked", title: "Figma", start_at: ist("09:00"), end_at: ist("09:30"), locked_fields: ["end_at"] }] }, withOffice);
+    await waitFor(() => expect(document.querySelector('[aria-label="QUV needs you"]')?.textContent).toContain("Figma"));
+    expect(text()).not.toContain(question);
+    act(() => root?.unmount());
+    stack?.dispose();
+    await showDay("/day/2026-03-01", {}, withOffice);
+    await waitFor(() => expect(document.querySelector(".tl-day")).not.toBeNull());
+    expect(text()).not.toContain(question);
+  });
+});

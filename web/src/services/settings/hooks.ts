@@ -20,10 +20,17 @@ export function useSwitches() {
   return { switches: (query.data ?? null) as Switches | null, error: query.error, retry: () => void query.refetch() };
 }
 
+/** The account's places with the Wi-Fi networks answered as not places. */
+export function usePlacesAnswer() {
+  const { api } = useAppCore();
+  const signedIn = useSession() === "signed_in";
+  return useQuery({ queryKey: queryKeys.places(), queryFn: () => api.places(), enabled: signedIn });
+}
+
 export function usePlaces() {
   const { api } = useAppCore();
   const signedIn = useSession() === "signed_in";
-  return useQuery({ queryKey: queryKeys.places(), queryFn: async () => (await api.places()).places, enabled: signedIn });
+  return useQuery({ queryKey: queryKeys.places(), queryFn: () => api.places(), enabled: signedIn, select: (answer) => answer.places });
 }
 
 export function useRulesCount() {
