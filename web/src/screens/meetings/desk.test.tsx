@@ -158,5 +158,80 @@ describe("the meetings desk", { timeout: 30_000 }, () => {
     await waitFor(() => expect(field.value).toBe(""));
     expect(screen.stack.service.requestsOf("putMeetingNote").map((request) => request.body)).toEqual([{ note: "Agenda first\nCall Ana" }]);
     expect(screen.stack.core.toasts.getState().toasts.map((toast) => toast.text)).toContain("Note kept. It goes into the brief.");
+
+    // The line typed here carries its time, kept on this computer; the line from before has none and comes last.
+    const side = () => document.querySelector('aside[aria-label="Your notes and marks"]') as HTMLElement;
+    await waitFor(() => expect(side().querySelectorAll("li")).toHaveLength(2));
+    expect([...side().querySelectorAll("li")].map((item) => item.textContent)).toEqual(["NoteCall Ana12:00 PM You, typed", "NoteAgenda firstYou, typed"]);
+    expect(side().querySelector("h2")?.textContent).toBe("Your notes and marks 2");
+    const stored = JSON.parse((await screen.stack.adapter.kv.get("quv.meetings.note-times"))!) as Record<string, Record<string, number>>;
+    expect(Object.values(stored[v7(1).toLowerCase()]!)).toEqual([NOW]);
+  });
+
+  it("asks for notes and marks on a live meeting with neither, and lists a mark by its line's English", async () => {
+    const line = { id: v7(801), seq: 1, speaker: "Ravi", text: "Kal ship karenge", text_latin: null, started_at: ist("2026-03-03", "11:40"), ended_at: ist("2026-03-03", "11:41"), track: "remote", own: false };
+    const twin = { id: v7(802), text: "We ship tomorrow", text_latin: null, track: "own" };
+    await showMeetings(`/meetings/${v7(1)}`, {
+      now: NOW,
+      setUp: (fake) => fake.add({ id: v7(1), title: "Standup", started_at: ist("2026-03-03", "11:30"), ended_at: null, transcript: [{ ...line, twin: null }] }),
+    });
+    await waitFor(() => expect(section("Your notes and marks")).not.toBeNull());
+    expect(section("Your notes and marks")!.textContent).toContain("Hover a line to mark it a highlight, a decision or an action, or write a note below. Both go into the brief.");
+    expect(section("Your notes and marks")!.textContent).toContain("When the call ends QUV writes the brief");
+    closeMeetings();
+
+    await showMeetings(`/meetings/${v7(2)}`, {
+      now: NOW,
+      setUp: (fake) =>
+        fake.add({
+          id: v7(2),
+          title: "Planning",
+          started_at: ist("2026-03-03", "11:35"),
+          ended_at: null,
+          transcript: [{ ...line, twin }],
+          marks: [{ id: v7(901), kind: "decision", line_id: v7(801), at: ist("2026-03-03", "11:50") }],
+        }),
+    });
+    await waitFor(() => expect(section("Your notes and marks")?.querySelector("li")).not.toBeNull());
+    const item = section("Your notes and marks")!.querySelector("li")!;
+    expect(item.textContent).toContain("Decision");
+    expect(item.textContent).toContain("We ship tomorrow");
+    expect(item.textContent).not.toContain("Kal ship karenge");
+    expect(button("Jump to 11:40, Ravi", item)).toBeDefined();
+  });
+
+  it("follows a live transcript's newest line while the reader is near its end, and brings each new line in", async () => {
+    const line = (n: number) => ({ id: v7(800 + n), seq: n, speaker: "Ravi", text: `Line ${n}`, text_latin: null, started_at: ist("2026-03-03", `11:${30 + n}`), ended_at: ist("2026-03-03", `11:${30 + n}`), track: "remote", own: false, twin: null });
+    const screen = await showMeetings(`/meetings/${v7(1)}`, {
+      now: NOW,
+      setUp: (fake) => fake.add({ id: v7(1), title: "Standup", started_at: ist("2026-03-03", "11:30"), ended_at: null, transcript: [line(1), line(2)] }),
+    });
+    await waitFor(() => expect(document.querySelectorAll(".meeting-lines--live [data-line]")).toHaveLength(2));
+    const box = document.querySelector<HTMLElement>(".meeting-lines--live")!;
+    // The box's layout, as a browser would give it: 1,000 pixels of lines in a 200-pixel window.
+    let top = 0;
+    Object.defineProperty(box, "scrollHeight", { configurable: true, get: () => 1_000 });
+    Object.defineProperty(box, "clientHeight", { configurable: true, get: () => 200 });
+    Object.defineProperty(box, "scrollTop", { configurable: true, get: () => top, set: (value: number) => void (top = value) });
+    expect(document.querySelector(".meeting-line--arriving")).toBeNull();
+
+    const arrive = async (n: number) => {
+      const row = screen.fake.meetings.get(v7(1).toLowerCase())!;
+      row.transcript = [...(row.transcript as object[]), line(n)];
+      await act(async () => void (await screen.stack.core.queryClient.invalidateQueries({ queryKey: ["meetings"] })));
+      await waitFor(() => expect(box.querySelectorAll("[data-line]")).toHaveLength(n));
+    };
+    const scrollTo = (value: number) => act(async () => void ((top = value), box.dispatchEvent(new Event("scroll"))));
+
+    // 48 pixels from the end still follows.
+    await scrollTo(752);
+    await arrive(3);
+    expect(top).toBe(1_000);
+    expect(box.querySelector(".meeting-line--arriving")?.getAttribute("data-line")).toBe(v7(803).toLowerCase());
+    // Further up, the reader keeps their place.
+    await scrollTo(751);
+    await arrive(4);
+    expect(top).toBe(751);
+    expect(box.querySelector(".meeting-line--arriving")?.getAttribute("data-line")).toBe(v7(804).toLowerCase());
   });
 });

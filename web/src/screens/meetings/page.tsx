@@ -2,11 +2,12 @@
 // the user's marks and private note, the search of the transcript in one or two languages, and copy, export,
 // rewrite and delete in the "More" menu.
 import { Link, useParams, useSearch } from "@tanstack/react-router";
-import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { Meeting } from "../../client/schemas/meetings.ts";
 import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
 import { useCatalog, type MeetingAhead } from "../../core/day-data.ts";
 import { Button } from "../../kit/button.tsx";
+import { cx } from "../../kit/class-join.ts";
 import { EmptyState } from "../../kit/empty-state.tsx";
 import { useReducedMotion } from "../../kit/hooks.ts";
 import { MeetingIcon } from "../../kit/icons.tsx";
@@ -44,7 +45,8 @@ import {
   whenLine,
   type LineMode,
 } from "../../services/meetings/texts.ts";
-import { deskMeetingLine } from "../../services/meetings/desk.ts";
+import { deskMeetingLine, notesAndMarks } from "../../services/meetings/desk.ts";
+import { useNoteTimes } from "../../services/meetings/note-times.ts";
 import { ActionItem, initials } from "./action-item.tsx";
 import { Skeleton } from "./list.tsx";
 import { SharedScreen } from "./shared-screen.tsx";
@@ -97,11 +99,18 @@ export const PAGE_TEXT = {
   deskFromNote: "from your note",
   deskYouMarked: "You marked this",
   deskFromNotes: "From your notes and marks",
+  deskNotesAndMarks: "Your notes and marks",
+  deskNothingMarked: "Hover a line to mark it a highlight, a decision or an action, or write a note below. Both go into the brief.",
+  deskWhenEnds: "When the call ends QUV writes the brief: what mattered, the decisions, the action items, with these folded in.",
+  deskNote: "Note",
+  deskTyped: "You, typed",
 } as const;
 
 export const NOTE_MAX = 10_000;
 export const FLASH_MS = 1_400;
 const DESK_FLASH_MS = 1_800;
+/** While the reader is this close to the end of a live transcript, new lines keep it scrolled to the end. */
+export const FOLLOW_PX = 48;
 const COPIED_MS = 4_000;
 
 type Line = Meeting["transcript"][number];
@@ -242,7 +251,8 @@ export function joinedNote(note: string | null, line: string): string {
   return kept === "" ? line : `${kept}\n${line}`;
 }
 
-function QuickNote({ meeting }: { meeting: Meeting }) {
+function QuickNote({ meeting, stamp }: { meeting: Meeting; stamp: (line: string, at: number) => Promise<void> }) {
+  const core = useAppCore();
   const { save } = useNoteSaver(meeting.id);
   const [text, setText] = useState("");
   return (
@@ -257,7 +267,13 @@ function QuickNote({ meeting }: { meeting: Meeting }) {
       onKeyDown={(event) => {
         if (event.key !== "Enter" || text.trim() === "") return;
         event.preventDefault();
-        void save(joinedNote(meeting.note, text), meeting.note, PAGE_TEXT.quickNoteKept).then((saved) => saved && setText(""));
+        const typedAt = core.now();
+        void save(joinedNote(meeting.note, text), meeting.note, PAGE_TEXT.quickNoteKept).then(async (saved) => {
+          if (!saved) return;
+          setText("");
+          // The time is only shown beside the note: a store that cannot be written loses nothing else.
+          await stamp(text, typedAt).catch(() => {});
+        });
       }}
     />
   );
@@ -290,6 +306,67 @@ function NoteField({ meeting }: { meeting: Meeting }) {
   );
 }
 
+/** A line in English where it has an English twin, else as captured. */
+const englishText = (line: Line) => {
+  const { main, under } = lineTexts(line, "both");
+  return under ?? main;
+};
+const markIcon = (kind: string) => (kind === "task" ? "task" : kind === "decision" ? "decision" : "highlight");
+
+/** The desk's list of what the user added to a meeting: the marks and the note's lines, by time. */
+function NotesAndMarks({
+  meeting,
+  typedAt,
+  zone,
+  onJump,
+  children,
+}: {
+  meeting: Meeting;
+  typedAt: Readonly<Record<string, number>>;
+  zone: string;
+  onJump: (id: string) => void;
+  children?: ReactNode;
+}) {
+  const entries = notesAndMarks(meeting, typedAt);
+  return (
+    <section className="meetings-section" aria-label={PAGE_TEXT.deskNotesAndMarks}>
+      <h2 className="meetings-section__title">
+        {PAGE_TEXT.deskNotesAndMarks} <span className="small muted">{entries.length}</span>
+      </h2>
+      {entries.length === 0 ? (
+        <p className="small muted">{PAGE_TEXT.deskNothingMarked}</p>
+      ) : (
+        <ul className="meetings-rows meeting-notes-marks">
+          {entries.map((entry, index) =>
+            entry.kind === "mark" ? (
+              <li key={`mark:${entry.mark.id}`} className="meeting-mark">
+                <span className="xs muted meeting-mark__kind">
+                  <MeetingIcon name={markIcon(entry.mark.kind)} size={14} />
+                  {markLabel(entry.mark.kind)}
+                </span>
+                {entry.line ? (
+                  <span>
+                    {englishText(entry.line)} <LineChip line={entry.line} zone={zone} onJump={onJump} />
+                  </span>
+                ) : (
+                  <span className="small muted">{clockTime(entry.at, zone)}</span>
+                )}
+              </li>
+            ) : (
+              <li key={`note:${index}`} className="meeting-mark">
+                <span className="xs muted meeting-mark__kind">{PAGE_TEXT.deskNote}</span>
+                <span>{entry.text}</span>
+                <span className="xs muted">{entry.at === null ? PAGE_TEXT.deskTyped : `${clockTime(entry.at, zone)} ${PAGE_TEXT.deskTyped}`}</span>
+              </li>
+            ),
+          )}
+        </ul>
+      )}
+      {children}
+    </section>
+  );
+}
+
 function metaLine(meeting: Meeting, zone: string): string {
   const day = shortDayLabel(dayOf(Date.parse(meeting.started_at), zone));
   const time =
@@ -318,6 +395,7 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
   const writeAgain = useWriteBriefAgain(meetingId);
   const exportIt = useMeetingExport(meetingId);
   const { delete: remove } = useDeleteMeeting();
+  const { times: typedAt, stamp } = useNoteTimes(meetingId);
   const [deletedHere, setDeletedHere] = useState(false);
   const [query, setQuery] = useState("");
   const [current, setCurrent] = useState(0);
@@ -329,6 +407,10 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
   useEffect(() => () => core.timers.clearTimeout(flashTimer.current), [core]);
   const jumped = useRef<string | null>(null);
   const transcriptRef = useRef<HTMLDivElement>(null);
+  // A live transcript on the desk follows its newest line while the reader is at its end, and shows the lines that
+  // came after it was opened arriving.
+  const following = useRef(true);
+  const openedWith = useRef<Set<string> | null>(null);
 
   const lines = useMemo(() => new Map((meeting?.transcript ?? []).map((line) => [line.id.toLowerCase(), line])), [meeting?.transcript]);
   const ordered = useMemo(() => [...(meeting?.transcript ?? [])].sort(byStart), [meeting?.transcript]);
@@ -358,6 +440,16 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
     if (!search.line || jumped.current === search.line || !lines.has(search.line.toLowerCase())) return;
     if (jump(search.line)) jumped.current = search.line;
   });
+
+  const liveDesk = desk && meeting?.ended_at === null;
+  useEffect(() => {
+    if (meeting && openedWith.current === null) openedWith.current = new Set(meeting.transcript.map((line) => line.id.toLowerCase()));
+  }, [meeting]);
+  const newest = ordered.at(-1)?.id.toLowerCase();
+  useLayoutEffect(() => {
+    const element = transcriptRef.current;
+    if (liveDesk && element && following.current) element.scrollTop = element.scrollHeight;
+  }, [liveDesk, newest]);
 
   useEffect(() => {
     const id = hits[current];
@@ -549,6 +641,8 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
         </>
       ) : state === "needs_consent" ? (
         <EmptyState level={3} title={PAGE_TEXT.consentTitle} body={PAGE_TEXT.consentBody} action={<Link to="/you/account">{PAGE_TEXT.consentLink}</Link>} />
+      ) : desk && state === "no_lines" ? (
+        <EmptyState level={3} title={PAGE_TEXT.noLines} />
       ) : state === "failed" ? (
         <EmptyState level={3} title={PAGE_TEXT.failedTitle} body={PAGE_TEXT.failedBody} action={<Button onClick={() => void writeAgain()}>{PAGE_TEXT.writeAgain}</Button>} />
       ) : (
@@ -606,42 +700,51 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
         </section>
       )}
       {desk && state === "ready" && points(PAGE_TEXT.deskFromNotes, brief?.from_notes)}
-      <section className="meetings-section" aria-label="Your marks">
-        <h2 className="meetings-section__title">
-          Your marks <span className="small muted">{meeting.marks.length}</span>
-        </h2>
-        {marksOrdered.length === 0 ? (
-          <p className="small muted">{PAGE_TEXT.noMarks}</p>
-        ) : (
-          <ul className="meetings-rows">
-            {marksOrdered.map((entry) => {
-              const line = entry.line_id ? lines.get(entry.line_id.toLowerCase()) : undefined;
-              return (
-                <li key={entry.id} className="meeting-mark">
-                  <MeetingIcon name={entry.kind === "task" ? "task" : entry.kind === "decision" ? "decision" : "highlight"} size={16} />
-                  {line ? (
-                    <span>
-                      “{lineTexts(line, mode).main}” <LineChip line={line} zone={zone} onJump={onJump} />
-                    </span>
-                  ) : (
-                    <span className="small muted">{clockTime(Date.parse(entry.at), zone)}</span>
-                  )}
-                  <Button size="sm" variant="ghost" aria-label={`Take back the ${markLabel(entry.kind).toLowerCase()} mark`} onClick={() => void unmark(entry)}>
-                    <MeetingIcon name="close" size={14} />
-                  </Button>
-                </li>
-              );
-            })}
-          </ul>
-        )}
-      </section>
-      <NoteField meeting={meeting} />
-      {state === "ready" && brief && (
-        <p className="xs muted">
-          Written by AI from the captions; every line it uses is linked.{" "}
-          {answered === 0 ? "Your answers stay" : `Your ${answered} ${answered === 1 ? "answer stays" : "answers stay"}`} if it’s written again.
-          {brief.unread_lines > 0 && ` ${plural(brief.unread_lines, "line")} couldn’t be read for the brief. Write it again to try.`}
-        </p>
+      {desk ? (
+        <>
+          <NotesAndMarks meeting={meeting} typedAt={typedAt} zone={zone} onJump={onJump} />
+          <NoteField meeting={meeting} />
+        </>
+      ) : (
+        <>
+          <section className="meetings-section" aria-label="Your marks">
+            <h2 className="meetings-section__title">
+              Your marks <span className="small muted">{meeting.marks.length}</span>
+            </h2>
+            {marksOrdered.length === 0 ? (
+              <p className="small muted">{PAGE_TEXT.noMarks}</p>
+            ) : (
+              <ul className="meetings-rows">
+                {marksOrdered.map((entry) => {
+                  const line = entry.line_id ? lines.get(entry.line_id.toLowerCase()) : undefined;
+                  return (
+                    <li key={entry.id} className="meeting-mark">
+                      <MeetingIcon name={markIcon(entry.kind)} size={16} />
+                      {line ? (
+                        <span>
+                          “{lineTexts(line, mode).main}” <LineChip line={line} zone={zone} onJump={onJump} />
+                        </span>
+                      ) : (
+                        <span className="small muted">{clockTime(Date.parse(entry.at), zone)}</span>
+                      )}
+                      <Button size="sm" variant="ghost" aria-label={`Take back the ${markLabel(entry.kind).toLowerCase()} mark`} onClick={() => void unmark(entry)}>
+                        <MeetingIcon name="close" size={14} />
+                      </Button>
+                    </li>
+                  );
+                })}
+              </ul>
+            )}
+          </section>
+          <NoteField meeting={meeting} />
+          {state === "ready" && brief && (
+            <p className="xs muted">
+              Written by AI from the captions; every line it uses is linked.{" "}
+              {answered === 0 ? "Your answers stay" : `Your ${answered} ${answered === 1 ? "answer stays" : "answers stay"}`} if it’s written again.
+              {brief.unread_lines > 0 && ` ${plural(brief.unread_lines, "line")} couldn’t be read for the brief. Write it again to try.`}
+            </p>
+          )}
+        </>
       )}
     </div>
   );
@@ -696,7 +799,14 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
         )}
       </div>
       <p className="xs muted">{source}</p>
-      <div ref={transcriptRef} className="meeting-lines">
+      <div
+        ref={transcriptRef}
+        className={liveDesk ? "meeting-lines meeting-lines--live" : "meeting-lines"}
+        onScroll={(event) => {
+          const element = event.currentTarget;
+          following.current = element.scrollHeight - element.scrollTop - element.clientHeight <= FOLLOW_PX;
+        }}
+      >
         {shownLines.map((line) => {
           const { main, under } = lineTexts(line, mode);
           const startsTurn = line.speaker !== turnSpeaker;
@@ -708,7 +818,12 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
               key={line.id}
               data-line={line.id.toLowerCase()}
               tabIndex={-1}
-              className={["meeting-line", line.own ? "" : "meeting-line--theirs", flashing === line.id.toLowerCase() ? "meeting-line--flash" : ""].join(" ")}
+              className={cx(
+                "meeting-line",
+                !line.own && "meeting-line--theirs",
+                flashing === line.id.toLowerCase() && "meeting-line--flash",
+                liveDesk && line.id.toLowerCase() === newest && openedWith.current?.has(newest) === false && "meeting-line--arriving",
+              )}
             >
               {startsTurn && (
                 <p className="meeting-line__speaker small">
@@ -774,14 +889,25 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
   if (desk)
     return shell(
       title,
-      <div className={live ? "meetings-desk__meeting meetings-desk__meeting--single" : "meetings-desk__meeting"}>
+      <div className="meetings-desk__meeting">
         <div className="meetings-desk__body">
-          {live && transcriptColumn}
-          {live && <QuickNote meeting={meeting} />}
-          {briefColumn}
+          {live ? (
+            <>
+              {transcriptColumn}
+              <QuickNote meeting={meeting} stamp={stamp} />
+            </>
+          ) : (
+            briefColumn
+          )}
           <SharedScreen meetingId={meeting.id} ended={!live} zone={zone} />
         </div>
-        {!live && (
+        {live ? (
+          <aside className="meetings-desk__side" aria-label={PAGE_TEXT.deskNotesAndMarks}>
+            <NotesAndMarks meeting={meeting} typedAt={typedAt} zone={zone} onJump={onJump}>
+              <p className="xs muted">{PAGE_TEXT.deskWhenEnds}</p>
+            </NotesAndMarks>
+          </aside>
+        ) : (
           <aside className="meetings-desk__side" aria-label={PAGE_TEXT.deskTranscript}>
             <header className="meetings-desk__head">
               <h2 className="meetings-section__title">{PAGE_TEXT.deskTranscript}</h2>

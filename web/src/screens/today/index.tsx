@@ -11,16 +11,18 @@ import { Button } from "../../kit/button.tsx";
 import { useNowOpener } from "../../kit/contexts.ts";
 import { useMedia } from "../../kit/hooks.ts";
 import { JournalButton } from "../../kit/journal/journal-button.tsx";
-import { BlockGlyph, Icon, NavIcon } from "../../kit/icons.tsx";
+import { BlockGlyph, NavIcon } from "../../kit/icons.tsx";
 import { TimerPill } from "../../kit/now/now-bar.tsx";
 import { QuestionDock } from "../../kit/today/dock.tsx";
 import { ConsentBlock } from "../../kit/titles.tsx";
+import { MicButton } from "../../kit/voice/voice-ring.tsx";
 import { useStore } from "../../lib/store.ts";
 import { nameList } from "../../lib/labels.ts";
 import { addDays, clockDuration, clockTime, dayOf, dayRange, weekStart } from "../../lib/time.ts";
 import { blockTypeWords, isBlockType } from "../../lib/vocabulary.ts";
 import { Segmented } from "../../kit/segmented.tsx";
 import { useJournalRecorder } from "../../services/journal/hooks.ts";
+import { useRecorder } from "../../services/logs/hooks.ts";
 import { useMeetingsList } from "../../services/meetings/data.ts";
 import { useNow, useNowActions, type NowModel } from "../../services/now.ts";
 import { awayTitle, useClosing, type Closing } from "../../services/today/closing.ts";
@@ -197,6 +199,8 @@ function NowButtons({ model, withPause = true }: { model: NowModel; withPause?: 
 function Hero({ data }: { data: TodayData }) {
   const { model, zone, phase } = data;
   const opener = useNowOpener();
+  const navigate = useNavigate();
+  const recorder = useRecorder();
   const shown = model.shown;
   const hero = heroOf({
     firstDay: data.firstDay,
@@ -262,9 +266,14 @@ function Hero({ data }: { data: TodayData }) {
   const timerRow = shown !== null || model.paused !== null;
   return (
     <section className="today__hero" aria-label="Now">
-      <button type="button" className="today__mic press" aria-label="Log" onClick={talk}>
-        <Icon name="mic" size={22} />
-      </button>
+      <MicButton
+        className="today__mic"
+        phase={recorder.phase}
+        start={talk}
+        stop={() => void recorder.stop()}
+        // Held, the main microphone talks to the journal instead of logging.
+        onLongPress={() => void navigate({ to: "/journal", search: { talk: true } } as never)}
+      />
       {body}
       {timerRow && (
         <div className="today__timer-row">

@@ -1,11 +1,14 @@
 // @vitest-environment jsdom
-import { createMemoryHistory, createRootRoute, createRoute, createRouter, Outlet, RouterProvider } from "@tanstack/react-router";
+import { createMemoryHistory, createRootRoute, createRoute, createRouter, Outlet, RouterProvider, useSearch } from "@tanstack/react-router";
+import { fireEvent } from "@testing-library/react";
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Block } from "../../client/schemas/timeline.ts";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { at, block, v7 } from "../../testing/fixtures/records.ts";
 import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
+import { LONG_PRESS_MS } from "../../kit/voice/voice-ring.tsx";
+import { NowOpenerContext, type NowOpener } from "../../kit/contexts.ts";
 import { TodayScreen } from "./index.tsx";
 
 afterEach(() => {
@@ -16,7 +19,14 @@ afterEach(() => {
 
 function Routed() {
   const root = createRootRoute({ component: Outlet });
-  const routes = ["/today", "/timeline"].map((path) => createRoute({ getParentRoute: () => root, path, component: path === "/today" ? TodayScreen : () => <p>timeline page</p> }));
+  const pages: Record<string, () => React.ReactNode> = {
+    "/today": TodayScreen,
+    "/timeline": () => <p>timeline page</p>,
+    "/journal": function Journal() {
+      return <p>journal page {JSON.stringify(useSearch({ strict: false }))}</p>;
+    },
+  };
+  const routes = Object.entries(pages).map(([path, component]) => createRoute({ getParentRoute: () => root, path, component }));
   const router = createRouter({ routeTree: root.addChildren(routes), history: createMemoryHistory({ initialEntries: ["/today"] }) });
   return <RouterProvider router={router} />;
 }
@@ -31,18 +41,27 @@ const rhythm = (fields: Record<string, unknown> = {}) => ({
   ...fields,
 });
 
-async function mount(options: { wide?: boolean; blocks?: Record<string, unknown>[]; paused?: boolean; now?: string; rhythm?: Record<string, unknown> } = {}) {
+async function mount(
+  options: { wide?: boolean; blocks?: Record<string, unknown>[]; paused?: boolean; now?: string; rhythm?: Record<string, unknown>; opener?: NowOpener } = {},
+) {
   vi.stubGlobal("matchMedia", (query: string) => ({ matches: options.wide === true && query.includes("min-width: 900px"), addEventListener() {}, removeEventListener() {} }));
   vi.useFakeTimers({ toFake: ["Date"], now: Date.parse(at(options.now ?? "06:30")) });
-  return mountWithCore(<Routed />, { now: () => Date.now() }, ({ service }) => {
-    if (options.rhythm) {
-      const answer = options.rhythm;
-      service.on("rhythm", () => ({ json: { rhythm: answer } }));
-      service.on("patchRhythm", (request) => ({ json: { rhythm: { ...answer, ...(request.body as object) } } }));
-    }
-    for (const entry of options.blocks ?? []) service.account().blocks.set(String(entry.id).toLowerCase(), entry as Block);
-    if (options.paused) (service.account().settings as { tracking: unknown }).tracking = { paused: true, changed_at: at("06:00") };
-  });
+  const opener = options.opener ?? { openNow: () => {}, type: () => {} };
+  return mountWithCore(
+    <NowOpenerContext.Provider value={opener}>
+      <Routed />
+    </NowOpenerContext.Provider>,
+    { now: () => Date.now() },
+    ({ service }) => {
+      if (options.rhythm) {
+        const answer = options.rhythm;
+        service.on("rhythm", () => ({ json: { rhythm: answer } }));
+        service.on("patchRhythm", (request) => ({ json: { rhythm: { ...answer, ...(request.body as object) } } }));
+      }
+      for (const entry of options.blocks ?? []) service.account().blocks.set(String(entry.id).toLowerCase(), entry as Block);
+      if (options.paused) (service.account().settings as { tracking: unknown }).tracking = { paused: true, changed_at: at("06:00") };
+    },
+  );
 }
 
 const text = () => document.body.textContent ?? "";
@@ -114,6 +133,28 @@ describe("the Today screen", () => {
     await act(async () => notebook.click());
     await vi.waitFor(() => expect(document.querySelector('[role="dialog"]')).not.toBeNull());
     expect(stack.service.requestsOf("journal").at(-1)?.query).toMatchObject({ from: "2026-03-02", to: "2026-03-02" });
+  });
+
+  it("opens the journal to talk when the main microphone is held, and the talk sheet when it is clicked", async () => {
+    const talked: string[] = [];
+    await mount({ opener: { openNow: () => {}, type: () => {}, talk: () => talked.push("talk") } });
+    await vi.waitFor(() => expect(text()).toContain("Welcome."));
+    const mic = () => document.querySelector<HTMLButtonElement>(".today__mic")!;
+    const press = (ms: number) => {
+      vi.useFakeTimers({ toFake: ["Date", "setTimeout", "clearTimeout"], now: Date.now() });
+      fireEvent.pointerDown(mic(), { button: 0 });
+      act(() => vi.advanceTimersByTime(ms));
+      fireEvent.pointerUp(mic(), { button: 0 });
+      fireEvent.click(mic(), { button: 0 });
+      vi.useFakeTimers({ toFake: ["Date"], now: Date.now() });
+    };
+    press(LONG_PRESS_MS - 1);
+    expect(talked).toEqual(["talk"]);
+    expect(text()).not.toContain("journal page");
+
+    press(LONG_PRESS_MS);
+    await vi.waitFor(() => expect(text()).toContain('journal page {"talk":true}'));
+    expect(talked).toEqual(["talk"]);
   });
 
   it("on the desk, S stops what runs at this minute", async () => {

@@ -1,8 +1,9 @@
 import { describe, expect, it } from "vitest";
 import type { CapturedMeeting } from "../../client/schemas/timeline.ts";
-import type { MeetingAction } from "../../client/schemas/meetings.ts";
-import { capturedMeeting, meetingAction, uuid, v7 } from "../../testing/fixtures/records.ts";
-import { deskMeetingLine, deskSections, deskSelection } from "./desk.ts";
+import type { Meeting, MeetingAction } from "../../client/schemas/meetings.ts";
+import { capturedMeeting, meeting as fullMeeting, meetingAction, uuid, v7 } from "../../testing/fixtures/records.ts";
+import { deskMeetingLine, deskSections, deskSelection, notesAndMarks } from "./desk.ts";
+import { noteLineKey } from "./note-times.ts";
 import { deskAnsweredLine, deskDueLabel } from "./texts.ts";
 
 // Noon on Tuesday 3 March 2026, in UTC.
@@ -101,5 +102,27 @@ describe("an action item on the desk", () => {
     ["2026-03-06", "by Fri"],
   ])("due %s reads %s", (due, expected) => {
     expect(deskDueLabel(due, "2026-03-03")).toBe(expected);
+  });
+});
+
+describe("the desk's notes and marks", () => {
+  const clock = (time: string) => `2026-03-03T${time}:00.000Z`;
+  const line = (n: number, time: string) => ({ id: v7(700 + n), seq: n, speaker: "Ana", text: `Line ${n}`, text_latin: null, started_at: clock(time), ended_at: clock(time), track: "remote", own: false, twin: null });
+  const mark = (n: number, lineId: string | null, time: string) => ({ id: v7(900 + n), kind: "highlight", line_id: lineId, at: clock(time) });
+
+  it("puts marks at their line's start, note lines when they were typed here or else as the service knows, and unknown times last", () => {
+    const meeting = fullMeeting({
+      transcript: [line(1, "10:20"), line(2, "10:05")],
+      // The first mark was made late, but its line was said at 10:20; the second points at no line.
+      marks: [mark(1, v7(701).toUpperCase(), "10:50"), mark(2, null, "10:10")],
+      note: "Typed here\n  \nKnown to the service\nNever stamped\nTyped here too",
+      note_times: [
+        { key: noteLineKey("Known to the service"), at: clock("10:15"), how: "said" },
+        { key: noteLineKey("Typed here"), at: clock("10:59"), how: "typed" },
+      ],
+    }) as Meeting;
+    const typedAt = { [noteLineKey("Typed here")]: Date.parse(clock("10:00")), [noteLineKey("Typed here too")]: Date.parse(clock("10:30")) };
+    const shown = notesAndMarks(meeting, typedAt).map((entry) => (entry.kind === "mark" ? `mark ${entry.line?.text ?? "no line"}` : `note ${entry.text}`));
+    expect(shown).toEqual(["note Typed here", "mark no line", "note Known to the service", "mark Line 1", "note Typed here too", "note Never stamped"]);
   });
 });

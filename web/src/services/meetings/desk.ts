@@ -1,8 +1,10 @@
 // The meetings desk's list column: which meeting is shown beside the list, and the list itself cut into today, the rest
 // of the week and earlier, narrowed by a typed query over titles, people and platforms.
+import type { Meeting } from "../../client/schemas/meetings.ts";
 import type { CapturedMeeting } from "../../client/schemas/timeline.ts";
 import type { MeetingAhead } from "../../core/day-data.ts";
 import { addDays, clockTime, dayOf, shortDayLabel, timeRange } from "../../lib/time.ts";
+import { noteLineKey, noteLines } from "./note-times.ts";
 import { meetingTitle, platformName } from "./texts.ts";
 
 export const DESK_TEXT = {
@@ -109,4 +111,37 @@ export function deskMeetingLine(
   ]
     .filter((part) => part !== "")
     .join("\u00a0· ");
+}
+
+type Line = Meeting["transcript"][number];
+type Mark = Meeting["marks"][number];
+
+export type NoteOrMark =
+  | { kind: "mark"; mark: Mark; line: Line | null; at: number }
+  | { kind: "note"; text: string; key: string; at: number | null };
+
+/**
+ * The user's marks and note lines as one list by time: a mark at its line's start (or its own time), a note line when
+ * it was typed, as this computer stamped it or else as the service knows it; note lines of unknown time come last.
+ */
+export function notesAndMarks(
+  meeting: Pick<Meeting, "marks" | "transcript" | "note" | "note_times">,
+  typedAt: Readonly<Record<string, number>>,
+): NoteOrMark[] {
+  const lines = new Map(meeting.transcript.map((line) => [line.id.toLowerCase(), line]));
+  const known = new Map((meeting.note_times ?? []).map((entry) => [entry.key, Date.parse(entry.at)]));
+  const entries: NoteOrMark[] = [
+    ...meeting.marks.map((mark): NoteOrMark => {
+      const line = (mark.line_id && lines.get(mark.line_id.toLowerCase())) || null;
+      return { kind: "mark", mark, line, at: Date.parse(line?.started_at ?? mark.at) };
+    }),
+    ...noteLines(meeting.note).map((text): NoteOrMark => {
+      const key = noteLineKey(text);
+      const at = typedAt[key] ?? known.get(key);
+      return { kind: "note", text, key, at: at !== undefined && Number.isFinite(at) ? at : null };
+    }),
+  ];
+  const order = (entry: NoteOrMark) => entry.at ?? Number.POSITIVE_INFINITY;
+  // A stable sort: marks and note lines of one time keep the order they came in.
+  return entries.map((entry, index) => ({ entry, index })).sort((a, b) => order(a.entry) - order(b.entry) || a.index - b.index).map(({ entry }) => entry);
 }
