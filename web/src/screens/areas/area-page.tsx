@@ -402,8 +402,8 @@ function ProjectsCard() {
   const hidden = useStore(hiddenPairs(core), (state) => state.keys);
   const [reviewing, setReviewing] = useState(false);
   const pairs = (duplicates.data ?? []).filter((pair) => !hidden.has(pair.key));
-  const projects = (Array.isArray(week.data?.raw.projects) ? (week.data.raw.projects as { project_id?: unknown; ms?: unknown }[]) : [])
-    .flatMap((row) => (typeof row.project_id === "string" && typeof row.ms === "number" && row.ms > 0 ? [{ id: row.project_id, ms: row.ms }] : []))
+  const projects = (week.data?.projects ?? [])
+    .filter((project) => project.ms > 0)
     .sort((a, b) => b.ms - a.ms)
     .slice(0, 5);
   const line = duplicatesLine(pairs);

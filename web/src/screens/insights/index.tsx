@@ -24,13 +24,13 @@ import { emptySearch, setQuery, type SearchState } from "../../kit/search/state.
 import { plainLabel } from "../../lib/labels.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { addDays, dayOf, hourOf, shortDayLabel, weekLabel, weekStart } from "../../lib/time.ts";
-import { useWeekFigures } from "../../services/areas/area-day.ts";
 import { areaList, blockAreaId } from "../../services/areas/areas-model.ts";
 import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
 import { areasKey, insightActions, type AreaNotice } from "../../services/insights/actions.ts";
-import { balanceBars, eveningLine, useDayInsights, useInsightsRefresh, useStretches, type JournalPage } from "../../services/insights/figures.ts";
+import { balanceBars, eveningLine, useDayInsights, useInsightsRefresh, useStretches, useWeekFigures, type JournalPage } from "../../services/insights/figures.ts";
 import { duration, reviewSubLine, weekdayOf } from "../../services/insights/texts.ts";
 import { isGuessedArea } from "../../client/record-utils.ts";
+import { DayCountsSection, FocusSection, HealthSection, NumbersSection } from "./figure-cards.tsx";
 import "./insights.css";
 
 const EVENING_HOUR = 18;
@@ -189,6 +189,7 @@ function DayBody({ day, zone, onPencil }: { day: string; zone: string; onPencil(
           <p className="insights-empty__title">Nothing recorded today yet</p>
           <p className="small muted">Your day adds itself up here as your logs, laptop and phone fill it.</p>
         </div>
+        <DayCountsSection health={data.health} zone={zone} />
         <Journal pages={data.journal} week={false} />
       </>
     );
@@ -243,6 +244,7 @@ function DayBody({ day, zone, onPencil }: { day: string; zone: string; onPencil(
         </ul>
         <PencilRow ids={data.pencilIds} onOpen={() => onPencil(data.pencilIds)} />
       </section>
+      <DayCountsSection health={data.health} zone={zone} />
       <Journal pages={data.journal} week={false} />
     </>
   );
@@ -258,17 +260,8 @@ const BALANCE_SUBS: Record<BalanceBy, [string, string]> = {
   projects: ["Time on each project. Time without one isn't counted.", "Time on each project. Time without one isn't counted."],
 };
 
-/** The week's projects as the service sums them: id, time and usual. */
-function weekProjects(raw: Record<string, unknown>): { id: string; ms: number; usualMs: number | null }[] {
-  return (Array.isArray(raw.projects) ? (raw.projects as Record<string, unknown>[]) : []).flatMap((row) =>
-    row && typeof row.project_id === "string" && typeof row.ms === "number"
-      ? [{ id: row.project_id, ms: row.ms, usualMs: typeof row.usual_ms === "number" ? row.usual_ms : null }]
-      : [],
-  );
-}
-
-function WeekBody({ onPencil }: { onPencil(ids: readonly string[]): void }) {
-  const week = useWeekFigures(true);
+function WeekBody({ label, onPencil }: { label: string; onPencil(ids: readonly string[]): void }) {
+  const week = useWeekFigures(true, true);
   const review = useReview();
   const names = useCatalogueNames();
   const zone = useTimeZone();
@@ -277,7 +270,7 @@ function WeekBody({ onPencil }: { onPencil(ids: readonly string[]): void }) {
   const order = areaList(names.catalog.areas).filter((area) => !area.off);
   const data = week.data;
   const groups = data?.groups ?? [];
-  const projects = data ? weekProjects(data.raw) : [];
+  const projects = data?.projects ?? [];
   const entries =
     by === "areas"
       ? order.map((area) => ({ id: area.id, ms: data?.areas.get(area.id.toLowerCase())?.ms ?? 0, usualMs: data?.areas.get(area.id.toLowerCase())?.usualMs ?? null }))
@@ -285,7 +278,8 @@ function WeekBody({ onPencil }: { onPencil(ids: readonly string[]): void }) {
         ? groups.map((group) => ({ id: group.groupId, ms: group.ms, usualMs: group.usualMs }))
         : projects;
   const bars = data ? balanceBars(entries, data.usualWeeks, data.soFar) : [];
-  const pencil = data && Array.isArray(data.raw.pencil_ids) ? (data.raw.pencil_ids as unknown[]).filter((id): id is string => typeof id === "string") : [];
+  const hasTime = data !== undefined && [...data.areas.values()].some((area) => area.ms > 0);
+  const pencil = data?.pencilIds ?? [];
   const anyUsual = bars.some((bar) => bar.usualAt !== null);
   const finished = data?.soFar === false;
   const nameOf = (id: string) =>
@@ -303,6 +297,8 @@ function WeekBody({ onPencil }: { onPencil(ids: readonly string[]): void }) {
         <p className="small muted">{reviewSubLine(review.data ?? null, zone)}</p>
         <ReviewList usualWeeks={data?.usualWeeks} />
       </section>
+      {data && hasTime && <NumbersSection week={data} label={label} names={names} />}
+      {data && <HealthSection week={data} label={label} />}
       <section aria-label="Balance" className="insights-section">
         <h2 className="quv-heading">Balance</h2>
         {(groups.length > 0 || projects.length > 0) && (
@@ -359,15 +355,10 @@ function WeekBody({ onPencil }: { onPencil(ids: readonly string[]): void }) {
         )}
         <NewAreaCard />
       </section>
-      {data && <Journal pages={readWeekJournal(data.raw.journal)} week />}
+      {data && hasTime && !data.numbers && <FocusSection week={data} zone={zone} />}
+      {data && <Journal pages={data.journal} week />}
     </>
   );
-}
-
-function readWeekJournal(value: unknown): JournalPage[] {
-  return Array.isArray(value)
-    ? value.flatMap((row) => (row && typeof row.date === "string" && typeof row.text === "string" ? [{ date: row.date, text: row.text, word: typeof row.word === "string" ? row.word : null }] : []))
-    : [];
 }
 
 // ---- the pencil sheet ----
@@ -460,7 +451,7 @@ export function InsightsScreen({ view: requested }: { view?: string }) {
       <SearchArea />
       <PeriodTabs view={view} />
       <div className="insights-body" key={view}>
-        {view === "day" ? <DayBody day={today} zone={zone} onPencil={setPencil} /> : <WeekBody onPencil={setPencil} />}
+        {view === "day" ? <DayBody day={today} zone={zone} onPencil={setPencil} /> : <WeekBody label={monday ? weekLabel(addDays(today, -7)) : weekLabel(today)} onPencil={setPencil} />}
       </div>
       {pencil && <PencilSheet ids={pencil} from={iso(addDays(span.from, -1))} to={iso(addDays(span.to, 1))} onClose={() => setPencil(null)} />}
     </Page>

@@ -223,3 +223,38 @@ describe("the journal's words", { timeout: 30_000 }, () => {
     await waitFor(() => expect(stack.service.requestsOf("insightsDay").length).toBeGreaterThan(reads));
   });
 });
+
+describe("the week's figures", { timeout: 30_000 }, () => {
+  const NOW = ist("2026-03-04", "10:00");
+
+  it("with the numbers: shows them and the health cards, and a counted item opens its sheet", async () => {
+    await show("/areas/insights?view=week", NOW, (made) => {
+      made.week = {
+        areas: [{ area_id: WORK, ms: 7_200_000, usual_ms: null }],
+        usual_weeks: [],
+        history_days: 30,
+        numbers: { work: { ms: 7_200_000, range: { lo: 3_600_000, hi: 10_800_000 }, pencil_ms: 0 } },
+        health: { counts: [{ item: "water", figure: 6, days: 3, daily: [{ date: "2026-03-02", amount: 6 }] }] },
+        focus: { focus_ms: 3_600_000 },
+      };
+    });
+    await waitFor(() => expect(text()).toContain("This week in numbers"));
+    expect(text()).toContain("2–8 Mar, so far. Plain numbers, never pushed.");
+    expect(text()).toContain("Your last 4 weeks: 1 h to 3 h.");
+    expect(text()).not.toContain("Focus and meetings");
+    await act(async () => (document.querySelector("[aria-label='Health'] .insights-row__head--open") as HTMLButtonElement).click());
+    await waitFor(() => expect(document.querySelector('[role="dialog"]')?.textContent).toContain("Each glass you say or tap."));
+    expect(document.querySelector('[role="dialog"]')?.textContent).toContain("Mon 2 Mar 6 glasses");
+  });
+
+  it("without the numbers: focus and meetings stand in, and nothing counted says how to switch one on", async () => {
+    await show("/areas/insights?view=week", NOW, (made) => {
+      made.week = { areas: [{ area_id: WORK, ms: 7_200_000, usual_ms: null }], usual_weeks: [], health: { counts: [] }, focus: { focus_ms: 3_600_000, meeting_ms: 0 } };
+    });
+    await waitFor(() => expect(text()).toContain("Focus and meetings"));
+    expect(text()).toContain("This week so far, against your own usual.");
+    expect(text()).toContain("No focus recorded this week yet.");
+    expect(text()).toContain("Nothing counted. Chai and coffee, smoking, chewed tobacco, drinks and water are each off");
+    expect(text()).not.toContain("in numbers");
+  });
+});

@@ -1,6 +1,5 @@
 // The day and the week as the areas screens count them: each area's figures over today's stretches and moments up to
 // the end of the current minute, and the service's week figures by area and by group. Turning an area on or off.
-import { useQuery } from "@tanstack/react-query";
 import { useCallback, useMemo } from "react";
 import { ApiError, NetworkError } from "../../client/errors.ts";
 import type { LifeArea } from "../../client/schemas/catalogue.ts";
@@ -8,11 +7,11 @@ import type { Moment } from "../../client/schemas/timeline.ts";
 import { LOG_TYPES } from "../../client/schemas/logs.ts";
 import { VOICE_LIMITS } from "../../client/constants.ts";
 import type { AppCore } from "../../core/app-core.ts";
-import { useAppCore, useMe, useSession, useTick, useTimeZone } from "../../core/context.tsx";
+import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
 import { useCatalog, useDay, type Catalog } from "../../core/day-data.ts";
 import type { DayView } from "../../core/day.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
-import { addDays, dayOf, weekStart } from "../../lib/time.ts";
+import { dayOf } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { areaFigures, areaList, momentAreaId, type AreaEntry, type AreaFigures } from "./areas-model.ts";
 
@@ -64,76 +63,8 @@ export function useAreaDay(): AreaDay {
 
 // ---- the week ----
 
-export interface GroupBalance {
-  groupId: string;
-  name: string;
-  ms: number;
-  usualMs: number | null;
-  unusual: "more" | "less" | null;
-}
-
-export interface WeekFigures {
-  /** By area id in lower case. */
-  areas: Map<string, { ms: number; usualMs: number | null }>;
-  soFar: boolean;
-  /** How many earlier weeks the usual rests on. */
-  usualWeeks: number;
-  groups: GroupBalance[];
-  notices: { areaId: string; text: string }[];
-  /** The answer as it came, for the screens that read more of it. */
-  raw: Record<string, unknown>;
-}
-
-const record = (value: unknown): Record<string, unknown> => (value && typeof value === "object" && !Array.isArray(value) ? (value as Record<string, unknown>) : {});
-const list = (value: unknown): Record<string, unknown>[] => (Array.isArray(value) ? value.map(record) : []);
-const number = (value: unknown): number | null => (typeof value === "number" && Number.isFinite(value) ? value : null);
-const text = (value: unknown): string | null => (typeof value === "string" ? value : null);
-
-/** The week answer, read leniently: what does not read is left out. */
-export function readWeek(value: unknown): WeekFigures {
-  const answer = record(value);
-  const areas = new Map<string, { ms: number; usualMs: number | null }>();
-  for (const row of list(answer.areas)) {
-    const id = text(row.area_id);
-    if (id) areas.set(id.toLowerCase(), { ms: number(row.ms) ?? 0, usualMs: number(row.usual_ms) });
-  }
-  const groups = list(answer.groups).flatMap((row): GroupBalance[] => {
-    const id = text(row.group_id);
-    const time = record(row.time);
-    const unusual = time.unusual === "more" || time.unusual === "less" ? time.unusual : null;
-    return id ? [{ groupId: id, name: text(row.name) ?? "A group", ms: number(time.ms) ?? 0, usualMs: number(time.usual_ms), unusual }] : [];
-  });
-  const notices = list(answer.notices).flatMap((row) => {
-    const [areaId, said] = [text(row.area_id), text(row.text)];
-    return areaId && said ? [{ areaId: areaId.toLowerCase(), text: said }] : [];
-  });
-  return {
-    areas,
-    soFar: answer.so_far !== false,
-    usualWeeks: Array.isArray(answer.usual_weeks) ? answer.usual_weeks.length : 0,
-    groups,
-    notices,
-    raw: answer,
-  };
-}
-
-/** The week insights for the week of today (on Mondays, of last week when asked): fresh for a minute, never retried. */
-export function useWeekFigures(lastWeekOnMonday = false) {
-  const core = useAppCore();
-  const zone = useTimeZone();
-  const signedIn = useSession() === "signed_in";
-  const me = useMe();
-  const today = dayOf(core.now(), zone);
-  const monday = weekStart(today);
-  const week = lastWeekOnMonday && today === monday ? addDays(monday, -7) : monday;
-  return useQuery({
-    queryKey: ["insights", "week", week, zone],
-    queryFn: async () => readWeek(await core.api.insightsWeek({ date: week })),
-    enabled: signedIn && (me.isSuccess || me.isError),
-    staleTime: MINUTE_MS,
-    retry: false,
-  });
-}
+// The week's figures are read with the rest of the insights, by the one reader of their answers.
+export { readWeek, useWeekFigures, type GroupBalance, type WeekFigures } from "../insights/figures.ts";
 
 // ---- the life-area switch ----
 

@@ -111,14 +111,14 @@ export const COUNT_ITEM_NAMES: Record<CountItem, string> = {
   alcohol: "Drinks",
   water: "Water",
 };
-const FIGURE_UNITS: Record<CountItem, string> = {
+export const FIGURE_UNITS: Record<CountItem, string> = {
   caffeine: "cups a day",
   smoke: "a day",
   chew: "in the week",
   alcohol: "standard drinks",
   water: "glasses a day",
 };
-const isCountItem = (item: string): item is CountItem => item in COUNT_ITEM_NAMES;
+export const isCountItem = (item: string): item is CountItem => item in COUNT_ITEM_NAMES;
 
 /** An amount with at most one decimal (whole for drinks and chewed tobacco). */
 export function amountText(value: number, item: string): string {
@@ -127,7 +127,7 @@ export function amountText(value: number, item: string): string {
 }
 
 /** A counted figure: one value, or its two ends joined by " to ", then its unit. */
-function figureText(figure: number | Range, item: string): string {
+export function figureText(figure: number | Range, item: string): string {
   const amount = typeof figure === "number" ? amountText(figure, item) : rangeText(figure, (value) => amountText(value, item), " to ");
   return isCountItem(item) ? `${amount} ${FIGURE_UNITS[item]}` : amount;
 }
