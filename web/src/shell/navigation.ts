@@ -141,3 +141,9 @@ export function acceleratorKeys(accelerator: string): string[] {
     .filter(Boolean)
     .map((key) => names[key] ?? (key.startsWith("Key") && key.length === 4 ? key.slice(3) : key));
 }
+
+/** The quick-log shortcut's keys while the desktop holds it registered; null where there is none. */
+export function quickLogKeys(platform: unknown): string[] | null {
+  const shortcut = (platform as { desktop?: { shortcut: { accelerator: string; registered: boolean } | null } }).desktop?.shortcut;
+  return shortcut?.registered ? acceleratorKeys(shortcut.accelerator) : null;
+}

@@ -25,7 +25,7 @@ import { useStore } from "../lib/store.ts";
 import { dayOf, shortDuration } from "../lib/time.ts";
 import { isTextField, keyAction, stepBlock } from "./keyboard.ts";
 import {
-  acceleratorKeys,
+  quickLogKeys,
   findItems,
   itemTarget,
   modifierLabel,
@@ -202,11 +202,10 @@ function RunningTypePanel({ onDone }: { onDone(): void }) {
 function NowPanel({ onType, onClose }: { onType(): void; onClose(): void }) {
   const core = useAppCore();
   const openBlock = useOpenBlock();
-  const shortcut = (core.platform as { desktop?: { shortcut: { accelerator: string; registered: boolean } | null } }).desktop?.shortcut;
   return (
     <>
       <NowSummary
-        shortcutKeys={shortcut?.registered ? acceleratorKeys(shortcut.accelerator) : null}
+        shortcutKeys={quickLogKeys(core.platform)}
         onOpenBlock={(block) => {
           onClose();
           openBlock(block);
@@ -230,7 +229,7 @@ function SideNavigation({ path, signedIn, hasRoute, mod, onLog, sidebar, setSide
   const { areas } = useCatalog();
   const times = useAreaTimes(signedIn);
   const recorder = (core.platform as { recorder?: unknown }).recorder;
-  const shortcut = (core.platform as { desktop?: { shortcut: { accelerator: string; registered: boolean } | null } }).desktop?.shortcut;
+  const keys = quickLogKeys(core.platform);
   const toggle = (group: keyof SidebarState["groups"]) => setSidebar((state) => ({ ...state, groups: { ...state.groups, [group]: !state.groups[group] } }));
   return (
     <nav className="sidenav" aria-label="Main" data-folded={sidebar.folded ? "true" : undefined}>
@@ -256,7 +255,7 @@ function SideNavigation({ path, signedIn, hasRoute, mod, onLog, sidebar, setSide
         <Button variant="primary" className="sidenav__log" onClick={onLog} aria-label={recorder ? "Log" : "Type a log"}>
           <NavIcon name={recorder ? "mic" : "keyboard"} size={18} />
           <span>Log</span>
-          {recorder && shortcut?.registered ? <KeyChips keys={acceleratorKeys(shortcut.accelerator)} /> : null}
+          {recorder && keys ? <KeyChips keys={keys} /> : null}
         </Button>
       )}
       <ul className="nav-list">

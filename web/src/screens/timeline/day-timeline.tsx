@@ -34,7 +34,7 @@ export interface DayTimelineProps {
   onMoment?(mark: MarginMark): void;
 }
 
-const pieceGlyph = (piece: Piece) => {
+export const pieceGlyph = (piece: Piece) => {
   if (piece.glyph === "plus") return <Icon name="plus" size={14} />;
   if (piece.glyph === "meeting") return <Glyph name="pair" size={14} />;
   return piece.glyph ? <Glyph name={piece.glyph} size={14} /> : null;

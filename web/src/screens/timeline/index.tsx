@@ -37,6 +37,7 @@ import { useRhythm, useTodayQueue } from "../../services/today/queue-hook.ts";
 import "./timeline.css";
 
 export { DayTimeline } from "./day-timeline.tsx";
+export { DeskDay } from "./desk-day.tsx";
 export { BlockSheet } from "./block-sheet.tsx";
 export { PlanSheet } from "./plan-sheet.tsx";
 export { buildTimeline, blocksToCheck, scaleFor, type Piece, type TimelineModel, type Zoom } from "./model.ts";

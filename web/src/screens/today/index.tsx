@@ -2,16 +2,19 @@
 // QUV asks something. A narrow column below 900 px, a desk layout from 900 px; both read one data model.
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
-import { useEffect, useMemo, useState, type ReactNode } from "react";
+import { useEffect, useId, useMemo, useState, type ReactNode } from "react";
+import { weatherView } from "../../client/data-sources.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { useComingPlans, useDay, useMeetingsAhead } from "../../core/day-data.ts";
 import { syncStatusLine } from "../../core/sync.ts";
 import { Button } from "../../kit/button.tsx";
-import { useNowOpener } from "../../kit/contexts.ts";
+import { useNowOpener, useSearchOpener } from "../../kit/contexts.ts";
+import { KeyChips } from "../../kit/fields.tsx";
 import { useMedia } from "../../kit/hooks.ts";
 import { JournalButton } from "../../kit/journal/journal-button.tsx";
 import { BlockGlyph, NavIcon } from "../../kit/icons.tsx";
+import type { NavIconName } from "../../lib/icons.ts";
 import { TimerPill } from "../../kit/now/now-bar.tsx";
 import { QuestionDock } from "../../kit/today/dock.tsx";
 import { ConsentBlock } from "../../kit/titles.tsx";
@@ -29,11 +32,14 @@ import { awayTitle, useClosing, type Closing } from "../../services/today/closin
 import { useRhythm, useTodayQueue, type TodayQueue } from "../../services/today/queue-hook.ts";
 import { useLook } from "../../theme/look.ts";
 import { greetings as greetingOf, type GreetingPhase } from "../../theme/sky.ts";
+import { quickLogKeys } from "../../shell/navigation.ts";
+import { screen } from "../../shell/routes.tsx";
 import {
   arcPath,
   arcPoint,
   durationText,
   dayMeetings,
+  hatchedGaps,
   heroOf,
   morningItems,
   morningShows,
@@ -43,6 +49,7 @@ import {
   soFar,
   soFarSentence,
   weekColumns,
+  weekHours,
   type NextItem,
   type SoFarItem,
 } from "./model.ts";
@@ -111,7 +118,7 @@ function useToday() {
   const meetings = useMeetingsAhead(today, zone);
   const days = useMemo(() => [today, tomorrow], [today, tomorrow]);
   const coming = useComingPlans(days, zone);
-  const look = useLook({ prefs: core.prefs, now: () => core.now() }, zone);
+  const look = useLook({ prefs: core.prefs, weather: core.weather, now: () => core.now() }, zone);
   const projectName = (id: string) => model.catalog.project(id)?.name;
 
   const so = soFar(day.view.blocks, now, projectName);
@@ -287,8 +294,9 @@ function Hero({ data }: { data: TodayData }) {
 }
 
 /** The day from 6 AM to midnight: the arc (aura look) or the strip (classic look). */
-function DayGraphic({ data, label }: { data: TodayData; label: string }) {
+function DayGraphic({ data, label, hatched = false }: { data: TodayData; label: string; hatched?: boolean }) {
   const navigate = useNavigate();
+  const hatch = useId();
   const { now, zone, day, look, model } = data;
   const from = dayRange(data.today, zone).from;
   const minuteOf = (at: number) => (at - from) / MINUTE_MS;
@@ -328,10 +336,22 @@ function DayGraphic({ data, label }: { data: TodayData; label: string }) {
     );
   }
   const x = (minute: number) => 12 + (Math.min(1440, Math.max(360, minute)) - 360) * (344 / 1080);
+  // The desk's strip shows, hatched, the stretches nothing explains.
+  const gaps = hatched ? hatchedGaps(stretches, nowMinute, stretches.some((stretch) => stretch.running)) : [];
   return (
     <button type="button" className="today__graphic press" aria-label={aria} onClick={open}>
       <svg viewBox="0 0 368 62" width="100%" aria-hidden="true">
+        {gaps.length > 0 && (
+          <defs>
+            <pattern id={hatch} width={4} height={4} patternUnits="userSpaceOnUse" patternTransform="rotate(45)">
+              <line x1={0} y1={0} x2={0} y2={4} className="strip__hatch" />
+            </pattern>
+          </defs>
+        )}
         <line x1={12} x2={356} y1={24} y2={24} className="strip__ground" />
+        {gaps.map((gap) => (
+          <rect key={gap.from} x={x(gap.from)} y={19} width={Math.max(0, x(gap.to) - x(gap.from))} height={10} fill={`url(#${hatch})`} className="strip__gap" />
+        ))}
         {[720, 1080].map((minute) => (
           <line key={minute} x1={x(minute)} x2={x(minute)} y1={18} y2={30} className="strip__tick" />
         ))}
@@ -630,15 +650,57 @@ function isTyping(target: EventTarget | null): boolean {
   return Boolean(element?.closest?.("input, textarea, select, [contenteditable='true'], [role='dialog']"));
 }
 
+const weatherIcons: Record<string, NavIconName> = { clear: "sun", hot: "sun", cloudy: "cloud", rain: "rain", fog: "fog" };
+
+/** The weather beside the date once the weather store has read it; nothing while it is off (as on the desktop). */
+function HeaderWeather() {
+  const core = useAppCore();
+  const weather = useStore(core.weather, (state) => (state.status === "ready" ? state.view : null));
+  if (!weather) return null;
+  const view = weatherView(weather);
+  return (
+    <span className="today__weather" title={view.credit}>
+      {" · "}
+      <NavIcon name={view.condition ? (weatherIcons[view.condition] ?? "cloud") : "cloud"} size={14} />
+      {view.short}
+    </span>
+  );
+}
+
+/** The day's lanes, drawn by the timeline's module (loaded on first use). */
+const DeskDay = screen("timeline", "DeskDay");
+
 function DeskToday({ data }: { data: TodayData }) {
+  const core = useAppCore();
   const navigate = useNavigate();
   const opener = useNowOpener();
   const actions = useNowActions();
+  const search = useSearchOpener();
   const { model, zone, now, look, phase } = data;
   const shown = model.shown;
+  // While tracking is paused the running block is not shown, but it can still be stopped.
+  const runningBlock = model.state.kind === "running" ? model.state.block : null;
+  const stoppable = shown?.block ? { block: shown.block, title: shown.title } : model.paused && runningBlock ? { block: runningBlock, title: model.paused.what ?? "" } : null;
   // The day/week choice and the week shown live in the screen only; T or "Today" resets them.
   const [view, setView] = useState<"day" | "week">("day");
   const [weekOffset, setWeekOffset] = useState(0);
+  // A piece of the day opens its detail in place of the aside.
+  const [detailOpen, setDetailOpen] = useState(false);
+  const [detailHost, setDetailHost] = useState<HTMLElement | null>(null);
+  const quickLog = quickLogKeys(core.platform);
+
+  const move = (step: -1 | 1) => {
+    if (view === "week") setWeekOffset((offset) => offset + step);
+    else void navigate({ to: `/day/${addDays(data.today, step)}` } as never);
+  };
+  const backToToday = () => {
+    setView("day");
+    setWeekOffset(0);
+    void navigate({ to: "/today" });
+  };
+  const stop = () => {
+    if (stoppable) void actions.stop(stoppable.block, stoppable.title);
+  };
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -649,20 +711,16 @@ function DeskToday({ data }: { data: TodayData }) {
         else if (shown) void actions.pause();
         else return;
       } else if (key === "s") {
-        if (!shown?.block || model.paused) return;
-        void actions.stop(shown.block, shown.title);
+        if (!stoppable) return;
+        stop();
       } else if (key === "t") {
-        setView("day");
-        setWeekOffset(0);
-        void navigate({ to: "/today" });
+        backToToday();
       } else if (key === "d") {
         setView("day");
       } else if (key === "w") {
         setView("week");
       } else if (event.key === "ArrowLeft" || event.key === "ArrowRight") {
-        const step = event.key === "ArrowLeft" ? -1 : 1;
-        if (view === "week") setWeekOffset((offset) => offset + step);
-        else void navigate({ to: `/day/${addDays(data.today, step)}` } as never);
+        move(event.key === "ArrowLeft" ? -1 : 1);
       } else {
         return;
       }
@@ -680,22 +738,20 @@ function DeskToday({ data }: { data: TodayData }) {
     <div className="today today--desk" data-screen="today">
       <header className="today__header">
         <h1 className="today__title">Today</h1>
-        <span className="small muted">{longDate(data.today)}</span>
+        <span className="small muted">
+          {longDate(data.today)}
+          <HeaderWeather />
+        </span>
         <JournalButton day={data.today} />
         <span className="today__header-actions">
-          <Button size="sm" variant="quiet" icon aria-label="Previous day" onClick={() => void navigate({ to: `/day/${addDays(data.today, -1)}` } as never)}>
+          <Button size="sm" variant="quiet" icon aria-label={view === "week" ? "Previous week" : "Previous day"} onClick={() => move(-1)}>
             <NavIcon name="chevL" size={16} />
           </Button>
-          <Button
-            size="sm"
-            variant="quiet"
-            onClick={() => {
-              setView("day");
-              setWeekOffset(0);
-              void navigate({ to: "/today" });
-            }}
-          >
+          <Button size="sm" variant="quiet" onClick={backToToday}>
             Today
+          </Button>
+          <Button size="sm" variant="quiet" icon aria-label={view === "week" ? "Next week" : "Next day"} onClick={() => move(1)}>
+            <NavIcon name="chevR" size={16} />
           </Button>
           <Segmented
             label="Day or week"
@@ -707,11 +763,9 @@ function DeskToday({ data }: { data: TodayData }) {
             onChange={setView}
             quiet
           />
-          <Button size="sm" variant="quiet" icon aria-label="Next day" onClick={() => void navigate({ to: `/day/${addDays(data.today, 1)}` } as never)}>
-            <NavIcon name="chevR" size={16} />
-          </Button>
-          <Button size="sm" variant="quiet" onClick={() => void navigate({ to: "/find" } as never)}>
+          <Button size="sm" variant="quiet" onClick={() => (search ? search.open() : void navigate({ to: "/find" } as never))}>
             Search or ask
+            <KeyChips keys={[search?.mod ?? "Ctrl", "K"]} />
           </Button>
         </span>
       </header>
@@ -735,6 +789,11 @@ function DeskToday({ data }: { data: TodayData }) {
                   {model.paused.since !== null && <p className="small muted">Paused at {clockTime(model.paused.since, zone)}</p>}
                   <div className="today__actions">
                     <NowButtons model={model} withPause={false} />
+                    {stoppable && (
+                      <Button size="sm" title="Stop (S)" disabled={actions.busy !== null} onClick={stop}>
+                        Stop
+                      </Button>
+                    )}
                   </div>
                 </>
               ) : shown ? (
@@ -765,6 +824,7 @@ function DeskToday({ data }: { data: TodayData }) {
                   <p className="small muted">Say it, or type it.</p>
                   <Button size="sm" variant="primary" onClick={() => (opener.talk ?? opener.type)()}>
                     Log
+                    {quickLog && <KeyChips keys={quickLog} />}
                   </Button>
                 </>
               )}
@@ -773,28 +833,29 @@ function DeskToday({ data }: { data: TodayData }) {
               <p className="small">
                 {look.aura ? greetingOf[phase] : "So far"} <b className="num">{durationText(tracked)}</b>
               </p>
-              <DayGraphic data={data} label={data.so.length ? soFarSentence("So far", data.so) : "Nothing logged yet today."} />
+              <DayGraphic data={data} label={data.so.length ? soFarSentence("So far", data.so) : "Nothing logged yet today."} hatched />
             </section>
           </div>
           <div className="today__main">
             {view === "week" ? (
               <WeekView data={data} monday={addDays(weekStart(data.today), weekOffset * 7)} />
             ) : (
-              <>
-                <button type="button" className="today__link small press" onClick={() => void navigate({ to: "/timeline" })}>
-                  See the whole day
-                </button>
-                <NextSection items={data.next} zone={zone} golden={phase === "golden"} />
-              </>
+              <DeskDay detailHost={detailHost} onDetailChange={setDetailOpen} />
             )}
           </div>
-          <aside className="today__aside">
-            <ThreeThings data={data} />
-            <CardArea data={data} />
-            {data.queue.more > 0 && <p className="xs muted">{data.queue.more} more after this</p>}
-            <AreasSoFar data={data} tracked={tracked} />
-            <MeetingsOfTheDay data={data} />
-            <DraftSection data={data} closing={data.closing} />
+          <aside className="today__aside" aria-label={detailOpen ? "Detail" : "Beside the day"}>
+            {detailOpen ? (
+              <div ref={setDetailHost} className="today__detail" />
+            ) : (
+              <>
+                <ThreeThings data={data} />
+                <CardArea data={data} />
+                {data.queue.more > 0 && <p className="xs muted">{data.queue.more} more after this</p>}
+                <AreasSoFar data={data} tracked={tracked} />
+                <MeetingsOfTheDay data={data} />
+                <DraftSection data={data} closing={data.closing} />
+              </>
+            )}
           </aside>
         </div>
       )}
@@ -895,7 +956,18 @@ function WeekView({ data, monday }: { data: TodayData; monday: string }) {
   const height = (1440 - WEEK_FROM_MINUTE) * WEEK_PX_PER_MINUTE;
   return (
     <section className="today__week" aria-label="Week" aria-busy={week.isPending}>
-      <div className="today__week-grid" style={{ height }}>
+      <div className="today__week-grid" style={{ gridTemplateRows: `auto ${height}px auto` }}>
+        <div className="today__week-gutter">
+          <span />
+          <span className="today__week-lane today__week-hours" aria-hidden="true">
+            {weekHours().map((hour) => (
+                <span key={hour.minute} className="xs muted" style={{ top: (hour.minute - WEEK_FROM_MINUTE) * WEEK_PX_PER_MINUTE }}>
+                  {hour.word}
+                </span>
+              ))}
+          </span>
+          <span className="xs muted">Tracked</span>
+        </div>
         {columns.map((column) => {
           const plans = column.day >= data.today ? [...rows.plans.values()].filter((plan) => plan.day === column.day && plan.deleted_at === null && plan.status === "planned" && Date.parse(plan.end_at) > now) : [];
           return (
@@ -925,7 +997,6 @@ function WeekView({ data, monday }: { data: TodayData; monday: string }) {
           );
         })}
       </div>
-      <p className="xs muted">Tracked</p>
     </section>
   );
 }

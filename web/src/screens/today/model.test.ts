@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Block, PlanItem } from "../../client/schemas/timeline.ts";
 import { at, block as blockFixture, planItem, v7 } from "../../testing/fixtures/records.ts";
-import { countWord, dayMeetings, weekColumns, durationText, heroOf, morningItems, morningShows, nextItems, progressOf, readMorningAnswers, soFar, soFarName, type HeroInputs, type NextItem } from "./model.ts";
+import { countWord, dayMeetings, weekColumns, durationText, hatchedGaps, heroOf, morningItems, morningShows, nextItems, progressOf, readMorningAnswers, soFar, soFarName, type HeroInputs, type NextItem } from "./model.ts";
 
 const ms = (clock: string) => Date.parse(at(clock));
 const block = (n: number, fields: Record<string, unknown>) => blockFixture({ id: v7(n), ...fields }) as unknown as Block;
@@ -165,5 +165,18 @@ describe("the week", () => {
       ["Sun 8", "Plans only", null],
     ]);
     expect(weekColumns("2026-02-23", "2026-03-02", () => [], range, ms("10:00"))[0]).toMatchObject({ head: "Mon 23", note: "Feb", tracked: 0 });
+  });
+});
+
+describe("the desk strip's hatched gaps", () => {
+  it.each([
+    ["a gap of 14 minutes stays plain", [{ from: 540, to: 600 }, { from: 614, to: 660 }], 700, true, []],
+    ["a gap of 15 minutes is hatched", [{ from: 540, to: 600 }, { from: 615, to: 660 }], 700, true, [{ from: 600, to: 615 }]],
+    ["overlapping blocks leave no gap, in any order", [{ from: 600, to: 700 }, { from: 540, to: 660 }], 720, true, []],
+    ["after the last block, up to now, when nothing runs", [{ from: 540, to: 600 }], 640, false, [{ from: 600, to: 640 }]],
+    ["nothing after the last block while something runs", [{ from: 540, to: 600 }], 640, true, []],
+    ["no blocks, no gaps", [], 640, false, []],
+  ])("%s", (_name, stretches, now, running, expected) => {
+    expect(hatchedGaps(stretches, now, running)).toEqual(expected);
   });
 });

@@ -296,3 +296,31 @@ export function weekColumns(monday: string, today: string, blocksOf: (day: strin
     };
   });
 }
+
+const HATCH_MIN_MINUTES = 15;
+
+/**
+ * The hatched stretches of the desk's strip, in minutes of the day: gaps of 15 minutes or more between blocks, and
+ * after the last block up to now when nothing runs.
+ */
+export function hatchedGaps(stretches: readonly { from: number; to: number }[], nowMinute: number, running: boolean): { from: number; to: number }[] {
+  const sorted = [...stretches].sort((a, b) => a.from - b.from);
+  const gaps: { from: number; to: number }[] = [];
+  let cursor: number | null = null;
+  for (const stretch of sorted) {
+    if (cursor !== null && stretch.from - cursor >= HATCH_MIN_MINUTES) gaps.push({ from: cursor, to: stretch.from });
+    cursor = Math.max(cursor ?? stretch.to, stretch.to);
+  }
+  if (!running && cursor !== null && nowMinute - cursor >= HATCH_MIN_MINUTES) gaps.push({ from: cursor, to: nowMinute });
+  return gaps;
+}
+
+/** The week's hour labels, every 2 hours from 6 AM to midnight, as minutes of the day. */
+export function weekHours(): { minute: number; word: string }[] {
+  return Array.from({ length: 10 }, (_, index) => {
+    const minute = ARC.FROM_MINUTE + index * 120;
+    const hour = (minute / 60) % 24;
+    const word = hour === 0 ? "Midnight" : hour === 12 ? "Noon" : `${hour % 12} ${hour < 12 ? "AM" : "PM"}`;
+    return { minute, word };
+  });
+}

@@ -2,14 +2,18 @@
 import { createMemoryHistory, createRootRoute, createRoute, createRouter, Outlet, RouterProvider, useSearch } from "@tanstack/react-router";
 import { fireEvent } from "@testing-library/react";
 import { act } from "react";
-import { afterEach, describe, expect, it, vi } from "vitest";
-import type { Block } from "../../client/schemas/timeline.ts";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import type { Block, Layer, PlanItem } from "../../client/schemas/timeline.ts";
 import type { CoreStack } from "../../testing/core-stack.ts";
-import { at, block, v7 } from "../../testing/fixtures/records.ts";
+import { at, block, layer, planItem, uuid, v7 } from "../../testing/fixtures/records.ts";
 import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
 import { LONG_PRESS_MS } from "../../kit/voice/voice-ring.tsx";
 import { NowOpenerContext, type NowOpener } from "../../kit/contexts.ts";
+import { registerBuildScreens } from "../../testing/screens.ts";
 import { TodayScreen } from "./index.tsx";
+
+// The desk's day is drawn by the timeline's module, loaded as the boot registers it.
+beforeAll(() => registerBuildScreens());
 
 afterEach(() => {
   unmountWithCore();
@@ -41,17 +45,29 @@ const rhythm = (fields: Record<string, unknown> = {}) => ({
   ...fields,
 });
 
-async function mount(
-  options: { wide?: boolean; blocks?: Record<string, unknown>[]; paused?: boolean; now?: string; rhythm?: Record<string, unknown>; opener?: NowOpener } = {},
-) {
+interface MountOptions {
+  wide?: boolean;
+  blocks?: Record<string, unknown>[];
+  layers?: Record<string, unknown>[];
+  plans?: Record<string, unknown>[];
+  paused?: boolean;
+  now?: string;
+  rhythm?: Record<string, unknown>;
+  opener?: NowOpener;
+  /** A location source, so that the weather can be read. */
+  located?: boolean;
+}
+
+async function mount(options: MountOptions = {}) {
   vi.stubGlobal("matchMedia", (query: string) => ({ matches: options.wide === true && query.includes("min-width: 900px"), addEventListener() {}, removeEventListener() {} }));
   vi.useFakeTimers({ toFake: ["Date"], now: Date.parse(at(options.now ?? "06:30")) });
   const opener = options.opener ?? { openNow: () => {}, type: () => {} };
+  const position = options.located ? { position: { current: async () => ({ lat: 12.97, lon: 77.59 }) } } : {};
   return mountWithCore(
     <NowOpenerContext.Provider value={opener}>
       <Routed />
     </NowOpenerContext.Provider>,
-    { now: () => Date.now() },
+    { now: () => Date.now(), platform: position },
     ({ service }) => {
       if (options.rhythm) {
         const answer = options.rhythm;
@@ -59,12 +75,20 @@ async function mount(
         service.on("patchRhythm", (request) => ({ json: { rhythm: { ...answer, ...(request.body as object) } } }));
       }
       for (const entry of options.blocks ?? []) service.account().blocks.set(String(entry.id).toLowerCase(), entry as Block);
+      for (const entry of options.layers ?? []) service.account().layers.set(String(entry.id).toLowerCase(), layer(entry) as Layer);
+      for (const entry of options.plans ?? []) service.account().planItems.set(String(entry.id).toLowerCase(), planItem(entry) as PlanItem);
+      service.on("weatherNow", () => ({ json: { weather: { condition: "rain", temp_c: 26.6, at: at("06:00"), credit: "Weather by the test" } } }));
       if (options.paused) (service.account().settings as { tracking: unknown }).tracking = { paused: true, changed_at: at("06:00") };
     },
   );
 }
 
 const text = () => document.body.textContent ?? "";
+const aside = () => document.querySelector("aside")?.textContent ?? "";
+const lane = (name: string) => document.querySelector<HTMLElement>(`ol[aria-label="${name}"]`);
+const waitLong = <T,>(check: () => T) => vi.waitFor(check, { timeout: 10_000 });
+const pointer = (target: Element, type: string, clientY: number) =>
+  act(async () => void target.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, clientY })));
 const key = (name: string) => act(async () => void window.dispatchEvent(new KeyboardEvent("keydown", { key: name, bubbles: true })));
 
 describe("the Today screen", () => {
@@ -163,5 +187,77 @@ describe("the Today screen", () => {
     await key("s");
     await vi.waitFor(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
     expect((stack.service.requestsOf("patchBlock")[0]!.body as { changes: unknown }).changes).toEqual({ end_at: at("06:30") });
+  });
+
+  it("on the desk, a paused block can still be stopped, by its button or S", async () => {
+    const stack = await mount({ wide: true, paused: true, blocks: [block({ id: v7(1), title: "Deck", start_at: at("05:50"), end_at: at("06:30") })] });
+    await vi.waitFor(() => expect(text()).toContain("Paused Deck"));
+    expect([...document.querySelectorAll("button")].some((entry) => entry.textContent === "Stop")).toBe(true);
+    await key("s");
+    await vi.waitFor(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
+    expect((stack.service.requestsOf("patchBlock")[0]!.body as { changes: unknown }).changes).toEqual({ end_at: at("06:30") });
+  });
+
+  it("on the desk, the day shows Main, This PC, Phone and Plan, and a block opens in place of the aside", async () => {
+    await mount({
+      wide: true,
+      blocks: [block({ id: v7(1), title: "Deck", start_at: at("04:30"), end_at: at("05:30") })],
+      layers: [{ id: uuid(301), start_at: at("04:30"), end_at: at("05:00"), app: "figma.exe" }],
+      plans: [{ id: v7(201), title: "Write the report", start_at: at("08:00"), end_at: at("09:00") }],
+    });
+    const main = await waitLong(() => {
+      const found = lane("Main");
+      if (!found?.textContent?.includes("Deck")) throw new Error("no day yet");
+      return found;
+    });
+    // The type, the title and the duration.
+    expect(main.textContent).toContain("Focus");
+    expect(main.textContent).toContain("1 h");
+    expect(lane("This PC")?.querySelector("button")?.getAttribute("aria-label")).toContain("Figma");
+    expect(lane("Phone")).not.toBeNull();
+    expect(lane("Plan")?.textContent).toContain("Write the report");
+    expect(document.querySelector('[data-testid="desk-now"]')?.textContent).toBe("12:00 PM");
+
+    expect(aside()).toContain("Today so far");
+    await act(async () => main.querySelector<HTMLButtonElement>('[data-key^="block:"]')!.click());
+    await waitLong(() => expect(document.querySelector("aside .sheet")).not.toBeNull());
+    expect(aside()).not.toContain("Today so far");
+    await act(async () => document.querySelector<HTMLButtonElement>("aside .sheet__close")!.click());
+    await vi.waitFor(() => expect(aside()).toContain("Today so far"));
+  });
+
+  it("on the desk, a block's grip moves its end in 5-minute steps, not past now nor under 5 minutes, and saves it", async () => {
+    const stack = await mount({ wide: true, blocks: [block({ id: v7(1), title: "Deck", start_at: at("04:30"), end_at: at("05:30") })] });
+    const grip = await waitLong(() => {
+      const found = document.querySelector('[data-testid="end-grip"]');
+      if (!found) throw new Error("no grip yet");
+      return found;
+    });
+    const tip = () => document.querySelector(".tl-desk__tip")?.textContent;
+    await pointer(grip, "pointerdown", 100);
+    await pointer(grip, "pointermove", 2_100);
+    expect(tip()).toBe("Ends 12:00 PM · 2 h");
+    await pointer(grip, "pointermove", -1_900);
+    expect(tip()).toBe("Ends 10:05 AM · 5 m");
+    // 19.2 px is 12 minutes: 10 in steps of 5.
+    await pointer(grip, "pointermove", 119.2);
+    expect(tip()).toBe("Ends 11:10 AM · 1 h 10 m");
+    await pointer(grip, "pointerup", 119.2);
+    await vi.waitFor(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
+    expect((stack.service.requestsOf("patchBlock")[0]!.body as { changes: unknown }).changes).toEqual({ end_at: at("05:40") });
+    await vi.waitFor(() => expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toContain("Deck now ends 11:10 AM"));
+    expect(tip()).toBeUndefined();
+  });
+
+  it("on the desk, the header shows the weather once it is read, and nothing while it stays off", async () => {
+    await mount({ wide: true });
+    await vi.waitFor(() => expect(text()).toContain("Say it, or type it."));
+    expect(document.querySelector(".today__header")?.textContent).not.toContain("°");
+    unmountWithCore();
+
+    const stack = await mount({ wide: true, located: true });
+    await vi.waitFor(() => expect(text()).toContain("Say it, or type it."));
+    await act(async () => void (await stack.core.prefs.setWeather("sky", true)));
+    await vi.waitFor(() => expect(document.querySelector(".today__header")?.textContent).toContain(" · 27° Rain"));
   });
 });

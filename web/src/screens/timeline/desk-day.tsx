@@ -1,0 +1,254 @@
+// The desk's day on Today: the timeline's lanes side by side (Main, this computer, Phone, Plan) at a fixed scale from
+// 6 AM to midnight, with the hours, a rule each half hour and the now line. The lanes and their pieces are the
+// timeline's own model; this grid only places them. A finished block in ink can be made longer or shorter from the
+// grip at its end. A piece opens its detail in the place Today gives it (its aside), with the timeline's sheets.
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import type { Block } from "../../client/schemas/timeline.ts";
+import { useAppCore } from "../../core/context.tsx";
+import type { MeetingAhead } from "../../core/day-data.ts";
+import { Button } from "../../kit/button.tsx";
+import { cx } from "../../kit/class-join.ts";
+import { areaTint } from "../../kit/log/rows.ts";
+import { SheetHostContext } from "../../kit/sheet.tsx";
+import { blockTitle } from "../../lib/labels.ts";
+import { useStore } from "../../lib/store.ts";
+import { clockTime, dayRange, hoursDuration } from "../../lib/time.ts";
+import { blockTypeWords, isBlockType } from "../../lib/vocabulary.ts";
+import { blockEdits } from "../../services/blocks/block-edits.ts";
+import { BlockSheet } from "./block-sheet.tsx";
+import { pieceGlyph } from "./day-timeline.tsx";
+import { DESK_DAY, deskHours, deskPlace, deskScrollTop, deskY, gripEnd } from "./desk.ts";
+import { useDayTimeline } from "./index.tsx";
+import type { Lane, Piece } from "./model.ts";
+import { PlanSheet } from "./plan-sheet.tsx";
+import { AppGroupSheet, KeySheet, MeetingSheet } from "./sheets.tsx";
+import "./desk-day.css";
+
+const MINUTE_MS = 60_000;
+const COLUMNS: readonly { key: Lane["key"]; name: string }[] = [
+  { key: "main", name: "Main" },
+  { key: "laptop", name: "This PC" },
+  { key: "phone", name: "Phone" },
+  { key: "plan", name: "Plan" },
+];
+
+/** A lane's name on the desk, where the computer's lane is "This PC". */
+function deskLaneName(lane: Lane | undefined): string {
+  return COLUMNS.find((column) => column.key === lane?.key)?.name ?? lane?.name ?? "";
+}
+
+export interface DeskDayProps {
+  /** Where a piece's detail opens: Today's aside, which the detail replaces while it is open. */
+  detailHost: HTMLElement | null;
+  onDetailChange(open: boolean): void;
+}
+
+type Detail = { kind: "block"; id: string } | { kind: "plan"; id: string } | { kind: "meeting"; meeting: MeetingAhead } | { kind: "group"; piece: Piece };
+
+const detailKey = (detail: Detail): string => {
+  if (detail.kind === "meeting") return `meeting:${detail.meeting.id.toLowerCase()}`;
+  return detail.kind === "group" ? detail.piece.key : `${detail.kind}:${detail.id}`;
+};
+
+/** The type's word on a main-lane piece: the block's or plan's type, "Meeting" for the calendar's. */
+function typeWord(piece: Piece): string | null {
+  if (piece.kind !== "block") return null;
+  if (piece.meeting) return "Meeting";
+  const type = piece.block?.type ?? piece.plan?.type;
+  return isBlockType(type) ? blockTypeWords[type].label : null;
+}
+
+/** The handle at a block's end: dragging it moves the end in 5-minute steps; release saves it. */
+function EndGrip({ block, limit, onMove, onEnd }: { block: Block; limit: number; onMove(end: number | null): void; onEnd(end: number): void }) {
+  const start = Date.parse(block.start_at);
+  const end = Date.parse(block.end_at);
+  const drag = useRef<{ y: number; end: number } | null>(null);
+  return (
+    <span
+      className="tl-desk__grip"
+      aria-hidden="true"
+      data-testid="end-grip"
+      onPointerDown={(event) => {
+        event.preventDefault();
+        event.stopPropagation();
+        event.currentTarget.setPointerCapture?.(event.pointerId);
+        drag.current = { y: event.clientY, end };
+        onMove(end);
+      }}
+      onPointerMove={(event) => {
+        const state = drag.current;
+        if (!state) return;
+        state.end = gripEnd(start, end, event.clientY - state.y, limit);
+        onMove(state.end);
+      }}
+      onPointerUp={() => {
+        const state = drag.current;
+        drag.current = null;
+        onMove(null);
+        if (state && state.end !== end) onEnd(state.end);
+      }}
+      onPointerCancel={() => {
+        drag.current = null;
+        onMove(null);
+      }}
+    />
+  );
+}
+
+export function DeskDay({ detailHost, onDetailChange }: DeskDayProps) {
+  const core = useAppCore();
+  const { zone, today, data, catalog, model } = useDayTimeline(undefined);
+  const scroller = useRef<HTMLDivElement>(null);
+  const [moving, setMoving] = useState<{ key: string; end: number } | null>(null);
+  const [detail, setDetail] = useState<Detail | null>(null);
+  const [keyOpen, setKeyOpen] = useState(false);
+  const rows = useStore(core.timeline, (state) => state.rows);
+  const now = core.now();
+  const dayFrom = dayRange(today, zone).from;
+  const nowMinute = (now - dayFrom) / MINUTE_MS;
+  const hours = deskHours(model, dayFrom);
+  const showsNow = model.now !== null && nowMinute >= DESK_DAY.FROM_MINUTE && nowMinute <= DESK_DAY.TO_MINUTE;
+  // Blocks cannot end in the future; a day without now reaches to midnight.
+  const limit = model.now !== null ? now : dayFrom + DESK_DAY.TO_MINUTE * MINUTE_MS;
+
+  // Once, when the day first shows: now a little below the top.
+  useLayoutEffect(() => {
+    if (scroller.current) scroller.current.scrollTop = deskScrollTop(nowMinute);
+    // Only on mount: the grid must not jump back while the user scrolls it.
+  }, []);
+
+  const detailBlock = detail?.kind === "block" ? (rows.blocks.get(detail.id) ?? null) : null;
+  const detailPlan = detail?.kind === "plan" ? (rows.plans.get(detail.id) ?? null) : null;
+  const detailOpen = detailBlock !== null || detailPlan !== null || detail?.kind === "meeting" || detail?.kind === "group";
+  useEffect(() => onDetailChange(detailOpen), [detailOpen, onDetailChange]);
+  // Leaving the day view gives the aside back.
+  useEffect(() => () => onDetailChange(false), [onDetailChange]);
+  const closeDetail = () => setDetail(null);
+  const select = (piece: Piece) => {
+    if (piece.plan) setDetail({ kind: "plan", id: piece.plan.id.toLowerCase() });
+    else if (piece.block) setDetail({ kind: "block", id: piece.block.id.toLowerCase() });
+    else if (piece.meeting) setDetail({ kind: "meeting", meeting: piece.meeting });
+    else if (piece.group) setDetail({ kind: "group", piece });
+  };
+  const endBlock = (block: Block, end: number) => {
+    const title = blockTitle(block, (id) => catalog.project(id)?.name);
+    void blockEdits(core).patch(block, { end_at: new Date(end).toISOString() }, { note: `${title} now ends ${clockTime(end, zone)}` });
+  };
+  const selectedKey = detail && detailOpen ? detailKey(detail) : null;
+
+  if (data.status === "error") {
+    return (
+      <div className="tl-failed" role="alert">
+        <p>Something went wrong. Try again.</p>
+        <Button onClick={data.retry}>Try again</Button>
+      </div>
+    );
+  }
+  const lanes = COLUMNS.map((column) => ({ ...column, lane: model.lanes.find((lane) => lane.key === column.key) ?? null }));
+  return (
+    <section className="tl-desk" aria-label="Day">
+      <div ref={scroller} className="tl-desk__scroll">
+        <div className="tl-desk__head">
+          <span />
+          {lanes.map(({ key, name, lane }) => (
+            <div key={key} className="tl-desk__name">
+              <span className="xs">{name}</span>
+              {key === "plan" && (
+                <Button size="sm" variant="quiet" onClick={() => setKeyOpen(true)}>
+                  Key
+                </Button>
+              )}
+              {lane && lane.pieces.length === 0 && lane.empty && <span className="xs muted tl-desk__empty">{lane.empty}</span>}
+            </div>
+          ))}
+        </div>
+        <div className="tl-desk__grid" style={{ height: deskY(DESK_DAY.TO_MINUTE) }}>
+          <ol className="tl-desk__hours" aria-hidden="true">
+            {hours.map((hour) => (
+              <li key={hour.minute} className="xs muted" style={{ top: deskY(hour.minute) }}>
+                {hour.word}
+              </li>
+            ))}
+          </ol>
+          {lanes.map(({ key, name, lane }) => (
+            <ol key={key} className={cx("tl-desk__lane", `tl-desk__lane--${key}`)} aria-label={name}>
+              {(lane?.pieces ?? []).map((piece) => {
+                const shown = moving?.key === piece.key ? { ...piece, e: (moving.end - model.from) / MINUTE_MS } : piece;
+                const place = deskPlace(shown, model.from, dayFrom);
+                if (!place) return null;
+                const block = piece.block;
+                const grip = key === "main" && piece.kind === "block" && piece.ink === "ink" && !piece.running && block !== undefined && !piece.plan;
+                const word = key === "main" ? typeWord(piece) : null;
+                return (
+                  <li key={piece.key} className={cx("tl-desk__item", place.size && `tl-desk__item--${place.size}`)} style={{ top: place.top, height: place.height }}>
+                    <button
+                      type="button"
+                      className={cx(
+                        "tl-desk__piece press",
+                        `tl-desk__piece--${piece.kind}`,
+                        `tl-desk__piece--${piece.ink}`,
+                        piece.running && "tl-desk__piece--running",
+                        piece.state && `tl-desk__piece--${piece.state}`,
+                        piece.group && `tl-desk__piece--${piece.group.fit}`,
+                      )}
+                      style={areaTint(catalog.area(piece.area))}
+                      aria-label={piece.spoken}
+                      aria-pressed={selectedKey === piece.key}
+                      data-key={piece.key}
+                      onClick={() => select(piece)}
+                    >
+                      {place.size !== "tiny" && (
+                        <span className="tl-desk__label">
+                          {key === "main" && pieceGlyph(piece)}
+                          {word && <span className="xs muted">{word}</span>}
+                          <span className="tl-desk__title">{piece.title}</span>
+                          <span className="xs muted num">{key === "main" ? piece.flagMeta : piece.meta}</span>
+                        </span>
+                      )}
+                    </button>
+                    {grip && (
+                      <EndGrip
+                        block={block}
+                        limit={limit}
+                        onMove={(end) => setMoving(end === null ? null : { key: piece.key, end })}
+                        onEnd={(end) => endBlock(block, end)}
+                      />
+                    )}
+                    {grip && moving?.key === piece.key && (
+                      <span className="tl-desk__tip xs" role="status">
+                        Ends {clockTime(moving.end, zone)} · {hoursDuration(moving.end - Date.parse(block.start_at))}
+                      </span>
+                    )}
+                  </li>
+                );
+              })}
+            </ol>
+          ))}
+          {showsNow && (
+            <div className="tl-desk__now" role="presentation" style={{ top: deskY(nowMinute) }} data-testid="desk-now">
+              <span className="xs num">{clockTime(now, zone)}</span>
+            </div>
+          )}
+        </div>
+      </div>
+      <KeySheet open={keyOpen} onClose={() => setKeyOpen(false)} />
+      {detailOpen && detailHost && (
+        <SheetHostContext.Provider value={detailHost}>
+          {detailBlock && (
+            <BlockSheet key={detailBlock.id} block={detailBlock} dayBlocks={data.view.blocks} dayLayers={data.view.layers} catalog={catalog} zone={zone} onClose={closeDetail} />
+          )}
+          {detailPlan && <PlanSheet key={detailPlan.id} item={detailPlan} zone={zone} onClose={closeDetail} />}
+          {detail?.kind === "meeting" && <MeetingSheet meeting={detail.meeting} zone={zone} onClose={closeDetail} />}
+          {detail?.kind === "group" && (
+            <AppGroupSheet
+              piece={detail.piece}
+              laneName={deskLaneName(model.lanes.find((lane) => lane.pieces.some((piece) => piece.key === detail.piece.key)))}
+              zone={zone}
+              onClose={closeDetail}
+            />
+          )}
+        </SheetHostContext.Provider>
+      )}
+    </section>
+  );
+}
