@@ -23,9 +23,10 @@ import {
   usePeopleLiveRefresh,
 } from "../../services/people/connections.ts";
 import { emptyListTexts, filterRows, peopleChips, peopleRows, timeWord, type PeopleChip, type PeopleRow } from "../../services/people/words.ts";
+import { DESK_TEXT, usePeopleDesk, type DeskEntry } from "../../services/people/desk.ts";
 import { useSharedGroups } from "../../services/shared-groups/shared-groups.ts";
 import { AddSheet } from "./add-sheet.tsx";
-import { SkeletonRows } from "../../kit/page-view.tsx";
+import { Section, SkeletonRows } from "../../kit/page-view.tsx";
 import { Face, GroupPicture } from "./parts.tsx";
 import { TurnOnCard } from "./turn-on.tsx";
 
@@ -118,6 +119,28 @@ function Row({ row, now, zone }: { row: PeopleRow; now: number; zone: string }) 
   );
 }
 
+/** A short desk list of people: each opening their page, with what comes next or the week's time. */
+function DeskList({ title, entries }: { title: string; entries: readonly DeskEntry[] }) {
+  if (entries.length === 0) return null;
+  return (
+    <Section title={title}>
+      <ul className="pv-rows">
+        {entries.map((entry) => (
+          <li key={entry.personId}>
+            <Link to="/people/$personId" params={{ personId: entry.personId }} className="pv-item people-row press" activeProps={{ "aria-current": "page" }}>
+              <Face name={entry.name} />
+              <span className="people-row__text">
+                <span className="people-row__name">{entry.name}</span>
+                <span className="people-row__line small muted">{entry.line}</span>
+              </span>
+            </Link>
+          </li>
+        ))}
+      </ul>
+    </Section>
+  );
+}
+
 function ChipRadios({ value, onChange }: { value: PeopleChip; onChange(chip: PeopleChip): void }) {
   const refs = useRef<(HTMLButtonElement | null)[]>([]);
   const move = (event: KeyboardEvent, index: number) => {
@@ -202,7 +225,9 @@ function SuggestionCard({ names }: { names: Map<string, string> }) {
   );
 }
 
-export function PeopleList({ data }: { data: PeopleData }) {
+export type PeopleDesk = ReturnType<typeof usePeopleDesk>;
+
+export function PeopleList({ data, desk = null }: { data: PeopleData; desk?: PeopleDesk | null }) {
   const core = useAppCore();
   const zone = useTimeZone();
   const now = useTick();
@@ -229,6 +254,12 @@ export function PeopleList({ data }: { data: PeopleData }) {
       <ChipRadios value={chip} onChange={setChip} />
       {data.me.data && !data.on && <TurnOnCard />}
       {unfiltered && <SuggestionCard names={names} />}
+      {desk && unfiltered && (
+        <>
+          <DeskList title={DESK_TEXT.next} entries={desk.next} />
+          <DeskList title={DESK_TEXT.thisWeek} entries={desk.thisWeek} />
+        </>
+      )}
       {data.loading ? (
         <SkeletonRows rows={6} label={LIST_TEXT.loading} />
       ) : data.failed && data.rows.length === 0 ? (
@@ -297,12 +328,14 @@ export function PeopleLayout() {
   const navigate = useNavigate();
   const path = useRouterState({ select: (state) => state.location.pathname });
   const atList = path.replace(/\/+$/, "") === "/people";
-  const firstPerson = data.rows.find((row) => row.kind === "person");
+  const lists = usePeopleDesk(data.catalog.people, desk);
+  const firstPerson = lists.next[0]?.personId ?? lists.thisWeek[0]?.personId ?? data.rows.find((row) => row.kind === "person")?.id;
+  const settled = !data.loading && lists.settled;
 
   // On the desk the list never stands alone: the first person opens beside it once the lists have settled.
   useEffect(() => {
-    if (desk && atList && !data.loading && firstPerson) void navigate({ to: "/people/$personId", params: { personId: firstPerson.id }, replace: true });
-  }, [desk, atList, data.loading, firstPerson, navigate]);
+    if (desk && atList && settled && firstPerson) void navigate({ to: "/people/$personId", params: { personId: firstPerson }, replace: true });
+  }, [desk, atList, settled, firstPerson, navigate]);
 
   const addButton = (
     <Button icon variant="quiet" aria-label={LIST_TEXT.add} title={LIST_TEXT.add} onClick={() => setAdding(true)}>
@@ -311,8 +344,8 @@ export function PeopleLayout() {
   );
   return (
     <Page title={LIST_TEXT.title} titleSmall={desk ? LIST_TEXT.thisWeek : undefined} actions={addButton} measure="full" className="people-page">
-      <SplitView list={<PeopleList data={data} />} listLabel={LIST_TEXT.title} open={!atList || desk}>
-        {atList ? !data.loading && !firstPerson && <PickSomeone data={data} /> : <Outlet />}
+      <SplitView list={<PeopleList data={data} desk={desk ? lists : null} />} listLabel={LIST_TEXT.title} open={!atList || desk}>
+        {atList ? settled && !firstPerson && <PickSomeone data={data} /> : <Outlet />}
       </SplitView>
       <AddSheet open={adding} onOpenChange={setAdding} on={data.on} />
     </Page>

@@ -1,8 +1,10 @@
 // @vitest-environment jsdom
+import { createMemoryHistory, type RouterHistory } from "@tanstack/react-router";
 import { act } from "react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
-import { group, person, uuid } from "../../testing/fixtures/records.ts";
+import type { CoreStack } from "../../testing/core-stack.ts";
+import { group, person, planItem, uuid } from "../../testing/fixtures/records.ts";
 import { typeInto } from "../../testing/mounted.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
 
@@ -37,13 +39,16 @@ interface Setup {
   people?: Record<string, unknown>[];
   groups?: Record<string, unknown>[];
   shared?: Record<string, unknown>[];
+  setUp?: (service: CoreStack["service"]) => void;
+  history?: RouterHistory;
 }
 
 afterEach(closeApp);
 
-async function show(path: string, { on = true, links = [], people, groups = [], shared = [] }: Setup = {}) {
+async function show(path: string, { on = true, links = [], people, groups = [], shared = [], setUp, history }: Setup = {}) {
   return showApp(path, {
     now: NOW,
+    history,
     setUp: (stack) => {
       const service = stack.service;
       service.on("connectMe", () => ({ json: { me: { on, find_me: true, auto_start: false, name: "Me", identifiers: [] } } }));
@@ -73,6 +78,7 @@ async function show(path: string, { on = true, links = [], people, groups = [], 
       });
       service.on("groupSuggestions", () => ({ json: { suggestions: [] } }));
       service.on("sharedGroups", () => ({ json: { shared_groups: shared } }));
+      setUp?.(service);
     },
   });
 }
@@ -113,6 +119,30 @@ describe("the people list", { timeout: 30_000 }, () => {
     await show("/people", { links: [link(1, { state: "incoming", name: "Lena Holm" }), link(2, { state: "requested" })] });
     await waitFor(() => expect(text()).toContain("Lena Holm wants to connect"));
     expect(document.querySelector("[aria-label='1 waiting']")).not.toBeNull();
+  });
+});
+
+describe("the people desk", { timeout: 30_000 }, () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it("lists whom the coming plans are with and the week's time, and opens the first person of Next", async () => {
+    vi.stubGlobal("matchMedia", (query: string) => ({ matches: /min-width: 900px/.test(query), media: query, addEventListener() {}, removeEventListener() {} }));
+    const history = createMemoryHistory({ initialEntries: ["/people"] });
+    await show("/people", {
+      history,
+      setUp: (service) => {
+        service.on("plan", (request) => {
+          const day = (request.query as { day: string }).day;
+          if (day !== "2026-03-06") return { json: { day, items: [] } };
+          return { json: { day, items: [planItem({ id: uuid(60), day, title: "Standup", start_at: "2026-03-06T09:00:00Z", end_at: "2026-03-06T09:15:00Z", people_ids: [NILS] })] } };
+        });
+        service.on("insightsWeekPeople", () => ({ json: { people: [{ person_id: ASHA, ms: 7_500_000 }, { person_id: NILS, ms: 600_000 }] } }));
+      },
+    });
+    await waitFor(() => expect(document.querySelector("section[aria-label='Next']")?.textContent).toContain("NilsStandup, tomorrow 2:30 PM"));
+    // Nils is under Next already, so the week's list leaves him out.
+    expect(document.querySelector("section[aria-label='This week, by time together']")?.textContent).toBe("This week, by time togetherARAsha Rao2 h 05 m");
+    await waitFor(() => expect(history.location.pathname).toBe(`/people/${NILS}`));
   });
 });
 
