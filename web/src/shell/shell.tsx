@@ -18,6 +18,7 @@ import { CountdownBridge, NowBar, NowSummary, useOpenBlock } from "../kit/now/no
 import { useMedia, useReducedMotion } from "../kit/hooks.ts";
 import { BrandMark, NavIcon } from "../kit/icons.tsx";
 import { PlanDraftingSheet, withoutDetail } from "../kit/plan-drafting-sheet.tsx";
+import { LegendSheet } from "../kit/legend-sheet.tsx";
 import { Sheet } from "../kit/sheet.tsx";
 import { ToastRegion } from "../kit/toast-region.tsx";
 import type { LifeArea } from "../client/schemas/catalogue.ts";
@@ -537,9 +538,7 @@ export function AppShell() {
                   <TalkPanel openedByMic={logPanel === "mic"} onType={typeLog} onClose={closeLogPanel} />
                 ) : null}
               </Sheet>
-              <Sheet open={legendOpen} onOpenChange={setLegendOpen} label="Reading your day" title="Reading your day" summary="What the lines, colours and marks mean.">
-                <p className="muted">The key to the day comes with the day timeline.</p>
-              </Sheet>
+              <LegendSheet open={legendOpen} day="all" onClose={() => setLegendOpen(false)} />
               {!isMissingService(core.plans) && (
                 <PlanDraftingSheet
                   onOpening={() => {

@@ -8,6 +8,7 @@ import { useAppCore, useSession, useTimeZone } from "../../core/context.tsx";
 import type { LookName, ThemeName } from "../../core/prefs.ts";
 import { Button } from "../../kit/button.tsx";
 import { Chip } from "../../kit/chips.tsx";
+import { KeySheet } from "../../kit/legend-sheet.tsx";
 import { Switch } from "../../kit/controls/switch.tsx";
 import { Segmented } from "../../kit/segmented.tsx";
 import { useStore } from "../../lib/store.ts";
@@ -427,14 +428,14 @@ export function TestingSection() {
 /** The user guide: a page of the project's own documentation. */
 export const USER_GUIDE_URL = "https://quv.example/guide";
 
-export function HelpSection({ onLanesKey }: { onLanesKey?: () => void }) {
+export function HelpSection() {
   const core = useAppCore();
+  const [keyOpen, setKeyOpen] = useState(false);
   return (
     <SettingsBlock title="Help">
+      <KeySheet open={keyOpen} onClose={() => setKeyOpen(false)} />
       <RowGroup>
-        {onLanesKey && (
-          <Row title="What the lines, colours and marks mean" end={<Button size="sm" onClick={onLanesKey}>Show</Button>} />
-        )}
+        <Row title="What the lines, colours and marks mean" end={<Button size="sm" onClick={() => setKeyOpen(true)}>Show</Button>} />
         <Row
           title="The user guide"
           sub="Everything QUV does, in plain words"

@@ -18,6 +18,7 @@ import { Button } from "../../kit/button.tsx";
 import { cx } from "../../kit/class-join.ts";
 import { useMedia } from "../../kit/hooks.ts";
 import { Icon } from "../../kit/icons.tsx";
+import { KeySheet, LegendSheet, type LegendDay } from "../../kit/legend-sheet.tsx";
 import { MomentSheet, useSwitches } from "../../kit/moments.tsx";
 import { marginMarks } from "../../services/moments/marks.ts";
 import { Page } from "../../kit/page.tsx";
@@ -29,7 +30,7 @@ import { DayTimeline } from "./day-timeline.tsx";
 import { blocksToCheck, buildTimeline, minuteY, scaleFor, type Lane, type Piece, type Zoom } from "./model.ts";
 import { BlockSheet } from "./block-sheet.tsx";
 import { PlanSheet } from "./plan-sheet.tsx";
-import { AppGroupSheet, CheckSheet, KeySheet, MeetingSheet } from "./sheets.tsx";
+import { AppGroupSheet, CheckSheet, MeetingSheet } from "./sheets.tsx";
 import { useWifiQuestion, WifiPlaceDock } from "./wifi-dock.tsx";
 import { QuestionDock } from "../../kit/today/dock.tsx";
 import { useDesktopPlaces } from "../../services/places/wifi-places.ts";
@@ -180,7 +181,7 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
   const switches = useSwitches();
   useDesktopPlaces(switches?.places);
   const marks = useMemo(() => marginMarks(data.view.moments, switches, zone), [data.view.moments, switches, zone]);
-  const [sheet, setSheet] = useState<{ kind: "key" } | { kind: "check" } | { kind: "moment"; id: string } | { kind: "meeting"; meeting: MeetingAhead } | { kind: "group"; piece: Piece } | null>(null);
+  const [sheet, setSheet] = useState<{ kind: "key" } | { kind: "legend" } | { kind: "check" } | { kind: "moment"; id: string } | { kind: "meeting"; meeting: MeetingAhead } | { kind: "group"; piece: Piece } | null>(null);
 
   const scale = scaleFor(zoom, availableHeight, model.minutes);
   const toCheck = useMemo(() => (day.kind === "today" ? blocksToCheck(data.view.blocks, now) : []), [data.view.blocks, day.kind, now]);
@@ -282,6 +283,19 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
   };
   const selectedKey = detailBlock ? `block:${detailBlock.id.toLowerCase()}` : blockId ? `block:${blockId.toLowerCase()}` : itemId ? `plan:${itemId.toLowerCase()}` : null;
 
+  const pieces = model.lanes.flatMap((entry) => entry.pieces);
+  const legendDay: LegendDay = {
+    ink: pieces.some((entry) => entry.kind === "block" && entry.ink === "ink"),
+    pencil: pieces.some((entry) => entry.ink === "guess" || entry.ink === "plan"),
+    tied: pieces.some((entry) => entry.tied),
+    moments: marks.length > 0,
+    openPromise: marks.some((mark) => mark.open),
+    today: day.kind === "today",
+    laneBars: false,
+    cardWaits: queue.card !== null,
+    types: [...new Set(data.view.blocks.map((entry) => entry.type))],
+  };
+
   const title = day.title ?? day.dateText;
   const note = day.kind === "today" ? `${day.dateText} · ${clockTime(now, zone)}` : day.title ? day.dateText : undefined;
   const header = (
@@ -292,7 +306,7 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
       <Button icon variant="ghost" aria-label={TIMELINE_TEXT.next} disabled={day.next === null} onClick={() => goToDay(day.next)}>
         <Icon name="chevronRight" size={18} />
       </Button>
-      <Button variant="ghost" size="sm" onClick={() => setSheet({ kind: "key" })}>
+      <Button variant="ghost" size="sm" onClick={() => setSheet({ kind: "legend" })}>
         {TIMELINE_TEXT.key}
       </Button>
     </div>
@@ -390,6 +404,7 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
         )}
       </div>
       <KeySheet open={sheet?.kind === "key"} onClose={() => setSheet(null)} />
+      <LegendSheet open={sheet?.kind === "legend"} day={legendDay} onClose={() => setSheet(null)} />
       <CheckSheet
         open={sheet?.kind === "check"}
         blocks={toCheck}

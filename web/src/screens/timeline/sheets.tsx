@@ -1,5 +1,5 @@
-// The timeline's own sheets: the key to the day's marks, the walk through QUV's guesses, a calendar meeting, and an
-// app group of a device lane with the apps it is made of.
+// The timeline's own sheets: the walk through QUV's guesses, a calendar meeting, and an app group of a device lane
+// with the apps it is made of.
 import { useEffect, useState } from "react";
 import type { Block, Layer } from "../../client/schemas/timeline.ts";
 import type { MeetingAhead } from "../../core/day-data.ts";
@@ -12,50 +12,6 @@ import { blockTitle } from "../../lib/labels.ts";
 import { clockTime, hoursDuration } from "../../lib/time.ts";
 import { relationWords, type Relation } from "../../lib/vocabulary.ts";
 import { spanText, type Piece } from "./model.ts";
-
-export const KEY_TEXT = {
-  title: "Reading your day",
-  sub: "What the lines, colours and marks mean.",
-  rows: [
-    ["Solid", "Yours: something you said, or said looks right."],
-    ["Dashed, with a wash", "QUV's guess, waiting for you to check it."],
-    ["Dashed, empty", "A plan, or a meeting still ahead."],
-    ["The now line", "Where the day is now."],
-    ["What was it?", "Fifteen minutes or more that nothing explains. Tap it to say what it was."],
-    ["A moment", "Something you said or counted at one time: a note, an idea, a chai."],
-    ["The night, folded", "Last night's sleep, folded into the band at the top. Tap it to open it."],
-  ],
-  notes: [
-    "Lanes: Main is what you did; your laptop and phone show what they saw; Plan is what you meant to do.",
-    "Zoom: Whole day fits the day on the page; Hours shows more of each hour.",
-    "Colours: each block takes the colour of its life area.",
-  ],
-  done: "Done",
-} as const;
-
-export function KeySheet({ open, onClose }: { open: boolean; onClose(): void }) {
-  return (
-    <Sheet
-      open={open}
-      onOpenChange={(next) => !next && onClose()}
-      label={KEY_TEXT.title}
-      title={KEY_TEXT.title}
-      summary={KEY_TEXT.sub}
-      footer={<SheetFooter primary={{ label: KEY_TEXT.done, onPress: onClose }} />}
-    >
-      <SheetRows list>
-        {KEY_TEXT.rows.map(([label, text]) => (
-          <SheetRow key={label} value={label} sub={text} wrap />
-        ))}
-      </SheetRows>
-      {KEY_TEXT.notes.map((note) => (
-        <p key={note} className="small muted">
-          {note}
-        </p>
-      ))}
-    </Sheet>
-  );
-}
 
 export const CHECK_TEXT = {
   title: "To check",

@@ -106,6 +106,18 @@ describe("the timeline page", { timeout: 30_000 }, () => {
     expect(text()).not.toContain("Tomorrow");
   });
 
+  it("explains from the Key only what the day shows", async () => {
+    await showDay("/day/2026-03-01", { blocks: [{ id: v7(1), type: "meeting", status: "suggested", start_at: ist("09:00", "2026-03-01"), end_at: ist("10:00", "2026-03-01") }] });
+    await waitFor(() => expect(piece("Quarterly report")).toBeDefined());
+    await act(async () => button("Key")!.click());
+    const legend = () => document.querySelector(".legend")?.textContent ?? "";
+    await waitFor(() => expect(legend()).toContain("Dashed: not yet."));
+    expect(legend()).not.toContain("Solid:");
+    expect(legend()).not.toContain("The teal line");
+    expect(legend()).toContain("Kinds of time");
+    expect([...document.querySelectorAll(".legend__types li")].map((entry) => entry.textContent?.trim())).toEqual(["Meeting"]);
+  });
+
   it("says when the day did not load and tries again", async () => {
     let broken = true;
     const dayStart = ist("00:00", "2026-03-01");
