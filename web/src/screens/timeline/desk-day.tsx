@@ -21,7 +21,8 @@ import { DESK_DAY, deskHours, deskPlace, deskScrollTop, deskY, gripEnd } from ".
 import { useDayTimeline } from "./index.tsx";
 import type { Lane, Piece } from "./model.ts";
 import { PlanSheet } from "./plan-sheet.tsx";
-import { AppGroupSheet, KeySheet, MeetingSheet } from "./sheets.tsx";
+import { KeySheet } from "../../kit/legend-sheet.tsx";
+import { AppGroupSheet, MeetingSheet } from "./sheets.tsx";
 import "./desk-day.css";
 
 const MINUTE_MS = 60_000;
