@@ -3,6 +3,7 @@
 import { Link } from "@tanstack/react-router";
 import { useRef, useState, type ReactNode } from "react";
 import type { MeetingAction } from "../../client/schemas/meetings.ts";
+import { useMe } from "../../core/context.tsx";
 import { Button } from "../../kit/button.tsx";
 import { Icon, NavIcon } from "../../kit/icons.tsx";
 import { useAnswerAction, type ActionAnswer } from "../../services/meetings/data.ts";
@@ -25,6 +26,9 @@ export interface ActionItemProps {
 
 export function ActionItem({ meetingId, item, today, nameOf, choices, meetingLink, chips, desk = false }: ActionItemProps) {
   const { answer } = useAnswerAction(nameOf);
+  const me = useMe().data;
+  // The user's own items wear the user's face; the others their owner's.
+  const faceName = (item.mine ? me?.user.name : item.owner_name)?.trim() ?? "";
   const [busy, setBusy] = useState(false);
   const [picking, setPicking] = useState(false);
   const [typed, setTyped] = useState("");
@@ -50,6 +54,9 @@ export function ActionItem({ meetingId, item, today, nameOf, choices, meetingLin
         {item.status === "proposed" && <span className="sr-only"> (QUV’s guess)</span>}
       </p>
       <p className="meeting-action__meta small muted">
+        <span className="meeting-face" aria-hidden="true">
+          {desk ? deskInitials(faceName) : initials(faceName)}
+        </span>
         <span>{ownerLabel(item)}</span>
         {due && <span> · {due}</span>}
         {meetingLink && (
@@ -127,6 +134,13 @@ export function ActionItem({ meetingId, item, today, nameOf, choices, meetingLin
       )}
     </li>
   );
+}
+
+/** The desk's initials in capitals: the first letters of the first two words, or the first two letters of one word. */
+export function deskInitials(name: string): string {
+  const words = name.trim().split(/\s+/).filter(Boolean);
+  if (words.length === 0) return "?";
+  return (words.length === 1 ? words[0]!.slice(0, 2) : words[0]!.charAt(0) + words[1]!.charAt(0)).toUpperCase();
 }
 
 /** Initials in capitals: the first letters of the first and the last word, one for a single word, "?" for none. */

@@ -1,5 +1,5 @@
 // The meetings list: the meeting being captured now, the action items to check, what is coming up from the calendar
-// and the captured meetings by day, for everyone or for one person of the listed meetings.
+// and the captured meetings by day, for everyone, for a group or for one person of the listed meetings.
 import { Link } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
 import { useTick, useTimeZone } from "../../core/context.tsx";
@@ -18,7 +18,20 @@ import {
   useMeetingsList,
   useMeetingsLiveRefresh,
 } from "../../services/meetings/data.ts";
-import { bareTime, briefLine, countsLine, dayGroups, meetingRange, meetingTitle, platformName, plural, whenLine } from "../../services/meetings/texts.ts";
+import {
+  bareTime,
+  briefLine,
+  countsLine,
+  dayGroups,
+  filterChips,
+  meetingRange,
+  meetingTitle,
+  platformName,
+  plural,
+  reassignChoices,
+  whenLine,
+} from "../../services/meetings/texts.ts";
+import { useGroups } from "../../services/people/connections.ts";
 import { ActionItem } from "./action-item.tsx";
 
 export const LIST_TEXT = {
@@ -31,7 +44,6 @@ export const LIST_TEXT = {
   noneConnected: "Meetings from your calendar, and the ones you capture, show here as they come.",
   noneQuiet: "Meetings you capture show here as they come.",
   filters: "Meetings with",
-  everyone: "Everyone",
   now: "Now",
   toCheck: "Action items to check",
   allChecked: "all checked",
@@ -120,7 +132,7 @@ export function CaptureOff({ level }: { level?: 2 | 3 }) {
       title={LIST_TEXT.offTitle}
       body={LIST_TEXT.offBody}
       action={
-        <Link to="/connections/$id" params={{ id: "meeting-capture" }} className="btn btn--primary press">
+        <Link to="/connections/meeting-capture" className="btn btn--primary press">
           {LIST_TEXT.setUp}
         </Link>
       }
@@ -143,25 +155,16 @@ export function MeetingsList() {
   const list = useMeetingsList(filter);
   const actions = useActionItems(capture);
   const calendar = useCalendarState();
-  const aheadToday = useMeetingsAhead(today, zone).data ?? [];
+  // A calendar meeting that has started is no longer ahead.
+  const aheadToday = (useMeetingsAhead(today, zone).data ?? []).filter((row) => Date.parse(row.start_at) > now);
   const aheadTomorrow = useMeetingsAhead(addDays(today, 1), zone).data ?? [];
+  const groups = useGroups().data;
   const nothingAhead = aheadToday.length === 0 && aheadTomorrow.length === 0;
 
   const live = useLiveMeeting();
   const finished = list.meetings.filter((meeting) => meeting.ended_at !== null);
-  const chips = useMemo(() => {
-    const seen = new Set<string>();
-    const people: { id: string; name: string }[] = [];
-    for (const meeting of all.meetings) {
-      for (const id of meeting.people_ids) {
-        const name = catalog.person(id)?.name;
-        if (!name || seen.has(id.toLowerCase())) continue;
-        seen.add(id.toLowerCase());
-        people.push({ id: `p:${id}`, name });
-      }
-    }
-    return [{ id: "all", name: LIST_TEXT.everyone }, ...people];
-  }, [all.meetings, catalog]);
+  const chips = useMemo(() => filterChips(all.meetings, groups ?? [], (id) => catalog.person(id)?.name), [all.meetings, groups, catalog]);
+  const peopleOf = (meetingId: string) => all.meetings.find((meeting) => meeting.id.toLowerCase() === meetingId.toLowerCase())?.people_ids ?? [];
   const filterName = chips.find((chip) => chip.id === filter)?.name ?? "";
   const chosenIds = new Set(list.meetings.map((meeting) => meeting.id.toLowerCase()));
   const rows = filter === "all" ? actions.rows : actions.rows.filter((row) => chosenIds.has(row.meeting_id.toLowerCase()));
@@ -233,7 +236,7 @@ export function MeetingsList() {
                 item={row.item}
                 today={today}
                 nameOf={nameOf}
-                choices={[]}
+                choices={reassignChoices(peopleOf(row.meeting_id), row.item, nameOf)}
                 meetingLink={{ title: meetingTitle({ title: row.meeting_title }) }}
               />
             ))}

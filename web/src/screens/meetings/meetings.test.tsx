@@ -104,6 +104,30 @@ describe("the meetings list", { timeout: 30_000 }, () => {
     expect(stack.service.requestsOf("meetings").some((request) => (request.query as { person_id?: string }).person_id === PRIYA)).toBe(true);
   });
 
+  it("narrows to a group's meetings, and offers an item to the people of its own meeting", async () => {
+    const DESIGN = uuid(1501);
+    await show("/meetings", (fake) => {
+      fake.addPerson({ id: PRIYA, name: "Priya" });
+      fake.addPerson({ id: RAVI, name: "Ravi" });
+      fake.addGroup({ id: DESIGN, name: "Design", person_ids: [RAVI] });
+      fake.addGroup({ id: uuid(1502), name: "Nobody met", person_ids: [uuid(1399)] });
+      const item = meetingAction({ id: uuid(960), owner_name: "Priya" });
+      fake.add({ id: v7(1), title: "With Priya", people_ids: [PRIYA], started_at: ist("2026-03-02", "09:00"), ended_at: ist("2026-03-02", "09:30") });
+      fake.add({ id: v7(2), title: "With both", people_ids: [RAVI, PRIYA], started_at: ist("2026-03-02", "11:00"), ended_at: ist("2026-03-02", "11:30"), actions: [item] });
+    });
+    const chips = () => document.querySelector('[role="group"][aria-label="Meetings with"]')!;
+    await waitFor(() => expect([...chips().querySelectorAll("button")].map((chip) => chip.textContent)).toEqual(["Everyone", "Design", "Ravi", "Priya"]));
+    await act(async () => button("Design", chips())!.click());
+    await waitFor(() => expect(section("Captured")?.textContent).not.toContain("With Priya"));
+    expect(section("Captured")!.textContent).toContain("With both");
+    expect(stack.service.requestsOf("meetings").some((request) => (request.query as { group_id?: string }).group_id === DESIGN)).toBe(true);
+
+    // Priya owns the item, so only Ravi of that meeting is offered.
+    await act(async () => button("Reassign", section("Action items to check")!)!.click());
+    const picker = document.querySelector('[role="group"][aria-label="Who does it"]')!;
+    expect([...picker.querySelectorAll("button")].map((choice) => choice.textContent?.trim())).toEqual([expect.stringContaining("Ravi"), "Reassign"]);
+  });
+
   it("loads earlier pages with the last start as the bound", async () => {
     await show("/meetings", (fake) => {
       for (let n = 0; n < 23; n += 1) {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { capturedMeeting, meetingAction } from "../../testing/fixtures/records.ts";
 import { exportFileName, stillChanging } from "./data.ts";
-import { briefLine, calendarState, dueLabel, reassignChoices } from "./texts.ts";
+import { briefLine, calendarState, dueLabel, filterChips, reassignChoices } from "./texts.ts";
 
 type Summary = Parameters<typeof briefLine>[0];
 const summary = (overrides: Record<string, unknown>) => capturedMeeting(overrides) as Summary;
@@ -65,5 +65,24 @@ describe("meeting texts", () => {
     ["failed", { brief_status: "failed" }, false],
   ])("a %s meeting is fetched again: %s", (_case, overrides, polls) => {
     expect(stillChanging(summary(overrides))).toBe(polls);
+  });
+
+  it("offers everyone, then the groups holding someone met, then the people met once each, named", () => {
+    const [ana, ravi, mo, stranger] = ["A1", "R1", "M1", "S1"];
+    const names: Record<string, string> = { a1: "Ana", r1: "Ravi" };
+    const meetings = [{ people_ids: [ana, mo] }, { people_ids: [ravi.toLowerCase(), ana.toLowerCase()] }];
+    const groups = [
+      { id: "G1", name: "Design", person_ids: [stranger] },
+      // Mo has no name to show as a chip, but was met all the same.
+      { id: "G2", name: "Runners", person_ids: [mo.toLowerCase()] },
+      { id: "G3", name: "Family", person_ids: [stranger, ravi] },
+    ];
+    expect(filterChips(meetings, groups, (id) => names[id.toLowerCase()])).toEqual([
+      { id: "all", name: "Everyone" },
+      { id: "g:G2", name: "Runners" },
+      { id: "g:G3", name: "Family" },
+      { id: "p:A1", name: "Ana" },
+      { id: "p:r1", name: "Ravi" },
+    ]);
   });
 });

@@ -140,6 +140,27 @@ export function reassignChoices(
   return choices;
 }
 
+/**
+ * The list's filters: everyone, then the user's groups that hold someone of the listed meetings, then those people
+ * (each once, and only with a name to show).
+ */
+export function filterChips(
+  meetings: readonly Pick<CapturedMeeting, "people_ids">[],
+  groups: readonly { id: string; name: string; person_ids: readonly string[] }[],
+  nameOf: (personId: string) => string | undefined,
+): { id: string; name: string }[] {
+  const met = new Set<string>();
+  const people: { id: string; name: string }[] = [];
+  for (const id of meetings.flatMap((meeting) => meeting.people_ids)) {
+    if (met.has(id.toLowerCase())) continue;
+    met.add(id.toLowerCase());
+    const name = nameOf(id);
+    if (name) people.push({ id: `p:${id}`, name });
+  }
+  const withSomeone = groups.filter((group) => group.person_ids.some((id) => met.has(id.toLowerCase())));
+  return [{ id: "all", name: "Everyone" }, ...withSomeone.map((group) => ({ id: `g:${group.id}`, name: group.name })), ...people];
+}
+
 export interface DayGroup<T> {
   day: string;
   label: string;

@@ -1,6 +1,6 @@
 // Meetings for the fake service, installed by the tests that need them: the settings, the paged list (newest
 // first, by person), the action items, one meeting, delete and restore, and the data connections.
-import { capturedMeeting, meeting as fullMeeting, person } from "../fixtures/records.ts";
+import { capturedMeeting, meeting as fullMeeting, group, person } from "../fixtures/records.ts";
 import type { FakeService } from "./service.ts";
 import { notFound, ok } from "./state.ts";
 
@@ -12,6 +12,7 @@ export interface MeetingsFake {
   connections: { kind: string; state: string; since: null; has_data: boolean }[];
   add(overrides: Record<string, unknown>): Row;
   addPerson(overrides: Record<string, unknown>): void;
+  addGroup(overrides: Record<string, unknown>): void;
 }
 
 export function installMeetings(service: FakeService, settings: Record<string, unknown> = {}): MeetingsFake {
@@ -24,14 +25,17 @@ export function installMeetings(service: FakeService, settings: Record<string, u
       fake.meetings.set(row.id.toLowerCase(), row);
       return row;
     },
-    addPerson(overrides) {
-      const account = service.account();
-      let rows = account.catalogue.get("people");
-      if (!rows) account.catalogue.set("people", (rows = new Map()));
-      const row = person(overrides);
-      rows.set(row.id.toLowerCase(), row as never);
-    },
+    addPerson: (overrides) => addTo("people", person(overrides)),
+    addGroup: (overrides) => addTo("groups", group(overrides)),
   };
+  function addTo(kind: string, row: { id: string }) {
+    const account = service.account();
+    let rows = account.catalogue.get(kind);
+    if (!rows) account.catalogue.set(kind, (rows = new Map()));
+    rows.set(row.id.toLowerCase(), row as never);
+  }
+  const membersOf = (groupId: string) =>
+    ((service.account().catalogue.get("groups")?.get(groupId.toLowerCase()) as { person_ids?: string[] } | undefined)?.person_ids ?? []).map((id) => id.toLowerCase());
   const summary = (row: Row) => {
     const { url: _url, note: _note, note_times: _times, speakers: _speakers, transcript: _t, brief: _b, actions: _a, marks: _m, co_capture: _c, log: _l, ...rest } = row;
     return rest;
@@ -45,11 +49,12 @@ export function installMeetings(service: FakeService, settings: Record<string, u
   });
   service.on("connections", () => ok({ connections: fake.connections }));
   service.on("meetings", (request) => {
-    const query = request.query as { person_id?: string; before?: string; limit?: number };
+    const query = request.query as { person_id?: string; group_id?: string; before?: string; limit?: number };
     const limit = query.limit ?? 20;
     const rows = [...fake.meetings.values()]
       .filter((row) => row.deleted_at === null)
       .filter((row) => !query.person_id || row.people_ids.some((id) => id.toLowerCase() === query.person_id!.toLowerCase()))
+      .filter((row) => !query.group_id || row.people_ids.some((id) => membersOf(query.group_id!).includes(id.toLowerCase())))
       .filter((row) => !query.before || row.started_at < query.before)
       .sort((a, b) => b.started_at.localeCompare(a.started_at));
     const page = rows.slice(0, limit);
