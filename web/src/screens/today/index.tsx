@@ -15,12 +15,13 @@ import { useMedia } from "../../kit/hooks.ts";
 import { JournalButton } from "../../kit/journal/journal-button.tsx";
 import { BlockGlyph, NavIcon } from "../../kit/icons.tsx";
 import type { NavIconName } from "../../lib/icons.ts";
+import { areaPalette } from "../../kit/log/rows.ts";
 import { TimerPill } from "../../kit/now/now-bar.tsx";
 import { QuestionDock } from "../../kit/today/dock.tsx";
 import { ConsentBlock } from "../../kit/titles.tsx";
 import { MicButton } from "../../kit/voice/voice-ring.tsx";
 import { useStore } from "../../lib/store.ts";
-import { nameList } from "../../lib/labels.ts";
+import { blockTitle, nameList } from "../../lib/labels.ts";
 import { addDays, clockDuration, clockTime, dayOf, dayRange, weekStart } from "../../lib/time.ts";
 import { blockTypeWords, isBlockType } from "../../lib/vocabulary.ts";
 import { Segmented } from "../../kit/segmented.tsx";
@@ -37,12 +38,17 @@ import { screen } from "../../shell/routes.tsx";
 import {
   arcPath,
   arcPoint,
+  areaShares,
+  dayStretches,
+  moonPath,
+  moonShape,
   durationText,
   dayMeetings,
   hatchedGaps,
   heroOf,
   morningItems,
   morningShows,
+  nowDetail,
   nextItems,
   readMorningAnswers,
   progressOf,
@@ -203,6 +209,12 @@ function NowButtons({ model, withPause = true }: { model: NowModel; withPause?: 
   );
 }
 
+/** The names of the people with the running block. */
+function peopleOf(model: NowModel): string[] {
+  const ids = model.shown?.block?.people_ids ?? [];
+  return ids.map((id) => model.catalog.person(id)?.name).filter((name): name is string => Boolean(name));
+}
+
 function Hero({ data }: { data: TodayData }) {
   const { model, zone, phase } = data;
   const opener = useNowOpener();
@@ -239,7 +251,7 @@ function Hero({ data }: { data: TodayData }) {
       </>
     );
   } else if (hero.kind === "running" && shown) {
-    const people = shown.block ? shown.block.people_ids.map((id) => model.catalog.person(id)?.name).filter((name): name is string => Boolean(name)) : [];
+    const people = peopleOf(model);
     const sub = [people.length ? `with ${nameList(people)}` : null, shown.target !== null ? `since ${clockTime(shown.since, zone)}, till ${clockTime(shown.target, zone)}` : `since ${clockTime(shown.since, zone)}`]
       .filter(Boolean)
       .join(" · ");
@@ -293,6 +305,14 @@ function Hero({ data }: { data: TodayData }) {
   );
 }
 
+const MIXES = { arc: { done: 45, plan: 60 }, strip: { done: 55, plan: 50 } } as const;
+
+/** An area's colour mixed with the ground (full for what runs now). */
+function areaStroke(palette: string, percent: number | null, ground: string): string {
+  const colour = `var(--n-area-${palette}-graphic)`;
+  return percent === null ? colour : `color-mix(in srgb, ${colour} ${percent}%, ${ground})`;
+}
+
 /** The day from 6 AM to midnight: the arc (aura look) or the strip (classic look). */
 function DayGraphic({ data, label, hatched = false }: { data: TodayData; label: string; hatched?: boolean }) {
   const navigate = useNavigate();
@@ -300,31 +320,63 @@ function DayGraphic({ data, label, hatched = false }: { data: TodayData; label: 
   const { now, zone, day, look, model } = data;
   const from = dayRange(data.today, zone).from;
   const minuteOf = (at: number) => (at - from) / MINUTE_MS;
-  const stretches = day.view.blocks
-    .filter((block) => block.type !== "untracked" && block.type !== "away" && Date.parse(block.start_at) < now)
-    .map((block) => {
-      const running = model.shown?.block?.id === block.id;
-      return { key: block.id, from: minuteOf(Date.parse(block.start_at)), to: minuteOf(running ? now : Math.min(Date.parse(block.end_at), now)), running };
-    });
-  const plans = data.next.map((item) => ({ key: item.key, from: minuteOf(item.start), to: minuteOf(item.end) }));
+  const projectName = (id: string) => model.catalog.project(id)?.name;
+  const stretches = dayStretches({
+    blocks: day.view.blocks,
+    next: data.next,
+    moments: day.view.moments,
+    now,
+    runningId: model.shown?.block?.id ?? null,
+    clock: (at) => clockTime(at, zone),
+    title: (block) => blockTitle(block, projectName),
+  });
+  const palette = (id: string | null) => areaPalette(id ? model.catalog.area(id) : null);
+  const lines = stretches.filter((stretch) => stretch.kind !== "moment");
+  const moments = stretches.filter((stretch) => stretch.kind === "moment");
   const nowMinute = minuteOf(now);
   const open = () => void navigate({ to: "/timeline" });
   const aria = `Today from 6 AM to midnight. ${label}`;
+  const pieces = (mixes: { done: number; plan: number }, ground: string) =>
+    lines.flatMap((stretch) =>
+      areaShares(minuteOf(stretch.from), minuteOf(stretch.to), stretch.areas).map((share, index) => ({
+        key: `${stretch.key}:${index}`,
+        ...share,
+        kind: stretch.kind,
+        label: stretch.label,
+        stroke: areaStroke(palette(share.area), stretch.kind === "running" ? null : stretch.kind === "plan" ? mixes.plan : mixes.done, ground),
+      })),
+    );
   if (look.aura) {
+    const { sky, day: skyDay } = look.sky;
     const sun = arcPoint(nowMinute);
+    const moonLine = moonPath(skyDay.moonrise, skyDay.moonset);
+    const moonAt = arcPoint(Math.min(Math.max(nowMinute, skyDay.moonrise), skyDay.moonset), 9);
     return (
       <button type="button" className="today__graphic press" aria-label={aria} onClick={open}>
         <svg viewBox="0 0 368 112" width="100%" aria-hidden="true">
           <path d={arcPath(360, 1440)} className="arc__ground" fill="none" />
-          {plans.map((plan) => (
-            <path key={plan.key} d={arcPath(plan.from, plan.to)} className="arc__plan" fill="none" />
+          {moonLine.length > 0 && (
+            <path d={moonLine.map((point, index) => `${index ? "L" : "M"}${point.x.toFixed(1)} ${point.y.toFixed(1)}`).join(" ")} className="arc__moon-path" fill="none" />
+          )}
+          {pieces(MIXES.arc, "var(--quv-color-surface)").map((piece) => (
+            <path key={piece.key} d={arcPath(piece.from, piece.to)} className={`arc__${piece.kind}`} style={{ stroke: piece.stroke }} fill="none">
+              <title>{piece.label}</title>
+            </path>
           ))}
-          {stretches.map((stretch) => (
-            <path key={stretch.key} d={arcPath(stretch.from, stretch.to)} className={stretch.running ? "arc__running" : "arc__done"} fill="none" />
-          ))}
-          <circle cx={sun.x} cy={sun.y} r={17} className="arc__glow" opacity={look.sky.sky.sunUp} />
-          <circle cx={sun.x} cy={sun.y} r={5.5} className="arc__sun" opacity={look.sky.sky.sunUp} />
-          <circle cx={sun.x} cy={sun.y} r={4.5} className="arc__ring" fill="none" opacity={1 - look.sky.sky.sunUp} />
+          {moments.map((moment) => {
+            const point = arcPoint(minuteOf(moment.from));
+            return (
+              <circle key={moment.key} cx={point.x} cy={point.y} r={4} style={{ fill: areaStroke(palette(moment.areas[0] ?? null), null, "") }}>
+                <title>{moment.label}</title>
+              </circle>
+            );
+          })}
+          <circle cx={sun.x} cy={sun.y} r={17} className="arc__glow" opacity={sky.sunUp} />
+          <circle cx={sun.x} cy={sun.y} r={5.5} className="arc__sun" opacity={sky.sunUp} />
+          <circle cx={sun.x} cy={sun.y} r={4.5} className="arc__ring" fill="none" opacity={1 - sky.sunUp} />
+          {moonLine.length > 0 && (
+            <path d={moonShape(moonAt.x, moonAt.y, 4.5, skyDay.lit, skyDay.waxing)} className="arc__moon" opacity={sky.moonUp * (0.55 + 0.45 * sky.night)} />
+          )}
           <text x={12} y={104} className="arc__label">
             6 AM
           </text>
@@ -337,7 +389,8 @@ function DayGraphic({ data, label, hatched = false }: { data: TodayData; label: 
   }
   const x = (minute: number) => 12 + (Math.min(1440, Math.max(360, minute)) - 360) * (344 / 1080);
   // The desk's strip shows, hatched, the stretches nothing explains.
-  const gaps = hatched ? hatchedGaps(stretches, nowMinute, stretches.some((stretch) => stretch.running)) : [];
+  const done = lines.filter((stretch) => stretch.kind !== "plan").map((stretch) => ({ from: minuteOf(stretch.from), to: minuteOf(stretch.to) }));
+  const gaps = hatched ? hatchedGaps(done, nowMinute, lines.some((stretch) => stretch.kind === "running")) : [];
   return (
     <button type="button" className="today__graphic press" aria-label={aria} onClick={open}>
       <svg viewBox="0 0 368 62" width="100%" aria-hidden="true">
@@ -355,11 +408,15 @@ function DayGraphic({ data, label, hatched = false }: { data: TodayData; label: 
         {[720, 1080].map((minute) => (
           <line key={minute} x1={x(minute)} x2={x(minute)} y1={18} y2={30} className="strip__tick" />
         ))}
-        {plans.map((plan) => (
-          <line key={plan.key} x1={x(plan.from)} x2={x(plan.to)} y1={24} y2={24} className="strip__plan" />
+        {pieces(MIXES.strip, "var(--quv-color-surface-raised)").map((piece) => (
+          <line key={piece.key} x1={x(piece.from)} x2={x(piece.to)} y1={24} y2={24} className={`strip__${piece.kind}`} style={{ stroke: piece.stroke }}>
+            <title>{piece.label}</title>
+          </line>
         ))}
-        {stretches.map((stretch) => (
-          <line key={stretch.key} x1={x(stretch.from)} x2={x(stretch.to)} y1={24} y2={24} className={stretch.running ? "strip__running" : "strip__done"} />
+        {moments.map((moment) => (
+          <circle key={moment.key} cx={x(minuteOf(moment.from))} cy={24} r={4} style={{ fill: areaStroke(palette(moment.areas[0] ?? null), null, "") }}>
+            <title>{moment.label}</title>
+          </circle>
         ))}
         <circle cx={x(nowMinute)} cy={24} r={7} className="strip__now" />
         {[
@@ -688,6 +745,7 @@ function DeskToday({ data }: { data: TodayData }) {
   const [detailOpen, setDetailOpen] = useState(false);
   const [detailHost, setDetailHost] = useState<HTMLElement | null>(null);
   const quickLog = quickLogKeys(core.platform);
+  const detail = shown ? nowDetail(shown.project, peopleOf(model)) : "";
 
   const move = (step: -1 | 1) => {
     if (view === "week") setWeekOffset((offset) => offset + step);
@@ -805,7 +863,8 @@ function DeskToday({ data }: { data: TodayData }) {
                   ) : (
                     <p className="today__bold">{shown.title}</p>
                   )}
-                  <p className="xs muted">{[typeLabel(shown.type), shown.area, shown.project].filter(Boolean).join(" · ")}</p>
+                  <p className="xs muted">{[typeLabel(shown.type), shown.area].filter(Boolean).join(" · ")}</p>
+                  {detail && <p className="small">{detail}</p>}
                   <p className="today__clock num">{clockDuration(now - shown.since)}</p>
                   <div className="today__actions">
                     <NowButtons model={model} />

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Block, PlanItem } from "../../client/schemas/timeline.ts";
 import { at, block as blockFixture, planItem, v7 } from "../../testing/fixtures/records.ts";
-import { countWord, dayMeetings, weekColumns, durationText, hatchedGaps, heroOf, morningItems, morningShows, nextItems, progressOf, readMorningAnswers, soFar, soFarName, type HeroInputs, type NextItem } from "./model.ts";
+import { areaShares, countWord, dayMeetings, dayStretches, weekColumns, durationText, hatchedGaps, heroOf, morningItems, morningShows, nextItems, progressOf, readMorningAnswers, soFar, soFarName, type HeroInputs, type NextItem } from "./model.ts";
 
 const ms = (clock: string) => Date.parse(at(clock));
 const block = (n: number, fields: Record<string, unknown>) => blockFixture({ id: v7(n), ...fields }) as unknown as Block;
@@ -178,5 +178,49 @@ describe("the desk strip's hatched gaps", () => {
     ["no blocks, no gaps", [], 640, false, []],
   ])("%s", (_name, stretches, now, running, expected) => {
     expect(hatchedGaps(stretches, now, running)).toEqual(expected);
+  });
+});
+
+describe("the day arc's stretches", () => {
+  const clock = (at: number) => new Date(at).toISOString().slice(11, 16);
+  const area = (id: string, role: "main" | "also") => ({ area_id: id, role, reason: null, origin: "auto" });
+  const stretches = () =>
+    dayStretches({
+      blocks: [
+        block(1, { title: "Deck", start_at: at("09:00"), end_at: at("11:40"), areas: [area("B", "also"), area("A", "main")] }),
+        block(2, { title: "Run", start_at: at("11:00"), end_at: at("11:30") }),
+        block(3, { type: "untracked", title: null, start_at: at("08:00"), end_at: at("09:00") }),
+        block(4, { type: "away", title: null, start_at: at("07:00"), end_at: at("08:00") }),
+        block(5, { title: "Later", start_at: at("12:00"), end_at: at("13:00") }),
+      ],
+      next: [{ key: "plan:p", kind: "plan", title: "Review", type: "focus", start: ms("13:00"), end: ms("14:00"), planId: "p" }],
+      moments: [
+        { id: "m1", at: at("09:30"), item: "Idea", text: null, deleted_at: null },
+        { id: "m2", at: at("11:45"), item: "Later note", text: null, deleted_at: null },
+      ] as never,
+      now: ms("11:20"),
+      runningId: v7(2).toUpperCase(),
+      clock,
+      title: (entry) => entry.title ?? "",
+    });
+
+  it("reads the blocks up to now, the plans ahead and the moments so far, each with its spoken label", () => {
+    expect(stretches().map(({ kind, label, from, to }) => ({ kind, label, from: clock(from), to: clock(to) }))).toEqual([
+      { kind: "done", label: "Deck, 09:00 to 11:20", from: "09:00", to: "11:20" },
+      { kind: "running", label: "Run, 11:00 to now", from: "11:00", to: "11:20" },
+      { kind: "plan", label: "Review, 13:00, planned", from: "13:00", to: "14:00" },
+      { kind: "moment", label: "Idea, 09:30", from: "09:30", to: "09:30" },
+    ]);
+  });
+
+  it("puts the main area first, gives a moment the area of its block, and shares a stretch evenly among its areas", () => {
+    const [deck, , , idea] = stretches();
+    expect(deck!.areas).toEqual(["a", "b"]);
+    expect(idea!.areas).toEqual(["a"]);
+    expect(areaShares(0, 90, deck!.areas)).toEqual([
+      { from: 0, to: 45, area: "a" },
+      { from: 45, to: 90, area: "b" },
+    ]);
+    expect(areaShares(0, 90, [])).toEqual([{ from: 0, to: 90, area: null }]);
   });
 });

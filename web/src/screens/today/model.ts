@@ -1,6 +1,6 @@
 // What the Today screen derives from the day: the time so far by name, what comes next, the stretches of the day
 // arc, the hero's words, and the small texts (durations, counts in words) the screen prints.
-import type { Block, PlanItem } from "../../client/schemas/timeline.ts";
+import type { Block, Moment, PlanItem } from "../../client/schemas/timeline.ts";
 import type { MeetingAhead } from "../../core/day-data.ts";
 import { blockTypeWords, isBlockType } from "../../lib/vocabulary.ts";
 import type { GreetingPhase } from "../../theme/sky.ts";
@@ -88,6 +88,11 @@ export function nextItems(plans: readonly PlanItem[], meetings: readonly Meeting
   return items.sort((a, b) => a.start - b.start || a.key.localeCompare(b.key));
 }
 
+/** The detail under what runs: the project, then "with" and the first person, then the others, by middle dots. */
+export function nowDetail(project: string | null, people: readonly string[]): string {
+  return [project, people[0] ? `with ${people[0]}` : null, ...people.slice(1)].filter(Boolean).join(" · ");
+}
+
 /** How far a running block has come toward its target, in percent, capped at 100. */
 export function progressOf(since: number, target: number, now: number): number {
   return Math.min(100, ((now - since) / Math.max(MINUTE_MS, target - since)) * 100);
@@ -143,14 +148,20 @@ export function heroOf(input: HeroInputs): Hero {
   return { kind: "idle" };
 }
 
-/** The arc's point at a minute of the day: a quadratic Bézier from 6 AM to midnight. */
-export function arcPoint(minute: number): { x: number; y: number } {
+/** The arc's point at a minute of the day (a quadratic Bézier from 6 AM to midnight), or so far outside it. */
+export function arcPoint(minute: number, outward = 0): { x: number; y: number } {
   const u = Math.min(1, Math.max(0, (minute - ARC.FROM_MINUTE) / ARC.SPAN_MINUTES));
   const [x0, y0, cx, cy, x1, y1] = [12, 86, 184, -6, 356, 86];
   const a = (1 - u) * (1 - u);
   const b = 2 * (1 - u) * u;
   const c = u * u;
-  return { x: a * x0 + b * cx + c * x1, y: a * y0 + b * cy + c * y1 };
+  const point = { x: a * x0 + b * cx + c * x1, y: a * y0 + b * cy + c * y1 };
+  if (outward === 0) return point;
+  // The normal that points away from the arc's inside: the tangent turned a quarter.
+  const dx = 2 * (1 - u) * (cx - x0) + 2 * u * (x1 - cx);
+  const dy = 2 * (1 - u) * (cy - y0) + 2 * u * (y1 - cy);
+  const length = Math.hypot(dx, dy);
+  return { x: point.x + (dy / length) * outward, y: point.y - (dx / length) * outward };
 }
 
 /** The arc's path from one minute to another, sampled finely enough to read as a curve. */
@@ -162,11 +173,75 @@ export function arcPath(fromMinute: number, toMinute: number): string {
 
 export interface Stretch {
   key: string;
+  /** Instants in ms; a moment's two ends are its time. */
   from: number;
   to: number;
-  kind: "done" | "running" | "plan";
+  kind: "done" | "running" | "plan" | "moment";
+  /** Life area ids, the main area first. */
   areas: string[];
   label: string;
+}
+
+const areasOf = (block: Block) =>
+  [...block.areas].sort((a, b) => Number(b.role === "main") - Number(a.role === "main")).map((area) => area.area_id.toLowerCase());
+
+export interface StretchInputs {
+  blocks: readonly Block[];
+  /** The planned items and meetings still ahead. */
+  next: readonly NextItem[];
+  moments: readonly Moment[];
+  now: number;
+  runningId: string | null;
+  clock(at: number): string;
+  title(block: Block): string;
+}
+
+/**
+ * What the day arc and the strip draw: blocks started before now (untracked and away left out; the running one up
+ * to now, the others up to their end or now), the plans and meetings ahead, and the moments so far as points.
+ */
+export function dayStretches({ blocks, next, moments, now, runningId, clock, title }: StretchInputs): Stretch[] {
+  const stretches: Stretch[] = [];
+  const started = blocks.filter((block) => block.deleted_at === null && block.type !== "untracked" && block.type !== "away" && Date.parse(block.start_at) < now);
+  for (const block of started) {
+    const running = block.id.toLowerCase() === runningId?.toLowerCase();
+    const from = Date.parse(block.start_at);
+    const to = running ? now : Math.min(Date.parse(block.end_at), now);
+    const label = `${title(block)}, ${clock(from)} to ${running ? "now" : clock(to)}`;
+    stretches.push({ key: `block:${block.id}`, from, to, kind: running ? "running" : "done", areas: areasOf(block), label });
+  }
+  for (const item of next) stretches.push({ key: item.key, from: item.start, to: item.end, kind: "plan", areas: [], label: `${item.title}, ${clock(item.start)}, planned` });
+  for (const moment of moments) {
+    const at = Date.parse(moment.at);
+    if (moment.deleted_at !== null || at > now) continue;
+    const under = started.find((block) => Date.parse(block.start_at) <= at && Date.parse(block.end_at) > at);
+    const what = moment.item?.trim() || moment.text?.trim() || "A moment";
+    stretches.push({ key: `moment:${moment.id}`, from: at, to: at, kind: "moment", areas: under ? areasOf(under).slice(0, 1) : [], label: `${what}, ${clock(at)}` });
+  }
+  return stretches;
+}
+
+/** A stretch cut evenly among its areas (one piece without any), in minutes. */
+export function areaShares(from: number, to: number, areas: readonly string[]): { from: number; to: number; area: string | null }[] {
+  if (areas.length === 0) return [{ from, to, area: null }];
+  const share = (to - from) / areas.length;
+  return areas.map((area, index) => ({ from: from + index * share, to: from + (index + 1) * share, area }));
+}
+
+/** The moon's disc as a path, lit on the right while waxing and on the left while waning. */
+export function moonShape(x: number, y: number, r: number, lit: number, waxing: boolean): string {
+  const rx = r * Math.abs(1 - 2 * Math.min(1, Math.max(0, lit)));
+  const litSweep = waxing ? 1 : 0;
+  const edgeSweep = lit > 0.5 === waxing ? 1 : 0;
+  return `M${x} ${y - r}A${r} ${r} 0 0 ${litSweep} ${x} ${y + r}A${rx} ${r} 0 0 ${edgeSweep} ${x} ${y - r}Z`;
+}
+
+/** The moon's path along the arc, 9 units outside it, from moonrise to moonset (in minutes), sampled at 25 points. */
+export function moonPath(rise: number, set: number): { x: number; y: number }[] {
+  const from = Math.max(ARC.FROM_MINUTE, rise);
+  const to = Math.min(ARC.FROM_MINUTE + ARC.SPAN_MINUTES, set);
+  if (to <= from) return [];
+  return Array.from({ length: 25 }, (_, index) => arcPoint(from + ((to - from) * index) / 24, 9));
 }
 
 export const MORNING_ITEMS = 3;
