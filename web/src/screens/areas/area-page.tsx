@@ -13,18 +13,28 @@ import { openLog } from "../../kit/log/log-pages.ts";
 import { OWN_ESCAPE } from "../../kit/sheet.tsx";
 import { shortDuration } from "../../lib/time.ts";
 import { areaDescription } from "../../lib/vocabulary.ts";
-import { useAppCore } from "../../core/context.tsx";
+import { useAppCore, useTimeZone } from "../../core/context.tsx";
+import { Glyph } from "../../kit/icons.tsx";
+import { COUNT_GLYPHS, type CountKind } from "../../services/moments/marks.ts";
+import { initials } from "../../services/areas/pictures.ts";
+import { useDayInsights, useWeekSpread } from "../../services/insights/figures.ts";
+import { countCardRows } from "../../services/insights/numbers.ts";
+import { useSwitches } from "../../services/settings/hooks.ts";
+import { dayOf } from "../../lib/time.ts";
 import { useStore } from "../../lib/store.ts";
 import { useSwitchArea, useWeekFigures, type AreaDay } from "../../services/areas/area-day.ts";
 import { answerPair, duplicatesKey, duplicatesLine, hiddenPairs, pairReason, type DuplicatePair } from "../../services/areas/duplicates.ts";
 import { blockAreaId, rupees, todaySentence, type AreaEntry, type AreaFigures } from "../../services/areas/areas-model.ts";
 import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
 import { pageKey } from "./keys.ts";
-import { DayPicture, pictureInput } from "./pictures.tsx";
+import { DayPicture, DeskPicture, pictureInput } from "./pictures.tsx";
 import { pictureLogs, workNumbers } from "../../services/areas/pictures.ts";
 import { AreaIcon, PeriodSwitch, periodSearch, usePeriodData, type PeriodData, type RoutePeriod } from "./parts.tsx";
 
 const HIDDEN_TYPES = new Set(["untracked", "away", "phone"]);
+/** The caffeine cut-off until the user sets one: 2 PM. */
+const DEFAULT_CUTOFF_MINUTE = 840;
+
 
 /** The area's logs of the day that started by now, newest first. */
 export function areaLogs(day: AreaDay, areaId: string): RowItem[] {
@@ -279,7 +289,7 @@ export function AreaPage({ areaId, period, desk = false }: { areaId: string; per
         ) : (
           <>
             <Sentence area={area} data={data} desk={desk} name={(id) => names.project(id)} />
-            <DayPicture day={data.day} area={area} large={desk} caption withPlans={desk} />
+            {desk ? <DeskPicture day={data.day} area={area} week={data.period === "week"} large caption /> : <DayPicture day={data.day} area={area} caption />}
             <dl className="area-page__numbers">
               {numbers.map((entry) => (
                 <div key={entry.label} className="area-page__number">
@@ -335,7 +345,7 @@ export function AreaPage({ areaId, period, desk = false }: { areaId: string; per
                 </Link>
               )}
             </nav>
-            {desk && <SideColumn area={area} notice={notice?.text ?? null} sleptMs={sleptMs(data.day)} />}
+            {desk && <SideColumn area={area} notice={notice?.text ?? null} sleptMs={sleptMs(data.day)} period={data.period} />}
           </>
         )}
       </div>
@@ -344,7 +354,7 @@ export function AreaPage({ areaId, period, desk = false }: { areaId: string; per
 }
 
 /** The desk's side column: the day's notice and a card that suits the area. */
-function SideColumn({ area, notice, sleptMs: slept }: { area: AreaEntry; notice: string | null; sleptMs: number }) {
+function SideColumn({ area, notice, sleptMs: slept, period }: { area: AreaEntry; notice: string | null; sleptMs: number; period: "day" | "week" }) {
   let card: ReactNode;
   switch (area.key) {
     case "knowledge":
@@ -364,6 +374,7 @@ function SideColumn({ area, notice, sleptMs: slept }: { area: AreaEntry; notice:
     case "health":
       card = (
         <>
+          <CountsCard period={period} />
           <SideCard title="Meals">Snap a meal on the phone; it shows here with its photo.</SideCard>
           <SideCard title="Sleep">
             Last night: {slept > 0 ? shortDuration(slept) : "–"}
@@ -375,7 +386,7 @@ function SideColumn({ area, notice, sleptMs: slept }: { area: AreaEntry; notice:
       card = <ProjectsCard />;
       break;
     case "relationships":
-      card = null;
+      card = <PeopleCard />;
       break;
     default:
       card = <SideCard title="What goes here">{area.key === "misc" ? "Anything QUV couldn't place in an area. Give a log an area and it moves." : areaDescription(area.key)}</SideCard>;
@@ -451,6 +462,71 @@ function ProjectsCard() {
           </Button>
         </div>
       )}
+    </section>
+  );
+}
+
+/** Relationships' side card: the five people with the most time this week. */
+function PeopleCard() {
+  const names = useCatalogueNames();
+  const spread = useWeekSpread("people");
+  const people = [...(spread.data?.byId.entries() ?? [])]
+    .filter(([, entry]) => entry.ms > 0)
+    .sort((a, b) => b[1].ms - a[1].ms)
+    .slice(0, 5);
+  return (
+    <section className="card area-page__card" aria-label="People this week">
+      <h2 className="quv-heading">
+        People this week
+        <Link to="/people" className="small area-page__card-link">
+          People
+        </Link>
+      </h2>
+      {people.length === 0 ? (
+        <p className="small muted">No time with anyone this week yet.</p>
+      ) : (
+        <ul className="area-page__rows">
+          {people.map(([id, entry]) => (
+            <li key={id}>
+              <Link to="/page/$kind/$id" params={{ kind: "person", id } as never} className="area-page__project press">
+                <span className="area-page__initials" aria-hidden="true">
+                  {initials(names.person(id))}
+                </span>
+                <span>{names.person(id) ?? "Someone"}</span> <span className="small muted">{shortDuration(entry.ms)}</span>
+              </Link>
+            </li>
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+}
+
+/** Health's side card: what the user counts, today or over the week, with the caffeine cut-off when it is on. */
+function CountsCard({ period }: { period: "day" | "week" }) {
+  const zone = useTimeZone();
+  const core = useAppCore();
+  const today = useDayInsights(dayOf(core.now(), zone), zone);
+  const week = useWeekFigures();
+  const { switches } = useSwitches();
+  const rows = countCardRows(today.data?.health, week.data?.health, period, {
+    on: switches?.caffeine_cutoff === true,
+    minute: switches?.caffeine_cutoff_minute ?? DEFAULT_CUTOFF_MINUTE,
+  });
+  if (rows.length === 0) return null;
+  return (
+    <section className="card area-page__card" aria-label="What you count">
+      <h2 className="quv-heading">What you count</h2>
+      <ul className="area-page__rows">
+        {rows.map((row) => (
+          <li key={row.key} className="small">
+            {row.item && row.item in COUNT_GLYPHS && <Glyph name={COUNT_GLYPHS[row.item as CountKind]} size={16} />} {row.name}{" "}
+            <span className={row.estimate ? "area-page__estimate" : undefined} title={row.estimate ? "QUV's estimate" : undefined}>
+              {row.value}
+            </span>
+          </li>
+        ))}
+      </ul>
     </section>
   );
 }

@@ -136,6 +136,29 @@ describe("the areas desk", { timeout: 30_000 }, () => {
     await waitFor(() => expect(document.querySelector("h1")?.textContent).toContain("Relationships"));
   });
 
+  it("the week draws a day a bar up to today, and relationships list the people with the most time this week", async () => {
+    await show(`/areas/${id("work")}?view=week`, {
+      desk: true,
+      setUp: () => {
+        insights.week = { areas: [{ area_id: id("work"), ms: 10_800_000 }] };
+        // Thursday's time is ahead of today (Wednesday) and is not drawn.
+        insights.weekAreas = { areas: [{ area_id: id("work"), day_ms: [7_200_000, 0, 3_600_000, 3_600_000, 0, 0, 0] }] };
+        insights.weekPeople = {
+          people: [
+            { person_id: v7(801), ms: 600_000 },
+            { person_id: v7(802), ms: 0 },
+          ],
+        };
+      },
+    });
+    await waitFor(() => expect(document.querySelector("[aria-label='Work this week: Mon 2 h 00 m, Wed 1 h 00 m']")).not.toBeNull());
+    expect(text()).toContain("A day a bar, Monday to Sunday; the days ahead are empty until they happen.");
+    await key("]");
+    await key("]");
+    await waitFor(() => expect(document.querySelector("[aria-label='People this week']")?.textContent).toContain("10 m"));
+    expect(document.querySelectorAll("[aria-label='People this week'] li")).toHaveLength(1);
+  });
+
   it("[ on the first area goes round to the last", async () => {
     await show(`/areas/${id("work")}`, { desk: true });
     await waitFor(() => expect(document.querySelector("[aria-label='Previous area, Miscellaneous']")).not.toBeNull());

@@ -18,7 +18,7 @@ import { reviewSubLine } from "../../services/insights/texts.ts";
 import { eveningLine, useDayInsights, useInsightsRefresh } from "../../services/insights/figures.ts";
 import { AreaPage } from "./area-page.tsx";
 import { pageKey } from "./keys.ts";
-import { DayPicture } from "./pictures.tsx";
+import { DayPicture, DeskPicture, WeekPicture } from "./pictures.tsx";
 import { AREAS_TEXT, AreaIcon, EVERY_LOG_SUB, Figure, GroupBalanceSection, INSIGHTS_LINK_DAY, INSIGHTS_LINK_WEEK, PeriodSwitch, periodSearch, tileTexts, usePeriodData, type PeriodData, type RoutePeriod } from "./parts.tsx";
 import "./areas.css";
 
@@ -169,7 +169,7 @@ function AreasList({ period, openId }: { period: RoutePeriod; openId: string | u
                     <span className="areas-tile__name">{area.name}</span>
                     <Figure text={texts.figure} className="areas-tile__figure" />
                     <span className="small muted">{texts.line}</span>
-                    <DayPicture day={data.day} area={area} />
+                    {period === "week" ? <WeekPicture day={data.day} area={area} letters /> : <DayPicture day={data.day} area={area} />}
                   </button>
                 </li>
               );
@@ -302,7 +302,7 @@ export function AreasDesk({ period }: AreasProps) {
                   </span>
                   <Figure text={texts.figure} className="areas-tile__figure" />
                   <span className={cx("small muted", cellSize(area) === "square" && "areas-cell__story--nowrap")}>{story}</span>
-                  <DayPicture day={data.day} area={area} withPlans large={cellSize(area) === "xl"} />
+                  <DeskPicture day={data.day} area={area} week={period === "week"} large={cellSize(area) === "xl"} />
                 </button>
               );
             })}

@@ -5,16 +5,23 @@ import { nameList } from "../../lib/labels.ts";
 import type { AreaDay } from "../../services/areas/area-day.ts";
 import { blockAreaId, type AreaEntry } from "../../services/areas/areas-model.ts";
 import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
+import { useWeekSpread } from "../../services/insights/figures.ts";
 import {
+  DESK_CAPTIONS,
+  WEEK_CAPTION,
   DEFAULT_BED_MIN,
   DEFAULT_WAKE_MIN,
   clockHeight,
   coins,
+  deskDiscSize,
   hourBars,
+  initials,
   peopleDiscs,
   pictureCaption,
   pictureLogs,
   sleepEdges,
+  weekBars,
+  weekBarsLabel,
   xOf,
   type PictureLog,
   type SleepEdges,
@@ -62,17 +69,27 @@ export function pictureLabel({ area, logs, sleep, personName }: Pick<PictureProp
   }
 }
 
-function Marks({ area, logs, sleep, large }: Pick<PictureProps, "area" | "logs" | "sleep" | "large">) {
+function Marks({ area, logs, sleep, large, nowMinute }: Pick<PictureProps, "area" | "logs" | "sleep" | "large" | "nowMinute">) {
   switch (area.key) {
-    case "work":
+    case "work": {
+      const column = 568 / 18;
+      const nowHour = nowMinute === null ? null : Math.floor(nowMinute / 60);
       return (
         <>
           {hourBars(logs).map((bar, index) => {
             const height = (bar.minutes / 60) * 136;
-            return <rect key={bar.hour} x={16 + index * (568 / 18) + 2} y={170 - height} width={568 / 18 - 4} height={height} rx={3} className="area-picture__bar" />;
+            const x = 16 + index * column;
+            return (
+              <g key={bar.hour}>
+                {bar.hour === nowHour && <rect x={x} y={30} width={column} height={140} className="area-picture__now-hour" />}
+                <rect x={x + 2} y={170 - height} width={column - 4} height={height} rx={3} className="area-picture__bar" />
+                {large && bar.meeting && <rect x={x + column / 2 - 5} y={22} width={10} height={7} rx={1.5} className="area-picture__meeting" />}
+              </g>
+            );
           })}
         </>
       );
+    }
     case "health": {
       const wake = sleep.wake ?? DEFAULT_WAKE_MIN;
       const bed = sleep.bed ?? DEFAULT_BED_MIN;
@@ -195,4 +212,71 @@ export function AreaPicture(props: PictureProps) {
       {caption && <figcaption className="small muted">{pictureCaption(props.area.key)}</figcaption>}
     </figure>
   );
+}
+
+/** The week of an area, a day a bar from Monday; empty until the week's spread has come. */
+export function WeekPicture({ day, area, large = false, caption = false, letters = false }: { day: AreaDay; area: AreaEntry; large?: boolean; caption?: boolean; letters?: boolean }) {
+  const spread = useWeekSpread("areas");
+  const entry = spread.data?.byId.get(area.id.toLowerCase());
+  const bars = spread.data ? weekBars(spread.data.days, entry?.dayMs ?? [], day.day, letters) : [];
+  return (
+    <figure className={large ? "area-picture area-picture--large" : "area-picture"}>
+      <div className="area-week" role="img" aria-label={weekBarsLabel(area.name, bars)}>
+        {bars.map((bar) => (
+          <span key={bar.day} className={bar.today ? "area-week__day area-week__day--today" : "area-week__day"} data-ahead={bar.ahead || undefined}>
+            <span className="area-week__track">
+              <span className="area-week__bar" style={{ height: `${bar.fill * 100}%` }} />
+            </span>
+            <span className="xs muted">{bar.label}</span>
+          </span>
+        ))}
+      </div>
+      {caption && <figcaption className="small muted">{WEEK_CAPTION}</figcaption>}
+    </figure>
+  );
+}
+
+/** The desk's people: a disc with initials per person, sized by the time, dashed while only planned. */
+export function PeopleDiscs({ day, area, large = false, caption = false }: { day: AreaDay; area: AreaEntry; large?: boolean; caption?: boolean }) {
+  const names = useCatalogueNames();
+  const discs = peopleDiscs(pictureLogs({ ...pictureInput(day, area.id), withPlans: true }), !large);
+  const name = (id: string) => names.person(id) ?? "someone";
+  return (
+    <figure className={large ? "area-picture area-picture--large" : "area-picture"}>
+      {discs.length === 0 ? (
+        <p className="small muted">No one yet today.</p>
+      ) : (
+        <ul className="area-discs" aria-label={`Today with ${nameList(discs.map((disc) => name(disc.personId)))}.`}>
+          {discs.map((disc) => {
+            const size = deskDiscSize(disc.minutes, large);
+            return (
+              <li key={disc.personId} className="area-discs__person">
+                <span className="area-discs__disc" data-dashed={disc.guessed || undefined} style={{ width: size, height: size }} aria-hidden="true">
+                  {initials(names.person(disc.personId))}
+                </span>
+                <span className="xs">{name(disc.personId)}</span>
+                {large && <span className="xs muted">{shortDuration(disc.minutes * 60_000)}</span>}
+              </li>
+            );
+          })}
+        </ul>
+      )}
+      {caption && <figcaption className="small muted">{DESK_CAPTIONS.relationships}</figcaption>}
+    </figure>
+  );
+}
+
+/** The desk's picture of an area: the week bars for the week, the people discs for relationships, else the day's. */
+export function DeskPicture({ day, area, week, large = false, caption = false }: { day: AreaDay; area: AreaEntry; week: boolean; large?: boolean; caption?: boolean }) {
+  if (week) return <WeekPicture day={day} area={area} large={large} caption={caption} letters={!large} />;
+  if (area.key === "relationships") return <PeopleDiscs day={day} area={area} large={large} caption={caption} />;
+  if (area.key === "work" && caption) {
+    return (
+      <>
+        <DayPicture day={day} area={area} large={large} withPlans />
+        <p className="small muted">{DESK_CAPTIONS.work}</p>
+      </>
+    );
+  }
+  return <DayPicture day={day} area={area} large={large} caption={caption} withPlans />;
 }

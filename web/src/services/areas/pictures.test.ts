@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { Block, Moment, PlanItem } from "../../client/schemas/timeline.ts";
 import { block, moment, planItem, v7 } from "../../testing/fixtures/records.ts";
 import { blockAreaId } from "./areas-model.ts";
-import { clockHeight, coins, hourBars, peopleDiscs, pictureLogs, sleepEdges, workNumbers, xOf, type PictureLog } from "./pictures.ts";
+import { clockHeight, coins, hourBars, initials, peopleDiscs, pictureLogs, sleepEdges, weekBars, workNumbers, xOf, type PictureLog } from "./pictures.ts";
 
 const DAY = Date.parse("2026-03-04T00:00:00.000Z");
 const at = (clock: string) => new Date(Date.parse(`2026-03-04T${clock}:00.000Z`)).toISOString();
@@ -109,5 +109,26 @@ describe("work's figures of the day", () => {
   it("the longest focus leaves out meetings, calls and breaks, and plans count for nothing", () => {
     const logs = [log(540, 660, { type: "meeting" }), log(660, 720), log(720, 800, { type: "break" }), log(800, 900, { kind: "plan", state: "plan" })];
     expect(workNumbers(logs)).toEqual({ workedMs: 260 * 60_000, meetingMs: 120 * 60_000, longestFocusMs: 60 * 60_000 });
+  });
+});
+
+describe("the week, a day a bar", () => {
+  const days = ["2026-03-02", "2026-03-03", "2026-03-04", "2026-03-05", "2026-03-06", "2026-03-07", "2026-03-08"];
+  it("each bar is its share of the week's largest day so far; days ahead stay empty whatever they hold", () => {
+    const bars = weekBars(days, [1, 4, 2, 9, 0, 0, 0], "2026-03-04");
+    expect(bars.map((bar) => bar.fill)).toEqual([0.25, 1, 0.5, 0, 0, 0, 0]);
+    expect(bars.map((bar) => bar.ahead)).toEqual([false, false, false, true, true, true, true]);
+    expect(bars.find((bar) => bar.today)?.day).toBe("2026-03-04");
+    expect(weekBars(days, [], "2026-03-04", true).map((bar) => bar.label).join("")).toBe("MTWTFSS");
+  });
+
+  it.each([
+    ["Ilse Meyer", "IM"],
+    ["  ilse   van der berg ", "IV"],
+    ["Asha", "AS"],
+    ["", "?"],
+    [undefined, "?"],
+  ])("%j has the initials %s", (name, expected) => {
+    expect(initials(name)).toBe(expected);
   });
 });

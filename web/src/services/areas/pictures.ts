@@ -3,6 +3,7 @@
 // was taken in, and the plain line for the rest), with what a screen reader is told about each.
 import type { Project } from "../../client/schemas/catalogue.ts";
 import type { Block, Moment, PlanItem } from "../../client/schemas/timeline.ts";
+import { shortDuration } from "../../lib/time.ts";
 import { rupees } from "./areas-model.ts";
 
 const MINUTE_MS = 60_000;
@@ -234,3 +235,61 @@ export function workNumbers(logs: readonly PictureLog[]): { workedMs: number; me
     longestFocusMs: Math.max(0, ...done.filter((log) => !["meeting", "call", "break"].includes(log.type)).map(ms)),
   };
 }
+
+// ---- the week: a day a bar ----
+
+export interface WeekBar {
+  day: string;
+  /** "Mon" … "Sun", or a single letter in a square cell. */
+  label: string;
+  /** How high, as a share of the week's largest day. */
+  fill: number;
+  ms: number;
+  today: boolean;
+  /** A day after today: drawn empty. */
+  ahead: boolean;
+}
+
+const WEEKDAY_LABELS = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"];
+
+/** One bar per day, Monday to Sunday, as high as its share of the week's largest day; the days ahead stay empty. */
+export function weekBars(days: readonly string[], dayMs: readonly number[], today: string, letters = false): WeekBar[] {
+  const shown = days.map((day, index) => (day > today ? 0 : Math.max(0, dayMs[index] ?? 0)));
+  const largest = Math.max(0, ...shown);
+  return days.map((day, index) => ({
+    day,
+    label: letters ? WEEKDAY_LABELS[index]!.charAt(0) : WEEKDAY_LABELS[index]!,
+    fill: largest > 0 ? shown[index]! / largest : 0,
+    ms: shown[index]!,
+    today: day === today,
+    ahead: day > today,
+  }));
+}
+
+/** What the week bars tell a screen reader: the days so far with their times. */
+export function weekBarsLabel(name: string, bars: readonly WeekBar[]): string {
+  const sofar = bars.filter((bar) => !bar.ahead && bar.ms > 0).map((bar) => `${bar.label} ${shortDuration(bar.ms)}`);
+  return `${name} this week: ${sofar.length > 0 ? sofar.join(", ") : "nothing yet"}`;
+}
+
+export const WEEK_CAPTION = "A day a bar, Monday to Sunday; the days ahead are empty until they happen.";
+
+// ---- the desk's pictures ----
+
+/** Initials of a name: the first letters of its first two words, or the first two letters of one word; "?" for none. */
+export function initials(name: string | null | undefined): string {
+  const words = (name ?? "").trim().split(/\s+/).filter(Boolean);
+  if (words.length === 0) return "?";
+  if (words.length === 1) return words[0]!.slice(0, 2).toUpperCase();
+  return `${words[0]!.charAt(0)}${words[1]!.charAt(0)}`.toUpperCase();
+}
+
+/** The size of a person's disc on the desk, in pixels. */
+export function deskDiscSize(minutes: number, large: boolean): number {
+  return Math.min(large ? 76 : 44, (large ? 40 : 30) + Math.sqrt(minutes) * 1.6);
+}
+
+export const DESK_CAPTIONS = {
+  work: "An hour a bar from 6 AM. Solid is yours, hatched is QUV's guess, dashed is a plan; a camera marks a meeting.",
+  relationships: "Each circle is someone you spent time with, sized by the time; dashed is still ahead.",
+} as const;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { readDayInsights, readWeek } from "./figures.ts";
-import { amountWords, compareLine, countSheetTexts, dayCountRows, focusRows, healthCards, numbersCards, numbersHeader, rangeStrip } from "./numbers.ts";
+import { amountWords, compareLine, countCardRows, countSheetTexts, dayCountRows, focusRows, healthCards, numbersCards, numbersHeader, rangeStrip } from "./numbers.ts";
 import { duration, type Names } from "./texts.ts";
 
 const H = 3_600_000;
@@ -175,5 +175,31 @@ describe("focus and meetings", () => {
     expect(rows[0]!.subs).toEqual(["usually about 4 h by now"]);
     expect(rows.find((row) => row.key === "longest")!.subs).toEqual([`Report, Tuesday from 9:30 AM.${tail}`]);
     expect(rows.find((row) => row.key === "start")!.subs).toEqual(["QUV can tell once you've had 6 workdays."]);
+  });
+});
+
+describe("the health side card", () => {
+  const day = readDayInsights({
+    counts: [
+      { item: "caffeine", amount: 2, mg: { lo: 64, hi: 236 } },
+      { item: "smoke", amount: 1, nicotine_mg: { lo: 1, hi: 2 } },
+    ],
+    calories: { range: { lo: 1204, hi: 1496 }, logs: 1 },
+  }).health;
+  const week = readWeek({ health: { counts: [{ item: "caffeine", figure: 2.5 }, { item: "water", figure: null }] } }).health;
+
+  it("today: amounts in words, with mg as QUV's estimate, calories, and the cut-off when caffeine is counted", () => {
+    expect(countCardRows(day, week, "day", { on: true, minute: 840 }).map((row) => [row.name, row.value, row.estimate])).toEqual([
+      ["Chai and coffee", "2 cups · ≈ 60 to 240 mg caffeine", true],
+      ["Smoking", "1 cigarette or bidi · ≈ 1 to 2 mg nicotine", true],
+      ["Calories", "≈ 1200 to 1500 kcal from 1 log", true],
+      ["Cut-off time", "2:00 PM", false],
+    ]);
+  });
+
+  it("the week's figure replaces today's, and an item with nothing logged all week and nothing today is left out", () => {
+    const rows = countCardRows(day, week, "week", { on: false, minute: 840 });
+    expect(rows.slice(0, 2).map((row) => row.value)).toEqual(["This week: 2.5 cups a day", "1 cigarette or bidi · ≈ 1 to 2 mg nicotine"]);
+    expect(rows.some((row) => row.name === "Water" || row.name === "Cut-off time")).toBe(false);
   });
 });

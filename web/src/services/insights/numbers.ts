@@ -707,3 +707,44 @@ export function countSheetTexts(count: WeekCount, thisWeek: boolean, label: stri
     note: "Only you see this page. A day counts when you logged one or said none; a day with nothing logged is left out, never read as none.",
   };
 }
+
+// ---- the health side card of the area desk ----
+
+export interface CountCardRow {
+  key: string;
+  name: string;
+  item: string | null;
+  value: string;
+  /** QUV's estimate: drawn in pencil. */
+  estimate: boolean;
+}
+
+/** "What you count" beside the health area: today's amounts, or the week's figures for the week. */
+export function countCardRows(
+  day: DayHealth | undefined,
+  week: WeekHealth | null | undefined,
+  period: "day" | "week",
+  cutoff: { on: boolean; minute: number },
+): CountCardRow[] {
+  const rows: CountCardRow[] = [];
+  const items = new Set([...(day?.counts ?? []).map((count) => count.item), ...(week?.counts ?? []).filter((count) => count.figure !== null).map((count) => count.item)]);
+  for (const item of items) {
+    const today = day?.counts.find((count) => count.item === item);
+    const weekly = week?.counts.find((count) => count.item === item);
+    if (period === "week" && weekly) {
+      rows.push({ key: item, name: countName(item), item, value: `This week: ${weekFigureText(weekly)}`, estimate: false });
+      continue;
+    }
+    if (!today) continue;
+    const mg = item === "caffeine" && today.mg ? `≈ ${amountRange(today.mg, tens)} mg caffeine` : today.nicotineMg ? `≈ ${amountRange(today.nicotineMg)} mg nicotine` : null;
+    rows.push({ key: item, name: countName(item), item, value: mg ? `${amountWords(item, today.amount)} · ${mg}` : amountWords(item, today.amount), estimate: mg !== null });
+  }
+  if (day?.calories) {
+    rows.push({ key: "calories", name: "Calories", item: null, value: `≈ ${amountRange(day.calories.range, tens)} kcal from ${counted(day.calories.logs, "log")}`, estimate: true });
+  }
+  if (day?.workouts && day.workouts.count > 0) {
+    rows.push({ key: "workouts", name: "Workouts", item: null, value: `${counted(day.workouts.count, "workout")} · ${duration(day.workouts.ms)}`, estimate: false });
+  }
+  if (cutoff.on && items.has("caffeine")) rows.push({ key: "cutoff", name: "Cut-off time", item: null, value: minuteClock(cutoff.minute), estimate: false });
+  return rows;
+}

@@ -15,7 +15,7 @@ export const COUNT_NAMES: Record<CountKind, string> = {
   water: "Water",
 };
 
-const COUNT_GLYPHS: Record<CountKind, GlyphName> = { caffeine: "chai", smoke: "smoke", chew: "chew", alcohol: "drink", water: "water" };
+export const COUNT_GLYPHS: Record<CountKind, GlyphName> = { caffeine: "chai", smoke: "smoke", chew: "chew", alcohol: "drink", water: "water" };
 
 const WORD_KINDS: Record<string, string> = {
   note: "A note",

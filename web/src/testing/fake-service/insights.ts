@@ -10,6 +10,9 @@ export interface InsightsFake {
   review: { week_start: string; written_at: string | null; insights: Finding[]; new_area: Finding | null };
   day: Record<string, unknown>;
   week: Record<string, unknown>;
+  /** The week's time by area and by person, day by day. */
+  weekAreas: Record<string, unknown>;
+  weekPeople: Record<string, unknown>;
   /** Plan items a try makes. */
   planItems: Record<string, unknown>[];
   /** The area a created proposal makes. */
@@ -17,7 +20,7 @@ export interface InsightsFake {
 }
 
 export function installInsights(service: FakeService, weekStart: string): InsightsFake {
-  const fake: InsightsFake = { review: { week_start: weekStart, written_at: null, insights: [], new_area: null }, day: {}, week: {}, planItems: [], madeArea: null };
+  const fake: InsightsFake = { review: { week_start: weekStart, written_at: null, insights: [], new_area: null }, day: {}, week: {}, weekAreas: {}, weekPeople: {}, planItems: [], madeArea: null };
   const find = (id: string | undefined) =>
     [...fake.review.insights, ...(fake.review.new_area ? [fake.review.new_area] : [])].find((entry) => entry.id.toLowerCase() === String(id).toLowerCase());
   const moved: Record<string, string> = { try: "tried", not_now: "dismissed", create: "created", keep: "kept" };
@@ -25,6 +28,8 @@ export function installInsights(service: FakeService, weekStart: string): Insigh
   service.on("insightsReview", () => ok(fake.review));
   service.on("insightsDay", () => ok(fake.day));
   service.on("insightsWeek", () => ok(fake.week));
+  service.on("insightsWeekAreas", () => ok(fake.weekAreas));
+  service.on("insightsWeekPeople", () => ok(fake.weekPeople));
   service.on("answerInsight", (request) => {
     const finding = find(request.params.id);
     if (!finding) return notFound("insight");
