@@ -15,7 +15,7 @@ import { cx } from "../class-join.ts";
 import { useReducedMotion } from "../hooks.ts";
 import { BlockGlyph } from "../icons.tsx";
 import { Sheet } from "../sheet.tsx";
-import { SWIPE, SwipeTracker } from "./swipe.ts";
+import { useSwipe } from "./swipe.ts";
 import { TextField } from "../fields.tsx";
 
 import "./dock.css";
@@ -59,23 +59,9 @@ export function QuestionDock({ queue, head }: DockProps) {
   // Swipes and wheel gestures look through the waiting cards; an answer brings the head card back.
   const list = useMemo(() => (queue.card ? [queue.card, ...queue.waiting] : []), [queue.card, queue.waiting]);
   const [browse, setBrowse] = useState(0);
-  const [drawnOff, setDrawnOff] = useState(0);
   useEffect(() => setBrowse(0), [queue.card?.key]);
   const browsed = Math.min(browse, Math.max(0, list.length - 1));
-  const listRef = useRef({ browsed, length: list.length });
-  listRef.current = { browsed, length: list.length };
-  const [swipe] = useState(
-    () =>
-      new SwipeTracker({
-        can: (step) => {
-          const next = listRef.current.browsed + step;
-          return next >= 0 && next < listRef.current.length;
-        },
-        move: (step) => setBrowse(listRef.current.browsed + step),
-        follow: setDrawnOff,
-      }),
-  );
-  const wheelRest = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const swipe = useSwipe({ can: (step) => browsed + step >= 0 && browsed + step < list.length, move: (step) => setBrowse(browsed + step) });
 
   // A card that leaves plays "leaving" once, then the next one rises; with reduced motion the swap is at once.
   const card = list[browsed] ?? null;
@@ -116,26 +102,10 @@ export function QuestionDock({ queue, head }: DockProps) {
       className="dock"
       aria-label="QUV needs you"
       ref={section}
-      onPointerDown={(event) => swipe.down(event)}
-      onPointerMove={(event) => {
-        if (swipe.moveTo(event)) event.preventDefault();
-      }}
-      onPointerUp={(event) => swipe.up(event)}
-      onPointerCancel={() => swipe.cancel()}
-      onClickCapture={(event) => {
-        if (swipe.takeClick()) {
-          event.preventDefault();
-          event.stopPropagation();
-        }
-      }}
-      onWheel={(event) => {
-        if (!swipe.wheel(event, performance.now())) return;
-        if (wheelRest.current) clearTimeout(wheelRest.current);
-        wheelRest.current = setTimeout(() => setDrawnOff(0), SWIPE.WHEEL_DROP_MS);
-      }}
+      {...swipe.handlers}
     >
       {head}
-      <div className="dock__stack" style={drawnOff ? { transform: `translateX(${drawnOff}px)` } : undefined}>
+      <div className="dock__stack" style={swipe.offset ? { transform: `translateX(${swipe.offset}px)` } : undefined}>
         {queue.slips.map((slip, index) => (
           <div key={slip.key} className={`dock__slip dock__slip--${index + 1}`} aria-hidden="true" />
         ))}

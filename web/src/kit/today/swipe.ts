@@ -1,5 +1,7 @@
-// Horizontal swipes and wheel gestures that move between the items of a dock or a lane. Touch and pen only (a mouse
-// drags text, it does not swipe); the content follows the finger, and a long enough swipe moves one item.
+// Horizontal swipes and wheel gestures that move between the items of a dock, a lane or a day. Touch and pen only
+// (a mouse drags text, it does not swipe); the content follows the finger, and a long enough swipe moves one item.
+import { useEffect, useRef, useState } from "react";
+
 export const SWIPE = {
   START_PX: 12,
   SLOPE: 1.3,
@@ -125,4 +127,52 @@ export class SwipeTracker {
     this.target.follow(this.offsetOf(this.wheelSum));
     return true;
   }
+}
+
+/** The element handlers that feed a swipe tracker. */
+export interface SwipeHandlers {
+  onPointerDown(event: PointerLike & { target: EventTarget | null }): void;
+  onPointerMove(event: PointerLike & { preventDefault(): void }): void;
+  onPointerUp(event: PointerLike): void;
+  onPointerCancel(): void;
+  onClickCapture(event: { preventDefault(): void; stopPropagation(): void }): void;
+  onWheel(event: WheelLike & { target: EventTarget | null }): void;
+}
+
+/**
+ * A swipe tracker over a target that may change each render, with the handlers to spread on its element and how far
+ * the content is drawn off its place. Gestures that start inside `ignore` (a nested swipeable) are left to it.
+ */
+export function useSwipe(target: Omit<SwipeTarget, "follow">, ignore?: string): { offset: number; handlers: SwipeHandlers } {
+  const [offset, setOffset] = useState(0);
+  const current = useRef(target);
+  current.current = target;
+  const [tracker] = useState(() => new SwipeTracker({ can: (step) => current.current.can(step), move: (step) => current.current.move(step), follow: setOffset }));
+  const rest = useRef<ReturnType<typeof setTimeout> | null>(null);
+  useEffect(
+    () => () => {
+      if (rest.current) clearTimeout(rest.current);
+    },
+    [],
+  );
+  const ignored = (node: EventTarget | null) => Boolean(ignore && node instanceof Element && node.closest(ignore));
+  const handlers: SwipeHandlers = {
+    onPointerDown: (event) => (ignored(event.target) ? tracker.cancel() : tracker.down(event)),
+    onPointerMove: (event) => {
+      if (tracker.moveTo(event)) event.preventDefault();
+    },
+    onPointerUp: (event) => tracker.up(event),
+    onPointerCancel: () => tracker.cancel(),
+    onClickCapture: (event) => {
+      if (!tracker.takeClick()) return;
+      event.preventDefault();
+      event.stopPropagation();
+    },
+    onWheel: (event) => {
+      if (ignored(event.target) || !tracker.wheel(event, performance.now())) return;
+      if (rest.current) clearTimeout(rest.current);
+      rest.current = setTimeout(() => setOffset(0), SWIPE.WHEEL_DROP_MS);
+    },
+  };
+  return { offset, handlers };
 }

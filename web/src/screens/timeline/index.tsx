@@ -16,7 +16,8 @@ import { useStore } from "../../lib/store.ts";
 import { blockEdits } from "../../services/blocks/block-edits.ts";
 import { Button } from "../../kit/button.tsx";
 import { cx } from "../../kit/class-join.ts";
-import { useMedia } from "../../kit/hooks.ts";
+import { useMedia, useReducedMotion } from "../../kit/hooks.ts";
+import { useSwipe, type SwipeStep } from "../../kit/today/swipe.ts";
 import { Icon } from "../../kit/icons.tsx";
 import { KeySheet, LegendSheet, type LegendDay } from "../../kit/legend-sheet.tsx";
 import { MomentSheet, useSwitches } from "../../kit/moments.tsx";
@@ -74,11 +75,15 @@ export const toCheckText = (count: number) => `${count} to check`;
 const WIDE_PAGE = "(min-width: 860px)";
 /** A lane or zoom chosen on one day carries over to the next when the move happens within this time. */
 const CARRY_MS = 1_000;
+/** The old day slides out for the fast motion time before the new one comes. */
+const SLIDE_OUT_MS = 140;
 
 interface Carried {
   lane: Lane["key"];
   zoom: Zoom;
   at: number;
+  /** The way the day moved, for the new day to slide in from; none with reduced motion. */
+  slide: SwipeStep | null;
 }
 const carried = new WeakMap<AppCore, Carried>();
 
@@ -186,11 +191,28 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
   const scale = scaleFor(zoom, availableHeight, model.minutes);
   const toCheck = useMemo(() => (day.kind === "today" ? blocksToCheck(data.view.blocks, now) : []), [data.view.blocks, day.kind, now]);
 
-  const goToDay = (target: string | null) => {
-    if (!target) return;
-    carried.set(core, { lane, zoom, at: core.now() });
-    void navigate({ to: target === today ? "/timeline" : `/day/${target}` });
+  // The old day slides out the way the day moves, then the new one slides in; with reduced motion it swaps at once.
+  const reduced = useReducedMotion();
+  const [leaving, setLeaving] = useState<SwipeStep | null>(null);
+  const slideTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  useEffect(() => {
+    setLeaving(null);
+    return () => {
+      if (slideTimer.current) clearTimeout(slideTimer.current);
+    };
+  }, [day.day]);
+  const goToDay = (step: SwipeStep) => {
+    const target = step < 0 ? day.previous : day.next;
+    if (!target || leaving !== null) return;
+    const go = () => {
+      carried.set(core, { lane, zoom, at: core.now(), slide: reduced ? null : step });
+      void navigate({ to: target === today ? "/timeline" : `/day/${target}` });
+    };
+    if (reduced) return go();
+    setLeaving(step);
+    slideTimer.current = setTimeout(go, SLIDE_OUT_MS);
   };
+  const swipe = useSwipe({ can: (step) => (step < 0 ? day.previous : day.next) !== null, move: goToDay }, ".dock, .tl-grip");
 
   // The navigator opens blocks on this page while it is shown.
   const navigateRef = useRef(navigate);
@@ -216,8 +238,8 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
   const arrowsRef = useRef<(event: KeyboardEvent) => void>(() => {});
   arrowsRef.current = (event) => {
     if (event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey || typing(event.target)) return;
-    if (event.key === "ArrowLeft") goToDay(day.previous);
-    else if (event.key === "ArrowRight") goToDay(day.next);
+    if (event.key === "ArrowLeft") goToDay(-1);
+    else if (event.key === "ArrowRight") goToDay(1);
   };
   useEffect(() => {
     const listener = (event: KeyboardEvent) => arrowsRef.current(event);
@@ -300,10 +322,10 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
   const note = day.kind === "today" ? `${day.dateText} · ${clockTime(now, zone)}` : day.title ? day.dateText : undefined;
   const header = (
     <div className="tl-head__actions">
-      <Button icon variant="ghost" aria-label={TIMELINE_TEXT.previous} onClick={() => goToDay(day.previous)}>
+      <Button icon variant="ghost" aria-label={TIMELINE_TEXT.previous} onClick={() => goToDay(-1)}>
         <Icon name="chevronLeft" size={18} />
       </Button>
-      <Button icon variant="ghost" aria-label={TIMELINE_TEXT.next} disabled={day.next === null} onClick={() => goToDay(day.next)}>
+      <Button icon variant="ghost" aria-label={TIMELINE_TEXT.next} disabled={day.next === null} onClick={() => goToDay(1)}>
         <Icon name="chevronRight" size={18} />
       </Button>
       <Button variant="ghost" size="sm" onClick={() => setSheet({ kind: "legend" })}>
@@ -380,7 +402,15 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
         {!wide && (
           <Segmented label={TIMELINE_TEXT.lanes} value={lane} options={laneOptions} onChange={setLane} fill className="tl-lane-switch" />
         )}
-        <div className="tl-main">
+        <div
+          key={day.day}
+          className={cx(
+            "tl-main",
+            leaving !== null ? `tl-main--out tl-main--${leaving < 0 ? "to-previous" : "to-next"}` : fresh?.slide && `tl-main--in tl-main--${fresh.slide < 0 ? "to-previous" : "to-next"}`,
+          )}
+          style={swipe.offset ? { transform: `translateX(${swipe.offset}px)` } : undefined}
+          {...swipe.handlers}
+        >
           {!wide && cards}
           {body}
           {below}

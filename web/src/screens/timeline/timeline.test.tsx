@@ -96,6 +96,36 @@ describe("the timeline page", { timeout: 30_000 }, () => {
     expect(button("Next day")!.disabled).toBe(true);
   });
 
+  it("moves a day with a touch swipe and a sideways wheel, but not with a mouse drag", async () => {
+    await showDay("/day/2026-03-01");
+    await waitFor(() => expect(document.querySelector(".tl-day")).not.toBeNull());
+    const drag = async (pointerType: string, dx: number) => {
+      const day = document.querySelector(".tl-main")!;
+      const event = (type: string, x: number) => Object.assign(new MouseEvent(type, { bubbles: true, clientX: x, clientY: 100 }), { pointerType });
+      await act(async () => {
+        day.dispatchEvent(event("pointerdown", 200));
+        for (const step of [0.25, 0.5, 1]) day.dispatchEvent(event("pointermove", 200 + dx * step));
+        day.dispatchEvent(event("pointerup", 200 + dx));
+      });
+    };
+    await drag("mouse", 150);
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 200)));
+    expect(path()).toBe("/day/2026-03-01");
+    await drag("touch", 150);
+    await waitFor(() => expect(path()).toBe("/day/2026-02-28"));
+    await waitFor(() => expect(document.querySelector(".tl-main--in.tl-main--to-previous")).not.toBeNull());
+    await act(async () => void document.querySelector(".tl-main")!.dispatchEvent(new WheelEvent("wheel", { deltaX: 90, bubbles: true })));
+    await waitFor(() => expect(path()).toBe("/day/2026-03-01"));
+  });
+
+  it("leaves a sideways wheel on a card to the card", async () => {
+    await showDay("/timeline");
+    await waitFor(() => expect(document.querySelector(".tl-main .dock")).not.toBeNull());
+    await act(async () => void document.querySelector(".tl-main .dock")!.dispatchEvent(new WheelEvent("wheel", { deltaX: -90, bubbles: true })));
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 200)));
+    expect(path()).toBe("/timeline");
+  });
+
   it("shows a day after tomorrow as tomorrow, and a malformed date as not found", async () => {
     await showDay("/day/2026-03-20");
     await waitFor(() => expect(text()).toContain("Tomorrow"));
