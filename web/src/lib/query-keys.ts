@@ -53,6 +53,7 @@ export const queryKeys = {
   connectLikely: (id: string) => ["connect", "likely", id.toLowerCase()] as const,
   connectPhoto: (id: string, version: string) => ["connect", "photo", id.toLowerCase(), version] as const,
   connectTogether: (id: string) => ["connect", "together", id.toLowerCase()] as const,
+  connectPhone: () => ["connect", "phone"] as const,
   groupSuggestions: () => ["catalog", "group-suggestions"] as const,
   peopleLatest: () => ["catalog", "people-latest"] as const,
   page: (kind: string, id: string) => ["catalog", "page", kind, id.toLowerCase()] as const,

@@ -2,6 +2,7 @@
 // state. An item shows only when its path (or its fallback) is a route of this build; a "soon" item shows as coming.
 import type { NavIconName } from "../lib/icons.ts";
 import { localKeys } from "../core/persisted.ts";
+import { acceleratorKeys } from "../services/settings/shortcuts.ts";
 
 export interface NavItem {
   id: string;
@@ -133,14 +134,7 @@ export function modifierLabel(os: string | undefined, userAgent = typeof navigat
   return /Mac|iPhone|iPad/.test(userAgent) ? "⌘" : "Ctrl";
 }
 
-/** An accelerator's keys as key chips show them: "Alt+Backquote" → ["Alt", "`"]. */
-export function acceleratorKeys(accelerator: string): string[] {
-  const names: Record<string, string> = { Backquote: "`", Space: "Space", Comma: ",", Period: ".", Slash: "/", Backslash: "\\" };
-  return accelerator
-    .split("+")
-    .filter(Boolean)
-    .map((key) => names[key] ?? (key.startsWith("Key") && key.length === 4 ? key.slice(3) : key));
-}
+export { acceleratorKeys };
 
 /** The quick-log shortcut's keys while the desktop holds it registered; null where there is none. */
 export function quickLogKeys(platform: unknown): string[] | null {

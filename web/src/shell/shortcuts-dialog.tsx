@@ -38,13 +38,20 @@ export function shortcutRows(mod: string, quickLog: ShortcutOf, capture: Shortcu
 export function ShortcutsDialog({ open, onOpenChange, mod }: { open: boolean; onOpenChange: (open: boolean) => void; mod: string }) {
   const { platform } = useAppCore();
   const desktop = (platform as { desktop?: { shortcut: ShortcutOf } }).desktop;
+  const quickLogShortcut = (platform as { quickLogShortcut?: { get(): Promise<ShortcutOf> } }).quickLogShortcut;
   const captureShortcut = (platform as { capture?: { shortcut: { get(): Promise<ShortcutOf> } } }).capture?.shortcut;
+  // The same caches as the shortcut settings, so a shortcut just changed there shows here with its new keys.
+  const { data: quickLog } = useQuery({
+    queryKey: ["shortcut", "quick-log"],
+    queryFn: () => quickLogShortcut!.get(),
+    enabled: open && quickLogShortcut !== undefined,
+  });
   const { data: capture } = useQuery({
     queryKey: ["shortcut", "capture"],
     queryFn: () => captureShortcut!.get(),
     enabled: open && captureShortcut !== undefined,
   });
-  const rows = shortcutRows(mod, desktop?.shortcut, capture);
+  const rows = shortcutRows(mod, quickLog ?? desktop?.shortcut, capture);
   return (
     <Sheet open={open} onOpenChange={onOpenChange} modal label="Shortcuts" title="Shortcuts" summary="Single keys work when you aren’t typing.">
       <dl className="shortcut-list">

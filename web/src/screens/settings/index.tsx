@@ -16,7 +16,6 @@ import {
   HelpSection,
   LookSection,
   MeetingsSection,
-  PeopleSection,
   PlacesSection,
   PrivacySection,
   TestingSection,
@@ -26,6 +25,7 @@ import { BuildLine, SettingsBlock, useSeesTesting } from "./rows.tsx";
 import { isSettingsSection, NAV_ACCOUNT, NAV_TOP, shownSection, type NavEntry, type SettingsSection } from "./sections.ts";
 import { AccountSection, DevicesSection, LifeAreasSection, WorkDomainsSection } from "./account-sections.tsx";
 import { NudgesSection } from "./nudges-section.tsx";
+import { PeopleSection } from "./people-section.tsx";
 import { RulesSection } from "./rules-section.tsx";
 import { ShortcutSection } from "./shortcut-section.tsx";
 import "./settings.css";
@@ -66,7 +66,7 @@ function Section({ section, wide }: { section: SettingsSection; wide: boolean })
     case "rules":
       return <RulesSection />;
     case "shortcut":
-      return <ShortcutSection />;
+      return <ShortcutSection wide={wide} />;
     case "devices":
       return <DevicesSection />;
     case "account":

@@ -11,8 +11,9 @@ import { useConnectionsModel, useDevices } from "../../services/connections/use-
 import { useJournalSettings } from "../../services/journal/hooks.ts";
 import { useAccountSettings, useRulesCount, useSettingsRhythm, useSwitches } from "../../services/settings/hooks.ts";
 import { SETTINGS_COPY } from "../../services/settings/patches.ts";
-import { keyCaps, readAccelerator } from "../../services/settings/shortcuts.ts";
-import { countedNames, lookWord } from "./plain-sections.tsx";
+import { acceleratorKeys } from "../../services/settings/shortcuts.ts";
+import { useConnectMe } from "../../services/people/connections.ts";
+import { countedNames, LaunchAtLoginRow, lookWord } from "./plain-sections.tsx";
 import { BuildLine, LinkRow, RowGroup, useSeesTesting } from "./rows.tsx";
 
 function useQuickLogShortcut(): Shortcut | null {
@@ -34,6 +35,7 @@ export function ListPage() {
   const on = connectionsOn(model.views);
   const shortcut = useQuickLogShortcut();
   const { tester, admin } = useSeesTesting();
+  const people = useConnectMe().data;
   const email = me?.user.email ?? "";
   const liveDevices = devices?.filter((device) => !device.revoked_at).length;
   const counted = switches ? countedNames(switches) : null;
@@ -70,9 +72,10 @@ export function ListPage() {
           <LinkRow
             to="/settings/shortcut"
             title="Quick log shortcut"
-            value={shortcut.registered ? keyCaps(readAccelerator(shortcut.accelerator) ?? { modifiers: [], key: shortcut.accelerator }).join(" + ") : null}
+            value={shortcut.registered ? acceleratorKeys(shortcut.accelerator).join(" + ") : null}
           />
         )}
+        <LaunchAtLoginRow title="Start with Windows" sub="QUV opens quietly in the tray, so the day records from the start" />
         <LinkRow to="/settings/places" title="Places" sub="Where you were, like Office" value={switches ? (switches.places ? "On" : "Off") : null} />
       </RowGroup>
       <RowGroup label="How QUV helps">
@@ -89,7 +92,11 @@ export function ListPage() {
           value={counted === null ? null : counted.length > 0 ? `On: ${counted.join(", ")}` : "All off"}
         />
         <LinkRow to="/settings/areas" title="Life areas" />
-        <LinkRow to="/settings/people" title="People on QUV" />
+        <LinkRow
+          to="/settings/people"
+          title="People on QUV"
+          sub={people === undefined ? undefined : people.on ? "On: meetings and calls you’re both in" : "Off until you turn it on"}
+        />
         <LinkRow to="/settings/journal" title="Journal" sub="Use my journal, the document" value={journal ? (journal.insights ? "On" : "Off") : null} />
       </RowGroup>
       <RowGroup label="Look and data">

@@ -1,35 +1,134 @@
 // The settings sections that show rows and switches: general, look, meetings, privacy with the journal and data
-// rows, places, things you count, people, testing and help; and tracking, which pauses every device.
+// rows, places, things you count, testing and help; and tracking, which pauses every device.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
-import { WEATHER_COPY, weatherView } from "../../client/data-sources.ts";
+import { checkPhoneNumber, PHONE_COPY, WEATHER_COPY, weatherView } from "../../client/data-sources.ts";
+import { ApiError } from "../../client/errors.ts";
 import type { Switches } from "../../client/schemas/account.ts";
 import { useAppCore, useSession, useTimeZone } from "../../core/context.tsx";
 import type { LookName, ThemeName } from "../../core/prefs.ts";
 import { Button } from "../../kit/button.tsx";
 import { Chip } from "../../kit/chips.tsx";
 import { KeySheet } from "../../kit/legend-sheet.tsx";
+import { TextField } from "../../kit/fields.tsx";
 import { Switch } from "../../kit/controls/switch.tsx";
+import { SayChangeButton } from "../../kit/log-entry.tsx";
 import { Segmented } from "../../kit/segmented.tsx";
+import { TesterContactSwitch } from "../../kit/tester-contact.tsx";
 import { useStore } from "../../lib/store.ts";
 import { clockTime, dayOf, shortDayLabel } from "../../lib/time.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { useMeetingSettings } from "../../services/meetings/data.ts";
-import { downloadExport, type ExportKind } from "./export.ts";
-import { useAccountSettings, useMyTester, usePlaces, useSwitches } from "../../services/settings/hooks.ts";
+import { downloadExport, EXPORT_COPY, type ExportKind } from "./export.ts";
+import { useAccountSettings, usePlaces, useSwitches } from "../../services/settings/hooks.ts";
 import { patchSettings, patchSwitches, SETTINGS_COPY } from "../../services/settings/patches.ts";
 import { useJournalSettings } from "../../services/journal/hooks.ts";
 import { LinkRow, LoadFailed, Loading, Row, RowGroup, SettingsBlock, SwitchRow } from "./rows.tsx";
 
 // ---- general ----
 
+const LAUNCH_FAILED = "That didn't change. Try again in a moment.";
+
+/** Starting with the computer, where the platform can: its state, whether the last change failed, and the change. */
+function useLaunchAtLogin() {
+  const core = useAppCore();
+  const launch = core.platform.launchAtLogin;
+  const state = useQuery({ queryKey: ["launch-at-login"], queryFn: () => launch!.isEnabled(), enabled: launch !== undefined });
+  const [failed, setFailed] = useState(false);
+  if (!launch) return null;
+  return {
+    on: state.data,
+    failed,
+    async set(on: boolean) {
+      const done = await launch.set(on).catch(() => false);
+      setFailed(!done);
+      if (done) core.queryClient.setQueryData(["launch-at-login"], on);
+    },
+  };
+}
+
+export function LaunchAtLoginRow({ title, sub }: { title: string; sub: string }) {
+  const launch = useLaunchAtLogin();
+  if (!launch) return null;
+  return <SwitchRow title={title} sub={launch.failed ? LAUNCH_FAILED : sub} checked={launch.on === true} disabled={launch.on === undefined} onChange={(on) => void launch.set(on)} />;
+}
+
+const PHONE_EXAMPLE = "+91 98765 43210";
+
+/** The number kept for chats and calls: shown with whether it is proved and forgettable, or a field to give one. */
+function PhoneRow() {
+  const core = useAppCore();
+  const signedIn = useSession() === "signed_in";
+  const phone = useQuery({ queryKey: queryKeys.connectPhone(), queryFn: async () => (await core.api.phoneState()).phone, enabled: signedIn });
+  const [typed, setTyped] = useState("");
+  const [problem, setProblem] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const failed = () => core.toasts.push({ tone: "danger", text: SETTINGS_COPY.notSaved, durationMs: TIMING.NOTICE_TOAST_MS });
+  if (!phone.data) return null;
+  const { number, proved, state } = phone.data;
+  if (number) {
+    const forget = async () => {
+      setBusy(true);
+      try {
+        await core.api.forgetPhone();
+        core.queryClient.setQueryData(queryKeys.connectPhone(), { ...phone.data, number: null, proved: false, findable: false });
+        core.toasts.push({ tone: "info", text: PHONE_COPY.forgotten, durationMs: TIMING.NOTICE_TOAST_MS });
+      } catch {
+        failed();
+      } finally {
+        setBusy(false);
+      }
+    };
+    return (
+      <Row
+        title="Your phone number"
+        sub={`${number} · ${proved === true || state === "verified" ? PHONE_COPY.proved : PHONE_COPY.notProved}`}
+        end={
+          <Button size="sm" busy={busy} onClick={() => void forget()}>
+            {PHONE_COPY.forget}
+          </Button>
+        }
+      />
+    );
+  }
+  const save = async () => {
+    const checked = checkPhoneNumber(typed);
+    if ("refusal" in checked) return setProblem(checked.refusal);
+    setBusy(true);
+    setProblem(null);
+    try {
+      const answer = await core.api.addPhone({ phone: checked.number });
+      core.queryClient.setQueryData(queryKeys.connectPhone(), answer.phone);
+      setTyped("");
+    } catch (error) {
+      if (error instanceof ApiError) setProblem(error.code === "invalid_phone" ? PHONE_COPY.invalidNumber : error.message || PHONE_COPY.notSaved);
+      else setProblem(PHONE_COPY.notSaved);
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <Row title="Your phone number" sub={problem ?? "For WhatsApp chats and calls on your day. Nobody can find you by it."}>
+      <form
+        className="set-inline"
+        onSubmit={(event) => {
+          event.preventDefault();
+          void save();
+        }}
+      >
+        <TextField type="tel" aria-label="Your phone number" autoComplete="tel" placeholder={PHONE_EXAMPLE} value={typed} onChange={(event) => setTyped(event.currentTarget.value)} />
+        <Button size="sm" type="submit" busy={busy} disabled={typed.trim() === ""}>
+          {PHONE_COPY.save}
+        </Button>
+      </form>
+    </Row>
+  );
+}
+
 export function GeneralSection() {
   const core = useAppCore();
   const prefs = useStore(core.prefs, (state) => state);
-  const launch = core.platform.launchAtLogin;
-  const startAtLogin = useQuery({ queryKey: ["launch-at-login"], queryFn: () => launch!.isEnabled(), enabled: launch !== undefined });
-  const [launchFailed, setLaunchFailed] = useState(false);
   return (
     <SettingsBlock title="General">
       <RowGroup>
@@ -42,20 +141,9 @@ export function GeneralSection() {
             void core.prefs.setLogSound(on);
           }}
         />
-        {launch && (
-          <SwitchRow
-            title="Start at login"
-            sub={launchFailed ? "That didn't change. Try again in a moment." : "QUV sits in the tray and starts with your computer"}
-            checked={startAtLogin.data === true}
-            disabled={startAtLogin.data === undefined}
-            onChange={async (on) => {
-              const done = await launch.set(on).catch(() => false);
-              setLaunchFailed(!done);
-              if (done) core.queryClient.setQueryData(["launch-at-login"], on);
-            }}
-          />
-        )}
+        <LaunchAtLoginRow title="Start at login" sub="QUV sits in the tray and starts with your computer" />
         <Row title="Language" sub="English and Hinglish, in Latin letters" end={<Chip>English</Chip>} />
+        <PhoneRow />
       </RowGroup>
     </SettingsBlock>
   );
@@ -201,7 +289,7 @@ function DataRows() {
     const outcome = await downloadExport(core, kind, dayOf(core.now(), zone));
     setBusy(null);
     if ("failed" in outcome) setProblem(outcome.failed);
-    else if ("saved" in outcome) core.toasts.push({ tone: "success", text: `Saved ${outcome.saved}`, durationMs: TIMING.NOTICE_TOAST_MS });
+    else if ("saved" in outcome) core.toasts.push({ tone: "success", text: EXPORT_COPY.saved(outcome.saved), durationMs: TIMING.NOTICE_TOAST_MS });
   };
   const inAi = async (which: "medicines" | "body", on: boolean) => {
     try {
@@ -384,41 +472,13 @@ export function CountSection() {
   );
 }
 
-// ---- people, testing, help ----
-
-export function PeopleSection() {
-  return (
-    <SettingsBlock title="People on QUV" sub="Connected people see only meetings and calls you’re both in. Never the rest of your day.">
-      <RowGroup>
-        <LinkRow to="/people" title="People" sub="Find people, your connections and groups" />
-        <Row title="Start by itself when someone logs me in" end={<Chip>Soon</Chip>} />
-      </RowGroup>
-    </SettingsBlock>
-  );
-}
+// ---- testing, help ----
 
 export function TestingSection() {
-  const core = useAppCore();
-  const tester = useMyTester();
-  const contact = tester.data?.ok_to_contact === true;
   return (
     <SettingsBlock title="Testing QUV">
       <RowGroup>
-        {tester.data && (
-          <SwitchRow
-            title="You may contact me"
-            sub="About what I report, by email"
-            checked={contact}
-            onChange={async (on) => {
-              try {
-                const { tester: answer } = await core.api.setTesterContact({ ok_to_contact: on });
-                core.queryClient.setQueryData(queryKeys.myTester(), answer);
-              } catch {
-                core.toasts.push({ tone: "danger", text: SETTINGS_COPY.notSaved, durationMs: TIMING.NOTICE_TOAST_MS });
-              }
-            }}
-          />
-        )}
+        <TesterContactSwitch />
         <LinkRow to="/feedback" search={{ from: "/settings/testing" }} title="Report a problem" />
       </RowGroup>
     </SettingsBlock>
@@ -484,6 +544,7 @@ export function TrackingSection({ wide }: { wide: boolean }) {
         />
       </RowGroup>
       <p className="small muted">Each computer and phone keeps its own never-tracked and private apps.</p>
+      <SayChangeButton example="pause tracking for an hour" />
     </SettingsBlock>
   );
 }

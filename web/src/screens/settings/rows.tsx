@@ -7,7 +7,7 @@ import { useAppCore, useMe } from "../../core/context.tsx";
 import { Button } from "../../kit/button.tsx";
 import { Switch } from "../../kit/controls/switch.tsx";
 import { Icon } from "../../kit/icons.tsx";
-import { useMyTester } from "../../services/settings/hooks.ts";
+import { useMyTester } from "../../services/testers/hooks.ts";
 import { SETTINGS_COPY } from "../../services/settings/patches.ts";
 
 export function SettingsBlock({ title, sub, children }: { title: string; sub?: ReactNode; children?: ReactNode }) {
@@ -82,7 +82,7 @@ export function Loading({ label }: { label: string }) {
 /** Who sees the testers' entries: testers and administrators. */
 export function useSeesTesting(): { tester: boolean; admin: boolean } {
   const admin = useMe().data?.is_admin === true;
-  const tester = useMyTester().data != null;
+  const tester = useMyTester().tester !== null;
   return { tester: tester || admin, admin };
 }
 

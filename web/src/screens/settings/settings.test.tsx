@@ -5,7 +5,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
-import { device, lifeArea, project, rule, uuid } from "../../testing/fixtures/records.ts";
+import { device, group, lifeArea, project, rule, uuid } from "../../testing/fixtures/records.ts";
 import { typeInto } from "../../testing/mounted.tsx";
 import { deviceActivity } from "./account-sections.tsx";
 
@@ -101,6 +101,7 @@ describe("sections", () => {
   it("pauses tracking for every device from its switch", async () => {
     const { stack } = await show("/settings/tracking");
     await waitFor(() => expect(switchNamed("On for every device")).toBeTruthy());
+    expect(section("On this computer")!.textContent).toContain("Say a change“pause tracking for an hour”");
     await act(async () => switchNamed("On for every device")!.click());
     await waitFor(() => expect(text()).toContain("Tracking paused on every device"));
     expect(stack.service.requestsOf("updateSettings").map((request) => request.body)).toEqual([{ tracking: { paused: true } }]);
@@ -135,6 +136,39 @@ describe("the shortcut recorder", () => {
     await act(async () => buttonNamed("Change")!.click());
     await press({ code: "Escape" });
     expect(document.querySelector(".set-keys--recording")).toBeNull();
+  });
+});
+
+describe("the shortcuts section", () => {
+  it("starts recording from the key caps, and the list of every shortcut shows the keys just set", async () => {
+    let current = { accelerator: "Alt+Backquote", registered: true };
+    await show("/settings/shortcut", ({ host }) => {
+      host.on("quick_log_shortcut_get", () => current);
+      host.on("quick_log_shortcut_set", (args) => (current = { accelerator: (args as { accelerator?: string }).accelerator ?? "Alt+Backquote", registered: true }));
+    });
+    const caps = () => document.querySelector('button[aria-label^="Change Log: now"]') as HTMLButtonElement | null;
+    await waitFor(() => expect(caps()?.getAttribute("aria-label")).toBe("Change Log: now Alt + `"));
+    await act(async () => caps()!.click());
+    await act(async () => {
+      document.querySelector(".set-keys--recording")!.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, code: "F9", ctrlKey: true }));
+    });
+    await waitFor(() => expect(caps()?.getAttribute("aria-label")).toBe("Change Log: now Ctrl + F9"));
+    await act(async () => buttonNamed("Show")!.click());
+    const row = await vi.waitFor(() => {
+      const found = [...document.querySelectorAll(".shortcut-row")].find((entry) => entry.querySelector("dt")?.textContent === "Log over any app");
+      if (!found) throw new Error("no row for the quick-log shortcut");
+      return found;
+    });
+    expect(row.querySelector(".sr-only")?.textContent).toBe("Ctrl F9");
+  });
+});
+
+describe("help", () => {
+  it("opens the key to the day's lines and marks", async () => {
+    await show("/settings/help");
+    await waitFor(() => expect(buttonNamed("Show")).toBeTruthy());
+    await act(async () => buttonNamed("Show")!.click());
+    await waitFor(() => expect(document.querySelector('[role="dialog"]')?.textContent).toContain("Dashed, with a wash"));
   });
 });
 
@@ -305,5 +339,117 @@ describe("rules", () => {
     await waitFor(() => expect(text()).toContain("Saved. Today is relabelled."));
     expect(stack.service.requestsOf("createRule").map((request) => request.body)).toEqual([{ match: { app: "Figma" }, effect: { project_id: uuid(1201) } }]);
     await waitFor(() => expect(text()).toContain("In Figma → Atlas"));
+  });
+});
+
+describe("the general section", () => {
+  const phone = (fields: Record<string, unknown>) => ({ json: { phone: { state: "none", findable: false, number: null, ...fields } } });
+
+  it.each([
+    ["a number that does not read, without asking the service", "12345", null, "That doesn't look like a phone number. Type it with its country code, like +91 98765 43210."],
+    ["the service's own reason", "098765 43210", { status: 429, json: { error: "rate_limited", message: "Too many numbers today." } }, "Too many numbers today."],
+  ])("keeps the field and says why for %s", async (_, typed, refusal, reason) => {
+    const { stack } = await show("/settings/general", ({ service }) => {
+      service.on("phoneState", () => phone({}));
+      if (refusal) service.answer("addPhone", refusal);
+    });
+    await waitFor(() => expect(document.querySelector('input[type="tel"]')).toBeTruthy());
+    const field = document.querySelector('input[type="tel"]') as HTMLInputElement;
+    await typeInto(field, typed);
+    await act(async () => buttonNamed("Save")!.click());
+    await waitFor(() => expect(text()).toContain(reason));
+    expect(stack.service.requestsOf("addPhone").map((request) => request.body)).toEqual(refusal ? [{ phone: "+919876543210" }] : []);
+    expect((document.querySelector('input[type="tel"]') as HTMLInputElement).value).toBe(typed);
+  });
+
+  it("shows a kept number as not proved, and forgets it", async () => {
+    const { stack } = await show("/settings/general", ({ service }) => {
+      service.on("phoneState", () => phone({ state: "added", number: "+919876543210", proved: false }));
+      service.on("forgetPhone", () => ({ status: 204 }));
+    });
+    await waitFor(() => expect(text()).toContain("+919876543210 · Not proved yet, so nobody can find you by it."));
+    await act(async () => buttonNamed("Forget my number")!.click());
+    await waitFor(() => expect(text()).toContain("Your number is forgotten."));
+    expect(stack.service.requestsOf("forgetPhone")).toHaveLength(1);
+    expect(document.querySelector('input[type="tel"]')).toBeTruthy();
+  });
+
+  it("says so when starting with the computer could not change, in the list too", async () => {
+    wide = false;
+    await show("/settings", ({ host }) => host.on("plugin:autostart|enable", () => Promise.reject("denied")));
+    await waitFor(() => expect(switchNamed("Start with Windows")?.disabled).toBe(false));
+    await act(async () => switchNamed("Start with Windows")!.click());
+    await waitFor(() => expect(text()).toContain("That didn't change. Try again in a moment."));
+    expect(switchNamed("Start with Windows")!.getAttribute("aria-checked")).toBe("false");
+  });
+});
+
+describe("people on QUV", () => {
+  const ME = { on: true, find_me: true, auto_start: false, name: "Ravi", identifiers: [] };
+  const connected = { id: uuid(2001), state: "connected", via: "email", name: "Asha Rao", email: "asha@example.com", person_id: null, same_person: null, requested_at: null, connected_at: null, line: null, photo: null };
+
+  it.each([["the settings' People section", "/settings/people"], ["the You profile", "/you/profile"]])(
+    "in %s puts “Let people find me” back and says why when the service refuses",
+    async (_, path) => {
+      const { stack } = await show(path, ({ service }) => {
+        service.on("connectMe", () => ({ json: { me: ME } }));
+        service.on("connectLinks", () => ({ json: { links: [] } }));
+        service.answer("updateConnectMe", { status: 400, json: { error: "invalid_request", message: "No." } });
+      });
+      await waitFor(() => expect(switchNamed("Let people find me")?.getAttribute("aria-checked")).toBe("true"));
+      await act(async () => switchNamed("Let people find me")!.click());
+      await waitFor(() => expect(text()).toContain("Nothing is lost. Check the connection, then try again."));
+      expect(switchNamed("Let people find me")!.getAttribute("aria-checked")).toBe("true");
+      expect(stack.service.requestsOf("updateConnectMe").map((request) => request.body)).toEqual([{ find_me: false }]);
+    },
+  );
+
+  it("while off, explains People and turns it on with the name from the sheet", async () => {
+    let me = { ...ME, on: false, name: null as string | null };
+    const { stack } = await show("/settings/people", ({ service }) => {
+      service.on("connectMe", () => ({ json: { me } }));
+      service.on("updateConnectMe", (request) => {
+        me = { ...me, ...(request.body as object) };
+        return { json: { me } };
+      });
+      service.on("myStatus", () => ({ json: { status: null, audience: [] } }));
+    });
+    await waitFor(() => expect(text()).toContain("it stays off until you turn it on."));
+    expect(switchNamed("Let people find me")).toBeNull();
+    await act(async () => buttonNamed("Turn on People")!.click());
+    await typeInto(document.querySelector("#people-my-name") as HTMLInputElement, "  Ravi K ");
+    await act(async () => [...document.querySelectorAll(".sheet button")].find((button) => button.textContent === "Turn on People")!.dispatchEvent(new MouseEvent("click", { bubbles: true })));
+    await waitFor(() => expect(switchNamed("Let people find me")).toBeTruthy());
+    expect(stack.service.requestsOf("updateConnectMe").map((request) => request.body)).toEqual([{ on: true, name: "Ravi K" }]);
+    expect(text()).toContain("Ravi K");
+  });
+
+  it("lets the user choose who sees the status from people and groups, and counts them", async () => {
+    let status = { status: { word: "In a meeting", until: null, kind: "meeting" }, audience: [] as { kind: string; id: string; name: string }[] };
+    const { stack } = await show("/settings/people", ({ service }) => {
+      service.on("connectMe", () => ({ json: { me: ME } }));
+      service.on("connectLinks", () => ({ json: { links: [connected, { ...connected, id: uuid(2002), state: "requested", name: "Nils" }] } }));
+      service.on("groups", () => ({ json: { groups: [group({ id: uuid(10), name: "Crew" }), group({ id: uuid(11), name: "Old crew", archived: true })] } }));
+      service.on("sharedGroups", () => ({ json: { shared_groups: [] } }));
+      service.on("myStatus", () => ({ json: status }));
+      service.on("setStatusAudience", (request) => {
+        const chosen = (request.body as { audience: { kind: string; id: string }[] }).audience;
+        status = { ...status, audience: chosen.map((entry) => ({ ...entry, name: "x" })) };
+        return { json: status };
+      });
+    });
+    await waitFor(() => expect(text()).toContain("In a meeting · Nobody sees it"));
+    await act(async () => buttonNamed("Choose")!.click());
+    const box = (name: string) => [...document.querySelectorAll(".sheet label")].find((label) => label.textContent === name)?.querySelector("input") as HTMLInputElement | undefined;
+    await waitFor(() => expect(box("Crew")).toBeTruthy());
+    expect([box("Asha Rao") !== undefined, box("Nils"), box("Old crew")]).toEqual([true, undefined, undefined]);
+    await act(async () => box("Asha Rao")!.click());
+    await act(async () => box("Crew")!.click());
+    await act(async () => [...document.querySelectorAll(".sheet button")].find((button) => button.textContent === "Save")!.dispatchEvent(new MouseEvent("click", { bubbles: true })));
+    await waitFor(() => expect(text()).toContain("Saved. 2 see your status."));
+    expect(stack.service.requestsOf("setStatusAudience").map((request) => request.body)).toEqual([
+      { audience: [{ kind: "link", id: uuid(2001) }, { kind: "group", id: uuid(10) }] },
+    ]);
+    await waitFor(() => expect(text()).toContain("In a meeting · 2 see it"));
   });
 });

@@ -6,15 +6,9 @@ import type { Shortcut } from "../../host/contract/schemas.ts";
 import { useAppCore } from "../../core/context.tsx";
 import { Button } from "../../kit/button.tsx";
 import { KeyChips } from "../../kit/fields.tsx";
-import {
-  acceleratorText,
-  DEFAULT_SHORTCUTS,
-  keyCaps,
-  pressedCombination,
-  PROBLEM_TEXTS,
-  readAccelerator,
-  shortcutProblem,
-} from "../../services/settings/shortcuts.ts";
+import { acceleratorKeys, acceleratorText, DEFAULT_SHORTCUTS, pressedCombination, PROBLEM_TEXTS, shortcutProblem } from "../../services/settings/shortcuts.ts";
+import { modifierLabel } from "../../shell/navigation.ts";
+import { ShortcutsDialog } from "../../shell/shortcuts-dialog.tsx";
 import { Row, RowGroup, SettingsBlock } from "./rows.tsx";
 
 interface ShortcutPlace {
@@ -22,12 +16,17 @@ interface ShortcutPlace {
   set(accelerator: string | null): Promise<Shortcut>;
 }
 
-const capsOf = (accelerator: string) => {
-  const combination = readAccelerator(accelerator);
-  return combination ? keyCaps(combination) : [accelerator];
-};
+interface ShortcutRowProps {
+  which: string;
+  title: string;
+  sub: string;
+  place: ShortcutPlace;
+  fallback: string;
+  /** The wide layout's key caps start recording too. */
+  capsButton: boolean;
+}
 
-function ShortcutRow({ which, title, sub, place, fallback }: { which: string; title: string; sub: string; place: ShortcutPlace; fallback: string }) {
+function ShortcutRow({ which, title, sub, place, fallback, capsButton }: ShortcutRowProps) {
   const queryClient = useQueryClient();
   const key = ["shortcut", which];
   const state = useQuery({ queryKey: key, queryFn: () => place.get(), staleTime: Infinity }).data;
@@ -105,7 +104,13 @@ function ShortcutRow({ which, title, sub, place, fallback }: { which: string; ti
         </div>
       ) : (
         <span className="set-row__end">
-          <KeyChips keys={capsOf(current)} />
+          {capsButton ? (
+            <button type="button" className="set-caps press" aria-label={`Change ${title}: now ${acceleratorKeys(current).join(" + ")}`} onClick={start}>
+              <KeyChips keys={acceleratorKeys(current)} />
+            </button>
+          ) : (
+            <KeyChips keys={acceleratorKeys(current)} />
+          )}
           <Button size="sm" onClick={start}>
             Change
           </Button>
@@ -126,18 +131,45 @@ function ShortcutRow({ which, title, sub, place, fallback }: { which: string; ti
   );
 }
 
-export function ShortcutSection() {
-  const platform = useAppCore().platform as { quickLogShortcut?: ShortcutPlace; capture?: { shortcut: ShortcutPlace } };
+export function ShortcutSection({ wide }: { wide: boolean }) {
+  const platform = useAppCore().platform as { quickLogShortcut?: ShortcutPlace; capture?: { shortcut: ShortcutPlace }; desktop?: { info: { os: string } } };
+  const [all, setAll] = useState(false);
+  const quickLog = platform.quickLogShortcut && (
+    <ShortcutRow
+      which="quick-log"
+      title={wide ? "Log" : "Quick log shortcut"}
+      sub={wide ? "Opens the quick-log box over any app, listening at once" : "Opens the quick-log box over any app."}
+      place={platform.quickLogShortcut}
+      fallback={DEFAULT_SHORTCUTS.quickLog}
+      capsButton={wide}
+    />
+  );
+  const capture = platform.capture && (
+    <ShortcutRow which="capture" title="Capture this" sub="Marks the moment and what’s on screen" place={platform.capture.shortcut} fallback={DEFAULT_SHORTCUTS.capture} capsButton={wide} />
+  );
+  if (!wide)
+    return (
+      <>
+        {quickLog && <RowGroup>{quickLog}</RowGroup>}
+        {capture && <RowGroup>{capture}</RowGroup>}
+      </>
+    );
   return (
     <SettingsBlock title="Shortcuts" sub="The first two work over any app. Pick another if one clashes; QUV checks the system’s own first.">
       <RowGroup>
-        {platform.quickLogShortcut && (
-          <ShortcutRow which="quick-log" title="Log" sub="Opens the quick-log box over any app, listening at once" place={platform.quickLogShortcut} fallback={DEFAULT_SHORTCUTS.quickLog} />
-        )}
-        {platform.capture && (
-          <ShortcutRow which="capture" title="Capture this" sub="Marks the moment and what’s on screen" place={platform.capture.shortcut} fallback={DEFAULT_SHORTCUTS.capture} />
-        )}
+        {quickLog}
+        {capture}
+        <Row
+          title="All shortcuts in the app"
+          sub="Press ? anywhere"
+          end={
+            <Button size="sm" onClick={() => setAll(true)}>
+              Show
+            </Button>
+          }
+        />
       </RowGroup>
+      <ShortcutsDialog open={all} onOpenChange={setAll} mod={modifierLabel(platform.desktop?.info.os)} />
     </SettingsBlock>
   );
 }

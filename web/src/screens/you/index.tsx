@@ -8,22 +8,23 @@ import type { AppCore } from "../../core/app-core.ts";
 import { AskField } from "../../kit/ask-field.tsx";
 import { Button } from "../../kit/button.tsx";
 import { ChipButton } from "../../kit/chips.tsx";
-import { Switch } from "../../kit/controls/switch.tsx";
 import { TextField } from "../../kit/fields.tsx";
 import { Icon, NavIcon } from "../../kit/icons.tsx";
 import { Page } from "../../kit/page.tsx";
+import { FIND_ME_TITLE, FindMeSwitch, findMeText } from "../../kit/people/find-me.tsx";
 import { Sheet, SheetFooter } from "../../kit/sheet.tsx";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { shortDuration } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { undoToast } from "../../core/toasts.ts";
 import { personInitials } from "../../services/people/words.ts";
-import { useConnectionActions, useConnectMe, useConnections } from "../../services/people/connections.ts";
+import { useConnectMe, useConnections } from "../../services/people/connections.ts";
 import { useTimesheetWeek } from "../../services/timesheet/week.ts";
 import { photoFromFile, PHOTO_TYPES } from "../../services/you/photo.ts";
 import { useAbout, useGoals, useKnows, usePhoto, useProfile, useUsualDay, useYear, type Profile } from "../../services/you/hooks.ts";
 import {
   clock12,
+  dayArc,
   dayBands,
   dayName,
   goalLine,
@@ -43,7 +44,17 @@ import "./you.css";
 const NOTHING_LEARNED = "Nothing yet. What QUV learns from your days shows here.";
 const YOU_BACK = { to: "/you", label: "You", crumb: "You" };
 
-const failed = (core: AppCore) => core.toasts.push({ tone: "danger", text: "Something went wrong. Try again.", durationMs: TIMING.NOTICE_TOAST_MS });
+const failed = (core: AppCore) => core.toasts.push({ tone: "danger", text: "Couldn’t load this. Check the connection, then try again.", durationMs: TIMING.NOTICE_TOAST_MS });
+
+function Loading({ label }: { label: string }) {
+  return (
+    <div className="you-loading" role="status" aria-busy="true" aria-label={label}>
+      <span />
+      <span />
+      <span />
+    </div>
+  );
+}
 
 // ---- rows ----
 
@@ -118,10 +129,37 @@ function ProfileCard({ link }: { link: boolean }) {
 
 const pct = (minute: number) => `${(minute / 1_440) * 100}%`;
 
+// The arc spans the top half of a circle, from waking on the left to sleep on the right.
+const ARC = { cx: 100, cy: 96, r: 88 } as const;
+const arcPoint = (along: number) => {
+  const angle = Math.PI * (1 - along);
+  return { x: ARC.cx + ARC.r * Math.cos(angle), y: ARC.cy - ARC.r * Math.sin(angle) };
+};
+const arcPath = (from: number, to: number) => {
+  const start = arcPoint(from);
+  const end = arcPoint(to);
+  return `M ${start.x.toFixed(2)} ${start.y.toFixed(2)} A ${ARC.r} ${ARC.r} 0 0 1 ${end.x.toFixed(2)} ${end.y.toFixed(2)}`;
+};
+
+function RhythmArc({ day }: { day: UsualDay }) {
+  const { work, moves } = dayArc(day);
+  return (
+    <svg className="you-arc" viewBox="0 0 200 104" aria-hidden="true">
+      <path className="you-arc__day" d={arcPath(0, 1)} />
+      {work && <path className="you-arc__work" d={arcPath(work.from, work.to)} />}
+      {moves.map((along, index) => {
+        const { x, y } = arcPoint(along);
+        return <circle key={index} className="you-arc__move" cx={x} cy={y} r={4} />;
+      })}
+    </svg>
+  );
+}
+
 export function RhythmPicture({ day }: { day: UsualDay }) {
   if ((day.days ?? 0) < 7) return <p className="small muted">Your usual day shows here once a week of days has logs on it.</p>;
   return (
     <figure className="you-rhythm" role="img" aria-label={usualDayLine(day)}>
+      <RhythmArc day={day} />
       <div className="you-strip">
         {dayBands(day).map((band, index) => (
           <span key={index} className={`you-band you-band--${band.kind}`} style={{ left: pct(band.from), width: pct(band.to - band.from) }} />
@@ -540,7 +578,6 @@ function Sharing() {
   const me = useConnectMe().data;
   const on = me?.on === true;
   const links = useConnections(on).data ?? [];
-  const actions = useConnectionActions();
   return (
     <>
       <RowGroup label="What you share, and with whom" aside={on ? `${links.length} connected ${links.length === 1 ? "person" : "people"}` : undefined}>
@@ -550,10 +587,7 @@ function Sharing() {
       {me && (
         <RowGroup label="How people find you">
           {on ? (
-            <Row
-              title="Let people find me"
-              end={<Switch aria-label="Let people find me" checked={me.find_me === true} onCheckedChange={(next) => void actions.update({ find_me: next })} />}
-            />
+            <Row title={FIND_ME_TITLE} sub={findMeText(me.find_me === true)} end={<FindMeSwitch me={me} />} />
           ) : (
             <p className="small muted">People is off: nobody sees your profile.</p>
           )}
@@ -564,10 +598,12 @@ function Sharing() {
 }
 
 export function ProfilePage() {
-  const profile = useProfile().data;
+  const profileQuery = useProfile();
+  const profile = profileQuery.data;
   return (
     <Page title="Your profile" back={YOU_BACK} sub="How people you’re connected with see you. Nobody else can find or open it.">
       <ProfileCard link={false} />
+      {profileQuery.isLoading && <Loading label="Loading your profile" />}
       {profile && (
         <RowGroup>
           <PhotoRow profile={profile} />
@@ -589,7 +625,8 @@ const KNOWS_TITLES: Record<(typeof KNOWS_GROUPS)[number][0], [string, string | n
 
 export function KnowsPage() {
   const core = useAppCore();
-  const knows = useKnows().data;
+  const knowsQuery = useKnows();
+  const knows = knowsQuery.data;
   const forget = async (group: keyof typeof KNOWS_TITLES, item: KnownItem) => {
     const key = queryKeys.youKnows();
     const before = core.queryClient.getQueryData<typeof knows>(key);
@@ -610,6 +647,7 @@ export function KnowsPage() {
   const groups = KNOWS_GROUPS.filter(([group]) => (knows?.[group]?.length ?? 0) > 0);
   return (
     <Page title="What QUV knows" back={YOU_BACK} sub="From your logs and devices. Forget any of it, and QUV stops using it. Your logs stay.">
+      {knowsQuery.isLoading && <Loading label="Loading what QUV knows" />}
       {knows && groups.length === 0 && <p className="small muted">{NOTHING_LEARNED}</p>}
       {groups.map(([group]) => {
         const [title, sub] = KNOWS_TITLES[group];
@@ -639,7 +677,8 @@ const shortDate = (day: string) => {
 };
 
 export function YearPage() {
-  const year = useYear().data;
+  const yearQuery = useYear();
+  const year = yearQuery.data;
   const empty = year && year.sentences.length === 0 && year.numbers.length === 0;
   return (
     <Page
@@ -647,6 +686,7 @@ export function YearPage() {
       back={YOU_BACK}
       sub={year ? `${shortDate(year.from)} to ${shortDate(year.to)}. Only you see it.` : undefined}
     >
+      {yearQuery.isLoading && <Loading label="Loading your year" />}
       {empty && <p className="small muted">Your year shows here once something is logged this year.</p>}
       {year && !empty && (
         <>

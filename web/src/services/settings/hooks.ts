@@ -39,12 +39,6 @@ export function useRulesCount() {
   return useQuery({ queryKey: queryKeys.rules(), queryFn: async () => (await api.rules()).rules, enabled: signedIn, select: (rules) => rules.length });
 }
 
-export function useMyTester() {
-  const { api } = useAppCore();
-  const signedIn = useSession() === "signed_in";
-  return useQuery({ queryKey: queryKeys.myTester(), queryFn: async () => (await api.myTester()).tester, enabled: signedIn });
-}
-
 /** The account's rhythm as the settings show it: the same cache as Today's, fresh for a minute. */
 export function useSettingsRhythm() {
   const { api } = useAppCore();

@@ -85,6 +85,12 @@ export function keyCaps(combination: Combination): string[] {
   return [...combination.modifiers.map((modifier) => (modifier === "Super" ? "Win" : modifier)), cap];
 }
 
+/** A stored accelerator's key caps ("Alt+Backquote" → Alt, `); one that does not read shows its pieces as they are. */
+export function acceleratorKeys(accelerator: string): string[] {
+  const combination = readAccelerator(accelerator);
+  return combination ? keyCaps(combination) : accelerator.split("+").filter(Boolean);
+}
+
 /** The text the desktop stores: the modifiers in order, then the key code. */
 export function acceleratorText(combination: Combination): string {
   return [...MODIFIER_ORDER.filter((modifier) => combination.modifiers.includes(modifier)), combination.key].join("+");

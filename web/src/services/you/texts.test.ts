@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { clock12, dayBands, daysText, goalLine, knowsCounts, splitSentence, usualDayLine, type Goal } from "./texts.ts";
+import { clock12, dayArc, dayBands, daysText, goalLine, knowsCounts, splitSentence, usualDayLine, type Goal } from "./texts.ts";
 
 describe("the You pages' words", () => {
   it.each([
@@ -28,6 +28,20 @@ describe("the You pages' words", () => {
     ["a move late at night is cut at midnight", { move: ["23:50"] }, [{ kind: "move", from: 1430, to: 1440 }]],
   ])("bands: %s", (_, day, bands) => {
     expect(dayBands(day)).toEqual(bands);
+  });
+
+  it.each([
+    ["without wake or sleep, from 6:00 to 23:00", { work: { start: "09:00", end: "17:30" }, move: ["14:30"] }, { work: { from: 3 / 17, to: 11.5 / 17 }, moves: [8.5 / 17] }],
+    ["sleep after midnight stretches the arc", { wake: "08:00", sleep: "00:00", move: ["23:00"] }, { work: null, moves: [15 / 16] }],
+    ["a move after midnight, before that sleep", { wake: "08:00", sleep: "02:00", move: ["01:00", "05:00"] }, { work: null, moves: [17 / 18] }],
+    ["work before waking is cut at waking", { wake: "10:00", sleep: "22:00", work: { start: "08:00", end: "16:00" } }, { work: { from: 0, to: 0.5 }, moves: [] }],
+    ["work wholly after sleep is not drawn", { wake: "06:00", sleep: "20:00", work: { start: "20:30", end: "23:00" } }, { work: null, moves: [] }],
+  ])("arc: %s", (_, day, arc) => {
+    const drawn = dayArc(day);
+    expect({ work: drawn.work && { from: +drawn.work.from.toFixed(6), to: +drawn.work.to.toFixed(6) }, moves: drawn.moves.map((at) => +at.toFixed(6)) }).toEqual({
+      work: arc.work && { from: +arc.work.from.toFixed(6), to: +arc.work.to.toFixed(6) },
+      moves: arc.moves.map((at) => +at.toFixed(6)),
+    });
   });
 
   it.each([

@@ -64,6 +64,42 @@ export function dayBands(day: UsualDay): DayBand[] {
   return bands;
 }
 
+export interface DayArc {
+  /** The work span along the arc, as fractions of it from waking (0) to sleep (1). */
+  work: { from: number; to: number } | null;
+  /** Each move time that falls between waking and sleep, as a fraction of the arc. */
+  moves: number[];
+}
+
+const ARC_FROM = 6 * 60;
+const ARC_TO = 23 * 60;
+
+/** Where the day's work and moves sit on the arc from waking (or 6:00) to sleep (or 23:00); a sleep after midnight
+ * stretches the arc into the next morning. */
+export function dayArc(day: UsualDay): DayArc {
+  const from = minutesOf(day.wake) ?? ARC_FROM;
+  let to = minutesOf(day.sleep) ?? ARC_TO;
+  if (to <= from) to += DAY_MINUTES;
+  const span = to - from;
+  const along = (minute: number) => (minute - from) / span;
+  const clamp = (value: number) => Math.min(1, Math.max(0, value));
+  const start = minutesOf(day.work?.start);
+  const end = minutesOf(day.work?.end);
+  let work: DayArc["work"] = null;
+  if (start !== null && end !== null && end > start) {
+    const piece = { from: clamp(along(start)), to: clamp(along(end)) };
+    if (piece.to > piece.from) work = piece;
+  }
+  const moves: number[] = [];
+  for (const move of day.move ?? []) {
+    const at = minutesOf(move);
+    if (at === null) continue;
+    const place = along(at < from ? at + DAY_MINUTES : at);
+    if (place >= 0 && place <= 1) moves.push(place);
+  }
+  return { work, moves };
+}
+
 const DAY_NAMES = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"] as const;
 export const dayName = (day: number) => DAY_NAMES[day - 1] ?? String(day);
 
