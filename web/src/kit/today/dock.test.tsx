@@ -10,7 +10,7 @@ import { dayOf } from "../../lib/time.ts";
 import { createLogsService } from "../../services/logs/logs-service.ts";
 import { useTodayQueue } from "../../services/today/queue-hook.ts";
 import type { CoreStack } from "../../testing/core-stack.ts";
-import { at, block, v7, voiceLog } from "../../testing/fixtures/records.ts";
+import { at, block, moment, person, switches, v7, voiceLog } from "../../testing/fixtures/records.ts";
 import { mountWithCore, typeInto, unmountWithCore } from "../../testing/mounted.tsx";
 import { QuestionDock } from "./dock.tsx";
 
@@ -31,9 +31,11 @@ function Routed() {
   return <RouterProvider router={router} />;
 }
 
-async function mount(blocks: Record<string, unknown>[], logs: Record<string, unknown>[] = [], script: (stack: CoreStack) => void = () => {}) {
-  vi.useFakeTimers({ toFake: ["Date"], now: Date.parse(at("12:00")) });
-  return mountWithCore(<Routed />, { now: () => Date.now(), logs: createLogsService }, (stack) => {
+/** A dock on a desktop that offers no permission unless asked to (it would queue behind the first answer). */
+async function mount(blocks: Record<string, unknown>[], logs: Record<string, unknown>[] = [], script: (stack: CoreStack) => void = () => {}, options: { clock?: string; platform?: Record<string, unknown>; offers?: boolean } = {}) {
+  vi.useFakeTimers({ toFake: ["Date"], now: Date.parse(at(options.clock ?? "12:00")) });
+  const platform = { ...(options.offers ? {} : { launchAtLogin: undefined }), ...options.platform };
+  return mountWithCore(<Routed />, { now: () => Date.now(), logs: createLogsService, platform }, (stack) => {
     for (const entry of blocks) stack.service.account().blocks.set(String(entry.id).toLowerCase(), entry as Block);
     stack.service.on("pendingVoiceLogs", () => ({ json: { voice_logs: logs as VoiceLog[] } }));
     script(stack);
@@ -108,10 +110,14 @@ describe("the question dock", () => {
     expect(stack.service.requestsOf("patchBlock")).toHaveLength(0);
   });
 
-  it("tells the user the day is up to date after the last card", async () => {
-    const stack = await mount([block({ id: v7(1), type: "untracked", title: null, start_at: at("09:00"), end_at: at("09:30"), locked_fields: ["end_at"] })]);
+  it.each([
+    ["tells the user the day is up to date after the last card", false, /is now focus\. That's everything\. Your day is up to date\.$/, false],
+    ["does not when the first answer lets the permission offer in", true, /is now focus\.$/, true],
+  ])("%s", async (_name, offers, said, offered) => {
+    const stack = await mount([block({ id: v7(1), type: "untracked", title: null, start_at: at("09:00"), end_at: at("09:30"), locked_fields: ["end_at"] })], [], () => {}, { offers });
     await act(async () => (await vi.waitFor(() => button("Keep as focus")!)).click());
-    await vi.waitFor(() => expect(toasts(stack)[0]).toMatch(/is now focus\. That's everything\. Your day is up to date\.$/));
+    await vi.waitFor(() => expect(toasts(stack)[0]).toMatch(said));
+    await vi.waitFor(() => expect(text().includes("Start QUV with your computer?")).toBe(offered));
   });
 
   it("answers a mismatch with something else picked from recent titles, as a new block over the span", async () => {
@@ -156,5 +162,184 @@ describe("the question dock", () => {
     await vi.waitFor(() => expect(button("Try again")).toBeUndefined());
     expect(button("Type it")).toBeDefined();
     expect(stack.service.requestsOf("retryVoiceLog")).toHaveLength(1);
+  });
+});
+
+const ASHA = v7(801);
+const RAVI = v7(802);
+const EVENT = v7(950);
+function withPeople({ service }: CoreStack) {
+  service.account().catalogue.set(
+    "people",
+    new Map([
+      [ASHA, person({ id: ASHA, name: "Asha Rao" }) as never],
+      [RAVI, person({ id: RAVI, name: "Ravi" }) as never],
+    ]),
+  );
+}
+const callBlock = (fields: Record<string, unknown> = {}) =>
+  block({ id: v7(1), type: "meeting", title: "Call", start_at: at("10:00"), end_at: at("10:05"), call: { event_id: EVENT, state: "open" }, change_seq: "0", ...fields });
+const bodyOf = (stack: CoreStack, name: Parameters<CoreStack["service"]["requestsOf"]>[0]) => stack.service.requestsOf(name).map((request) => request.body);
+
+describe("the call card", () => {
+  const answered = (stack: CoreStack) => {
+    stack.service.on("answerCall", () => ({ json: {} }));
+    stack.service.on("unanswerCall", () => ({ json: {} }));
+  };
+
+  it("answers with QUV's guess and says why it guessed; Undo takes the answer back", async () => {
+    const stack = await mount([callBlock()], [], (made) => {
+      withPeople(made);
+      answered(made);
+      made.service.answer("likelyPeople", { json: { people: [{ person_id: ASHA, reason: "calendar", title: "Standup" }] } });
+    });
+    await vi.waitFor(() => expect(text()).toMatch(/[AP]M\. On your calendar: Standup\./));
+    expect(text()).toContain("5-minute call");
+    await act(async () => button("Asha Rao, QUV's guess")!.click());
+    await vi.waitFor(() => expect(bodyOf(stack, "answerCall")).toEqual([{ person_ids: [ASHA] }]));
+    await vi.waitFor(() => expect(toasts(stack)[0]).toBe("Call with Asha Rao, 5 min. That's everything. Your day is up to date."));
+    await act(async () => pressToast(stack, /^Call with/, "Undo"));
+    await vi.waitFor(() => expect(toasts(stack)).toContain("Undone."));
+    expect(stack.service.requestsOf("unanswerCall")).toHaveLength(1);
+  });
+
+  it("skips a call whose person was already picked, and its undo picks them again", async () => {
+    const stack = await mount([callBlock({ people_ids: [RAVI] })], [], (made) => {
+      withPeople(made);
+      answered(made);
+      made.service.answer("likelyPeople", { json: { people: [] } });
+    });
+    await vi.waitFor(() => expect(button("Ravi")).toBeDefined());
+    // Nobody new is asked for: the card keeps its length as its title.
+    expect(text()).toContain("5-minute call");
+    await act(async () => button("Ravi")!.click());
+    expect(stack.service.requestsOf("answerCall")).toHaveLength(0);
+    await act(async () => button("Skip")!.click());
+    await vi.waitFor(() => expect(toasts(stack)[0]).toMatch(/^Call with Ravi, 5 min\. Done\./));
+    await act(async () => pressToast(stack, /^Call with Ravi/, "Undo"));
+    await vi.waitFor(() => expect(bodyOf(stack, "answerCall")).toEqual([{ skip: true }, { person_ids: [RAVI] }]));
+    expect(stack.service.requestsOf("unanswerCall")).toHaveLength(1);
+  });
+
+  it("adds someone new from the who sheet before answering with them", async () => {
+    const stack = await mount([callBlock()], [], (made) => {
+      withPeople(made);
+      answered(made);
+      made.service.answer("likelyPeople", { json: { people: [] } });
+    });
+    await vi.waitFor(() => expect(text()).toContain("Who was it with, and what about?"));
+    await act(async () => button("Someone else")!.click());
+    const field = await vi.waitFor(() => document.querySelector<HTMLInputElement>('input[aria-label="Find or add a name"]')!);
+    expect(text()).toMatch(/[AP]M\. Android tells QUV a call happened, not who\./);
+    await typeInto(field, "ravi");
+    expect(button("Add “ravi”")!.disabled).toBe(true);
+    await typeInto(field, "  Meera   Iyer ");
+    expect(text()).toContain("No one with that name yet.");
+    await act(async () => button("Add “Meera Iyer”")!.click());
+    await vi.waitFor(() => expect(bodyOf(stack, "answerCall")).toHaveLength(1));
+    expect(bodyOf(stack, "createPerson")).toEqual([expect.objectContaining({ name: "Meera Iyer" })]);
+    const made = [...stack.service.account().catalogue.get("people")!.values()].find((row) => row.name === "Meera Iyer")!;
+    expect(bodyOf(stack, "answerCall")).toEqual([{ person_ids: [made.id] }]);
+    expect(toasts(stack)).toContain("Meera Iyer is in your people now.");
+  });
+
+  it("keeps what the call was about as a log about it, and keeps the card when an answer fails", async () => {
+    const stack = await mount([callBlock()], [], (made) => {
+      withPeople(made);
+      made.service.answer("likelyPeople", { json: { people: [] } });
+      made.service.answer("answerCall", { status: 503, json: { error: "unavailable", message: "down" } });
+    });
+    await act(async () => (await vi.waitFor(() => button("Skip")!)).click());
+    await vi.waitFor(() => expect(toasts(stack)).toContain("That didn't save. Check your connection and try again."));
+    await act(async () => button("Type")!.click());
+    await typeInto(document.querySelector<HTMLInputElement>('input[aria-label="What was the call about?"]')!, "the venue for Saturday");
+    await act(async () => button("Save")!.click());
+    await vi.waitFor(() => expect(stack.service.requestsOf("createTypedLog")).toHaveLength(1));
+    expect(stack.service.requestsOf("createTypedLog")[0]!.body).toMatchObject({ text: "the venue for Saturday", about_call: EVENT });
+  });
+});
+
+describe("the group and count cards", () => {
+  const suggested = (made: CoreStack) => {
+    withPeople(made);
+    made.service.answer("groupSuggestions", { json: { suggestions: [{ key: `${ASHA},${RAVI}`, person_ids: [ASHA, RAVI], weeks: 5, of: 6, title: "", name: "Family" }] } });
+  };
+
+  it("makes the suggested group", async () => {
+    const stack = await mount([], [], suggested);
+    await vi.waitFor(() => expect(text()).toContain("Asha and Ravi meet most weeks. Call them a group?"));
+    await act(async () => button("Call them Family")!.click());
+    await vi.waitFor(() => expect(bodyOf(stack, "createGroup")).toEqual([expect.objectContaining({ name: "Family", person_ids: [ASHA, RAVI], suggestion_key: `${ASHA},${RAVI}` })]));
+    await vi.waitFor(() => expect(toasts(stack)[0]).toBe("Family: Asha and Ravi. Only you see it. That's everything. Your day is up to date."));
+    await vi.waitFor(() => expect(button("Call them Family")).toBeUndefined());
+  });
+
+  it("sends No, thanks only once its toast leaves unused, and Undo brings the card back", async () => {
+    const stack = await mount([], [], (made) => {
+      suggested(made);
+      made.service.on("dismissGroupSuggestion", () => ({ status: 204 }));
+    });
+    await act(async () => (await vi.waitFor(() => button("No, thanks")!)).click());
+    await vi.waitFor(() => expect(button("No, thanks")).toBeUndefined());
+    await act(async () => pressToast(stack, /^QUV won’t suggest them again\./, "Undo"));
+    await vi.waitFor(() => expect(button("No, thanks")).toBeDefined());
+    await act(async () => button("No, thanks")!.click());
+    const toast = await vi.waitFor(() => stack.core.toasts.getState().toasts.find((entry) => entry.text.startsWith("QUV won’t suggest"))!);
+    expect(stack.service.requestsOf("dismissGroupSuggestion")).toHaveLength(0);
+    await act(async () => stack.core.toasts.dismiss(toast.id));
+    await vi.waitFor(() => expect(bodyOf(stack, "dismissGroupSuggestion")).toEqual([{ key: `${ASHA},${RAVI}` }]));
+  });
+
+  it("keeps the evening count in pencil, and Undo takes it back", async () => {
+    const history = [1, 2, 2, 6].map((amount, index) =>
+      moment({ id: v7(900 + index), kind: "count", item: "caffeine", amount, text: null, at: new Date(Date.parse(at("08:00")) - (index + 1) * 86_400_000).toISOString() }),
+    );
+    const stack = await mount(
+      [],
+      [],
+      ({ service }) => {
+        service.account().switches = switches({ count: { caffeine: true, smoke: false, chew: false, alcohol: false, water: false } });
+        for (const entry of history) service.account().moments.set(entry.id, entry as never);
+      },
+      // 9 PM in the account's zone.
+      { clock: "15:30" },
+    );
+    await vi.waitFor(() => expect(text()).toContain("Any chai or coffee today?"));
+    expect(text()).toContain("Counted on 4 of the last 7 days; none yet today. A day stays blank unless you say.");
+    expect([...document.querySelectorAll(".dock__answers button")].map((entry) => entry.textContent)).toEqual(["2", "None", "1", "3 or more"]);
+    await act(async () => button("2")!.click());
+    await vi.waitFor(() => expect(bodyOf(stack, "createMoment")).toEqual([expect.objectContaining({ kind: "count", item: "chai", amount: 2, status: "suggested" })]));
+    await vi.waitFor(() => expect(toasts(stack)[0]).toBe("2 today, kept in pencil for chai or coffee. That's everything. Your day is up to date."));
+    await vi.waitFor(() => expect(button("3 or more")).toBeUndefined());
+    await act(async () => pressToast(stack, /kept in pencil/, "Undo"));
+    await vi.waitFor(() => expect(stack.service.requestsOf("deleteMoment")).toHaveLength(1));
+    await vi.waitFor(() => expect(button("3 or more")).toBeDefined());
+  });
+});
+
+describe("answering in other ways", () => {
+  it("offers QUV's second guess for a gap and answers with it at once", async () => {
+    const stack = await mount([block({ id: v7(1), type: "untracked", title: null, start_at: at("09:00"), end_at: at("09:30"), locked_fields: ["end_at"] })], [], ({ service }) => {
+      service.answer("likely", { json: { part: "type", items: [{ id: "project", why: "", count: 3, guess: true }, { id: "youtube", why: "", count: 2, guess: true }] } });
+    });
+    await act(async () => (await vi.waitFor(() => button("YouTube")!)).click());
+    expect(button("Something else")).toBeUndefined();
+    expect(stack.service.requestsOf("likely")[0]!.query).toMatchObject({ part: "type", at: at("09:00") });
+    await vi.waitFor(() => expect(bodyOf(stack, "patchBlock")).toEqual([expect.objectContaining({ changes: { title: "YouTube", type: "personal", project_id: null } })]));
+  });
+
+  it("answers a question by voice, as a log that answers it", async () => {
+    const recorder = { permission: async () => "granted", start: vi.fn(async () => {}), stop: vi.fn(async () => ({ audio: { kind: "blob", blob: new Blob(["RIFF"]), mime: "audio/wav" }, startedAt: 0, durationMs: 2000 })), cancel: async () => {}, active: false };
+    const stack = await mount([], [voiceLog({ id: v7(601), status: "needs_answer", question: "Which project?", choices: ["Launch", "Hiring"] })], () => {}, { platform: { recorder } });
+    // jsdom's forms cannot carry audio; what the logs service is asked to send is what counts here.
+    const sendVoice = vi.spyOn(stack.core.logs, "sendVoice").mockResolvedValue({ kind: "queued" });
+    await act(async () => (await vi.waitFor(() => button("Say or type it")!)).click());
+    const mic = () => document.querySelector<HTMLButtonElement>("button.mic")!;
+    expect(mic().getAttribute("aria-label")).toBe("Answer by voice");
+    await act(async () => mic().click());
+    await vi.waitFor(() => expect(mic().getAttribute("aria-label")).toBe("Listening… tap to send"));
+    await act(async () => mic().click());
+    await vi.waitFor(() => expect(sendVoice).toHaveBeenCalledWith(expect.anything(), expect.objectContaining({ answers: v7(601) })));
+    await vi.waitFor(() => expect(text()).not.toContain("Which project?"));
   });
 });

@@ -8,8 +8,11 @@ import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { useCatalog } from "../../core/day-data.ts";
 import { useStore } from "../../lib/store.ts";
 import { clockTime, dayRange, dayOf, longDuration, timeRange } from "../../lib/time.ts";
-import { recentTitles, stepSleep, timeSteps, type Answer, type Card, type Piece } from "../../services/today/queue.ts";
-import type { TodayQueue, WhatChoice } from "../../services/today/queue-hook.ts";
+import { useConsent } from "../../core/consent.ts";
+import { useRecorder } from "../../services/logs/hooks.ts";
+import { callView, recentTitles, stepSleep, timeSteps, type Answer, type CallChip, type Card, type Piece } from "../../services/today/queue.ts";
+import { useLikelyPeople, type TodayQueue, type WhatChoice } from "../../services/today/queue-hook.ts";
+import { MicButton } from "../voice/voice-ring.tsx";
 import { Button } from "../button.tsx";
 import { cx } from "../class-join.ts";
 import { useReducedMotion } from "../hooks.ts";
@@ -96,7 +99,7 @@ export function QuestionDock({ queue, head }: DockProps) {
 
   const shownCard = leaving ?? card;
   if (!shownCard) return head ? <section className="dock" aria-label="QUV needs you">{head}</section> : null;
-  const tied = shownCard.tie;
+  const showIt = (blockId: string) => void navigate({ to: "/timeline/blocks/$blockId", params: { blockId } } as never);
   return (
     <section
       className="dock"
@@ -110,22 +113,23 @@ export function QuestionDock({ queue, head }: DockProps) {
           <div key={slip.key} className={`dock__slip dock__slip--${index + 1}`} aria-hidden="true" />
         ))}
         <article key={shownCard.key} className={cx("dock__card", leaving ? "dock__card--leaving" : "dock__card--rises")} aria-busy={queue.busy === shownCard.key}>
-          <button
-            type="button"
-            className="dock__words press"
-            aria-label={tied ? `${shownCard.label} Show it on the timeline.` : shownCard.label}
-            onClick={() => tied && void navigate({ to: "/timeline/blocks/$blockId", params: { blockId: tied } } as never)}
-          >
-            <span className="dock__title">
-              <Words pieces={shownCard.title} />
-            </span>
-            <span className="dock__context small muted">
-              <Words pieces={shownCard.context} />
-            </span>
-          </button>
-          {open?.card.key === shownCard.key && (open.kind === "say" || open.kind === "type") ? (
+          {shownCard.kind === "call" ? (
+            <CallBody
+              card={shownCard}
+              queue={queue}
+              locked={queue.busy !== null || leaving !== null}
+              typing={open?.card.key === shownCard.key && open.kind === "type"}
+              onType={(typing) => setOpen(typing ? { kind: "type", card: shownCard } : null)}
+              onShow={showIt}
+            />
+          ) : (
+            <CardWords card={shownCard} title={shownCard.title} context={shownCard.context} onShow={showIt} />
+          )}
+          {shownCard.kind === "call" ? null : open?.card.key === shownCard.key && (open.kind === "say" || open.kind === "type") ? (
             <WordsForm
               kind={open.kind}
+              card={shownCard}
+              queue={queue}
               onCancel={() => setOpen(null)}
               onSend={async (text) => {
                 await queue.answerText(shownCard, text);
@@ -157,10 +161,52 @@ export function QuestionDock({ queue, head }: DockProps) {
   );
 }
 
-function WordsForm({ kind, onSend, onCancel }: { kind: "say" | "type"; onSend(text: string): Promise<void>; onCancel(): void }) {
+/** The card's words: a button that shows the block it is about on the timeline. */
+function CardWords({ card, title, context, onShow }: { card: Card; title: Piece[]; context: Piece[]; onShow(blockId: string): void }) {
+  const tied = card.tie;
+  const spoken = `${title.map((piece) => (piece.said ? `“${piece.text}”` : piece.text)).join("")} ${context.map((piece) => (piece.said ? `“${piece.text}”` : piece.text)).join("")}`.trim();
+  return (
+    <button type="button" className="dock__words press" aria-label={tied ? `${spoken} Show it on the timeline.` : spoken} onClick={() => tied && onShow(tied)}>
+      <span className="dock__title">
+        <Words pieces={title} />
+      </span>
+      <span className="dock__context small muted">
+        <Words pieces={context} />
+      </span>
+    </button>
+  );
+}
+
+const FORM_WORDS = {
+  say: { label: "Say or type it", placeholder: "Say or type it", send: "Send" },
+  type: { label: "Type it", placeholder: "Type it", send: "Send" },
+  call: { label: "What was the call about?", placeholder: "Type it as you'd say it", send: "Save" },
+} as const;
+
+/** The microphone of a card: records a log that answers it; the card settles once the log is on its way. */
+function useCardRecorder(card: Card, queue: TodayQueue, context: { answers?: string; aboutCall?: string }) {
+  const core = useAppCore();
+  const consent = useConsent();
+  const recorder = useRecorder({ onSent: (result) => queue.answered(card, result) });
+  const answering = useStore(core.view, (state) => state.answering);
+  const target = context.answers ?? context.aboutCall ?? null;
+  const mine = target !== null && answering?.toLowerCase() === target.toLowerCase();
+  const phase = mine ? recorder.phase : "idle";
+  return {
+    phase,
+    listening: phase === "starting" || phase === "listening",
+    // Another recording (a log, a page) holds the microphone until it ends.
+    blocked: !recorder.available || (!mine && recorder.phase !== "idle"),
+    start: () => void recorder.start(consent.state === "needed", context),
+    stop: () => void recorder.stop(),
+  };
+}
+
+function WordsForm({ kind, card, queue, onSend, onCancel }: { kind: keyof typeof FORM_WORDS; card: Card; queue: TodayQueue; onSend(text: string): Promise<void>; onCancel(): void }) {
   const [text, setText] = useState("");
   const [sending, setSending] = useState(false);
-  const label = kind === "say" ? "Say or type it" : "Type it";
+  const words = FORM_WORDS[kind];
+  const voice = useCardRecorder(card, queue, { answers: card.log?.id });
   return (
     <form
       className="dock__form"
@@ -171,14 +217,149 @@ function WordsForm({ kind, onSend, onCancel }: { kind: "say" | "type"; onSend(te
         void onSend(text.trim()).finally(() => setSending(false));
       }}
     >
-      <TextField aria-label={label} placeholder={label} maxLength={TEXT_MAX} value={text} autoFocus onChange={(event) => setText(event.target.value)} />
+      <TextField aria-label={words.label} placeholder={words.placeholder} maxLength={TEXT_MAX} value={text} autoFocus onChange={(event) => setText(event.target.value)} />
+      {kind === "say" && card.log && (
+        <MicButton
+          size="tray"
+          phase={voice.phase}
+          label={voice.listening ? "Listening… tap to send" : "Answer by voice"}
+          disabled={voice.blocked}
+          start={voice.start}
+          stop={voice.stop}
+        />
+      )}
       <Button type="submit" size="sm" variant="primary" disabled={!text.trim() || sending}>
-        Send
+        {words.send}
       </Button>
       <Button size="sm" variant="quiet" onClick={onCancel}>
         Cancel
       </Button>
     </form>
+  );
+}
+
+/** The call card: who it was with (QUV's likely people, or someone else), what it was about, or skip it. */
+function CallBody({ card, queue, locked, typing, onType, onShow }: { card: Card; queue: TodayQueue; locked: boolean; typing: boolean; onType(typing: boolean): void; onShow(blockId: string): void }) {
+  const catalog = useCatalog();
+  const eventId = card.call?.eventId ?? "";
+  const likely = useLikelyPeople(eventId);
+  const picked = card.call?.picked ?? null;
+  const view = callView(card, likely, (id) => catalog.person(id)?.name, picked);
+  const voice = useCardRecorder(card, queue, { aboutCall: eventId });
+  const [who, setWho] = useState(false);
+  return (
+    <>
+      <CardWords card={card} title={view.title} context={view.context} onShow={onShow} />
+      {typing ? (
+        <WordsForm
+          kind="call"
+          card={card}
+          queue={queue}
+          onCancel={() => onType(false)}
+          onSend={async (text) => {
+            await queue.answerText(card, text);
+            onType(false);
+          }}
+        />
+      ) : (
+        <div className="dock__answers">
+          {view.chips.map((chip, index) => (
+            <Button
+              key={chip.personId}
+              size="sm"
+              variant={index === 0 ? "primary" : "ghost"}
+              aria-pressed={chip.picked}
+              disabled={locked}
+              onClick={() => void queue.answerCall(card, { personId: chip.personId, name: chip.name })}
+            >
+              {chip.guess ? `${chip.name}, QUV's guess` : chip.name}
+            </Button>
+          ))}
+          <Button size="sm" variant={view.chips.length ? "ghost" : "primary"} disabled={locked} onClick={() => setWho(true)}>
+            Someone else
+          </Button>
+          <Button size="sm" variant="ghost" disabled={locked || voice.blocked} aria-pressed={voice.listening} onClick={voice.listening ? voice.stop : voice.start}>
+            {voice.listening ? "Listening… tap to send" : "Say it"}
+          </Button>
+          <Button size="sm" variant="ghost" disabled={locked} onClick={() => onType(true)}>
+            Type
+          </Button>
+          <Button size="sm" variant="ghost" disabled={locked} onClick={() => void queue.answerCall(card, "skip")}>
+            Skip
+          </Button>
+        </div>
+      )}
+      <WhoSheet
+        open={who ? card : null}
+        chips={view.chips}
+        onClose={() => setWho(false)}
+        onPick={(chosen) => {
+          setWho(false);
+          void (typeof chosen === "string" ? queue.answerCallNamed(card, chosen) : queue.answerCall(card, chosen));
+        }}
+      />
+    </>
+  );
+}
+
+const NAME_MAX = 100;
+
+/** "Who was it with?": QUV's likely people and the user's own, filtered by what is typed, or a new name. */
+export function WhoSheet({ open, chips, onClose, onPick }: { open: Card | null; chips: readonly CallChip[]; onClose(): void; onPick(chosen: { personId: string; name: string } | string): void }) {
+  const zone = useTimeZone();
+  const catalog = useCatalog();
+  const [typed, setTyped] = useState("");
+  useEffect(() => setTyped(""), [open?.key]);
+  const find = typed.replace(/\s+/g, " ").trim();
+  const fits = (name: string) => name.toLowerCase().includes(find.toLowerCase());
+  const chipIds = new Set(chips.map((chip) => chip.personId.toLowerCase()));
+  const likely = chips.filter((chip) => fits(chip.name));
+  const yours = catalog.people
+    .filter((person) => !person.archived && !chipIds.has(person.id.toLowerCase()) && fits(person.name))
+    .sort((a, b) => a.name.localeCompare(b.name));
+  const exact = catalog.people.some((person) => !person.archived && person.name.trim().toLowerCase() === find.toLowerCase());
+  const span = spanText(open?.span ?? null, zone);
+  const row = (personId: string, name: string, why: string | null) => (
+    <li key={personId}>
+      <button type="button" className="what-sheet__choice press" onClick={() => onPick({ personId, name })}>
+        <span>{name}</span>
+        {why && <span className="xs muted">{why}</span>}
+      </button>
+    </li>
+  );
+  const nobody = catalog.people.filter((person) => !person.archived).length === 0 && chips.length === 0;
+  return (
+    <Sheet open={open !== null} onOpenChange={(next) => !next && onClose()} label="Who was it with?" title="Who was it with?" summary={`${span ?? ""}. Android tells QUV a call happened, not who.`}>
+      <form
+        className="what-sheet__form"
+        onSubmit={(event) => {
+          event.preventDefault();
+          if (find && !exact) onPick(find);
+        }}
+      >
+        <TextField type="search" aria-label="Find or add a name" placeholder="Find or add a name" maxLength={NAME_MAX} value={typed} onChange={(event) => setTyped(event.target.value)} />
+        <Button type="submit" variant="primary" disabled={!find || exact}>
+          {find ? `Add “${find}”` : "Add"}
+        </Button>
+      </form>
+      {likely.length > 0 && (
+        <section aria-label="Likely">
+          <h3 className="small muted">Likely</h3>
+          <ul className="what-sheet__list">{likely.map((chip) => row(chip.personId, chip.name, chip.why))}</ul>
+        </section>
+      )}
+      {yours.length > 0 && (
+        <section aria-label="Your people">
+          <h3 className="small muted">Your people</h3>
+          <ul className="what-sheet__list">{yours.map((person) => row(person.id, person.name, null))}</ul>
+        </section>
+      )}
+      {nobody && !find ? (
+        <p className="small muted">No people yet. Type a name to add one.</p>
+      ) : (
+        find && likely.length === 0 && yours.length === 0 && <p className="small muted">No one with that name yet.</p>
+      )}
+    </Sheet>
   );
 }
 

@@ -7,7 +7,8 @@ import { VOICE_LIMITS } from "../../client/constants.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { removeAfterUndo } from "../../core/toasts.ts";
 import { TIMING } from "../../lib/timing.ts";
-import { momentLabel } from "./marks.ts";
+import { checkTexts, CHECK, type CountThing } from "./evening-check.ts";
+import { momentLabel, type CountKind } from "./marks.ts";
 
 export const MOMENT_TEXT = {
   undone: "Undone.",
@@ -27,6 +28,11 @@ export function momentFailureText(error: unknown): string {
 }
 
 export interface MomentActions {
+  /**
+   * Keeps how many of a counted kind today (0 to 3, in pencil), with an undo; false when it wasn't saved. `said`
+   * words the saved toast for the caller.
+   */
+  count(kind: CountKind, number: number, thing: CountThing | null, options?: { said?: (text: string) => string; onUndo?: () => void }): Promise<boolean>;
   confirm(moment: Moment): Promise<void>;
   done(moment: Moment): Promise<void>;
   /** Settles once the undo toast has gone and the deletion (if any) was sent. */
@@ -82,7 +88,69 @@ function createMomentActions(core: AppCore): MomentActions {
       note("info", text, () => void update(moment, back).then((undone) => undone && note("info", MOMENT_TEXT.undone)));
     });
 
+  const refreshHistory = () => void queryClient.invalidateQueries({ queryKey: ["moments", "check"] });
+
+  const count: MomentActions["count"] = async (kind, number, thing, options = {}) => {
+    const amount = Math.min(CHECK.MAX_ANSWER, Math.max(0, Math.round(number)));
+    const at = iso();
+    const usual = amount > 0 && thing !== null;
+    const body = { id: uuidv7(core.clock), kind: "count" as const, at, status: "suggested" as const, item: usual ? thing.item : kind, unit: usual ? thing.unit : null, amount };
+    const local: Moment = {
+      ...body,
+      source: "tap",
+      text: null,
+      amount_max: null,
+      detail: null,
+      project_id: null,
+      people_ids: [],
+      place_id: null,
+      voice_log_id: null,
+      journal_entry_id: null,
+      call_event_id: null,
+      plan_item_id: null,
+      done_at: null,
+      device_id: null,
+      version: 1,
+      change_seq: "0",
+      created_at: at,
+      updated_at: at,
+      deleted_at: null,
+    };
+    put(local);
+    let saved: Moment;
+    try {
+      saved = (await api.createMoment(body, { opId: uuidv7(core.clock) })).moment;
+    } catch (error) {
+      put({ ...local, deleted_at: at });
+      note("danger", momentFailureText(error));
+      return false;
+    }
+    put(saved);
+    refreshHistory();
+    const undo = async () => {
+      const before = current(saved);
+      const removedAt = iso();
+      put({ ...before, deleted_at: removedAt });
+      try {
+        await api.deleteMoment(before.id, { base_version: before.version, edited_at: removedAt }, { opId: uuidv7(core.clock) });
+      } catch (error) {
+        if (!(error instanceof ApiError && error.status === 404)) {
+          put(before);
+          note("danger", momentFailureText(error));
+          return;
+        }
+      }
+      refreshHistory();
+      options.onUndo?.();
+      note("info", MOMENT_TEXT.undone);
+    };
+    const text = checkTexts.saved(kind, amount);
+    note("info", options.said ? options.said(text) : text, () => void undo());
+    return true;
+  };
+
   return {
+    count,
     confirm: (moment) => undoable(moment, { status: "confirmed" }, MOMENT_TEXT.confirmed(momentLabel(moment)), { status: "suggested" }),
     done: (moment) => undoable(moment, { done_at: iso() }, MOMENT_TEXT.kept, { done_at: null }, { status: "confirmed" }),
     remove(moment) {

@@ -13,17 +13,27 @@ import type { DayView } from "../../core/day.ts";
 import { createStore, useStore, type Store } from "../../lib/store.ts";
 import { longDuration, clockTime, timeRange } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
+import type { SendResult } from "../../core/services.ts";
+import { queryKeys } from "../../lib/query-keys.ts";
 import { blockEdits } from "../blocks/block-edits.ts";
+import { eveningCheck, useCheckHistory } from "../moments/evening-check.ts";
+import { suggestionActions, suggestionNames, useVisibleSuggestions } from "../moments/group-suggestions.ts";
+import { momentActions } from "../moments/moment-actions.ts";
+import { useSwitches } from "../settings/hooks.ts";
 import { answerCountdown, useNow } from "../now.ts";
 import {
   buildQueue,
+  callLengthShort,
   checkinName,
   checkinOf,
   countOf,
   DEFAULT_CHECKINS,
   permissionTexts,
   shownCards,
+  readLikelyPeople,
+  withSecondGuess,
   type Answer,
+  type LikelyPerson,
   type Card,
   type CheckinSettings,
   type PermissionId,
@@ -34,6 +44,7 @@ const permissionKey = (id: PermissionId) => `quv.today.permission.${id}`;
 const UNDO_TOAST_MS = 5_000;
 const ALL_DONE = "That's everything. Your day is up to date.";
 const FAILED = "That didn't save. Check your connection and try again.";
+const LIKELY_FRESH_MS = 300_000;
 export const RHYTHM_KEY = ["settings", "rhythm"] as const;
 
 interface QueueTable {
@@ -77,12 +88,12 @@ export function checkinSettings(rhythm: Rhythm | undefined): CheckinSettings {
 }
 
 /** The permission the desktop can still ask for: starting with the computer, when it is off and was never asked. */
-function usePermission(enabled: boolean): PermissionId | null {
+function usePermission(): PermissionId | null {
   const core = useAppCore();
   const launch = (core.platform as { launchAtLogin?: { isEnabled(): Promise<boolean> } }).launchAtLogin;
   const asked = useKeyValue(permissionKey("launch_at_login"));
-  const on = useQuery({ queryKey: ["today", "launch-at-login"], queryFn: () => launch!.isEnabled(), enabled: Boolean(launch) && enabled });
-  if (!enabled || !launch || asked.data !== null || on.data !== false) return null;
+  const on = useQuery({ queryKey: ["today", "launch-at-login"], queryFn: () => launch!.isEnabled(), enabled: Boolean(launch) });
+  if (!launch || asked.data !== null || on.data !== false) return null;
   return "launch_at_login";
 }
 
@@ -91,6 +102,21 @@ export interface QueueOptions {
   /** Today's queue only: other days have no cards. */
   today: boolean;
   closedToday: boolean;
+}
+
+/** The people a call was likely with, asked once per call for the life of the page; undefined while loading. */
+export function useLikelyPeople(eventId: string): LikelyPerson[] | undefined {
+  const core = useAppCore();
+  const query = useQuery({
+    queryKey: ["today", "call-likely", eventId.toLowerCase()],
+    queryFn: async () => readLikelyPeople(await core.api.likelyPeople(eventId)),
+    enabled: eventId !== "",
+    staleTime: Infinity,
+    gcTime: Infinity,
+    retry: false,
+  });
+  // A failed read leaves the chips empty without asking "who" as if QUV knew nobody.
+  return query.isError ? undefined : query.data;
 }
 
 export type WhatChoice = { title: string; type: Block["type"]; projectId: string | null };
@@ -105,7 +131,9 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
   const checked = useKeyValue(CHECKED_KEY);
   const table = useStore(queueTable(core), (state) => state);
   const edits = blockEdits(core);
-  const permission = usePermission(checked.data === "1");
+  // The offer waits until the user has answered a first card.
+  const offer = usePermission();
+  const permission = checked.data === "1" ? offer : null;
   const [busy, setBusy] = useState<string | null>(null);
   const busyRef = useRef(false);
   const now = model.now;
@@ -116,6 +144,20 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
   const projectName = useCallback((id: string) => catalog.project(id)?.name, [catalog]);
 
   const timeUp = model.timeUp && model.shown?.block ? { question: model.timeUp, block: model.shown.block, title: model.shown.title } : null;
+  const suggestions = useVisibleSuggestions();
+  const suggestion = useMemo(() => {
+    for (const entry of suggestions) {
+      const names = suggestionNames(entry, (id) => catalog.person(id)?.name);
+      if (names) return { suggestion: entry, names };
+    }
+    return null;
+  }, [suggestions, catalog]);
+  const { switches } = useSwitches();
+  const history = useCheckHistory(switches ?? undefined, minute * 60_000, zone);
+  const check = useMemo(
+    () => (today && history.data ? eveningCheck({ today: view.moments, history: history.data, switches: switches ?? undefined, now: minute * 60_000, zone }) : null),
+    [today, history.data, view.moments, switches, minute, zone],
+  );
   const queue = useMemo(() => {
     if (!today) return [];
     return buildQueue({
@@ -128,11 +170,23 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
       timeUp,
       noRetry: table.noRetry,
       permission,
+      suggestion,
+      check,
     }).filter((card) => !table.settled.has(card.key));
-  }, [today, view, pending.data, minute, zone, projectName, timeUp?.question.key, timeUp?.question.late, table, permission]);
+  }, [today, view, pending.data, minute, zone, projectName, timeUp?.question.key, timeUp?.question.late, table, permission, suggestion, check]);
 
   const shown = shownCards(queue, settings, checkin, { firstDay: rhythm.data?.first_day ?? false, closed: closedToday });
-  const cards = shown.cards;
+  // The head card of a gap or mismatch offers QUV's second guess for the stretch's start.
+  const head = shown.cards[0] ?? null;
+  const guessAt = head && (head.kind === "gap" || head.kind === "mismatch") && head.span ? head.span.from : null;
+  const likelyTypes = useQuery({
+    queryKey: ["today", "likely-type", guessAt],
+    queryFn: async () => (await core.api.likely({ part: "type", at: new Date(guessAt!).toISOString() })).items.map((item) => item.id),
+    enabled: guessAt !== null,
+    staleTime: LIKELY_FRESH_MS,
+    retry: false,
+  });
+  const cards = head ? [withSecondGuess(head, guessAt !== null ? likelyTypes.data : undefined), ...shown.cards.slice(1)] : shown.cards;
   const card = cards[0] ?? null;
   const waiting = cards.slice(1);
 
@@ -148,8 +202,10 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
   }, [running, card?.key]);
   const count = running ? countOf(seen.keys, cards.map((entry) => entry.key)) : null;
 
+  const finalText = (last: boolean) => (text: string) => (last ? `${text} ${ALL_DONE}` : text);
+  const danger = (text: string) => core.toasts.push({ tone: "danger", text, durationMs: TIMING.NOTICE_TOAST_MS });
   const toast = (text: string, undo?: () => Promise<void>, last = false) => {
-    const full = last ? `${text} ${ALL_DONE}` : text;
+    const full = finalText(last)(text);
     core.toasts.push(
       undo
         ? { tone: "success", text: full, durationMs: UNDO_TOAST_MS, actions: [{ label: "Undo", onSelect: () => void undo() }] }
@@ -172,7 +228,8 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
     if (busyRef.current) return;
     busyRef.current = true;
     setBusy(entry.key);
-    const last = waiting.length === 0;
+    // Not the last when this first answer lets the permission offer in behind it.
+    const last = waiting.length === 0 && (checked.data === "1" || offer === null || entry.kind === "permission");
     try {
       const done = await work(last);
       if (done) {
@@ -277,6 +334,24 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
         case "allow":
         case "not_now":
           return answerPermission(entry, act.kind === "allow", last);
+        case "second":
+          return placeWhat(entry, { title: act.type.name, type: act.type.blockType, projectId: null }, last);
+        case "group_yes": {
+          const offer = entry.suggestion;
+          if (!offer) return false;
+          return suggestionActions(core).accept(offer.suggestion, offer.name, offer.names, { said: finalText(last) });
+        }
+        case "group_no": {
+          const offer = entry.suggestion;
+          if (!offer) return false;
+          suggestionActions(core).dismiss(offer.suggestion, { said: finalText(last), onUndo: () => cardBack(entry.key) });
+          return true;
+        }
+        case "count": {
+          const check = entry.check;
+          if (!check) return false;
+          return momentActions(core).count(check.item, act.n, check.thing, { said: finalText(last), onUndo: () => removeFrom(core, "settled", entry.key) });
+        }
         default:
           // The sheets and forms (what it was, adjust, say or type, a time) answer through their own calls.
           return false;
@@ -319,26 +394,95 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
     return true;
   };
 
+  /** The card back in the queue after an undo that the answer's own service did not announce. */
+  const cardBack = (key: string) => {
+    removeFrom(core, "settled", key);
+    core.toasts.push({ tone: "info", text: "Undone.", durationMs: TIMING.NOTICE_TOAST_MS });
+  };
+
   /** "Something else": the answer picked or typed in the what sheet. */
-  const answerWhat = (entry: Card, choice: WhatChoice) =>
-    run(entry, async (last) => {
-      if (!entry.block || !entry.span) return false;
-      const name = choice.projectId ? (catalog.project(choice.projectId)?.name ?? choice.title) : choice.title;
-      if (entry.kind === "gap") {
-        const result = await edits.patch(entry.block, { title: choice.title, type: choice.type, project_id: choice.projectId });
-        if (result === "failed") return false;
-        if (result !== "kept") toast(`${spanOf(entry)} is now ${name}.`, deleteQuietly(entry.key, entry.block), last);
-      } else {
-        const made = await edits.create(entry.span, { type: choice.type, title: choice.title, projectId: choice.projectId });
-        if (!made) return false;
-        toast(`${spanOf(entry)} is now ${name}.`, undoCreate(entry.key, made), last);
+  const answerWhat = (entry: Card, choice: WhatChoice) => run(entry, (last) => placeWhat(entry, choice, last));
+
+  /** A gap takes what it was; a mismatch's stretch becomes a block of its own. */
+  const placeWhat = async (entry: Card, choice: WhatChoice, last: boolean) => {
+    if (!entry.block || !entry.span) return false;
+    const name = choice.projectId ? (catalog.project(choice.projectId)?.name ?? choice.title) : choice.title;
+    if (entry.kind === "gap") {
+      const result = await edits.patch(entry.block, { title: choice.title, type: choice.type, project_id: choice.projectId });
+      if (result === "failed") return false;
+      if (result !== "kept") toast(`${spanOf(entry)} is now ${name}.`, deleteQuietly(entry.key, entry.block), last);
+    } else {
+      const made = await edits.create(entry.span, { type: choice.type, title: choice.title, projectId: choice.projectId });
+      if (!made) return false;
+      toast(`${spanOf(entry)} is now ${name}.`, undoCreate(entry.key, made), last);
+    }
+    return true;
+  };
+
+  // ---- calls ----
+
+  const sameId = (a: string | null, b: string | null) => a !== null && b !== null && a.toLowerCase() === b.toLowerCase();
+
+  /** Answers who a call was with, or skips it; the undo puts back the person picked before. */
+  const answerCall = (entry: Card, choice: { personId: string; name: string } | "skip") => {
+    const call = entry.call;
+    if (!call || !entry.span || (choice !== "skip" && sameId(call.picked, choice.personId))) return Promise.resolve();
+    return run(entry, async (last) => {
+      const length = callLengthShort(entry.span!.to - entry.span!.from);
+      const before = call.picked;
+      const beforeName = before ? (catalog.person(before)?.name ?? null) : null;
+      const pickBefore = async () => {
+        if (before) await core.api.answerCall(call.eventId, { person_ids: [before] });
+      };
+      try {
+        if (choice === "skip") {
+          await core.api.answerCall(call.eventId, { skip: true });
+          const text = beforeName ? `Call with ${beforeName}, ${length}. Done.` : `Skipped. It stays on your day as a ${length} call.`;
+          toast(text, undone(entry.key, async () => {
+            await core.api.unanswerCall(call.eventId);
+            await pickBefore();
+          }), last);
+        } else {
+          await core.api.answerCall(call.eventId, { person_ids: [choice.personId] });
+          toast(`Call with ${choice.name}, ${length}.`, undone(entry.key, () => (before ? pickBefore() : core.api.unanswerCall(call.eventId))), last);
+        }
+      } catch {
+        danger(FAILED);
+        return false;
       }
       return true;
     });
+  };
 
-  /** "Say or type it" on a question, or "Type it" on an unplaced log. */
+  /** A name typed in the who sheet: that person (not archived, any case), or a new one made first. */
+  const answerCallNamed = async (entry: Card, typed: string) => {
+    const name = typed.replace(/\s+/g, " ").trim();
+    if (!name) return;
+    const known = catalog.people.find((person) => !person.archived && person.name.trim().toLowerCase() === name.toLowerCase());
+    if (known) return answerCall(entry, { personId: known.id, name: known.name });
+    let made: { id: string; name: string };
+    try {
+      made = (await core.api.createPerson({ name })).person;
+    } catch {
+      danger(FAILED);
+      return;
+    }
+    void core.queryClient.invalidateQueries({ queryKey: queryKeys.people() });
+    core.toasts.push({ tone: "info", text: `${made.name} is in your people now.`, durationMs: TIMING.NOTICE_TOAST_MS });
+    return answerCall(entry, { personId: made.id, name: made.name });
+  };
+
+  /** A log said or typed about a card (a call, or the answer to a question) settles it once it is on its way. */
+  const answered = (entry: Card, result: SendResult | null) => {
+    if (!result || result.kind === "failed") return;
+    addTo(core, "settled", entry.key);
+    void writeKeyValue(core, CHECKED_KEY, "1").catch(() => {});
+  };
+
+  /** "Say or type it" on a question, "Type it" on an unplaced log, or what a call was about. */
   const answerText = (entry: Card, text: string) =>
     run(entry, async () => {
+      if (entry.call) return (await core.logs.sendTyped(text, { aboutCall: entry.call.eventId })).kind !== "failed";
       if (!entry.log) return false;
       if (entry.kind === "unplaced") return (await core.logs.editText(entry.log.id, text)) === "sent";
       const result = await core.logs.sendTyped(text, { answers: entry.log.id });
@@ -367,6 +511,9 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
     answerText,
     answerSleep,
     answerTime,
+    answerCall,
+    answerCallNamed,
+    answered,
     settle: (key: string) => addTo(core, "settled", key),
   };
 }

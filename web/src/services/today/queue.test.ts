@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { VoiceLog } from "../../client/schemas/logs.ts";
 import type { Block, Layer } from "../../client/schemas/timeline.ts";
 import { at, block as blockFixture, layer as layerFixture, v7, voiceLog } from "../../testing/fixtures/records.ts";
-import { buildQueue, checkinName, checkinOf, countOf, recentTitles, shownCards, stepSleep, timeSteps, type QueueInputs } from "./queue.ts";
+import { buildQueue, callView, checkinName, checkinOf, countOf, readLikelyPeople, recentTitles, shownCards, stepSleep, timeSteps, withSecondGuess, type QueueInputs } from "./queue.ts";
 
 const ms = (clock: string) => Date.parse(at(clock));
 const block = (n: number, fields: Record<string, unknown>) => blockFixture({ id: v7(n), ...fields }) as unknown as Block;
@@ -117,6 +117,88 @@ describe("the queue", () => {
   });
 });
 
+const call = (n: number, from: string, to: string, fields: Record<string, unknown> = {}, state = "open") =>
+  block(n, { type: "meeting", title: "Call", start_at: at(from), end_at: at(to), call: { event_id: v7(950 + n), state }, ...fields });
+const suggestion = { suggestion: { key: `${v7(1)},${v7(2)}`, person_ids: [v7(1), v7(2)], weeks: 5, of: 6, title: "", name: "Family" }, names: "Asha and Ravi" };
+const check = { item: "caffeine" as const, day: "2026-03-02", usual: 5, of: 7, likely: 2, thing: null };
+
+describe("the queue's other cards", () => {
+  it("asks about calls first, by start, then the stretches, and ends with the group and the evening count", () => {
+    const queue = buildQueue(
+      inputs({
+        blocks: [gap(1, "08:00", "08:30"), call(3, "10:00", "10:05"), call(2, "09:00", "09:20")],
+        permission: "launch_at_login",
+        suggestion,
+        check,
+      }),
+    );
+    expect(keys(queue)).toEqual([`call:${v7(952)}`, `call:${v7(953)}`, `gap:${v7(1)}`, "permission:launch_at_login", `group_suggestion:${v7(1)},${v7(2)}`, "count_check:caffeine:2026-03-02"]);
+    expect(titles(queue.slice(-2))).toEqual(["Asha and Ravi meet most weeks. Call them a group?", "Any chai or coffee today?"]);
+    expect(queue.at(-2)!.answers.map((answer) => answer.label)).toEqual(["Call them Family", "No, thanks"]);
+    // The likely number leads; the others follow in order.
+    expect(queue.at(-1)!.answers.map((answer) => answer.label)).toEqual(["2", "None", "1", "3 or more"]);
+  });
+
+  it.each([
+    ["still going", call(1, "11:30", "12:30"), null],
+    ["already answered", call(1, "10:00", "10:05", {}, "answered"), null],
+    ["on a block that is not a meeting", call(1, "10:00", "10:05", { type: "focus" }), null],
+    ["half a minute long", call(1, "10:00", "10:00", { end_at: "2026-03-02T10:00:30.000Z" }), "1-minute call"],
+    ["an hour and five minutes long", call(1, "10:00", "11:05"), "1 h 05 m call"],
+    ["timed by the call rather than its block", call(1, "10:00", "11:00", { call: { event_id: v7(951), state: "open", start_at: at("10:10"), end_at: at("10:22") } }), "12-minute call"],
+  ])("asks about a call %s", (_name, entry, title) => {
+    expect(titles(buildQueue(inputs({ blocks: [entry] })))).toEqual(title ? [title] : []);
+  });
+
+  describe("a call card's people", () => {
+    const names: Record<string, string> = { [v7(1)]: "Asha", [v7(2)]: "Ravi", [v7(3)]: "Meera", [v7(4)]: "Dev" };
+    const personName = (id: string) => names[id];
+    const [card] = buildQueue(inputs({ blocks: [call(9, "10:00", "10:05")] }));
+    const likely = (...entries: [number, string | null, string | null][]) => entries.map(([n, reason, title]) => ({ personId: v7(n), reason, title })) as never;
+    it.each([
+      ["still loading", undefined, null, "5-minute call", "10:00 – 10:05 AM.", []],
+      ["known to be nobody", [], null, "Who was it with, and what about?", "10:00 – 10:05 AM.", []],
+      [
+        "guessed from the calendar, unknown and repeated people left out, three at most",
+        likely([1, "calendar", "Standup"], [9, "habit", null], [1, "logs", null], [2, "habit", null], [3, null, null], [4, null, null]),
+        null,
+        "5-minute call",
+        "10:00 – 10:05 AM. On your calendar: Standup.",
+        ["Asha, QUV's guess", "Ravi", "Meera"],
+      ],
+      ["guessed from habit", likely([2, "habit", null]), null, "5-minute call", "10:00 – 10:05 AM. You often call Ravi around this time.", ["Ravi, QUV's guess"]],
+      ["guessed from today's logs", likely([3, "logs", null]), null, "5-minute call", "10:00 – 10:05 AM. In today's logs.", ["Meera, QUV's guess"]],
+      ["led by the person already picked", likely([1, "calendar", null]), v7(4), "5-minute call", "10:00 – 10:05 AM.", ["Dev", "Asha"]],
+      ["with the picked person among the likely ones", [], v7(4), "5-minute call", "10:00 – 10:05 AM.", ["Dev"]],
+    ] as const)("%s", (_name, people, picked, title, context, chips) => {
+      const view = callView(card!, people, personName, picked);
+      expect(view.title.map((piece) => piece.text).join("")).toBe(title);
+      expect(view.context.map((piece) => piece.text).join("")).toBe(context);
+      expect(view.chips.map((chip) => (chip.guess ? `${chip.name}, QUV's guess` : chip.name))).toEqual(chips);
+    });
+
+    it("reads the likely people however the service lists them", () => {
+      expect(readLikelyPeople({ people: [{ person_id: v7(1), reason: "calendar", title: "Standup" }, { id: v7(2), why: "often_calls" }, { reason: "x" }] })).toEqual([
+        { personId: v7(1), reason: "calendar", title: "Standup" },
+        { personId: v7(2), reason: "habit", title: null },
+      ]);
+      expect(readLikelyPeople([{ id: v7(3), source: "todays_logs" }])).toEqual([{ personId: v7(3), reason: "logs", title: null }]);
+      expect(readLikelyPeople(null)).toEqual([]);
+    });
+  });
+
+  it.each([
+    ["skips project and task for the first other kind", "gap", ["project", "task", "meeting", "youtube"], ["Keep as focus", "Meeting"]],
+    ["skips a kind the likely answer already names", "mismatch", ["youtube", "reading"], ["Yes, YouTube", "Reading"]],
+    ["keeps Something else when no kind fits", "gap", ["project", "weight", "mood"], ["Keep as focus", "Something else"]],
+  ])("a second guess %s", (_name, kind, types, labels) => {
+    const focus = block(1, { title: "Report", start_at: at("09:00"), end_at: at("11:00") });
+    const mismatch = layer(1, { block_id: v7(1), reason: "mismatch", app: "YouTube", start_at: at("09:10"), end_at: at("09:20") });
+    const [card] = buildQueue(kind === "gap" ? inputs({ blocks: [gap(2, "08:00", "08:30")] }) : inputs({ blocks: [focus], layers: [mismatch] }));
+    expect(withSecondGuess(card!, types).answers.map((answer) => answer.label)).toEqual(labels);
+  });
+});
+
 describe("check-ins", () => {
   const few = { mode: "few" as const, times: ["09:00", "13:00"] };
   const gaps = (count: number) => Array.from({ length: count }, (_, index) => gap(index + 1, `10:0${index}`, `10:${10 + index}`));
@@ -129,6 +211,12 @@ describe("check-ins", () => {
     expect(noon.held).toHaveLength(6);
     const later = shownCards(queue, few, checkinOf(few, ms("13:05"), "UTC"), { firstDay: false, closed: false });
     expect(later.cards).toHaveLength(4);
+  });
+
+  it("holds the group and the evening count for a check-in like the other questions", () => {
+    const queue = buildQueue(inputs({ suggestion, check }));
+    expect(shownCards(queue, few, checkinOf(few, ms("08:00"), "UTC"), { firstDay: false, closed: false }).cards).toEqual([]);
+    expect(shownCards(queue, few, checkinOf(few, ms("13:05"), "UTC"), { firstDay: false, closed: false }).cards).toHaveLength(2);
   });
 
   it("shows live questions at once, none of the held kinds on the first day or once the day is closed", () => {

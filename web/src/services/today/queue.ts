@@ -1,14 +1,16 @@
 // The questions Today asks, one at a time: which cards exist for the day, in what order they queue, which of them a
 // check-in holds back, and how the head of a check-in or the closing counts them. Pure: the hook in queue-hook.ts
 // feeds it the day, the waiting logs and the clock.
-import type { VoiceLog } from "../../client/schemas/logs.ts";
+import { LOG_TYPES, type LogType, type VoiceLog } from "../../client/schemas/logs.ts";
 import type { Block, Layer } from "../../client/schemas/timeline.ts";
 import { clockTime, dayOf, localToInstant, longDuration, parseDay, shortDayLabel, timeRange } from "../../lib/time.ts";
 import { deviceLanes, type DeviceLane } from "../../lib/vocabulary.ts";
 import { outcomeOf, readingLabel, readingsOf } from "../logs/outcome.ts";
+import { checkTexts, type EveningCheck } from "../moments/evening-check.ts";
+import { SUGGESTION_TEXT, type GroupSuggestion } from "../moments/group-suggestions.ts";
 import { countdownTexts, runsAt, type TimeUpQuestion } from "../now-model.ts";
 
-export type CardKind = "time_up" | "call" | "sleep" | "gap" | "mismatch" | "question" | "unplaced" | "permission";
+export type CardKind = "time_up" | "call" | "sleep" | "gap" | "mismatch" | "question" | "unplaced" | "permission" | "group_suggestion" | "count_check";
 
 /** A piece of a card's words; a piece the user said shows in quotes. */
 export interface Piece {
@@ -30,7 +32,11 @@ export type AnswerAct =
   | { kind: "retry" }
   | { kind: "type_it" }
   | { kind: "allow" }
-  | { kind: "not_now" };
+  | { kind: "not_now" }
+  | { kind: "second"; type: LogType }
+  | { kind: "group_yes" }
+  | { kind: "group_no" }
+  | { kind: "count"; n: number };
 
 export interface Answer {
   key: string;
@@ -55,9 +61,13 @@ export interface Card {
   app?: string;
   permission?: PermissionId;
   question?: TimeUpQuestion;
+  /** A call card's call: its event and the person already picked. */
+  call?: { eventId: string; picked: string | null };
+  suggestion?: { suggestion: GroupSuggestion; names: string; name: string };
+  check?: EveningCheck;
 }
 
-export const HELD_KINDS: ReadonlySet<CardKind> = new Set(["gap", "mismatch", "call"]);
+export const HELD_KINDS: ReadonlySet<CardKind> = new Set(["gap", "mismatch", "call", "group_suggestion", "count_check"]);
 
 const plain = (text: string): Piece[] => [{ text }];
 const spoken = (pieces: Piece[]) => pieces.map((piece) => (piece.said ? `“${piece.text}”` : piece.text)).join("");
@@ -79,6 +89,9 @@ export interface QueueInputs {
   /** Logs the service will not retry. */
   noRetry: ReadonlySet<string>;
   permission: PermissionId | null;
+  /** The first group the service suggests whose people are all known, with their first names. */
+  suggestion?: { suggestion: GroupSuggestion; names: string } | null;
+  check?: EveningCheck | null;
 }
 
 const titleApps = (block: Block) =>
@@ -281,6 +294,163 @@ function timeUpCard({ question, block, title }: NonNullable<QueueInputs["timeUp"
   });
 }
 
+// ---- calls ----
+
+const MINUTE = 60_000;
+const hoursMinutes = (minutes: number) => `${Math.floor(minutes / 60)} h ${String(minutes % 60).padStart(2, "0")} m`;
+const callMinutes = (ms: number) => Math.max(1, Math.round(ms / MINUTE));
+/** "5-minute", "1 h 05 m": the length in a call card's title. */
+export const callLength = (ms: number) => (callMinutes(ms) < 60 ? `${callMinutes(ms)}-minute` : hoursMinutes(callMinutes(ms)));
+/** "5 min", "1 h 05 m": the length in a call's toasts. */
+export const callLengthShort = (ms: number) => (callMinutes(ms) < 60 ? `${callMinutes(ms)} min` : hoursMinutes(callMinutes(ms)));
+
+/** A phone call the devices saw end and nobody has said who it was with yet. */
+function callCard(block: Block, now: number, zone: string): Card | null {
+  const call = block.call;
+  if (!call || block.type !== "meeting" || call.state !== "open") return null;
+  const from = Date.parse(call.start_at ?? block.start_at);
+  const to = Date.parse(call.end_at ?? block.end_at);
+  if (!(to <= now)) return null;
+  return card({
+    key: `call:${call.event_id.toLowerCase()}`,
+    kind: "call",
+    title: plain(`${callLength(to - from)} call`),
+    context: plain(`${spanText(from, to, zone)}.`),
+    answers: [],
+    tie: block.id,
+    span: { from, to },
+    block,
+    call: { eventId: call.event_id, picked: block.people_ids[0] ?? null },
+  });
+}
+
+export type LikelyReason = "calendar" | "habit" | "logs";
+export interface LikelyPerson {
+  personId: string;
+  reason: LikelyReason | null;
+  /** The calendar event or the log the guess came from. */
+  title: string | null;
+}
+
+const text = (value: unknown) => (typeof value === "string" && value.trim() ? value.trim() : null);
+
+/** The likely people of a call as the service sends them, read leniently: a list under people, likely or items. */
+export function readLikelyPeople(answer: unknown): LikelyPerson[] {
+  const record = (answer ?? {}) as Record<string, unknown>;
+  const list = [record.people, record.likely, record.items, answer].find(Array.isArray) as unknown[] | undefined;
+  const people: LikelyPerson[] = [];
+  for (const entry of list ?? []) {
+    if (typeof entry !== "object" || entry === null) continue;
+    const fields = entry as Record<string, unknown>;
+    const personId = text(fields.person_id) ?? text(fields.id);
+    if (!personId) continue;
+    const why = (text(fields.reason) ?? text(fields.why) ?? text(fields.source) ?? "").toLowerCase();
+    const reason: LikelyReason | null = why.includes("calendar") ? "calendar" : why.includes("log") ? "logs" : why ? "habit" : null;
+    people.push({ personId, reason, title: text(fields.title) ?? text(fields.event_title) ?? text(fields.log_title) });
+  }
+  return people;
+}
+
+export interface CallChip {
+  personId: string;
+  name: string;
+  /** QUV's guess, shown first while nobody is picked. */
+  guess: boolean;
+  picked: boolean;
+  /** Why QUV thinks so, when it said. */
+  why: string | null;
+}
+
+function whyText(person: LikelyPerson, name: string): string | null {
+  if (person.reason === "calendar") return person.title ? `On your calendar: ${person.title}.` : "On your calendar then.";
+  if (person.reason === "habit") return `You often call ${name} around this time.`;
+  if (person.reason === "logs") return person.title ? `In today's logs: ${person.title}.` : "In today's logs.";
+  return null;
+}
+
+/**
+ * What a call card shows once its likely people are known (undefined while they load): up to three known people,
+ * each once, led by the person already picked; with nobody picked the first is QUV's guess and says why.
+ */
+export function callView(entry: Card, likely: readonly LikelyPerson[] | undefined, personName: (id: string) => string | undefined, picked: string | null): { title: Piece[]; context: Piece[]; chips: CallChip[] } {
+  const chips: CallChip[] = [];
+  const seen = new Set<string>();
+  for (const person of likely ?? []) {
+    const name = personName(person.personId);
+    const key = person.personId.toLowerCase();
+    if (!name || seen.has(key) || chips.length === 3) continue;
+    seen.add(key);
+    chips.push({ personId: person.personId, name, guess: false, picked: key === picked?.toLowerCase(), why: whyText(person, name) });
+  }
+  const pickedName = picked ? personName(picked) : undefined;
+  if (picked && pickedName && !seen.has(picked.toLowerCase())) chips.unshift({ personId: picked, name: pickedName, guess: false, picked: true, why: null });
+  if (!picked && chips[0]) chips[0] = { ...chips[0], guess: true };
+  const asksWho = likely !== undefined && likely.length === 0 && !picked;
+  const guess = chips[0]?.guess ? chips[0].why : null;
+  const context = entry.context.map((piece) => piece.text).join("");
+  return {
+    title: asksWho ? plain("Who was it with, and what about?") : entry.title,
+    context: plain(guess ? `${context} ${guess}` : context),
+    chips,
+  };
+}
+
+// ---- group suggestions and the evening count ----
+
+function suggestionCard({ suggestion, names }: NonNullable<QueueInputs["suggestion"]>): Card {
+  const name = suggestion.name.trim() || names;
+  return card({
+    key: `group_suggestion:${suggestion.key}`,
+    kind: "group_suggestion",
+    title: plain(SUGGESTION_TEXT.title(names)),
+    context: plain(`Together in ${suggestion.weeks} of the last ${suggestion.of} weeks.`),
+    answers: [
+      { key: "likely", label: SUGGESTION_TEXT.yes(name), act: { kind: "group_yes" } },
+      { key: "other", label: SUGGESTION_TEXT.no, act: { kind: "group_no" } },
+    ],
+    tie: null,
+    span: null,
+    suggestion: { suggestion, names, name },
+  });
+}
+
+function countCard(check: EveningCheck): Card {
+  const numbers = [check.likely, ...[0, 1, 2, 3].filter((n) => n !== check.likely)];
+  return card({
+    key: `count_check:${check.item}:${check.day}`,
+    kind: "count_check",
+    title: plain(checkTexts.title(check.item)),
+    context: plain(checkTexts.context(check.usual, check.of)),
+    answers: numbers.map((n, index) => ({ key: index === 0 ? "likely" : `count:${n}`, label: checkTexts.answerLabel(n), act: { kind: "count", n } })),
+    tie: null,
+    span: null,
+    check,
+  });
+}
+
+// ---- the second guess ----
+
+// The log types a second guess may name (project and task say too little about a stretch to be worth asking).
+const SECOND_GUESS_TYPES: ReadonlySet<string> = new Set([
+  "meeting", "connection", "call", "workout", "running", "wellness", "chatgpt", "claude", "ai", "youtube", "docs", "tutorial",
+  "reading", "learning", "bad-habit", "break", "phone-away", "commute", "errand", "diet",
+]);
+
+/**
+ * A gap or mismatch card with QUV's second guess in place of "Something else": the first likely log type at the
+ * stretch's start that is neither project nor task, nor already named by the likely answer.
+ */
+export function withSecondGuess(entry: Card, likelyTypes: readonly string[] | undefined): Card {
+  if ((entry.kind !== "gap" && entry.kind !== "mismatch") || !likelyTypes) return entry;
+  const first = entry.answers.find((answer) => answer.key === "likely")?.label.toLowerCase() ?? "";
+  const type = likelyTypes
+    .filter((id) => SECOND_GUESS_TYPES.has(id))
+    .map((id) => LOG_TYPES.find((known) => known.id === id))
+    .find((known): known is LogType => known !== undefined && !first.includes(known.name.toLowerCase()));
+  if (!type) return entry;
+  return { ...entry, answers: entry.answers.map((answer) => (answer.key === "other" ? { key: "second", label: type.name, act: { kind: "second", type } } : answer)) };
+}
+
 const startOf = (entry: Card) => entry.span?.from ?? 0;
 const recordedOf = (entry: Card) => (entry.log ? Date.parse(entry.log.recorded_at) : 0);
 
@@ -290,6 +460,7 @@ export function buildQueue(inputs: QueueInputs): Card[] {
   const live = blocks.filter((block) => block.deleted_at === null);
   const cards: Card[] = [];
   if (inputs.timeUp) cards.push(timeUpCard(inputs.timeUp, zone));
+  cards.push(...live.map((block) => callCard(block, now, zone)).filter((entry): entry is Card => entry !== null).sort((a, b) => startOf(a) - startOf(b)));
 
   const sleeps = live
     .filter((block) => block.type === "sleep" && !runsAt(block, now) && Date.parse(block.start_at) <= now)
@@ -309,6 +480,8 @@ export function buildQueue(inputs: QueueInputs): Card[] {
   const unplaced = logCards.filter((entry) => entry.kind === "unplaced").sort((a, b) => recordedOf(a) - recordedOf(b));
   cards.push(...questions, ...unplaced);
   if (inputs.permission) cards.push(permissionCard(inputs.permission));
+  if (inputs.suggestion) cards.push(suggestionCard(inputs.suggestion));
+  if (inputs.check) cards.push(countCard(inputs.check));
   return cards;
 }
 
