@@ -87,4 +87,26 @@ describe("the projects screens", { timeout: 30_000 }, () => {
     expect([...document.querySelectorAll("button")].some((button) => button.textContent === "Merge into Asha Rao")).toBe(true);
     expect(stack.service.requestsOf("updatePerson")).toHaveLength(0);
   });
+
+  it("in the editor, changes a project's colour and other names, each with an Undo", async () => {
+    const stack = await show(`/you/projects?project=${uuid(10)}`, [project({ id: uuid(10), name: "Pitch deck", color: null, aliases: [] })]);
+    let row = project({ id: uuid(10), name: "Pitch deck", color: null, aliases: [] });
+    stack.service.on("updateProject", (request) => {
+      row = { ...row, ...(request.body as object) };
+      return { json: { project: row } };
+    });
+    const byLabel = (label: string) => document.querySelector<HTMLElement>(`[aria-label='${label}']`);
+    await waitFor(() => expect(byLabel("Colour: none. Change")).not.toBeNull());
+    await act(async () => byLabel("Colour: none. Change")!.click());
+    await act(async () => byLabel("Green")!.click());
+    await waitFor(() => expect(text()).toContain("Pitch deck is green now."));
+    expect(stack.service.requestsOf("updateProject")[0]!.body).toEqual({ color: expect.stringMatching(/^#[0-9a-fA-F]{6}$/) });
+
+    const field = document.querySelector<HTMLInputElement>("input[aria-label='Another name, like “pitch”']")!;
+    await typeInto(field, "  deck ");
+    await act(async () => field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
+    await waitFor(() => expect(text()).toContain("QUV listens for “deck” too now."));
+    expect(stack.service.requestsOf("updateProject")[1]!.body).toEqual({ aliases: ["deck"] });
+    await waitFor(() => expect(byLabel("deck: remove")).not.toBeNull());
+  });
 });

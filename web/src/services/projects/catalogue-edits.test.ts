@@ -1,0 +1,120 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { ApiError, NetworkError } from "../../client/errors.ts";
+import { personSchema, projectSchema, type Project } from "../../client/schemas/catalogue.ts";
+import { queryKeys } from "../../lib/query-keys.ts";
+import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
+import { person as personFixture, project as projectFixture, uuid } from "../../testing/fixtures/records.ts";
+import { catalogueEdits, catalogueErrorText, cleanAliases } from "./catalogue-edits.ts";
+
+const project = (fields: Record<string, unknown> = {}) => projectSchema.parse(projectFixture(fields));
+const DECK = project({ id: uuid(10), name: "Deck", color: null });
+const LAUNCH = project({ id: uuid(11), name: "Launch" });
+
+describe("the catalogue's words", () => {
+  it("keeps other names trimmed, once, without empty ones or the row's own name, in their order", () => {
+    expect(cleanAliases("Deck", ["ABC", "abc ", "", "  ", "deck", "Slides", "slides"])).toEqual(["ABC", "Slides"]);
+  });
+
+  it.each([
+    [new ApiError(409, "name_taken", "Taken.", null), "That name is already used, here or as another name."],
+    [new ApiError(400, "invalid", "Bad.", null), "Check the fields and try again."],
+    [new ApiError(404, "not_found", "Gone.", null), "That's not there any more."],
+    [new ApiError(429, "too_many", "Slow.", null), "Too many tries. Wait a moment."],
+    [new NetworkError("failed"), "You're offline. Try again when you're back."],
+    [new ApiError(500, "oops", "Broke.", null), "Something went wrong. Try again."],
+  ])("says %o as %j", (error, text) => {
+    expect(catalogueErrorText(error)).toBe(text);
+  });
+});
+
+describe("catalogue edits", () => {
+  let stack: CoreStack | null = null;
+  afterEach(() => {
+    vi.useRealTimers();
+    stack?.dispose();
+    stack = null;
+  });
+  const start = (projects: Project[] = [DECK, LAUNCH]) => {
+    stack = createCoreStack();
+    stack.core.queryClient.setQueryData(queryKeys.projects(), projects);
+    return catalogueEdits(stack.core);
+  };
+  const cached = () => stack!.core.queryClient.getQueryData<Project[]>(queryKeys.projects())!;
+  const lastToast = () => stack!.core.toasts.getState().toasts.at(-1)!;
+
+  it("shows a change at once, keeps the answer, and Undo sends back only the changed fields", async () => {
+    const edits = start();
+    let answered = DECK;
+    stack!.service.on("updateProject", (request) => {
+      answered = { ...answered, ...(request.body as object), updated_at: "2026-03-05T12:00:00Z" };
+      return { json: { project: answered } };
+    });
+    const sent = edits.update("project", DECK, { color: "#22C55E" }, "Deck is green now.");
+    expect(cached()[0]!.color).toBe("#22C55E");
+    expect(await sent).toBe("ok");
+    expect(lastToast()).toMatchObject({ tone: "success", text: "Deck is green now.", actions: [{ label: "Undo" }] });
+
+    lastToast().actions[0]!.onSelect();
+    await vi.waitFor(() => expect(cached()[0]!.color).toBeNull());
+    expect(stack!.service.requestsOf("updateProject").map((request) => request.body)).toEqual([{ color: "#22C55E" }, { color: null }]);
+  });
+
+  it("puts the row back when a change is refused, and leaves a taken name for the field to say", async () => {
+    const edits = start();
+    stack!.service.answer("updateProject", { status: 500, json: { error: "oops", message: "Broke." } });
+    expect(await edits.update("project", DECK, { private: true }, "Deck is kept private now.")).toBe("oops");
+    expect(cached()[0]).toEqual(DECK);
+    expect(lastToast()).toMatchObject({ tone: "danger", text: "Something went wrong. Try again." });
+
+    const toasts = stack!.core.toasts.getState().toasts.length;
+    stack!.service.answer("updateProject", { status: 409, json: { error: "name_taken", message: "Taken." } });
+    const renaming = edits.update("project", DECK, { name: "Launch" }, "Renamed Deck to Launch, from today on.");
+    // A rename waits for the service, which checks names against everything.
+    expect(cached()[0]!.name).toBe("Deck");
+    expect(await renaming).toBe("name_taken");
+    expect(stack!.core.toasts.getState().toasts).toHaveLength(toasts);
+  });
+
+  it("offline, a change says it needs a connection", async () => {
+    const edits = start();
+    stack!.service.answer("updateProject", { drop: true });
+    expect(await edits.update("project", DECK, { aliases: ["slides"] }, "QUV listens for “slides” too now.")).toBe("failed");
+    expect(lastToast().text).toBe("This needs a connection: QUV checks names on the server. Try again when you’re back online.");
+  });
+
+  it("merges only after the undo time, and Undo brings the row back with nothing sent", async () => {
+    vi.useFakeTimers();
+    const edits = start();
+    void edits.mergeWithUndo("project", DECK, LAUNCH);
+    expect(cached().map((row) => row.name)).toEqual(["Launch"]);
+    expect(lastToast().text).toBe("Merged Deck into Launch.");
+    lastToast().actions[0]!.onSelect();
+    expect(cached().map((row) => row.name)).toEqual(["Launch", "Deck"]);
+    expect(lastToast().text).toBe("Undone");
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(stack!.service.requestsOf("mergeProject")).toHaveLength(0);
+  });
+
+  it("sends the merge once the toast leaves, and a refused merge puts the row back", async () => {
+    vi.useFakeTimers();
+    const edits = start();
+    stack!.service.answer("mergeProject", { status: 404, json: { error: "not_found", message: "Gone." } });
+    const merged = edits.mergeWithUndo("project", DECK, LAUNCH);
+    await vi.advanceTimersByTimeAsync(5_000);
+    vi.useRealTimers();
+    await merged;
+    expect(stack!.service.requestsOf("mergeProject").map((request) => request.body)).toEqual([{ into: LAUNCH.id }]);
+    expect(cached().map((row) => row.name).sort()).toEqual(["Deck", "Launch"]);
+    expect(lastToast()).toMatchObject({ tone: "danger", text: "That's not there any more." });
+  });
+
+  it("archives a person at once, and puts them back when the service refuses", async () => {
+    stack = createCoreStack();
+    const nils = personSchema.parse(personFixture({ id: uuid(21), name: "Nils" }));
+    stack.core.queryClient.setQueryData(queryKeys.people(), [nils]);
+    stack.service.answer("updatePerson", { status: 500, json: { error: "oops", message: "Broke." } });
+    expect(await catalogueEdits(stack.core).setArchived("person", nils, true)).toBe(false);
+    expect(stack.core.queryClient.getQueryData(queryKeys.people())).toEqual([nils]);
+    expect(lastToast()).toMatchObject({ tone: "danger", text: "Couldn’t save that. It’s back as it was." });
+  });
+});
