@@ -3,34 +3,31 @@
 // shows Monday's review, the balance by area against each area's usual, and the new-area proposal.
 import { useNavigate } from "@tanstack/react-router";
 import { useRef, useState, type KeyboardEvent } from "react";
-import type { SearchResult } from "../../client/schemas/search.ts";
 import type { Block } from "../../client/schemas/timeline.ts";
 import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
 import { AreaMark } from "../../kit/area-mark.tsx";
 import { BlockAreaRow } from "../../kit/block-area-row.tsx";
 import { Button } from "../../kit/button.tsx";
 import { cx } from "../../kit/class-join.ts";
-import { Icon } from "../../kit/icons.tsx";
+import { BlockGlyph, Icon } from "../../kit/icons.tsx";
+import { isBlockType } from "../../lib/vocabulary.ts";
 import { JournalSheet } from "../../kit/journal/journal-sheet.tsx";
 import { FigureBar } from "../../kit/insights/figure-bar.tsx";
 import { InsightsError, InsightsSkeleton, NewAreaCard, ReviewList, useReview } from "../../kit/insights/review.tsx";
 import { Page } from "../../kit/page.tsx";
 import { Segmented } from "../../kit/segmented.tsx";
 import { Sheet } from "../../kit/sheet.tsx";
-import { ResultRow, SearchField } from "../../kit/search/parts.tsx";
-import { useSearchResults } from "../../kit/search/hooks.ts";
-import { ResultSheet } from "../../kit/search/sheet.tsx";
-import { emptySearch, setQuery, type SearchState } from "../../kit/search/state.ts";
 import { plainLabel } from "../../lib/labels.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { addDays, dayOf, hourOf, shortDayLabel, weekLabel, weekStart } from "../../lib/time.ts";
 import { areaList, blockAreaId } from "../../services/areas/areas-model.ts";
 import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
 import { areasKey, insightActions, type AreaNotice } from "../../services/insights/actions.ts";
-import { balanceBars, eveningLine, useDayInsights, useInsightsRefresh, useStretches, useWeekFigures, type JournalPage } from "../../services/insights/figures.ts";
+import { balanceBars, eveningLine, useDayInsights, useInsightsRefresh, stretchWhen, useStretches, useWeekFigures, type JournalPage } from "../../services/insights/figures.ts";
 import { duration, reviewSubLine, weekdayOf } from "../../services/insights/texts.ts";
 import { isGuessedArea } from "../../client/record-utils.ts";
 import { DayCountsSection, FocusSection, HealthSection, NumbersSection } from "./figure-cards.tsx";
+import { SearchArea } from "./search-area.tsx";
 import "./insights.css";
 
 const EVENING_HOUR = 18;
@@ -66,35 +63,6 @@ function PeriodTabs({ view }: { view: View }) {
           {tab === "day" ? "Day" : "Week"}
         </button>
       ))}
-    </div>
-  );
-}
-
-function SearchArea() {
-  const core = useAppCore();
-  const zone = useTimeZone();
-  const [state, setState] = useState<SearchState>(emptySearch);
-  const [opened, setOpened] = useState<SearchResult | null>(null);
-  const active = state.q.trim() !== "";
-  const results = useSearchResults(state, active);
-  return (
-    <div className="insights-search">
-      <SearchField value={state.q} active={active} onChange={(text) => setState((current) => setQuery(current, text))} onClose={() => setState(emptySearch)} />
-      {active && results.data && (
-        <ul className="insights-search__results" aria-label="Found">
-          {results.data.results.map((result) => (
-            <ResultRow
-              key={result.id}
-              result={result}
-              terms={results.data!.terms}
-              now={core.now()}
-              zone={zone}
-              onOpen={setOpened}
-            />
-          ))}
-        </ul>
-      )}
-      {opened && <ResultSheet result={opened} terms={results.data?.terms} zone={zone} onClose={() => setOpened(null)} />}
     </div>
   );
 }
@@ -365,6 +333,7 @@ function WeekBody({ label, onPencil }: { label: string; onPencil(ids: readonly s
 
 function PencilSheet({ ids, from, to, onClose }: { ids: readonly string[]; from: string; to: string; onClose(): void }) {
   const core = useAppCore();
+  const zone = useTimeZone();
   const names = useCatalogueNames();
   const stretches = useStretches(ids, from, to);
   const [notice, setNotice] = useState<AreaNotice | null>(null);
@@ -417,8 +386,10 @@ function PencilSheet({ ids, from, to, onClose }: { ids: readonly string[]; from:
           {stretches.data!.map((block: Block) => (
             <li key={block.id} className="insights-stretch">
               <p>
-                <b>{plainLabel(block)}</b> <span className="small muted">{duration(Math.min(Date.parse(block.end_at), core.now()) - Date.parse(block.start_at))}</span>
+                {isBlockType(block.type) && <BlockGlyph type={block.type} size={16} />} <b>{plainLabel(block)}</b>{" "}
+                <span className="small muted">{duration(Math.min(Date.parse(block.end_at), core.now()) - Date.parse(block.start_at))}</span>
               </p>
+              <p className="xs muted">{stretchWhen(block, core.now(), zone)}</p>
               <BlockAreaRow block={block} />
             </li>
           ))}

@@ -18,6 +18,7 @@ const WORK = v7(500);
 const ist = (day: string, clock: string) => Date.parse(`${day}T${clock}:00+05:30`);
 let stack: CoreStack;
 let fake: InsightsFake;
+let clock: ReturnType<typeof steppedTimers>;
 afterEach(closeApp);
 
 const finding = (n: number, status: string, extra: Record<string, unknown> = {}) => ({
@@ -35,9 +36,10 @@ const finding = (n: number, status: string, extra: Record<string, unknown> = {})
 });
 
 async function show(path: string, now: number, setUp: (fake: InsightsFake, stack: CoreStack) => void = () => {}) {
+  clock = steppedTimers();
   stack = await showApp(path, {
     now,
-    timers: steppedTimers().timers,
+    timers: clock.timers,
     setUp: (made) => {
       made.service.account().catalogue.set("life_areas", new Map([[WORK.toLowerCase(), lifeArea({ id: WORK, key: "work", name: "Work", is_default: true }) as never]]));
       fake = installInsights(made.service, "2026-03-02");
@@ -256,5 +258,39 @@ describe("the week's figures", { timeout: 30_000 }, () => {
     expect(text()).toContain("No focus recorded this week yet.");
     expect(text()).toContain("Nothing counted. Chai and coffee, smoking, chewed tobacco, drinks and water are each off");
     expect(text()).not.toContain("in numbers");
+  });
+});
+
+describe("the search over the user's words", { timeout: 30_000 }, () => {
+  const escape = () => act(async () => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true })));
+
+  it("shows what it found with the count; Escape closes a picker, then the found result, then the search", async () => {
+    await show("/areas/insights", ist("2026-03-04", "10:00"));
+    const input = await vi.waitFor(() => document.querySelector<HTMLInputElement>(".insights-search input") ?? Promise.reject(new Error("no field")), { timeout: 10_000 });
+    const said = { id: v7(61), source: "log", kind: "said", at: "2026-03-02T09:00:00.000Z", day: "2026-03-02", text: "coffee with the team" };
+    stack.service.answer("search", { json: { results: [said], total: 1, next_cursor: null, terms: ["coffee"] } });
+    await act(async () => input.focus());
+    const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+    await act(async () => {
+      setter.call(input, "coffee");
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await act(async () => clock.fire());
+    await waitFor(() => expect(text()).toContain("1 found · best match first"));
+
+    const chip = () => document.querySelector<HTMLButtonElement>(".insights-search [aria-expanded]");
+    await act(async () => chip()!.click());
+    expect(chip()!.getAttribute("aria-expanded")).toBe("true");
+    await escape();
+    expect(chip()!.getAttribute("aria-expanded")).toBe("false");
+
+    await act(async () => document.querySelector<HTMLButtonElement>(".insights-search__results button")!.click());
+    await waitFor(() => expect(document.querySelector('[role="dialog"]')).not.toBeNull());
+    await escape();
+    await waitFor(() => expect(document.querySelector('[role="dialog"]')).toBeNull());
+    expect(input.value).toBe("coffee");
+
+    await escape();
+    await waitFor(() => expect(document.querySelector<HTMLInputElement>(".insights-search input")!.value).toBe(""));
   });
 });

@@ -7,7 +7,7 @@ import { useAppCore, useMe, useSession, useTimeZone } from "../../core/context.t
 import { STRETCHES_KEY } from "./actions.ts";
 import { blockTitle } from "../../lib/labels.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
-import { addDays, clockTime, dayOf, weekStart } from "../../lib/time.ts";
+import { addDays, clockTime, dayOf, shortDayLabel, timeRange, weekStart } from "../../lib/time.ts";
 import type { Range } from "./review.ts";
 import { USUAL_MIN_WEEKS, duration, type Names } from "./texts.ts";
 
@@ -579,4 +579,15 @@ export function useWeekSpread(rows: "areas" | "people") {
     staleTime: MINUTE_MS,
     retry: false,
   });
+}
+
+/** When a stretch in the pencil sheet ran: "Today, 9:00 – 10:30 AM", "Yesterday, …", or "… – now" while it runs. */
+export function stretchWhen(block: Pick<Block, "start_at" | "end_at">, now: number, zone: string): string {
+  const start = Date.parse(block.start_at);
+  const end = Date.parse(block.end_at);
+  const today = dayOf(now, zone);
+  const day = dayOf(start, zone);
+  const label = day === today ? "Today" : day === addDays(today, -1) ? "Yesterday" : shortDayLabel(day);
+  const from = clockTime(start, zone);
+  return `${label}, ${end > now ? `${from} – now` : timeRange(from, clockTime(end, zone))}`;
 }

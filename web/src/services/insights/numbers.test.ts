@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { readDayInsights, readWeek } from "./figures.ts";
+import { readDayInsights, readWeek, stretchWhen } from "./figures.ts";
 import { amountWords, compareLine, countCardRows, countSheetTexts, dayCountRows, focusRows, healthCards, numbersCards, numbersHeader, rangeStrip } from "./numbers.ts";
 import { duration, type Names } from "./texts.ts";
 
@@ -201,5 +201,18 @@ describe("the health side card", () => {
     const rows = countCardRows(day, week, "week", { on: false, minute: 840 });
     expect(rows.slice(0, 2).map((row) => row.value)).toEqual(["This week: 2.5 cups a day", "1 cigarette or bidi · ≈ 1 to 2 mg nicotine"]);
     expect(rows.some((row) => row.name === "Water" || row.name === "Cut-off time")).toBe(false);
+  });
+});
+
+describe("when a stretch in pencil ran", () => {
+  const ist = (day: string, clock: string) => new Date(Date.parse(`${day}T${clock}:00+05:30`)).toISOString();
+  const NOW = Date.parse(ist("2026-03-04", "10:00"));
+  it.each([
+    [ist("2026-03-04", "09:00"), ist("2026-03-04", "09:30"), "Today, 9:00 – 9:30 AM"],
+    [ist("2026-03-04", "09:30"), ist("2026-03-04", "11:00"), "Today, 9:30 AM – now"],
+    [ist("2026-03-03", "23:30"), ist("2026-03-04", "00:30"), "Yesterday, 11:30 PM – 12:30 AM"],
+    [ist("2026-03-01", "14:00"), ist("2026-03-01", "15:00"), "Sun 1 Mar, 2:00 – 3:00 PM"],
+  ])("%s to %s reads %s", (start_at, end_at, when) => {
+    expect(stretchWhen({ start_at, end_at }, NOW, ZONE)).toBe(when);
   });
 });
