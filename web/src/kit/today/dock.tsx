@@ -199,6 +199,7 @@ function useCardRecorder(card: Card, queue: TodayQueue, context: { answers?: str
     blocked: !recorder.available || (!mine && recorder.phase !== "idle"),
     start: () => void recorder.start(consent.state === "needed", context),
     stop: () => void recorder.stop(),
+    cancel: () => void (mine && recorder.phase !== "idle" && recorder.cancel()),
   };
 }
 
@@ -231,7 +232,14 @@ function WordsForm({ kind, card, queue, onSend, onCancel }: { kind: keyof typeof
       <Button type="submit" size="sm" variant="primary" disabled={!text.trim() || sending}>
         {words.send}
       </Button>
-      <Button size="sm" variant="quiet" onClick={onCancel}>
+      <Button
+        size="sm"
+        variant="quiet"
+        onClick={() => {
+          voice.cancel();
+          onCancel();
+        }}
+      >
         Cancel
       </Button>
     </form>
