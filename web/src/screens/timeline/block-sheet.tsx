@@ -502,7 +502,10 @@ export function BlockSheet({ block: given, dayBlocks, dayLayers = [], catalog, z
         </SheetGroup>
       )}
       <SheetGroup label="Project">
-        <p className={facts.project ? "tl-guess small" : "small"}>{project?.name ?? "Add a project"}</p>
+        <p className={facts.project ? "tl-guess small" : "small"}>
+          {project && <span className="tl-dot" style={{ background: project.color ?? undefined }} aria-hidden="true" />}
+          {project?.name ?? "Add a project"}
+        </p>
         {facts.project && project && <p className="xs muted">{`QUV guessed ${project.name}.`}</p>}
         <Picker
           label="Project"

@@ -280,6 +280,14 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
     if (!detailKey) return;
     document.querySelector<HTMLElement>(`[data-key="${detailKey}"]`)?.scrollIntoView?.({ block: "nearest" });
   }, [detailKey]);
+  // A guess that turns to ink (a card's answer confirmed it) is scrolled to, so the user sees what changed.
+  const pencilled = useRef<Set<string>>(new Set());
+  useEffect(() => {
+    const blocks = data.view.blocks;
+    const inked = blocks.find((entry) => entry.status !== "suggested" && pencilled.current.has(entry.id.toLowerCase()));
+    pencilled.current = new Set(blocks.filter((entry) => entry.status === "suggested").map((entry) => entry.id.toLowerCase()));
+    if (inked) document.querySelector<HTMLElement>(`[data-key="block:${inked.id.toLowerCase()}"]`)?.scrollIntoView?.({ block: "nearest" });
+  }, [data.view.blocks]);
   const closeDetail = () => void navigate({ to: base });
   // The drafting sheet takes the place of any detail open on the day.
   const draftPlan = () => {

@@ -182,6 +182,30 @@ describe("the timeline page", { timeout: 30_000 }, () => {
     expect(text()).toContain("All checked. Nothing else is QUV's guess today.");
   });
 
+  it("scrolls to a guess once it is confirmed", async () => {
+    const scrolled: string[] = [];
+    // jsdom draws nothing, so it has no scrolling of its own.
+    HTMLElement.prototype.scrollIntoView = function (this: HTMLElement) {
+      scrolled.push(this.dataset.key ?? "");
+    };
+    await showDay("/timeline", { blocks: [{ id: v7(1), start_at: ist("09:00"), end_at: ist("10:00"), status: "suggested", title: "Standup" }] }, (made) =>
+      // The service inks a guess that the user said looks right.
+      made.service.on("patchBlock", (request, account, service) => {
+        // Past the fixture's own change sequence, so that the answer is taken.
+        account.seq = 100n;
+        account.blocks.set(v7(1), { ...account.blocks.get(v7(1))!, status: "confirmed" });
+        return timelineHandlers.patchBlock!(request, account, service);
+      }),
+    );
+    await waitFor(() => expect(button("1 to check")).toBeDefined());
+    expect(scrolled).toEqual([]);
+    await act(async () => button("1 to check")!.click());
+    await act(async () => button("Looks right")!.click());
+    await waitFor(() => expect(stack!.service.requestsOf("patchBlock")).toHaveLength(1));
+    await waitFor(() => expect(scrolled).toContain(`block:${v7(1)}`));
+    delete (HTMLElement.prototype as Partial<HTMLElement>).scrollIntoView;
+  });
+
   it("renames a block from its sheet and puts a time that is no time back", async () => {
     await showDay(`/day/2026-03-01/blocks/${v7(1)}`, { blocks: [{ id: v7(1), start_at: ist("09:00", "2026-03-01"), end_at: ist("10:30", "2026-03-01") }] });
     await waitFor(() => expect(button("Quarterly report. Rename")).toBeDefined());
