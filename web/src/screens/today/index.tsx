@@ -308,7 +308,7 @@ function Hero({ data }: { data: TodayData }) {
 const MIXES = { arc: { done: 45, plan: 60 }, strip: { done: 55, plan: 50 } } as const;
 
 /** An area's colour mixed with the ground (full for what runs now). */
-function areaStroke(palette: string, percent: number | null, ground: string): string {
+function areaColour(palette: string, percent: number | null, ground: string): string {
   const colour = `var(--n-area-${palette}-graphic)`;
   return percent === null ? colour : `color-mix(in srgb, ${colour} ${percent}%, ${ground})`;
 }
@@ -343,7 +343,7 @@ function DayGraphic({ data, label, hatched = false }: { data: TodayData; label: 
         ...share,
         kind: stretch.kind,
         label: stretch.label,
-        stroke: areaStroke(palette(share.area), stretch.kind === "running" ? null : stretch.kind === "plan" ? mixes.plan : mixes.done, ground),
+        stroke: areaColour(palette(share.area), stretch.kind === "running" ? null : stretch.kind === "plan" ? mixes.plan : mixes.done, ground),
       })),
     );
   if (look.aura) {
@@ -366,7 +366,7 @@ function DayGraphic({ data, label, hatched = false }: { data: TodayData; label: 
           {moments.map((moment) => {
             const point = arcPoint(minuteOf(moment.from));
             return (
-              <circle key={moment.key} cx={point.x} cy={point.y} r={4} style={{ fill: areaStroke(palette(moment.areas[0] ?? null), null, "") }}>
+              <circle key={moment.key} cx={point.x} cy={point.y} r={4} style={{ fill: areaColour(palette(moment.areas[0] ?? null), null, "") }}>
                 <title>{moment.label}</title>
               </circle>
             );
@@ -414,7 +414,7 @@ function DayGraphic({ data, label, hatched = false }: { data: TodayData; label: 
           </line>
         ))}
         {moments.map((moment) => (
-          <circle key={moment.key} cx={x(minuteOf(moment.from))} cy={24} r={4} style={{ fill: areaStroke(palette(moment.areas[0] ?? null), null, "") }}>
+          <circle key={moment.key} cx={x(minuteOf(moment.from))} cy={24} r={4} style={{ fill: areaColour(palette(moment.areas[0] ?? null), null, "") }}>
             <title>{moment.label}</title>
           </circle>
         ))}
@@ -1115,7 +1115,7 @@ function AreasSoFar({ data, tracked }: { data: TodayData; tracked: number }) {
             const area = model.catalog.area(id);
             return (
               <li key={id} className="small">
-                <span className="today__swatch" style={{ background: area?.color ?? "currentColor" }} aria-hidden="true" /> {area?.name ?? "Area"} <span className="num muted">{durationText(ms)}</span>
+                <span className="today__swatch" style={{ background: areaColour(areaPalette(area), null, "") }} aria-hidden="true" /> {area?.name ?? "Area"} <span className="num muted">{durationText(ms)}</span>
               </li>
             );
           })}
