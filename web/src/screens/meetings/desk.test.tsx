@@ -2,7 +2,7 @@
 import { act } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { MeetingsFake } from "../../testing/fake-service/meetings.ts";
-import { uuid, v7 } from "../../testing/fixtures/records.ts";
+import { meetingAction, uuid, v7 } from "../../testing/fixtures/records.ts";
 import { button, closeMeetings, section, showMeetings, waitFor } from "../../testing/meetings-screens.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { typeInto } from "../../testing/mounted.tsx";
@@ -104,6 +104,7 @@ describe("the meetings desk", { timeout: 30_000 }, () => {
           ended_at: ist("2026-03-03", "09:30"),
           transcript: [line(1, "09:01", "Shall we ship?"), line(2, "09:05", "Ship on the 12th.")],
           marks: [{ id: v7(901), kind: "decision", line_id: v7(802), at: ist("2026-03-03", "09:05") }],
+          actions: [meetingAction({ id: uuid(960), status: "proposed" }), meetingAction({ id: uuid(961), status: "dismissed" })],
           brief: {
             version: 1,
             summary: "Shipping.",
@@ -123,6 +124,8 @@ describe("the meetings desk", { timeout: 30_000 }, () => {
     await waitFor(() => expect(section("Launch")?.textContent).toContain("9:00 – 9:30 AM"));
     expect(section("Launch")!.textContent).toContain("9:00 – 9:30 AM\u00a0· Ana\u00a0· from Meet’s captions\u00a0· audio never kept");
     expect(button("Copy brief")).toBeDefined();
+    expect(button("More")?.textContent).toBe("");
+    expect(section("Action items")!.querySelector("h2")?.textContent).toBe("Action items one to check");
     expect(section("Launch")!.querySelector("[role=status]")?.textContent).toBe("Your notes changed: updating");
     expect(section("What was important")!.textContent).toContain("Price stays");
     expect(section("What was important")!.textContent).toContain("from your note");
@@ -131,6 +134,7 @@ describe("the meetings desk", { timeout: 30_000 }, () => {
     const side = document.querySelector('aside[aria-label="Transcript"]') as HTMLElement;
     const shown = () => [...side.querySelectorAll("[data-line]")].map((element) => element.querySelector(".meeting-line__text")?.textContent);
     expect(shown()).toEqual(["Shall we ship?", "Ship on the 12th."]);
+    expect(side.querySelector("[data-line] .meeting-line__who")?.textContent).toBe("Ada:");
     expect(button("All 2", side)?.getAttribute("aria-pressed")).toBe("true");
     const kinds = (n: number) => side.querySelectorAll('[role="group"][aria-label="Mark this line"]')[n]!;
     const pressed = (n: number) => [...kinds(n).querySelectorAll("button")].map((kind) => `${kind.textContent} ${kind.getAttribute("aria-pressed")}`);

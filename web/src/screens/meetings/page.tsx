@@ -10,7 +10,7 @@ import { Button } from "../../kit/button.tsx";
 import { cx } from "../../kit/class-join.ts";
 import { EmptyState } from "../../kit/empty-state.tsx";
 import { useReducedMotion } from "../../kit/hooks.ts";
-import { MeetingIcon } from "../../kit/icons.tsx";
+import { MeetingIcon, NavIcon } from "../../kit/icons.tsx";
 import { Page } from "../../kit/page.tsx";
 import { saveFile, type FileSaver } from "../../kit/save-file.ts";
 import { Segmented } from "../../kit/segmented.tsx";
@@ -156,7 +156,16 @@ function Marked({ text, query }: { text: string; query: string }) {
   return <>{parts}</>;
 }
 
-function MoreMenu({ items, note }: { items: { label: string; disabled?: boolean; danger?: boolean; keepFocus?: boolean; run: () => void }[]; note?: string }) {
+function MoreMenu({
+  items,
+  note,
+  compact = false,
+}: {
+  items: { label: string; disabled?: boolean; danger?: boolean; keepFocus?: boolean; run: () => void }[];
+  note?: string;
+  /** An icon button, as the desk's header has room for. */
+  compact?: boolean;
+}) {
   const [open, setOpen] = useState(false);
   const button = useRef<HTMLButtonElement>(null);
   const menu = useRef<HTMLDivElement>(null);
@@ -176,8 +185,17 @@ function MoreMenu({ items, note }: { items: { label: string; disabled?: boolean;
   };
   return (
     <div className="meeting-more">
-      <Button ref={button} aria-haspopup="menu" aria-expanded={open} onClick={() => setOpen((value) => !value)}>
-        {PAGE_TEXT.more}
+      <Button
+        ref={button}
+        size={compact ? "sm" : "md"}
+        icon={compact}
+        aria-label={compact ? PAGE_TEXT.more : undefined}
+        title={compact ? PAGE_TEXT.more : undefined}
+        aria-haspopup="menu"
+        aria-expanded={open}
+        onClick={() => setOpen((value) => !value)}
+      >
+        {compact ? <NavIcon name="more" size={18} /> : PAGE_TEXT.more}
       </Button>
       {open && (
         <div
@@ -517,6 +535,7 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
   };
   const more = (
     <MoreMenu
+      compact={desk}
       note={live ? PAGE_TEXT.liveNote : undefined}
       items={[
         { label: PAGE_TEXT.writeAgain, disabled: live, run: () => void writeAgain() },
@@ -677,7 +696,7 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
       {(state === "ready" || meeting.actions.length > 0) && (
         <section className="meetings-section" aria-label="Action items">
           <h2 className="meetings-section__title">
-            Action items <span className="small muted">{open === 0 ? "all checked" : `${open} to check`}</span>
+            Action items <span className="small muted">{open === 0 ? "all checked" : `${desk && open === 1 ? "one" : open} to check`}</span>
           </h2>
           {meeting.actions.length === 0 ? (
             <p className="small muted">{PAGE_TEXT.noActions}</p>
@@ -825,7 +844,7 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
                 liveDesk && line.id.toLowerCase() === newest && openedWith.current?.has(newest) === false && "meeting-line--arriving",
               )}
             >
-              {startsTurn && (
+              {startsTurn && !desk && (
                 <p className="meeting-line__speaker small">
                   <span className="meeting-face" aria-hidden="true">
                     {initials(line.speaker)}
@@ -836,6 +855,7 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
               <span className="meeting-line__time xs muted" title={clockTime(start, zone)}>
                 {bareTime(start, zone)}
               </span>
+              {desk && <b className="meeting-line__who">{line.speaker}:</b>}
               <span className="meeting-line__text">
                 <Marked text={main} query={query} />
               </span>
