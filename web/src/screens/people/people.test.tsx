@@ -200,9 +200,11 @@ describe("a person's page", { timeout: 30_000 }, () => {
         ],
       },
     }));
+    stack.service.on("theirStatuses", () => ({ json: { statuses: [{ connection_id: uuid(2003).toUpperCase(), status: { word: "In a meeting", until: null, kind: "meeting" } }] } }));
     await waitFor(() => expect(button("Log with Dr Mehta")).toBeDefined());
     expect(button("Disconnect from Dr Mehta")).toBeDefined();
     expect(text()).toContain("On QUV as Mehta S");
+    await waitFor(() => expect(text()).toContain("In a meeting"));
     await waitFor(() => expect(text()).toContain("Check-up"));
     const together = document.querySelector("section[aria-label='Together']")!.textContent!;
     expect(together.split("not confirmed yet")).toHaveLength(2);

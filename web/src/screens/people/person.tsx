@@ -17,7 +17,9 @@ import { Sheet } from "../../kit/sheet.tsx";
 import { clockTime } from "../../lib/time.ts";
 import { useMeetingsWith } from "../../services/meetings/data.ts";
 import { connectionActions, usePage, useTogether } from "../../services/people/connections.ts";
+import { nextPlanOf, planWords } from "../../services/people/desk.ts";
 import { pageEmpty } from "../../services/people/page-view.ts";
+import { statusWords, useTheirStatuses } from "../../services/shared-groups/shared-groups.ts";
 import { connectTexts, greetingName } from "../../services/people/words.ts";
 import { usePeopleData } from "./list.tsx";
 import { itemPath, SharedMoments, TimeTogether, UsuallyOn } from "./page-parts.tsx";
@@ -43,6 +45,7 @@ export const PERSON_TEXT = {
   shared: "Shared moments",
   noneShared: "None yet. A meeting or call you’re both in shows here, and on both your days, dashed until each of you says it’s right.",
   notConfirmed: " · not confirmed yet",
+  next: (words: string) => `Next: ${words}`,
 } as const;
 
 const RELATION_MAX = 40;
@@ -241,6 +244,7 @@ export function PersonPage({ personId }: { personId: string }) {
   const person = data.catalog.person(personId);
   const page = usePage("person", personId);
   const [groupsOpen, setGroupsOpen] = useState(false);
+  const statuses = useTheirStatuses(data.on);
 
   if (!person || person.archived) {
     return data.loading ? <SkeletonRows rows={4} label={PERSON_TEXT.loading} /> : <EmptyState title={PERSON_TEXT.missing} body={PERSON_TEXT.missingBody} />;
@@ -250,6 +254,8 @@ export function PersonPage({ personId }: { personId: string }) {
   const words = person.relations ?? [];
   const groupsIn = data.groups.filter((group) => !group.archived && group.person_ids.some((id) => id.toLowerCase() === person.id.toLowerCase()));
   const answer = page.data;
+  const status = link ? statusWords(statuses.data?.get(link.id.toLowerCase()) ?? null, zone) : null;
+  const nextPlan = nextPlanOf(answer?.open.flatMap((item) => (item.plan_item ? [item.plan_item] : [])) ?? [], now);
   const actions = (
     <>
       <Link to="/you/projects" search={{ person: person.id } as never} className="btn btn--quiet btn--sm press">
@@ -267,6 +273,13 @@ export function PersonPage({ personId }: { personId: string }) {
     <Page title={person.name} back={{ to: "/people", label: "People" }} actions={actions} icon={<Face name={person.name} link={link} size="lg" />}>
       <RelationChips person={person} />
       {link && <p className="small muted">On QUV as {link.name}</p>}
+      {status && (
+        <p className="small people-status">
+          <span className="people-status__dot" aria-hidden="true" />
+          {status}
+        </p>
+      )}
+      {nextPlan && <p className="small">{PERSON_TEXT.next(planWords(nextPlan, now, zone))}</p>}
       <LogWith first={first} />
       <MoneyWith person={person} />
       <p className="small muted">

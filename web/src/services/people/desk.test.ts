@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { planItemSchema, type PlanItem } from "../../client/schemas/timeline.ts";
 import { planItem, uuid } from "../../testing/fixtures/records.ts";
-import { nextPeople, planWords, readWeekPeople, weekPeople } from "./desk.ts";
+import { nextPeople, nextPlanOf, planWords, readWeekPeople, weekPeople } from "./desk.ts";
 
 // Thursday 5 March 2026, noon in UTC.
 const NOW = Date.parse("2026-03-05T12:00:00Z");
@@ -24,6 +24,20 @@ describe("the words of a coming plan", () => {
   it("counts today and tomorrow in the user's zone, not in UTC", () => {
     // 20:00 UTC on Thursday is already Friday 01:30 in Kolkata, where it is Thursday 17:30 now.
     expect(planWords({ title: "Call", start_at: "2026-03-05T20:00:00Z" }, NOW, "Asia/Kolkata")).toBe("Call, tomorrow 1:30 AM");
+  });
+});
+
+describe("a person's next plan", () => {
+  it("is the earliest one still planned, not deleted and not over", () => {
+    const items = [
+      { ...plan(1, "2026-03-05T09:00:00Z", []), title: "Over" },
+      { ...plan(2, "2026-03-05T11:30:00Z", []), status: "done" as const },
+      { ...plan(3, "2026-03-05T11:45:00Z", []), deleted_at: "2026-03-05T10:00:00Z" },
+      plan(4, "2026-03-06T09:00:00Z", [], "Tomorrow"),
+      plan(5, "2026-03-05T11:50:00Z", [], "Running"),
+    ];
+    expect(nextPlanOf(items, NOW)?.title).toBe("Running");
+    expect(nextPlanOf(items.slice(0, 3), NOW)).toBeNull();
   });
 });
 

@@ -35,6 +35,12 @@ export function planWords(item: Pick<PlanItem, "title" | "start_at">, now: numbe
   return `${title}, ${when} ${clockTime(start, zone)}`;
 }
 
+/** The earliest plan still to come or running: planned, not deleted, not ended. */
+export function nextPlanOf<T extends Pick<PlanItem, "start_at" | "end_at" | "status" | "deleted_at">>(items: readonly T[], now: number): T | null {
+  const open = items.filter((item) => item.status === "planned" && item.deleted_at === null && Date.parse(item.end_at) > now);
+  return open.sort((a, b) => Date.parse(a.start_at) - Date.parse(b.start_at))[0] ?? null;
+}
+
 type Named = Pick<Person, "id" | "name" | "archived">;
 
 const peopleById = (people: readonly Named[]) => new Map(people.filter((person) => !person.archived).map((person) => [person.id.toLowerCase(), person]));
