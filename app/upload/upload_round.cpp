@@ -227,12 +227,18 @@ boost::asio::awaitable<RoundOutcome> upload_round(UploadContext& context, Upload
                       batch.rows().back().seq,
                       std::min(state.batch_size * 2, kMaxBatchEvents)};
     settled.reset();
-    auto working = context.runtime.spawn_blocking(std::move(work));
 
     const size_t sent_count = batch.size();
+    // The request is handed over before the outbox job is queued: waking the blocking pool can cost this thread
+    // its processor for as long as the job runs, and the request must not wait for that.
     ApiRequest request{HttpMethod::Post, "/v1/events", batch.body(), kBatchTimeoutMs};
-    auto sent = co_await host::api_send(context.api, std::move(request), identity.token);
+    auto sending = context.runtime.spawn(host::api_send(context.api, std::move(request), identity.token));
+    auto working = context.runtime.spawn_blocking(std::move(work));
+    auto answered = co_await sync::async_recv(sending);
     auto worked = co_await sync::async_recv(working);
+    // A send task that never finished (the runtime stopping) counts as a network failure.
+    Expected<host::ApiAnswer, ApiError> sent =
+        answered ? std::move(*answered) : Expected<host::ApiAnswer, ApiError>(unexpected(ApiError::Network));
     // A job that ended by an exception may have left the stored answer half done and the lock poisoned.
     InFlightWork::Done done;
     if (worked) done = std::move(*worked);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "quv-core/files/files.hpp"
+#include "quv-core/sqlite/checkpointer.hpp"
 #include "quv-core/time/time.hpp"
 
 namespace quv {
@@ -92,6 +93,9 @@ Expected<Outbox, OutboxError> open_connection(sqlite::Database connection, std::
   // outbox works in it.
   if (auto mode = connection.set_journal_mode("WAL"); !mode) return unexpected(sqlite_failure(mode.error()));
   if (auto status = connection.set_synchronous("NORMAL"); !status) return unexpected(sqlite_failure(status.error()));
+  // The upload round stores one batch's answer while the next is in flight; a checkpoint inside that commit would
+  // hold the next batch back.
+  sqlite::checkpoint_in_background(connection);
 
   {
     auto transaction = connection.begin(sqlite::TransactionKind::Deferred);

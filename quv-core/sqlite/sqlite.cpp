@@ -230,12 +230,13 @@ Result<std::optional<std::string>> Statement::column_optional_text(int column) c
 // Database
 
 Database::Database(Database&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), cache_(std::move(other.cache_)) {}
+    : db_(std::exchange(other.db_, nullptr)), wal_hook_(std::move(other.wal_hook_)), cache_(std::move(other.cache_)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
   if (this != &other) {
     close();
     db_ = std::exchange(other.db_, nullptr);
+    wal_hook_ = std::move(other.wal_hook_);
     cache_ = std::move(other.cache_);
   }
   return *this;
@@ -246,8 +247,29 @@ Database::~Database() { close(); }
 // close_v2 defers the close until statements still alive elsewhere are finalised, so destruction order cannot leak.
 void Database::close() {
   cache_.clear();
+  // A connection left open by a statement still alive elsewhere must not call a hook that is gone.
+  if (db_ != nullptr && wal_hook_) sqlite3_wal_hook(db_, nullptr, nullptr);
   sqlite3_close_v2(db_);
   db_ = nullptr;
+  wal_hook_.reset();
+}
+
+void Database::set_wal_commit_hook(std::function<void(int pages)> hook) {
+  if (db_ == nullptr) return;
+  if (!hook) {
+    sqlite3_wal_autocheckpoint(db_, kAutomaticCheckpointPages);
+    wal_hook_.reset();
+    return;
+  }
+  auto stored = std::make_unique<std::function<void(int)>>(std::move(hook));
+  sqlite3_wal_hook(
+      db_,
+      [](void* user, sqlite3*, const char*, int pages) {
+        (*static_cast<std::function<void(int)>*>(user))(pages);
+        return SQLITE_OK;
+      },
+      stored.get());
+  wal_hook_ = std::move(stored);
 }
 
 Error Database::last_error(int code) const { return make_error(db_, code); }

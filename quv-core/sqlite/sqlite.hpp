@@ -1,10 +1,14 @@
 // A thin RAII wrapper over the SQLite C API. Nothing here throws: every failure is an `Error` value carrying
+// SQLite's own threshold for its automatic checkpoint: the write-ahead log's size in pages after a commit.
+inline constexpr int kAutomaticCheckpointPages = 1000;
+
 // SQLite's extended result code and message. A connection is used by one thread at a time (callers keep it under
 // their own lock), so it is opened in SQLite's multi-thread mode.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -184,6 +188,12 @@ class Database {
   // True while a transaction is open (SQLite is not in autocommit mode).
   bool in_transaction() const;
 
+  // Calls `hook(pages)` after every commit in write-ahead-log mode, with the pages the log then holds, in place of
+  // SQLite's automatic checkpoint, which no longer runs on this connection. The hook runs inside the commit on the
+  // committing thread: it must be quick and must not use this connection. An empty hook brings the automatic
+  // checkpoint back.
+  void set_wal_commit_hook(std::function<void(int pages)> hook);
+
   // "BEGIN DEFERRED" or "BEGIN IMMEDIATE"; the guard rolls back unless committed. The Database must outlive it.
   Result<Transaction> begin(TransactionKind kind = TransactionKind::Deferred);
 
@@ -198,6 +208,8 @@ class Database {
   void close();
 
   sqlite3* db_ = nullptr;
+  // On the heap so that SQLite's pointer to it survives moves of the connection.
+  std::unique_ptr<std::function<void(int)>> wal_hook_;
   // Finalised before the connection closes; each statement keeps its address while leases point to it.
   std::vector<std::pair<std::string, std::unique_ptr<Statement>>> cache_;
 };

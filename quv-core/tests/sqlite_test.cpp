@@ -1,11 +1,16 @@
 #include "quv-core/sqlite/sqlite.hpp"
+#include "quv-core/sqlite/checkpointer.hpp"
+#include "quv-core/sync/thread.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <limits>
+#include <thread>
 
 namespace quv::sqlite {
 namespace {
@@ -360,6 +365,69 @@ TEST(SqliteTransaction, ImmediateTakesTheWriteLockAtOnce) {
   EXPECT_FALSE(second->in_transaction());
   // Readers still read in WAL mode.
   EXPECT_EQ(count_rows(*second, "t"), 0);
+}
+
+size_t checkpoint_threads() {
+  const auto names = sync::running_thread_names();
+  return static_cast<size_t>(std::count(names.begin(), names.end(), "quv-checkpoint"));
+}
+
+// Waits up to five seconds for `done`.
+template <class F>
+bool eventually(F done) {
+  for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+TEST(SqliteCheckpoint, TheLogIsCopiedOnItsOwnThreadAndClosingEndsIt) {
+  TempDir dir;
+  const std::string path = dir.file("log.sqlite3");
+  {
+    auto opened = Database::open(path);
+    ASSERT_TRUE(opened) << opened.error().text();
+    ASSERT_EQ(*opened->set_journal_mode("WAL"), "wal");
+    ASSERT_TRUE(opened->set_synchronous("NORMAL"));
+    checkpoint_in_background(*opened, 16);
+    // The hook must survive the connection being moved.
+    Database db = std::move(*opened);
+    ASSERT_TRUE(db.execute("CREATE TABLE t (x BLOB) STRICT"));
+    EXPECT_EQ(checkpoint_threads(), 0u) << "a log under the threshold starts nothing";
+    const auto file_size = fs::file_size(path);
+
+    const std::vector<std::byte> blob(2'000, std::byte{7});
+    {
+      auto transaction = db.begin(TransactionKind::Immediate);
+      ASSERT_TRUE(transaction);
+      for (int i = 0; i < 40; ++i) ASSERT_TRUE(db.execute("INSERT INTO t (x) VALUES (?1)", {blob}));
+      ASSERT_TRUE(transaction->commit());
+    }
+    EXPECT_EQ(checkpoint_threads(), 1u);
+    // Only a checkpoint writes pages into the database file itself.
+    EXPECT_TRUE(eventually([&] { return fs::file_size(path) > file_size; }));
+
+    // Commits go on while the checkpoint thread works; none is lost.
+    for (int round = 0; round < 20; ++round) {
+      auto transaction = db.begin(TransactionKind::Immediate);
+      ASSERT_TRUE(transaction);
+      for (int i = 0; i < 10; ++i) ASSERT_TRUE(db.execute("INSERT INTO t (x) VALUES (?1)", {blob}));
+      ASSERT_TRUE(transaction->commit());
+    }
+    EXPECT_EQ(count_rows(db, "t"), 240);
+    EXPECT_EQ(checkpoint_threads(), 1u);
+  }
+  EXPECT_EQ(checkpoint_threads(), 0u);
+  EXPECT_FALSE(fs::exists(path + "-wal")) << "the last connection to close folds the log in and removes it";
+  auto reopened = Database::open(path, OpenMode::ReadOnly);
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(count_rows(*reopened, "t"), 240);
+}
+
+TEST(SqliteCheckpoint, AConnectionWithoutAFileIsLeftAsItIs) {
+  Database db = open_memory();
+  checkpoint_in_background(db, 1);
+  ASSERT_TRUE(db.execute("CREATE TABLE t (x INTEGER) STRICT"));
+  ASSERT_TRUE(db.execute("INSERT INTO t (x) VALUES (1)"));
+  EXPECT_EQ(checkpoint_threads(), 0u);
 }
 
 }  // namespace
