@@ -485,8 +485,8 @@ export function TestingSection() {
   );
 }
 
-/** The user guide: a page of the project's own documentation. */
-export const USER_GUIDE_URL = "https://quv.example/guide";
+/** The user guide, a page of the project's own documentation, set for a build as VITE_USER_GUIDE_URL. */
+export const USER_GUIDE_URL: string = import.meta.env.VITE_USER_GUIDE_URL || "https://quv.example/guide";
 
 export function HelpSection() {
   const core = useAppCore();

@@ -4,8 +4,9 @@ import { TESTER_LIMITS } from "../../client/constants.ts";
 import { isUuid } from "../../client/schemas/common.ts";
 import { testerPlatforms, type FeedbackRecording, type TesterPlatform, type TesterUsage } from "../../client/schemas/admin.ts";
 
-/** The project's issue tracker: an issue's page is this address followed by its number. */
-export const ISSUE_TRACKER_URL = "https://issues.quv.example/";
+/** The project's issue tracker, set for a build as VITE_ISSUE_TRACKER_URL: an issue's page is this address followed by
+ * its number. */
+export const ISSUE_TRACKER_URL: string = import.meta.env.VITE_ISSUE_TRACKER_URL || "https://issues.quv.example/";
 
 export const platformNames: Record<string, string> = {
   windows: "Windows",
