@@ -10,11 +10,11 @@ import { connectionActions, usePage } from "../../services/people/connections.ts
 import { pageEmpty, pageHint } from "../../services/people/page-view.ts";
 import { connectTexts, greetingName } from "../../services/people/words.ts";
 import { usePeopleData } from "./list.tsx";
-import { SayText, SharedMoments, TimeTogether, UsuallyOn } from "./page-parts.tsx";
+import { OpenItems, SayText, SharedMoments, TimeTogether, UsuallyOn } from "./page-parts.tsx";
 import { Section, SkeletonRows } from "../../kit/page-view.tsx";
 import { Face, GroupPicture } from "./parts.tsx";
 import { LogWith } from "./person.tsx";
-import { SharedGroupSection } from "./shared-group.tsx";
+import { SharedGroupSection, ShareWithThem } from "./shared-group.tsx";
 
 export const GROUP_TEXT = {
   loading: "Loading the group",
@@ -47,6 +47,8 @@ export function GroupPage({ groupId }: { groupId: string }) {
   const actions = connectionActions(core);
   const hint = pageHint("group", { first: "", member: members[0] ? greetingName(members[0].name) : null, group: group.name });
   const count = members.length;
+  // Members the user is connected with on QUV: the ones a shared group can ask.
+  const connected = members.filter((person) => data.links.some((link) => link.state === "connected" && link.person_id?.toLowerCase() === person.id.toLowerCase())).length;
 
   return (
     <Page
@@ -76,6 +78,7 @@ export function GroupPage({ groupId }: { groupId: string }) {
       {!shared && <p className="small muted">{pageEmpty.onlyYou}</p>}
       <TimeTogether page={page} now={now} />
       <UsuallyOn answer={answer} />
+      <OpenItems answer={answer} now={now} />
       <Section title={GROUP_TEXT.members} aside={String(count + 1)}>
         <ul className="pv-rows">
           <li>
@@ -124,7 +127,7 @@ export function GroupPage({ groupId }: { groupId: string }) {
           </ul>
         )}
       </Section>
-      {shared && <SharedGroupSection group={shared} />}
+      {shared ? <SharedGroupSection group={shared} /> : data.on && <ShareWithThem group={group} connected={connected} />}
       <Section title={GROUP_TEXT.shared} aside={answer ? String(answer.recent.length) : undefined}>
         <SharedMoments recent={answer?.recent ?? []} now={now} empty={pageEmpty.recent()} />
       </Section>

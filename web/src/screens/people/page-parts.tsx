@@ -170,3 +170,26 @@ export function UsuallyOn({ answer }: { answer: PageAnswer | undefined }) {
     </Section>
   );
 }
+
+/** "What’s open": up to three plans (opening their plan on its day) and promises. */
+export function OpenItems({ answer, now }: { answer: PageAnswer | undefined; now: number }) {
+  const zone = useTimeZone();
+  if (!answer || answer.open.length === 0) return null;
+  return (
+    <Section title="What’s open">
+      <ul className="pv-rows">
+        {answer.open.slice(0, 3).map((item, index) => (
+          <li key={item.plan_item?.id ?? item.moment?.id ?? index}>
+            {item.plan_item ? (
+              <Link to={itemPath("plan", item.plan_item.id, Date.parse(item.plan_item.start_at), now, zone)} className="pv-item press">
+                {item.plan_item.title || "A plan"} <span className="small muted">· {clockTime(Date.parse(item.plan_item.start_at), zone)} · plan</span>
+              </Link>
+            ) : (
+              <span className="pv-item">{item.moment?.text || "A promise"}</span>
+            )}
+          </li>
+        ))}
+      </ul>
+    </Section>
+  );
+}

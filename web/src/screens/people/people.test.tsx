@@ -229,6 +229,26 @@ describe("a person's page", { timeout: 30_000 }, () => {
   });
 });
 
+describe("a group's page", { timeout: 30_000 }, () => {
+  const crew = group({ id: uuid(10), name: "Crew", person_ids: [ASHA, NILS] });
+  const shareRow = () => [...document.querySelectorAll<HTMLButtonElement>("button")].find((element) => element.textContent?.startsWith("Share with them"));
+
+  it("cannot be shared while nobody in it is on QUV with the user", async () => {
+    await show(`/people/group/${uuid(10)}`, { groups: [crew] });
+    await waitFor(() => expect(shareRow()?.textContent).toContain("Nobody in it is on QUV with you yet"));
+    expect(shareRow()!.disabled).toBe(true);
+  });
+
+  it("asks the connected members to join once the user says so", async () => {
+    const stack = await show(`/people/group/${uuid(10)}`, { groups: [crew], links: [link(1, { person_id: NILS, name: "Nils N" })] });
+    await waitFor(() => expect(shareRow()?.textContent).toContain("Ask the 1 person on QUV to join"));
+    await press(shareRow());
+    expect(text()).toContain("Each of them is asked first. Nobody is in it until they say yes.");
+    await press(button("Ask them"));
+    await waitFor(() => expect(stack.service.requestsOf("shareGroup").map((request) => request.body)).toEqual([{ group_id: uuid(10) }]));
+  });
+});
+
 describe("a shared group's page", { timeout: 30_000 }, () => {
   const member = (n: number, fields: Record<string, unknown>) => ({ id: uuid(3000 + n), name: `Member ${n}`, role: "member", state: "joined", me: false, person_id: null, shares_moments: false, ...fields });
   const climbing = {

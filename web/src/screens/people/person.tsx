@@ -22,7 +22,7 @@ import { pageEmpty } from "../../services/people/page-view.ts";
 import { statusWords, useTheirStatuses } from "../../services/shared-groups/shared-groups.ts";
 import { connectTexts, greetingName } from "../../services/people/words.ts";
 import { usePeopleData } from "./list.tsx";
-import { itemPath, SharedMoments, TimeTogether, UsuallyOn } from "./page-parts.tsx";
+import { itemPath, OpenItems, SharedMoments, TimeTogether, UsuallyOn } from "./page-parts.tsx";
 import { Section, SkeletonRows } from "../../kit/page-view.tsx";
 import { Face } from "./parts.tsx";
 
@@ -37,7 +37,6 @@ export const PERSON_TEXT = {
   loadingTime: "Loading your time together",
   timeFailed: "Couldn’t load your time together.",
   usuallyOn: "Usually on",
-  open: "What’s open",
   together: "Together",
   togetherAside: "meetings and calls you’re both in",
   inMeetings: "Together in meetings",
@@ -288,23 +287,7 @@ export function PersonPage({ personId }: { personId: string }) {
       </p>
       <TimeTogether page={page} now={now} />
       <UsuallyOn answer={answer} />
-      {answer && answer.open.length > 0 && (
-        <Section title={PERSON_TEXT.open}>
-          <ul className="pv-rows">
-            {answer.open.slice(0, 3).map((item, index) => (
-              <li key={item.plan_item?.id ?? item.moment?.id ?? index}>
-                {item.plan_item ? (
-                  <Link to={itemPath("plan", item.plan_item.id, Date.parse(item.plan_item.start_at), now, zone)} className="pv-item press">
-                    {item.plan_item.title || "A plan"} <span className="small muted">· {clockTime(Date.parse(item.plan_item.start_at), zone)} · plan</span>
-                  </Link>
-                ) : (
-                  <span className="pv-item">{item.moment?.text || "A promise"}</span>
-                )}
-              </li>
-            ))}
-          </ul>
-        </Section>
-      )}
+      <OpenItems answer={answer} now={now} />
       {link && <TogetherSection link={link} />}
       <MeetingsTogether personId={person.id} />
       <Section title={groupsIn.length === 0 ? "Groups in common" : `${groupsIn.length} ${groupsIn.length === 1 ? "group" : "groups"} in common`}>

@@ -3,6 +3,7 @@
 // leaving.
 import { Link } from "@tanstack/react-router";
 import { useState } from "react";
+import type { Group } from "../../client/schemas/catalogue.ts";
 import type { SharedGroup } from "../../client/schemas/shared-groups.ts";
 import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { Button } from "../../kit/button.tsx";
@@ -11,12 +12,61 @@ import { EmptyState } from "../../kit/empty-state.tsx";
 import { Page } from "../../kit/page.tsx";
 import { Section, SkeletonRows } from "../../kit/page-view.tsx";
 import { GoalSheet } from "../../kit/people/goal-sheet.tsx";
+import { Sheet, SheetFooter, SheetRow, SheetRows } from "../../kit/sheet.tsx";
 import { clockTime, shortDuration } from "../../lib/time.ts";
 import { greetingName, personInitials } from "../../services/people/words.ts";
 import { goalLine, sharedGroupActions, useSharedGroups, useSharedMoments } from "../../services/shared-groups/shared-groups.ts";
 import { GroupPicture } from "./parts.tsx";
 
 const INVITE_SUB = "Anyone with it can ask to join. You decide.";
+
+export const SHARE_TEXT = {
+  row: "Share with them",
+  nobody: "Nobody in it is on QUV with you yet",
+  ask: (n: number) => `Ask the ${n} ${n === 1 ? "person" : "people"} on QUV to join`,
+  title: (name: string) => `Share ${name}?`,
+  summary: "Everyone in it can see it",
+  points: [
+    "Each of them is asked first. Nobody is in it until they say yes.",
+    "Everyone in it sees its name, picture and what it’s for, and who’s in it.",
+    "Your moments go only if you turn on Share my moments. Nothing else of your day does.",
+  ],
+  action: (n: number) => (n === 1 ? "Ask them" : `Ask all ${n}`),
+} as const;
+
+/** On a private group's page: the row that offers to share it with the members who are on QUV, and its sheet. */
+export function ShareWithThem({ group, connected }: { group: Group; connected: number }) {
+  const core = useAppCore();
+  const [open, setOpen] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const share = async () => {
+    setBusy(true);
+    const ok = await sharedGroupActions(core).share(group.id, connected);
+    setBusy(false);
+    if (ok) setOpen(false);
+  };
+  return (
+    <>
+      <SheetRows>
+        <SheetRow label={SHARE_TEXT.row} value={connected === 0 ? SHARE_TEXT.nobody : SHARE_TEXT.ask(connected)} wrap disabled={connected === 0} onPress={() => setOpen(true)} />
+      </SheetRows>
+      <Sheet
+        open={open}
+        onOpenChange={setOpen}
+        label={SHARE_TEXT.title(group.name)}
+        title={SHARE_TEXT.title(group.name)}
+        summary={SHARE_TEXT.summary}
+        footer={<SheetFooter primary={{ label: SHARE_TEXT.action(connected), busy, onPress: () => void share() }} />}
+      >
+        <ul className="people-points">
+          {SHARE_TEXT.points.map((point) => (
+            <li key={point}>{point}</li>
+          ))}
+        </ul>
+      </Sheet>
+    </>
+  );
+}
 
 export function SharedGroupSection({ group }: { group: SharedGroup }) {
   const core = useAppCore();
