@@ -15,6 +15,8 @@ import { shortDuration } from "../../lib/time.ts";
 import { areaDescription } from "../../lib/vocabulary.ts";
 import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { Glyph } from "../../kit/icons.tsx";
+import { isSettled, monthFigures, monthSentence, shortBalance, useBalances, useMoneySummary } from "../../kit/money/money.ts";
+import { SettleSheet } from "../../kit/money/settle-sheet.tsx";
 import { COUNT_GLYPHS, type CountKind } from "../../services/moments/marks.ts";
 import { initials } from "../../services/areas/pictures.ts";
 import { useDayInsights, useWeekSpread } from "../../services/insights/figures.ts";
@@ -345,6 +347,7 @@ export function AreaPage({ areaId, period, desk = false }: { areaId: string; per
                 </Link>
               )}
             </nav>
+            {area.key === "finance" && <MoneySection />}
             {desk && <SideColumn area={area} notice={notice?.text ?? null} sleptMs={sleptMs(data.day)} period={data.period} />}
           </>
         )}
@@ -527,6 +530,78 @@ function CountsCard({ period }: { period: "day" | "week" }) {
           </li>
         ))}
       </ul>
+    </section>
+  );
+}
+
+/** Finance's money this month and who owes whom, each balance with its settle sheet. */
+function MoneySection() {
+  const names = useCatalogueNames();
+  const summary = useMoneySummary();
+  const balances = useBalances();
+  const [settling, setSettling] = useState<{ personId: string; name: string; balance: number; currency: string } | null>(null);
+  const owed = (balances.data ?? []).filter((balance) => !isSettled(balance.balance));
+  let body: ReactNode;
+  if (summary.status === "loading" && !summary.data) {
+    body = (
+      <p className="sr-only" role="status">
+        Reading your money
+      </p>
+    );
+  } else if (!summary.data) {
+    body = (
+      <div role="alert">
+        <p className="small">Couldn't load your money.</p>
+        <Button size="sm" onClick={summary.retry}>
+          Try again
+        </Button>
+      </div>
+    );
+  } else if (!summary.data.totals.some((total) => total.spends > 0) && owed.length === 0) {
+    body = <p className="small muted">Say a spend with its amount, like “₹640, lunch with Ilse”, and it adds up here.</p>;
+  } else {
+    body = (
+      <>
+        <p>{monthSentence(summary.data, "this month")}</p>
+        <dl className="area-page__numbers">
+          {monthFigures(summary.data).map((figure) => (
+            <div key={figure.label} className="area-page__number">
+              <dt className="small muted">{figure.label}</dt>
+              <dd>{figure.text}</dd>
+            </div>
+          ))}
+        </dl>
+        {owed.length > 0 && (
+          <>
+            <h3 className="small">Who owes whom</h3>
+            <ul className="area-page__rows">
+              {owed.map((balance) => {
+                const name = names.person(balance.person_id) ?? "Someone";
+                return (
+                  <li key={`${balance.person_id}-${balance.currency}`} className="small">
+                    <Link to="/page/$kind/$id" params={{ kind: "person", id: balance.person_id } as never}>
+                      {name}
+                    </Link>{" "}
+                    {shortBalance(balance.balance, balance.currency)}{" "}
+                    <Button size="sm" aria-label={`Settle with ${name}`} onClick={() => setSettling({ personId: balance.person_id, name, balance: balance.balance, currency: balance.currency })}>
+                      Settle
+                    </Button>
+                  </li>
+                );
+              })}
+            </ul>
+          </>
+        )}
+      </>
+    );
+  }
+  return (
+    <section className="area-page__money" aria-label="Money this month">
+      <h2 className="quv-heading">Money this month</h2>
+      {body}
+      {settling && (
+        <SettleSheet open onOpenChange={(open) => !open && setSettling(null)} personId={settling.personId} name={settling.name} balance={settling.balance} currency={settling.currency} />
+      )}
     </section>
   );
 }

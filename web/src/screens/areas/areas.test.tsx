@@ -159,6 +159,27 @@ describe("the areas desk", { timeout: 30_000 }, () => {
     expect(document.querySelectorAll("[aria-label='People this week'] li")).toHaveLength(1);
   });
 
+  it("finance shows the month's money and who owes whom, each with a way to settle", async () => {
+    const ANA = v7(820);
+    await show(`/areas/${id("finance")}`, {
+      desk: true,
+      setUp: (made) => {
+        made.service.on("money", () => ({ json: { totals: [{ currency: "inr", spent: 4200, spends: 12 }], days: [], items: [] } }));
+        made.service.on("moneyPeople", () => ({
+          json: {
+            people: [
+              { person_id: ANA, currency: "inr", balance: 500, settlements: [] },
+              { person_id: v7(821), currency: "inr", balance: 0.001, settlements: [] },
+            ],
+          },
+        }));
+      },
+    });
+    await waitFor(() => expect(text()).toContain("₹4,200 spent this month, in 12 spends."));
+    expect(document.querySelectorAll("[aria-label='Money this month'] li")).toHaveLength(1);
+    expect(document.querySelector("[aria-label^='Settle with']")).not.toBeNull();
+  });
+
   it("[ on the first area goes round to the last", async () => {
     await show(`/areas/${id("work")}`, { desk: true });
     await waitFor(() => expect(document.querySelector("[aria-label='Previous area, Miscellaneous']")).not.toBeNull());
