@@ -40,6 +40,18 @@ export const pieceGlyph = (piece: Piece) => {
   return piece.glyph ? <Glyph name={piece.glyph} size={14} /> : null;
 };
 
+/** A piece's look: its kind, ink and plan state, whether it runs or starts before the window, and what else is asked. */
+export const pieceClass = (piece: Piece, ...more: (string | false | null | undefined)[]) =>
+  cx(
+    "tl-piece press",
+    `tl-piece--${piece.kind}`,
+    `tl-piece--${piece.ink}`,
+    piece.running && "tl-piece--running",
+    piece.cut && "tl-piece--cut",
+    piece.state && `tl-piece--${piece.state}`,
+    ...more,
+  );
+
 const GRIP_STEP_MS = 15 * 60_000;
 const TAP_PX = 4;
 
@@ -135,16 +147,7 @@ function LaneColumn({ lane, model, scale, selectedKey, highlighted, area, onSele
             <li key={piece.key} className="tl-piece__item" style={{ top, height }}>
               <button
                 type="button"
-                className={cx(
-                  "tl-piece press",
-                  `tl-piece--${piece.kind}`,
-                  `tl-piece--${piece.ink}`,
-                  piece.running && "tl-piece--running",
-                  piece.cut && "tl-piece--cut",
-                  piece.state && `tl-piece--${piece.state}`,
-                  height >= 16 && "tl-piece--labelled",
-                  blockId !== undefined && highlighted.has(blockId) && "tl-piece--changed",
-                )}
+                className={pieceClass(piece, height >= 16 && "tl-piece--labelled", blockId !== undefined && highlighted.has(blockId) && "tl-piece--changed")}
                 style={areaTint(area(piece.area))}
                 aria-label={piece.spoken}
                 aria-pressed={selectedKey === piece.key}

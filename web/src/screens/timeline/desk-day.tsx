@@ -16,7 +16,7 @@ import { clockTime, dayRange, hoursDuration } from "../../lib/time.ts";
 import { blockTypeWords, isBlockType } from "../../lib/vocabulary.ts";
 import { blockEdits } from "../../services/blocks/block-edits.ts";
 import { BlockSheet } from "./block-sheet.tsx";
-import { pieceGlyph } from "./day-timeline.tsx";
+import { pieceClass, pieceGlyph } from "./day-timeline.tsx";
 import { DESK_DAY, deskHours, deskPlace, deskScrollTop, deskY, gripEnd } from "./desk.ts";
 import { useDayTimeline } from "./index.tsx";
 import type { Lane, Piece } from "./model.ts";
@@ -184,14 +184,7 @@ export function DeskDay({ detailHost, onDetailChange }: DeskDayProps) {
                   <li key={piece.key} className={cx("tl-desk__item", place.size && `tl-desk__item--${place.size}`)} style={{ top: place.top, height: place.height }}>
                     <button
                       type="button"
-                      className={cx(
-                        "tl-desk__piece press",
-                        `tl-desk__piece--${piece.kind}`,
-                        `tl-desk__piece--${piece.ink}`,
-                        piece.running && "tl-desk__piece--running",
-                        piece.state && `tl-desk__piece--${piece.state}`,
-                        piece.group && `tl-desk__piece--${piece.group.fit}`,
-                      )}
+                      className={pieceClass(piece, piece.group && `tl-desk__piece--${piece.group.fit}`)}
                       style={areaTint(catalog.area(piece.area))}
                       aria-label={piece.spoken}
                       aria-pressed={selectedKey === piece.key}
@@ -199,10 +192,10 @@ export function DeskDay({ detailHost, onDetailChange }: DeskDayProps) {
                       onClick={() => select(piece)}
                     >
                       {place.size !== "tiny" && (
-                        <span className="tl-desk__label">
+                        <span className="tl-piece__label">
                           {key === "main" && pieceGlyph(piece)}
                           {word && <span className="xs muted">{word}</span>}
-                          <span className="tl-desk__title">{piece.title}</span>
+                          <span className="tl-piece__title">{piece.title}</span>
                           <span className="xs muted num">{key === "main" ? piece.flagMeta : piece.meta}</span>
                         </span>
                       )}
