@@ -337,14 +337,14 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
         case "second":
           return placeWhat(entry, { title: act.type.name, type: act.type.blockType, projectId: null }, last);
         case "group_yes": {
-          const offer = entry.suggestion;
-          if (!offer) return false;
-          return suggestionActions(core).accept(offer.suggestion, offer.name, offer.names, { said: finalText(last) });
+          const group = entry.suggestion;
+          if (!group) return false;
+          return suggestionActions(core).accept(group.suggestion, group.name, group.names, { said: finalText(last) });
         }
         case "group_no": {
-          const offer = entry.suggestion;
-          if (!offer) return false;
-          suggestionActions(core).dismiss(offer.suggestion, { said: finalText(last), onUndo: () => cardBack(entry.key) });
+          const group = entry.suggestion;
+          if (!group) return false;
+          suggestionActions(core).dismiss(group.suggestion, { said: finalText(last), onUndo: () => cardBack(entry.key) });
           return true;
         }
         case "count": {
