@@ -1,14 +1,13 @@
 // The two views of moments on a day: the marks in the timeline's margin and the sheet one mark opens.
 import { Link } from "@tanstack/react-router";
-import { useQuery } from "@tanstack/react-query";
 import { useEffect, useRef } from "react";
 import type { Switches } from "../client/schemas/account.ts";
 import { useAppCore } from "../core/context.tsx";
 import { useCatalog } from "../core/day-data.ts";
-import { queryKeys } from "../lib/query-keys.ts";
 import { useStore } from "../lib/store.ts";
 import { countAmountText, isOpenPromise, layoutMargin, MARGIN_LABEL, momentLabel, type MarginMark } from "../services/moments/marks.ts";
 import { momentActions } from "../services/moments/moment-actions.ts";
+import { useSwitches as useAccountSwitches } from "../services/settings/hooks.ts";
 import { momentFooter, momentLines, momentPlace, momentSummary } from "../services/moments/sheet-text.ts";
 import { cx } from "./class-join.ts";
 import { Glyph } from "./icons.tsx";
@@ -19,8 +18,7 @@ export const MARK_GAP = 2;
 
 /** The count switches of the account (the settings' switches answer). */
 export function useSwitches(): Switches | undefined {
-  const { api } = useAppCore();
-  return useQuery({ queryKey: queryKeys.switches(), queryFn: async () => (await api.switches()).switches }).data;
+  return useAccountSwitches().switches ?? undefined;
 }
 
 export interface MomentMarginProps {
