@@ -718,7 +718,7 @@ function HeaderWeather() {
   return (
     <span className="today__weather" title={view.credit}>
       {" · "}
-      <NavIcon name={view.condition ? (weatherIcons[view.condition] ?? "cloud") : "cloud"} size={14} />
+      {view.condition && weatherIcons[view.condition] && <NavIcon name={weatherIcons[view.condition]!} size={14} />}
       {view.short}
     </span>
   );
