@@ -21,14 +21,14 @@ import { useSwipe, type SwipeStep } from "../../kit/today/swipe.ts";
 import { Icon } from "../../kit/icons.tsx";
 import { KeySheet, LegendSheet, type LegendDay } from "../../kit/legend-sheet.tsx";
 import { MomentSheet, useSwitches } from "../../kit/moments.tsx";
-import { marginMarks } from "../../services/moments/marks.ts";
+import { marginMarks, type MarginMark } from "../../services/moments/marks.ts";
 import { Page } from "../../kit/page.tsx";
 import { Segmented } from "../../kit/segmented.tsx";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { blockTitle } from "../../lib/labels.ts";
 import { clockTime, dayOf } from "../../lib/time.ts";
 import { DayTimeline } from "./day-timeline.tsx";
-import { blocksToCheck, buildTimeline, minuteY, scaleFor, type Lane, type Piece, type Zoom } from "./model.ts";
+import { blocksToCheck, buildTimeline, minuteY, scaleFor, type Lane, type Piece, type TimelineModel, type Zoom } from "./model.ts";
 import { BlockSheet } from "./block-sheet.tsx";
 import { PlanSheet } from "./plan-sheet.tsx";
 import { AppGroupSheet, CheckSheet, MeetingSheet } from "./sheets.tsx";
@@ -118,6 +118,26 @@ function useAvailableHeight(): [(element: HTMLElement | null) => void, number] {
 const typing = (target: EventTarget | null) =>
   target instanceof HTMLElement &&
   (target.isContentEditable || Boolean(target.closest("input, textarea, select, [role=listbox], [role=slider], [role=dialog], dialog")));
+
+/** What a drawn day shows, for its legend (the Key of a day view). */
+export function legendDayOf(
+  model: TimelineModel,
+  blocks: readonly Block[],
+  marks: readonly MarginMark[],
+  shown: { cardWaits: boolean; laneBars: boolean },
+): LegendDay {
+  const pieces = model.lanes.flatMap((lane) => lane.pieces);
+  return {
+    ink: pieces.some((piece) => piece.kind === "block" && piece.ink === "ink"),
+    pencil: pieces.some((piece) => piece.ink === "guess" || piece.ink === "plan"),
+    tied: pieces.some((piece) => piece.tied),
+    moments: marks.length > 0,
+    openPromise: marks.some((mark) => mark.open),
+    today: model.now !== null,
+    types: [...new Set(blocks.map((block) => block.type))],
+    ...shown,
+  };
+}
 
 export interface TimelineScreenProps {
   date?: string;
@@ -313,18 +333,7 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
   };
   const selectedKey = detailBlock ? `block:${detailBlock.id.toLowerCase()}` : blockId ? `block:${blockId.toLowerCase()}` : itemId ? `plan:${itemId.toLowerCase()}` : null;
 
-  const pieces = model.lanes.flatMap((entry) => entry.pieces);
-  const legendDay: LegendDay = {
-    ink: pieces.some((entry) => entry.kind === "block" && entry.ink === "ink"),
-    pencil: pieces.some((entry) => entry.ink === "guess" || entry.ink === "plan"),
-    tied: pieces.some((entry) => entry.tied),
-    moments: marks.length > 0,
-    openPromise: marks.some((mark) => mark.open),
-    today: day.kind === "today",
-    laneBars: false,
-    cardWaits: queue.card !== null,
-    types: [...new Set(data.view.blocks.map((entry) => entry.type))],
-  };
+  const legendDay = legendDayOf(model, data.view.blocks, marks, { cardWaits: queue.card !== null, laneBars: false });
 
   const title = day.title ?? day.dateText;
   const note = day.kind === "today" ? `${day.dateText} · ${clockTime(now, zone)}` : day.title ? day.dateText : undefined;
