@@ -423,13 +423,7 @@ function ProjectsCard() {
   const line = duplicatesLine(pairs);
   const pair = pairs[0];
   return (
-    <section className="card area-page__card" aria-label="Projects this week">
-      <h2 className="quv-heading">
-        Projects this week
-        <Link to="/timesheet" className="small area-page__card-link">
-          Timesheet
-        </Link>
-      </h2>
+    <SideCard title="Projects this week" link={{ to: "/timesheet", label: "Timesheet" }} bare>
       {projects.length === 0 ? (
         <p className="small muted">No project time this week yet.</p>
       ) : (
@@ -465,7 +459,7 @@ function ProjectsCard() {
           </Button>
         </div>
       )}
-    </section>
+    </SideCard>
   );
 }
 
@@ -478,13 +472,7 @@ function PeopleCard() {
     .sort((a, b) => b[1].ms - a[1].ms)
     .slice(0, 5);
   return (
-    <section className="card area-page__card" aria-label="People this week">
-      <h2 className="quv-heading">
-        People this week
-        <Link to="/people" className="small area-page__card-link">
-          People
-        </Link>
-      </h2>
+    <SideCard title="People this week" link={{ to: "/people", label: "People" }} bare>
       {people.length === 0 ? (
         <p className="small muted">No time with anyone this week yet.</p>
       ) : (
@@ -501,7 +489,7 @@ function PeopleCard() {
           ))}
         </ul>
       )}
-    </section>
+    </SideCard>
   );
 }
 
@@ -518,8 +506,7 @@ function CountsCard({ period }: { period: "day" | "week" }) {
   });
   if (rows.length === 0) return null;
   return (
-    <section className="card area-page__card" aria-label="What you count">
-      <h2 className="quv-heading">What you count</h2>
+    <SideCard title="What you count" bare>
       <ul className="area-page__rows">
         {rows.map((row) => (
           <li key={row.key} className="small">
@@ -530,7 +517,7 @@ function CountsCard({ period }: { period: "day" | "week" }) {
           </li>
         ))}
       </ul>
-    </section>
+    </SideCard>
   );
 }
 
@@ -606,7 +593,7 @@ function MoneySection() {
   );
 }
 
-function SideCard({ title, link, children }: { title: string; link?: { to: string; label: string }; children?: ReactNode }) {
+function SideCard({ title, link, bare = false, children }: { title: string; link?: { to: string; label: string }; bare?: boolean; children?: ReactNode }) {
   return (
     <section className="card area-page__card" aria-label={title}>
       <h2 className="quv-heading">
@@ -617,7 +604,7 @@ function SideCard({ title, link, children }: { title: string; link?: { to: strin
           </Link>
         )}
       </h2>
-      <p className="small">{children}</p>
+      {bare ? children : <p className="small">{children}</p>}
     </section>
   );
 }
