@@ -2,7 +2,7 @@
 // waking day divided among the areas, the stretches whose area is still a guess, and the journal's words; the week
 // shows Monday's review, the balance by area against each area's usual, and the new-area proposal.
 import { useNavigate } from "@tanstack/react-router";
-import { useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { Block } from "../../client/schemas/timeline.ts";
 import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
 import { AreaMark } from "../../kit/area-mark.tsx";
@@ -18,6 +18,7 @@ import { Page } from "../../kit/page.tsx";
 import { Segmented } from "../../kit/segmented.tsx";
 import { Sheet } from "../../kit/sheet.tsx";
 import { plainLabel } from "../../lib/labels.ts";
+import { prefersReducedMotion } from "../../lib/motion.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { addDays, dayOf, hourOf, shortDayLabel, weekLabel, weekStart } from "../../lib/time.ts";
 import { areaList, blockAreaId } from "../../services/areas/areas-model.ts";
@@ -401,10 +402,35 @@ function PencilSheet({ ids, from, to, onClose }: { ids: readonly string[]; from:
 
 // ---- the screen ----
 
+/** The theme's fast duration in ms; none when the page keeps still or the look sets none. */
+function fastDuration(): number {
+  if (prefersReducedMotion()) return 0;
+  return Number.parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--quv-duration-fast")) || 0;
+}
+
+/** The period the body shows: on a change the old body fades out for the fast duration before the new one comes in. */
+function usePeriodChange(view: View): { shown: View; leaving: boolean } {
+  const { timers } = useAppCore();
+  const [shown, setShown] = useState(view);
+  const wait = shown === view ? 0 : fastDuration();
+  useEffect(() => {
+    if (shown === view) return;
+    if (wait <= 0) {
+      setShown(view);
+      return;
+    }
+    const handle = timers.setTimeout(() => setShown(view), wait);
+    return () => timers.clearTimeout(handle);
+  }, [view, shown, wait, timers]);
+  // With no duration the new period shows at once, without a frame of the old one.
+  return wait > 0 ? { shown, leaving: true } : { shown: view, leaving: false };
+}
+
 export function InsightsScreen({ view: requested }: { view?: string }) {
   const zone = useTimeZone();
   const now = useTick(MINUTE_MS);
   const view: View = requested === "week" ? "week" : "day";
+  const { shown, leaving } = usePeriodChange(view);
   const today = dayOf(now, zone);
   const monday = weekStart(today) === today;
   const [pencil, setPencil] = useState<readonly string[] | null>(null);
@@ -421,8 +447,8 @@ export function InsightsScreen({ view: requested }: { view?: string }) {
     <Page title="Insights" sub={sub} measure="full">
       <SearchArea />
       <PeriodTabs view={view} />
-      <div className="insights-body" key={view}>
-        {view === "day" ? <DayBody day={today} zone={zone} onPencil={setPencil} /> : <WeekBody label={monday ? weekLabel(addDays(today, -7)) : weekLabel(today)} onPencil={setPencil} />}
+      <div className="insights-body" key={shown} data-leaving={leaving || undefined}>
+        {shown === "day" ? <DayBody day={today} zone={zone} onPencil={setPencil} /> : <WeekBody label={monday ? weekLabel(addDays(today, -7)) : weekLabel(today)} onPencil={setPencil} />}
       </div>
       {pencil && <PencilSheet ids={pencil} from={iso(addDays(span.from, -1))} to={iso(addDays(span.to, 1))} onClose={() => setPencil(null)} />}
     </Page>

@@ -62,6 +62,25 @@ describe("the insights header", { timeout: 30_000 }, () => {
     if (!sub.endsWith("so far")) expect(text()).not.toContain("so far");
   });
 
+  it("changing the period fades the old body out for the fast duration before the new one shows", async () => {
+    await show("/areas/insights", ist("2026-03-04", "10:00"), (made) => {
+      made.day = { focus_ms: 60_000, areas: [] };
+    });
+    await waitFor(() => expect(text()).toContain("By life area"));
+    document.documentElement.style.setProperty("--quv-duration-fast", "90ms");
+    try {
+      const week = [...document.querySelectorAll<HTMLButtonElement>("[role='tab']")].find((tab) => tab.textContent === "Week")!;
+      await act(async () => week.click());
+      await waitFor(() => expect(document.querySelector(".insights-body")?.hasAttribute("data-leaving")).toBe(true));
+      expect(text()).toContain("By life area");
+      await act(async () => clock.fire());
+      await waitFor(() => expect(text()).toContain("Monday's review"));
+      expect(document.querySelector(".insights-body")?.hasAttribute("data-leaving")).toBe(false);
+    } finally {
+      document.documentElement.style.removeProperty("--quv-duration-fast");
+    }
+  });
+
   it("on a Monday the week shows last week", async () => {
     await show("/areas/insights?view=week", ist("2026-03-09", "10:00"));
     await waitFor(() => expect(text()).toContain("2–8 Mar · last week"));
