@@ -274,7 +274,7 @@ export function PersonPage({ personId }: { personId: string }) {
       {link && <p className="small muted">On QUV as {link.name}</p>}
       {status && (
         <p className="small people-status">
-          <span className="people-status__dot" aria-hidden="true" />
+          <span className="pv-live-dot" aria-hidden="true" />
           {status}
         </p>
       )}

@@ -83,7 +83,7 @@ function Row({ row, area }: { row: ProjectRow; area(id: string): LifeArea | unde
             {row.kept && <KeptTag />}
           </span>
           <span className={row.next.kind === "none" ? "small muted" : "small"}>
-            {row.next.kind === "now" && <span className="projects-dot" aria-hidden="true" />}
+            {row.next.kind === "now" && <span className="pv-live-dot" aria-hidden="true" />}
             {row.next.text}
           </span>
         </span>
