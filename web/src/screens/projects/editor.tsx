@@ -79,7 +79,7 @@ const colourWord = (color: string | null | undefined) => areaColorCategory(color
 /** A project's areas, the first its main one; the main area alone when the list is empty. */
 const projectAreas = (row: Project) => (row.area_ids && row.area_ids.length > 0 ? row.area_ids : row.area_id ? [row.area_id] : []);
 
-function Aliases({ editing, onChange }: { editing: Row; onChange(aliases: string[], message: string): void }) {
+function Aliases({ editing, onChange }: { editing: Row; onChange(aliases: string[], message: string, added: string | null): void }) {
   const [word, setWord] = useState("");
   const { row } = editing;
   const example = editing.kind === "person" ? (row.name.trim().split(/\s+/)[0] ?? row.name) : row.name.trim().split(/\s+/)[0]!.toLowerCase();
@@ -88,14 +88,14 @@ function Aliases({ editing, onChange }: { editing: Row; onChange(aliases: string
     setWord("");
     const next = cleanAliases(row.name, [...row.aliases, added]);
     if (!added || next.length === row.aliases.length || next.length > CATALOG_LIMITS.ALIASES_MAX) return;
-    onChange(next, EDIT_TEXT.aliasAdded(added));
+    onChange(next, EDIT_TEXT.aliasAdded(added), added);
   };
   return (
     <SheetGroup label={EDITOR_TEXT.alsoHears}>
       <div className="chip-row">
         {row.aliases.length === 0 && <span className="small muted">{EDITOR_TEXT.nothingElse}</span>}
         {row.aliases.map((alias) => (
-          <ChipButton key={alias} aria-label={`${alias}: remove`} onClick={() => onChange(row.aliases.filter((entry) => entry !== alias), EDIT_TEXT.aliasRemoved(alias))}>
+          <ChipButton key={alias} aria-label={`${alias}: remove`} onClick={() => onChange(row.aliases.filter((entry) => entry !== alias), EDIT_TEXT.aliasRemoved(alias), null)}>
             {alias} ×
           </ChipButton>
         ))}
@@ -152,8 +152,19 @@ function EditSheet({ editing, onClose }: { editing: Row; onClose(): void }) {
   const { kind, row } = editing;
   const others = (kind === "project" ? catalog.projects : catalog.people).filter((entry) => entry.id !== row.id && !entry.archived);
   const areaName = (id: string) => catalog.area(id)?.name ?? "An area";
-  const change = (changes: ProjectChange | PersonChange, message: string) =>
-    editing.kind === "project" ? edits.update("project", editing.row, changes as ProjectChange, message) : edits.update("person", editing.row, changes as PersonChange, message);
+  const change = async (changes: ProjectChange | PersonChange, message: string) => {
+    const result =
+      editing.kind === "project" ? await edits.update("project", editing.row, changes as ProjectChange, message) : await edits.update("person", editing.row, changes as PersonChange, message);
+    if (result === "name_taken") setProblem({ text: CATALOGUE_TEXT.nameTaken, mergeInto: null });
+    return result;
+  };
+  /** A new other name is checked against every name first, as a rename is. */
+  const changeAliases = (aliases: string[], message: string, added: string | null) => {
+    const clash = added ? nameClash(added, { kind, id: row.id }, catalog) : null;
+    if (clash) return setProblem({ text: clash.text, mergeInto: null });
+    setProblem(null);
+    void change({ aliases }, message);
+  };
   const toggle = (choice: Choice) => setChoosing((current) => (current === choice ? null : choice));
 
   const rename = async () => {
@@ -165,9 +176,7 @@ function EditSheet({ editing, onClose }: { editing: Row; onClose(): void }) {
     }
     const clash = nameClash(wanted, { kind, id: row.id }, catalog);
     if (clash) return setProblem(clash);
-    const result = await change({ name: wanted }, EDIT_TEXT.renamed(row.name, wanted));
-    if (result === "ok") setRenaming(false);
-    else if (result === "name_taken") setProblem({ text: CATALOGUE_TEXT.nameTaken, mergeInto: null });
+    if ((await change({ name: wanted }, EDIT_TEXT.renamed(row.name, wanted))) === "ok") setRenaming(false);
   };
   const merge = (target: { id: string; name: string }) => {
     const found = others.find((entry) => entry.id === target.id);
@@ -348,7 +357,7 @@ function EditSheet({ editing, onClose }: { editing: Row; onClose(): void }) {
           </>
         )}
       </SheetRows>
-      <Aliases editing={editing} onChange={(aliases, message) => void change({ aliases }, message)} />
+      <Aliases editing={editing} onChange={changeAliases} />
       <SayChangeButton example={sayChangeExample(kind, row, colour)} />
     </Sheet>
   );

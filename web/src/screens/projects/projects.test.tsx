@@ -89,7 +89,7 @@ describe("the projects screens", { timeout: 30_000 }, () => {
   });
 
   it("in the editor, changes a project's colour and other names, each with an Undo", async () => {
-    const stack = await show(`/you/projects?project=${uuid(10)}`, [project({ id: uuid(10), name: "Pitch deck", color: null, aliases: [] })]);
+    const stack = await show(`/you/projects?project=${uuid(10)}`, [project({ id: uuid(10), name: "Pitch deck", color: null, aliases: [] }), project({ id: uuid(11), name: "Launch" })]);
     let row = project({ id: uuid(10), name: "Pitch deck", color: null, aliases: [] });
     stack.service.on("updateProject", (request) => {
       row = { ...row, ...(request.body as object) };
@@ -108,5 +108,12 @@ describe("the projects screens", { timeout: 30_000 }, () => {
     await waitFor(() => expect(text()).toContain("QUV listens for “deck” too now."));
     expect(stack.service.requestsOf("updateProject")[1]!.body).toEqual({ aliases: ["deck"] });
     await waitFor(() => expect(byLabel("deck: remove")).not.toBeNull());
+
+    // Another project's name is refused before anything is sent.
+    const again = document.querySelector<HTMLInputElement>("input[aria-label='Another name, like “pitch”']")!;
+    await typeInto(again, "launch");
+    await act(async () => again.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
+    expect(text()).toContain("“launch” is already a project.");
+    expect(stack.service.requestsOf("updateProject")).toHaveLength(2);
   });
 });
