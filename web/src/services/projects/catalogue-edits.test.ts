@@ -59,6 +59,17 @@ describe("catalogue edits", () => {
     expect(stack!.service.requestsOf("updateProject").map((request) => request.body)).toEqual([{ color: "#22C55E" }, { color: null }]);
   });
 
+  it("Undo of a project's areas sends its old areas even when the row came without the list", async () => {
+    const edits = start();
+    stack!.service.on("updateProject", (request) => ({ json: { project: { ...DECK, ...(request.body as object) } } }));
+    const bare = { ...DECK, area_id: uuid(1) };
+    delete bare.area_ids;
+    await edits.update("project", bare, { area_ids: [uuid(2), uuid(1)], area_id: uuid(2) }, "Deck: Home, Work, from today on.");
+    lastToast().actions[0]!.onSelect();
+    await vi.waitFor(() => expect(stack!.service.requestsOf("updateProject")).toHaveLength(2));
+    expect(stack!.service.requestsOf("updateProject")[1]!.body).toEqual({ area_ids: [], area_id: uuid(1) });
+  });
+
   it("puts the row back when a change is refused, and leaves a taken name for the field to say", async () => {
     const edits = start();
     stack!.service.answer("updateProject", { status: 500, json: { error: "oops", message: "Broke." } });

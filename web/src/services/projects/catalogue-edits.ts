@@ -66,6 +66,8 @@ export function catalogueEdits(core: EditsCore): CatalogueEdits {
 }
 
 const same = (a: string, b: string) => a.toLowerCase() === b.toLowerCase();
+/** What a field a row came without is sent back as by an undo: lists empty, flags off, anything else none. */
+const ABSENT: Record<string, unknown> = { area_ids: [], aliases: [], private: false };
 
 function createCatalogueEdits(core: EditsCore): CatalogueEdits {
   const client = core.queryClient;
@@ -85,7 +87,7 @@ function createCatalogueEdits(core: EditsCore): CatalogueEdits {
     try {
       const answer = await send(kind, row.id, change);
       put(kind, answer);
-      const earlier = Object.fromEntries(Object.keys(change).map((field) => [field, (row as Record<string, unknown>)[field] ?? null]));
+      const earlier = Object.fromEntries(Object.keys(change).map((field) => [field, (row as Record<string, unknown>)[field] ?? ABSENT[field] ?? null]));
       undoToast(core.toasts, { tone: "success", text }, async () => {
         try {
           put(kind, await send(kind, row.id, earlier));
