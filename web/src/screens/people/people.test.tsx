@@ -274,6 +274,24 @@ describe("a shared group's page", { timeout: 30_000 }, () => {
     expect(button("Take Me out")).toBeUndefined();
   });
 
+  it("offers to ask the connected people who are not in it yet", async () => {
+    const tomas = uuid(5);
+    const stack = await show(`/people/shared/${uuid(40)}`, {
+      shared: [{ ...climbing, members: [...climbing.members.slice(0, 2).map((entry) => (entry.name === "Tomas Berg" ? { ...entry, person_id: tomas } : entry))] }],
+      links: [link(1, { name: "Tomas B", person_id: tomas }), link(2, { name: "Lena Holm" }), link(3, { name: "Ravi", state: "incoming" })],
+    });
+    await waitFor(() => expect(text()).toContain("Ask someone to join"));
+    await press([...document.querySelectorAll<HTMLButtonElement>("button")].find((element) => element.textContent?.startsWith("Ask someone to join")));
+    await waitFor(() => expect(text()).toContain("Lena Holm"));
+    const sheet = document.querySelector("[role='dialog']")!;
+    expect(sheet.textContent).not.toContain("Tomas B");
+    expect(sheet.textContent).not.toContain("Ravi");
+    expect(button("Ask them")?.disabled).toBe(true);
+    await press(sheet.querySelector<HTMLInputElement>("input[type='checkbox']")!);
+    await press(button("Ask them"));
+    await waitFor(() => expect(stack.service.requestsOf("askToSharedGroup").map((request) => request.body)).toEqual([{ link_ids: [uuid(2002)] }]));
+  });
+
   it("says when there is no such group", async () => {
     await show(`/people/shared/${uuid(41)}`, { shared: [climbing] });
     await waitFor(() => expect(text()).toContain("You may have left it, or it was removed."));

@@ -4,6 +4,7 @@
 import { Link } from "@tanstack/react-router";
 import { useState } from "react";
 import type { Group } from "../../client/schemas/catalogue.ts";
+import type { Connection } from "../../client/schemas/people.ts";
 import type { SharedGroup } from "../../client/schemas/shared-groups.ts";
 import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { Button } from "../../kit/button.tsx";
@@ -14,6 +15,7 @@ import { Section, SkeletonRows } from "../../kit/page-view.tsx";
 import { GoalSheet } from "../../kit/people/goal-sheet.tsx";
 import { Sheet, SheetFooter, SheetRow, SheetRows } from "../../kit/sheet.tsx";
 import { clockTime, shortDuration } from "../../lib/time.ts";
+import { useConnections } from "../../services/people/connections.ts";
 import { greetingName, personInitials } from "../../services/people/words.ts";
 import { goalLine, sharedGroupActions, useSharedGroups, useSharedMoments } from "../../services/shared-groups/shared-groups.ts";
 import { GroupPicture } from "./parts.tsx";
@@ -33,6 +35,70 @@ export const SHARE_TEXT = {
   ],
   action: (n: number) => (n === 1 ? "Ask them" : `Ask all ${n}`),
 } as const;
+
+export const ASK_TEXT = {
+  row: "Ask someone to join",
+  sub: "People you’re connected with on QUV",
+  title: "Ask to join",
+  none: "Everyone you’re connected with is in it, or asked.",
+} as const;
+
+/** The connections not in the group yet (nor asked): by the user's person for them, else by their name. */
+export function askable(links: readonly Connection[], group: SharedGroup): Connection[] {
+  const lower = (text: string | null | undefined) => text?.trim().toLowerCase() ?? "";
+  return links.filter(
+    (link) =>
+      link.state === "connected" &&
+      !group.members.some((member) => (link.person_id && member.person_id ? lower(member.person_id) === lower(link.person_id) : lower(member.name) === lower(link.name))),
+  );
+}
+
+/** The ask-to-join sheet: connected people not in the group, each with a check box. */
+function AskSheet({ group, open, onOpenChange }: { group: SharedGroup; open: boolean; onOpenChange(open: boolean): void }) {
+  const core = useAppCore();
+  const links = useConnections(open);
+  const [chosen, setChosen] = useState<string[]>([]);
+  const [busy, setBusy] = useState(false);
+  const offered = askable(links.data ?? [], group);
+  const ask = async () => {
+    setBusy(true);
+    const ok = await sharedGroupActions(core).ask(group, chosen);
+    setBusy(false);
+    if (ok) {
+      setChosen([]);
+      onOpenChange(false);
+    }
+  };
+  return (
+    <Sheet
+      open={open}
+      onOpenChange={onOpenChange}
+      label={ASK_TEXT.title}
+      title={ASK_TEXT.title}
+      summary={ASK_TEXT.sub}
+      footer={<SheetFooter primary={{ label: SHARE_TEXT.action(Math.max(1, chosen.length)), busy, disabled: chosen.length === 0, onPress: () => void ask() }} />}
+    >
+      {offered.length === 0 ? (
+        <p className="small muted">{ASK_TEXT.none}</p>
+      ) : (
+        <ul className="pv-rows">
+          {offered.map((link) => (
+            <li key={link.id}>
+              <label className="people-check">
+                <input
+                  type="checkbox"
+                  checked={chosen.includes(link.id)}
+                  onChange={() => setChosen((current) => (current.includes(link.id) ? current.filter((id) => id !== link.id) : [...current, link.id]))}
+                />
+                {link.name || link.email}
+              </label>
+            </li>
+          ))}
+        </ul>
+      )}
+    </Sheet>
+  );
+}
 
 /** On a private group's page: the row that offers to share it with the members who are on QUV, and its sheet. */
 export function ShareWithThem({ group, connected }: { group: Group; connected: number }) {
@@ -75,6 +141,7 @@ export function SharedGroupSection({ group }: { group: SharedGroup }) {
   const moments = useSharedMoments(group.id, group.my_state === "joined");
   const [goalOpen, setGoalOpen] = useState(false);
   const [inviteLine, setInviteLine] = useState(INVITE_SUB);
+  const [asking, setAsking] = useState(false);
   if (group.my_state === "requested") return <p className="small">Asked to join {group.name}. Its admin decides.</p>;
   const admin = group.my_role === "admin";
   const joined = group.members.filter((member) => member.state === "joined").length;
@@ -126,6 +193,12 @@ export function SharedGroupSection({ group }: { group: SharedGroup }) {
             );
           })}
         </ul>
+        <button type="button" className="pv-item press" onClick={() => setAsking(true)}>
+          <span>
+            {ASK_TEXT.row} <span className="small muted">· {ASK_TEXT.sub}</span>
+          </span>
+        </button>
+        <AskSheet group={group} open={asking} onOpenChange={setAsking} />
         <button type="button" className="pv-item press" onClick={() => void invite()}>
           <span>
             Invite with a link <span className="small muted">· {inviteLine}</span>
