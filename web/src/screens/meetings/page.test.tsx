@@ -183,7 +183,8 @@ describe("the meeting page", { timeout: 30_000 }, () => {
     await waitFor(() => expect(document.querySelector(`[data-line="${v7(809)}"]`)).not.toBeNull());
     const arrived = document.querySelector(`[data-line="${v7(809)}"]`);
     expect(document.activeElement).toBe(arrived);
-    expect(arrived!.className).toContain("meeting-line--flash");
+    // The flash starts with the render after the jump.
+    await waitFor(() => expect(arrived!.className).toContain("meeting-line--flash"));
     (document.querySelector(`[data-line="${v7(801)}"]`) as HTMLElement).focus();
     await act(async () =>
       stack.core.queryClient.setQueryData(queryKeys.meeting(ID), (meeting: { lines: number }) => ({ ...meeting, lines: meeting.lines + 1 })),
