@@ -7,6 +7,7 @@ import { Sheet, SheetGroup } from "../../kit/sheet.tsx";
 import type { DayHealth, WeekCount, WeekFigures } from "../../services/insights/figures.ts";
 import {
   NOTHING_COUNTED,
+  RANGE_DAYS,
   countSheetTexts,
   dayCountRows,
   focusRows,
@@ -131,7 +132,7 @@ export function HealthSection({ week, label }: { week: WeekFigures; label: strin
   const [open, setOpen] = useState<WeekCount | null>(null);
   const health = week.health;
   if (!health) return null;
-  const cards = healthCards(health, week.soFar, week.historyDays >= 28);
+  const cards = healthCards(health, week.soFar, week.historyDays >= RANGE_DAYS);
   const openCount = (row: FigureRow) => {
     if (row.opens?.kind === "count") {
       const item = row.opens.item;

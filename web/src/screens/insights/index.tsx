@@ -1,6 +1,7 @@
 // The insights screen: the user's day or week in plain figures. The day shows focus, meetings and the phone, how the
-// waking day divided among the areas, the stretches whose area is still a guess, and the journal's words; the week
-// shows Monday's review, the balance by area against each area's usual, and the new-area proposal.
+// waking day divided among the areas, the stretches whose area is still a guess, what the user counts and the journal's
+// words; the week shows Monday's review, the week in numbers, health, the balance by area against each area's usual with
+// the new-area proposal, and focus and meetings when the numbers are not there.
 import { useNavigate } from "@tanstack/react-router";
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { Block } from "../../client/schemas/timeline.ts";

@@ -1,5 +1,6 @@
-// The day and week figures of the insights screen as the service sends them, read leniently, and what the screen
-// draws from them: the balance bars against each area's usual and the stretches still in pencil.
+// The day and week insights as the service sends them, read leniently by this one reader (the week's numbers, health,
+// focus and the spread of the week by day included), their queries, and what the screens draw from them: the balance
+// bars against each area's usual and the stretches still in pencil.
 import { useQuery } from "@tanstack/react-query";
 import { useEffect } from "react";
 import type { Block } from "../../client/schemas/timeline.ts";
