@@ -193,3 +193,9 @@ export function OpenItems({ answer, now }: { answer: PageAnswer | undefined; now
     </Section>
   );
 }
+
+/** A recent item in a line: a stretch's title (or its project or type), a moment's words. */
+export function recentText(item: RecentItem, projectName: (id: string | null) => string | undefined): string {
+  if (item.stretch) return item.stretch.title?.trim() || projectName(item.stretch.project_id) || blockTypeWords[item.stretch.type].label;
+  return item.moment?.text?.trim() || item.moment?.item || "A moment";
+}

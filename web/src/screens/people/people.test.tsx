@@ -136,13 +136,16 @@ describe("the people desk", { timeout: 30_000 }, () => {
           if (day !== "2026-03-06") return { json: { day, items: [] } };
           return { json: { day, items: [planItem({ id: uuid(60), day, title: "Standup", start_at: "2026-03-06T09:00:00Z", end_at: "2026-03-06T09:15:00Z", people_ids: [NILS] })] } };
         });
-        service.on("insightsWeekPeople", () => ({ json: { people: [{ person_id: ASHA, ms: 7_500_000 }, { person_id: NILS, ms: 600_000 }] } }));
+        service.on("insightsWeekPeople", () => ({ json: { people: [{ person_id: ASHA, ms: 7_500_000 }, { person_id: NILS, ms: 600_000, days_ms: [0, 0, 0, 600_000, 0, 0, 0] }] } }));
       },
     });
     await waitFor(() => expect(document.querySelector("section[aria-label='Next']")?.textContent).toContain("NilsStandup, tomorrow 2:30 PM"));
     // Nils is under Next already, so the week's list leaves him out.
     expect(document.querySelector("section[aria-label='This week, by time together']")?.textContent).toBe("This week, by time togetherARAsha Rao2 h 05 m");
     await waitFor(() => expect(history.location.pathname).toBe(`/people/${NILS}`));
+    // Nils's page opens with the desk's summary of the week with him.
+    await waitFor(() => expect(document.querySelector("section[aria-label='Together this week']")?.textContent).toContain("10 m over 1 day."));
+    expect(document.querySelector("section[aria-label='Open between you']")?.textContent).toContain("Nothing open.");
   });
 });
 

@@ -14,15 +14,17 @@ import { balanceSentence, isSettled, useBalances } from "../../kit/money/money.t
 import { SettleSheet } from "../../kit/money/settle-sheet.tsx";
 import { Page } from "../../kit/page.tsx";
 import { Sheet } from "../../kit/sheet.tsx";
-import { clockTime } from "../../lib/time.ts";
+import { useCatalog } from "../../core/day-data.ts";
+import { useMedia } from "../../kit/hooks.ts";
+import { clockTime, shortDuration, whenLabel } from "../../lib/time.ts";
 import { useMeetingsWith } from "../../services/meetings/data.ts";
 import { connectionActions, usePage, useTogether } from "../../services/people/connections.ts";
-import { nextPlanOf, planWords } from "../../services/people/desk.ts";
+import { nextPlanOf, planWords, useWeekPeople } from "../../services/people/desk.ts";
 import { pageEmpty } from "../../services/people/page-view.ts";
 import { statusWords, useTheirStatuses } from "../../services/shared-groups/shared-groups.ts";
 import { connectTexts, greetingName } from "../../services/people/words.ts";
-import { usePeopleData } from "./list.tsx";
-import { itemPath, OpenItems, SharedMoments, TimeTogether, UsuallyOn } from "./page-parts.tsx";
+import { DESK_QUERY, usePeopleData } from "./list.tsx";
+import { itemPath, OpenItems, recentText, SharedMoments, TimeTogether, UsuallyOn, type PageAnswer, type RecentItem } from "./page-parts.tsx";
 import { Section, SkeletonRows } from "../../kit/page-view.tsx";
 import { Face } from "./parts.tsx";
 
@@ -45,6 +47,14 @@ export const PERSON_TEXT = {
   noneShared: "None yet. A meeting or call you’re both in shows here, and on both your days, dashed until each of you says it’s right.",
   notConfirmed: " · not confirmed yet",
   next: (words: string) => `Next: ${words}`,
+  summary: "This week with them",
+  weekTogether: (time: string) => `${time} together this week`,
+  beforeYouMeet: "Before you meet: open between you",
+  openBetween: "Open between you",
+  nothingOpen: "Nothing open.",
+  lastTime: (meeting: string) => `Last time · ${meeting}`,
+  togetherWeek: "Together this week",
+  overDays: (time: string, days: number) => `${time} over ${days} ${days === 1 ? "day" : "days"}.`,
 } as const;
 
 const RELATION_MAX = 40;
@@ -235,6 +245,79 @@ function MeetingsTogether({ personId }: { personId: string }) {
   );
 }
 
+const dayLetters = ["M", "T", "W", "T", "F", "S", "S"];
+const MINUTE_MS = 60_000;
+
+/** The desk's summary of a person: this week's time, what happened last, what comes next, what is open, the last meeting. */
+function DeskSummary({ person, link, answer, now }: { person: Person; link: Connection | null; answer: PageAnswer | undefined; now: number }) {
+  const zone = useTimeZone();
+  const catalog = useCatalog();
+  const week = useWeekPeople(true);
+  const meetings = useMeetingsWith(person.id, 1);
+  const nextPlan = nextPlanOf(answer?.open.flatMap((item) => (item.plan_item ? [item.plan_item] : [])) ?? [], now);
+  const promises = answer?.open.flatMap((item) => (item.moment ? [item.moment] : [])) ?? [];
+  const at = (item: RecentItem) => Date.parse(item.stretch?.start_at ?? item.moment?.at ?? "");
+  const recent = [...(answer?.recent ?? [])].filter((item) => Number.isFinite(at(item))).sort((a, b) => at(b) - at(a)).slice(0, 2);
+  const mine = week.data?.get(person.id.toLowerCase());
+  const days = mine?.daysMs ?? [];
+  const busiest = Math.max(...days, 1);
+  const daysWith = days.filter((ms) => ms >= MINUTE_MS).length;
+  const last = meetings[0];
+  return (
+    <section className="people-summary" aria-label={PERSON_TEXT.summary}>
+      <div className="people-summary__head">
+        <Face name={person.name} link={link} size="lg" />
+        <div>
+          <p className="people-row__name">{person.name}</p>
+          {answer && <p className="small">{PERSON_TEXT.weekTogether(shortDuration(answer.time.ms))}</p>}
+          {recent.map((item, index) => (
+            <p key={index} className="small muted">
+              {recentText(item, (id) => catalog.project(id)?.name)} · {clockTime(at(item), zone)}
+            </p>
+          ))}
+          {nextPlan && <p className="small">{PERSON_TEXT.next(planWords(nextPlan, now, zone))}</p>}
+        </div>
+      </div>
+      <Section title={nextPlan ? PERSON_TEXT.beforeYouMeet : PERSON_TEXT.openBetween}>
+        {promises.length === 0 ? (
+          <p className="small muted">{PERSON_TEXT.nothingOpen}</p>
+        ) : (
+          <ul className="pv-rows">
+            {promises.slice(0, 3).map((moment) => (
+              <li key={moment.id} className="pv-item">
+                {moment.text?.trim() || "A promise"}
+              </li>
+            ))}
+          </ul>
+        )}
+      </Section>
+      {last && (
+        <Section title={PERSON_TEXT.lastTime(last.title?.trim() || "A meeting")}>
+          <p className="small muted">
+            {whenLabel(Date.parse(last.started_at), now, zone)}
+            {last.summary?.trim() ? ` · ${last.summary.trim()}` : ""}
+          </p>
+        </Section>
+      )}
+      {mine && (
+        <Section title={PERSON_TEXT.togetherWeek}>
+          {days.length === 7 && (
+            <div className="people-week" aria-hidden="true">
+              {days.map((ms, index) => (
+                <span key={index} className="people-week__day">
+                  <span className="people-week__bar" style={{ height: `${Math.round((ms / busiest) * 100)}%` }} />
+                  <span className="xs muted">{dayLetters[index]}</span>
+                </span>
+              ))}
+            </div>
+          )}
+          <p className="small">{PERSON_TEXT.overDays(shortDuration(mine.ms), daysWith)}</p>
+        </Section>
+      )}
+    </section>
+  );
+}
+
 export function PersonPage({ personId }: { personId: string }) {
   const core = useAppCore();
   const zone = useTimeZone();
@@ -244,6 +327,7 @@ export function PersonPage({ personId }: { personId: string }) {
   const page = usePage("person", personId);
   const [groupsOpen, setGroupsOpen] = useState(false);
   const statuses = useTheirStatuses(data.on);
+  const desk = useMedia(DESK_QUERY);
 
   if (!person || person.archived) {
     return data.loading ? <SkeletonRows rows={4} label={PERSON_TEXT.loading} /> : <EmptyState title={PERSON_TEXT.missing} body={PERSON_TEXT.missingBody} />;
@@ -270,6 +354,7 @@ export function PersonPage({ personId }: { personId: string }) {
 
   return (
     <Page title={person.name} back={{ to: "/people", label: "People" }} actions={actions} icon={<Face name={person.name} link={link} size="lg" />}>
+      {desk && <DeskSummary person={person} link={link} answer={answer} now={now} />}
       <RelationChips person={person} />
       {link && <p className="small muted">On QUV as {link.name}</p>}
       {status && (

@@ -60,13 +60,15 @@ describe("the desk's Next and This week", () => {
   });
 
   it("lists the week's time of the people not under Next, most first, and skips less than a minute", () => {
-    const times = new Map([
-      [uuid(1), 7_500_000],
-      [uuid(2), 2_700_000],
-      [uuid(3), 9_000_000],
-      [uuid(4), 9_999_999],
-      [uuid(5), 30_000],
-    ]);
+    const times = new Map(
+      [
+        [uuid(1), 7_500_000],
+        [uuid(2), 2_700_000],
+        [uuid(3), 9_000_000],
+        [uuid(4), 9_999_999],
+        [uuid(5), 30_000],
+      ].map(([id, ms]) => [id as string, { ms: ms as number, daysMs: [] }]),
+    );
     const next = [{ personId: uuid(3).toUpperCase(), name: "Tomas Berg", line: "" }];
     expect(weekPeople(times, [...PEOPLE, person(5, "Brief")], next)).toEqual([
       { personId: uuid(1), name: "Asha Rao", line: "2 h 05 m" },
@@ -75,12 +77,15 @@ describe("the desk's Next and This week", () => {
   });
 
   it.each([
-    ["a list of entries", { people: [{ person_id: uuid(1).toUpperCase(), ms: 60_000 }, { id: uuid(2), ms: 120_000 }, { person_id: uuid(3), ms: "x" }] }],
-    ["entries by id", { people: { [uuid(1)]: { ms: 60_000 }, [uuid(2)]: { ms: 120_000 }, [uuid(3)]: null } }],
+    [
+      "a list of entries",
+      { people: [{ person_id: uuid(1).toUpperCase(), ms: 60_000, days_ms: [60_000, "x", -5] }, { id: uuid(2), ms: 120_000 }, { person_id: uuid(3), ms: "x" }] },
+    ],
+    ["entries by id", { people: { [uuid(1)]: { ms: 60_000, days_ms: [60_000, null, 0] }, [uuid(2)]: { ms: 120_000 }, [uuid(3)]: null } }],
   ])("reads the week's figures per person from %s", (_, answer) => {
     expect([...readWeekPeople(answer)]).toEqual([
-      [uuid(1), 60_000],
-      [uuid(2), 120_000],
+      [uuid(1), { ms: 60_000, daysMs: [60_000, 0, 0] }],
+      [uuid(2), { ms: 120_000, daysMs: [] }],
     ]);
   });
 

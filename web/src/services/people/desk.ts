@@ -66,10 +66,11 @@ export function nextPeople(plans: readonly PlanItem[], people: readonly Named[],
 }
 
 /** The people with time this week who are not under Next, most time first. */
-export function weekPeople(times: ReadonlyMap<string, number>, people: readonly Named[], next: readonly DeskEntry[]): DeskEntry[] {
+export function weekPeople(times: ReadonlyMap<string, WeekTime>, people: readonly Named[], next: readonly DeskEntry[]): DeskEntry[] {
   const known = peopleById(people);
   const listed = new Set(next.map((entry) => entry.personId.toLowerCase()));
   return [...times.entries()]
+    .map(([key, time]) => [key, time.ms] as const)
     .filter(([key, ms]) => ms >= MINUTE_MS && known.has(key) && !listed.has(key))
     .sort(([, a], [, b]) => b - a)
     .map(([key, ms]) => {
@@ -80,40 +81,56 @@ export function weekPeople(times: ReadonlyMap<string, number>, people: readonly 
 
 const record = (value: unknown): Record<string, unknown> => (value && typeof value === "object" && !Array.isArray(value) ? (value as Record<string, unknown>) : {});
 
+export interface WeekTime {
+  ms: number;
+  /** The time of each day, Monday first; empty when the answer gave none. */
+  daysMs: number[];
+}
+
+const finite = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
+
 /**
  * The week's time per person (by id in lower case). The answer is read leniently: a list of entries under `people`
- * with `person_id` (or `id`) and `ms`, or an object of such entries by id; what does not read is left out.
+ * with `person_id` (or `id`), `ms` and `days_ms`, or an object of such entries by id; what does not read is left out.
  */
-export function readWeekPeople(value: unknown): Map<string, number> {
+export function readWeekPeople(value: unknown): Map<string, WeekTime> {
   const people = record(value).people;
-  const entries: [unknown, unknown][] = Array.isArray(people)
-    ? people.map((entry) => [record(entry).person_id ?? record(entry).id, record(entry).ms])
-    : Object.entries(record(people)).map(([id, entry]) => [id, record(entry).ms]);
-  const times = new Map<string, number>();
-  for (const [id, ms] of entries) {
-    if (typeof id === "string" && typeof ms === "number" && Number.isFinite(ms) && ms > 0) times.set(id.toLowerCase(), ms);
+  const entries: [unknown, Record<string, unknown>][] = Array.isArray(people)
+    ? people.map((entry) => [record(entry).person_id ?? record(entry).id, record(entry)])
+    : Object.entries(record(people)).map(([id, entry]) => [id, record(entry)]);
+  const times = new Map<string, WeekTime>();
+  for (const [id, entry] of entries) {
+    if (typeof id !== "string" || !finite(entry.ms) || entry.ms <= 0) continue;
+    const days = Array.isArray(entry.days_ms) ? entry.days_ms.map((ms) => (finite(ms) && ms > 0 ? ms : 0)).slice(0, 7) : [];
+    times.set(id.toLowerCase(), { ms: entry.ms, daysMs: days });
   }
   return times;
 }
 
-/** The desk's lists; nothing is fetched unless `enabled`. `settled` once both have answered or failed. */
-export function usePeopleDesk(people: readonly Person[], enabled: boolean) {
+/** The week's time per person, fetched again after a minute; nothing is fetched unless `enabled`. */
+export function useWeekPeople(enabled: boolean) {
   const core = useAppCore();
   const zone = useTimeZone();
-  const now = useTick(MINUTE_MS);
   const me = useMe();
   const signedIn = useSession() === "signed_in";
-  const today = dayOf(now, zone);
-  const days = useMemo(() => (enabled ? Array.from({ length: NEXT_DAYS }, (_, index) => addDays(today, index)) : []), [enabled, today]);
-  const coming = useComingPlans(days, zone);
-  const week = weekStart(today);
-  const times = useQuery({
+  const week = weekStart(dayOf(core.now(), zone));
+  return useQuery({
     queryKey: ["insights", "weekPeople", week, zone],
     queryFn: async () => readWeekPeople(await core.api.insightsWeekPeople({ date: week })),
     enabled: enabled && signedIn && (me.isSuccess || me.isError),
     staleTime: MINUTE_MS,
     retry: false,
   });
+}
+
+/** The desk's lists; nothing is fetched unless `enabled`. `settled` once both have answered or failed. */
+export function usePeopleDesk(people: readonly Person[], enabled: boolean) {
+  const zone = useTimeZone();
+  const now = useTick(MINUTE_MS);
+  const today = dayOf(now, zone);
+  const days = useMemo(() => (enabled ? Array.from({ length: NEXT_DAYS }, (_, index) => addDays(today, index)) : []), [enabled, today]);
+  const coming = useComingPlans(days, zone);
+  const times = useWeekPeople(enabled);
   return useMemo(() => {
     const next = nextPeople([...coming.grouped.values()].flat(), people, now, zone);
     const thisWeek = weekPeople(times.data ?? new Map(), people, next);
