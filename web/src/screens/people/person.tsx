@@ -17,9 +17,9 @@ import { Sheet } from "../../kit/sheet.tsx";
 import { useCatalog } from "../../core/day-data.ts";
 import { useMedia } from "../../kit/hooks.ts";
 import { clockTime, shortDuration, whenLabel } from "../../lib/time.ts";
-import { useMeetingsWith } from "../../services/meetings/data.ts";
+import { useMeeting, useMeetingsWith } from "../../services/meetings/data.ts";
 import { connectionActions, usePage, useTogether } from "../../services/people/connections.ts";
-import { nextPlanOf, planWords, useWeekPeople } from "../../services/people/desk.ts";
+import { lastLinesOf, nextPlanOf, planWords, useWeekPeople } from "../../services/people/desk.ts";
 import { pageEmpty } from "../../services/people/page-view.ts";
 import { statusWords, useTheirStatuses } from "../../services/shared-groups/shared-groups.ts";
 import { connectTexts, greetingName } from "../../services/people/words.ts";
@@ -245,6 +245,23 @@ function MeetingsTogether({ personId }: { personId: string }) {
   );
 }
 
+/** "Last time · {meeting}": when it was and the person's last two lines in it. */
+function LastMeeting({ meetingId, title, at, person, now }: { meetingId: string; title: string; at: number; person: Person; now: number }) {
+  const zone = useTimeZone();
+  const { meeting } = useMeeting(meetingId);
+  const lines = lastLinesOf(meeting?.transcript ?? [], person);
+  return (
+    <Section title={PERSON_TEXT.lastTime(title)}>
+      <p className="small muted">{whenLabel(at, now, zone)}</p>
+      {lines.map((line) => (
+        <p key={line.id} className="small">
+          “{line.text}”
+        </p>
+      ))}
+    </Section>
+  );
+}
+
 const dayLetters = ["M", "T", "W", "T", "F", "S", "S"];
 const MINUTE_MS = 60_000;
 
@@ -291,14 +308,7 @@ function DeskSummary({ person, link, answer, now }: { person: Person; link: Conn
           </ul>
         )}
       </Section>
-      {last && (
-        <Section title={PERSON_TEXT.lastTime(last.title?.trim() || "A meeting")}>
-          <p className="small muted">
-            {whenLabel(Date.parse(last.started_at), now, zone)}
-            {last.summary?.trim() ? ` · ${last.summary.trim()}` : ""}
-          </p>
-        </Section>
-      )}
+      {last && <LastMeeting meetingId={last.id} title={last.title?.trim() || "A meeting"} at={Date.parse(last.started_at)} person={person} now={now} />}
       {mine && (
         <Section title={PERSON_TEXT.togetherWeek}>
           {days.length === 7 && (

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { planItemSchema, type PlanItem } from "../../client/schemas/timeline.ts";
 import { planItem, uuid } from "../../testing/fixtures/records.ts";
-import { nextPeople, nextPlanOf, planWords, readWeekPeople, weekPeople } from "./desk.ts";
+import { lastLinesOf, nextPeople, nextPlanOf, planWords, readWeekPeople, weekPeople } from "./desk.ts";
 
 // Thursday 5 March 2026, noon in UTC.
 const NOW = Date.parse("2026-03-05T12:00:00Z");
@@ -38,6 +38,15 @@ describe("a person's next plan", () => {
     ];
     expect(nextPlanOf(items, NOW)?.title).toBe("Running");
     expect(nextPlanOf(items.slice(0, 3), NOW)).toBeNull();
+  });
+});
+
+describe("a person's last lines in a meeting", () => {
+  it("are the last two said under their name, an other name or their first name, in order", () => {
+    const line = (seq: number, speaker: string) => ({ seq, speaker, text: `line ${seq}` });
+    const lines = [line(4, " asha "), line(1, "Asha Rao"), line(2, "Nils"), line(3, "Ammi"), line(5, "Ashanti")];
+    expect(lastLinesOf(lines, { name: "Asha Rao", aliases: ["Ammi"] }).map((entry) => entry.seq)).toEqual([3, 4]);
+    expect(lastLinesOf(lines, { name: "Tomas", aliases: [] })).toEqual([]);
   });
 });
 

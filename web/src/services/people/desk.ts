@@ -41,6 +41,15 @@ export function nextPlanOf<T extends Pick<PlanItem, "start_at" | "end_at" | "sta
   return open.sort((a, b) => Date.parse(a.start_at) - Date.parse(b.start_at))[0] ?? null;
 }
 
+/** A person's last lines in a meeting: those whose speaker is their name, an other name or their first name. */
+export function lastLinesOf<T extends { speaker: string; seq: number }>(lines: readonly T[], person: Pick<Person, "name" | "aliases">, count = 2): T[] {
+  const names = new Set([person.name, ...person.aliases, person.name.trim().split(/\s+/)[0] ?? ""].map((name) => name.trim().toLowerCase()).filter(Boolean));
+  return lines
+    .filter((line) => names.has(line.speaker.trim().toLowerCase()))
+    .sort((a, b) => a.seq - b.seq)
+    .slice(-count);
+}
+
 type Named = Pick<Person, "id" | "name" | "archived">;
 
 const peopleById = (people: readonly Named[]) => new Map(people.filter((person) => !person.archived).map((person) => [person.id.toLowerCase(), person]));
