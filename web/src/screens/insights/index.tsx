@@ -3,7 +3,7 @@
 // words; the week shows Monday's review, the week in numbers, health, the balance by area against each area's usual with
 // the new-area proposal, and focus and meetings when the numbers are not there.
 import { useNavigate } from "@tanstack/react-router";
-import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { Suspense, useEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { Block } from "../../client/schemas/timeline.ts";
 import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
 import { AreaMark } from "../../kit/area-mark.tsx";
@@ -30,7 +30,12 @@ import { duration, reviewSubLine, weekdayOf } from "../../services/insights/text
 import { isGuessedArea } from "../../client/record-utils.ts";
 import { DayCountsSection, FocusSection, HealthSection, NumbersSection } from "./figure-cards.tsx";
 import { SearchArea } from "./search-area.tsx";
+import { screen } from "../../shell/routes.tsx";
 import "./insights.css";
+
+// The timesheet's own section and its jump, from the timesheet screen's module.
+const TimesheetSection = screen("timesheet", "TimesheetSection");
+const TimesheetJump = screen("timesheet", "TimesheetJump");
 
 const EVENING_HOUR = 18;
 const MINUTE_MS = 60_000;
@@ -327,6 +332,9 @@ function WeekBody({ label, onPencil }: { label: string; onPencil(ids: readonly s
       </section>
       {data && hasTime && !data.numbers && <FocusSection week={data} zone={zone} />}
       {data && <Journal pages={data.journal} week />}
+      <Suspense fallback={null}>
+        <TimesheetSection lead={review.data !== undefined && !review.data.insights.some((insight) => insight.status === "open")} />
+      </Suspense>
     </>
   );
 }
@@ -445,7 +453,20 @@ export function InsightsScreen({ view: requested }: { view?: string }) {
   const iso = (day: string) => new Date(Date.parse(`${day}T00:00:00Z`)).toISOString();
 
   return (
-    <Page title="Insights" sub={sub} measure="full">
+    <Page
+      title="Insights"
+      sub={sub}
+      measure="full"
+      {...(view === "week"
+        ? {
+            actions: (
+              <Suspense fallback={null}>
+                <TimesheetJump />
+              </Suspense>
+            ),
+          }
+        : {})}
+    >
       <SearchArea />
       <PeriodTabs view={view} />
       <div className="insights-body" key={shown} data-leaving={leaving || undefined}>

@@ -81,6 +81,15 @@ describe("the insights header", { timeout: 30_000 }, () => {
     }
   });
 
+  it("the week's header jumps to the timesheet section and focuses it", async () => {
+    await show("/areas/insights?view=week", ist("2026-03-04", "10:00"));
+    const jump = await vi.waitFor(() => document.querySelector<HTMLButtonElement>("[aria-label='Go to the timesheet']") ?? Promise.reject(new Error("no jump")), { timeout: 10_000 });
+    await waitFor(() => expect(document.getElementById("timesheet")).not.toBeNull());
+    await act(async () => jump.click());
+    expect(document.activeElement?.id).toBe("timesheet");
+    expect(document.activeElement?.textContent).toContain("2–8 Mar, hours per project, each day.");
+  });
+
   it("on a Monday the week shows last week", async () => {
     await show("/areas/insights?view=week", ist("2026-03-09", "10:00"));
     await waitFor(() => expect(text()).toContain("2–8 Mar · last week"));

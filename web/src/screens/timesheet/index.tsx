@@ -11,6 +11,7 @@ import { Icon } from "../../kit/icons.tsx";
 import { Page } from "../../kit/page.tsx";
 import { Failed, SkeletonRows } from "../../kit/page-view.tsx";
 import { projectNamer } from "../../core/edits.ts";
+import { prefersReducedMotion } from "../../lib/motion.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { shortDayLabel } from "../../lib/time.ts";
 import {
@@ -93,20 +94,11 @@ function Table({ sheet, today, desk }: { sheet: Timesheet; today: string; desk: 
 }
 
 export function TimesheetScreen() {
-  const core = useAppCore();
   const desk = useMedia(DESK_QUERY);
   const [chosen, setChosen] = useState<string | null>(null);
   const week = useTimesheetWeek(chosen);
-  const [fixing, setFixing] = useState(false);
   const [exporting, setExporting] = useState(false);
-  const sheet = week.sheet;
   const longRange = longWeekRange(week.start);
-  const notice = (tone: "success" | "danger", text: string) => core.toasts.push({ tone, text, durationMs: TIMING.NOTICE_TOAST_MS });
-  const copy = async () => {
-    if (!sheet) return;
-    const copied = await copyText(aiText(sheet, week.now, projectNamer(core.queryClient)));
-    notice(copied ? "success" : "danger", copied ? TS_TEXT.copied(longRange) : TS_TEXT.copyFailed);
-  };
   const steps = (
     <div className="ts-steps">
       <Button icon size="sm" variant="quiet" aria-label={TS_TEXT.previous} onClick={() => setChosen(stepWeek(week.start, week.current, -1))}>
@@ -121,14 +113,12 @@ export function TimesheetScreen() {
         <Icon name="chevronRight" size={16} />
       </Button>
       {desk && (
-        <Button size="sm" disabled={!sheet} onClick={() => setExporting(true)}>
+        <Button size="sm" disabled={!week.sheet} onClick={() => setExporting(true)}>
           {TS_TEXT.exportCsv}
         </Button>
       )}
     </div>
   );
-  const line = sheet ? notCountedLine(sheet.not_counted, week.now, week.zone) : null;
-  const empty = sheet !== undefined && sheet.ms === 0 && sheet.no_project.ms === 0;
 
   return (
     <Page
@@ -139,59 +129,114 @@ export function TimesheetScreen() {
       measure="full"
       id="timesheet"
     >
-      {week.status === "loading" && !sheet ? (
-        <SkeletonRows rows={4} label={TS_TEXT.loading} />
-      ) : !sheet ? (
-        <Failed text={week.status === "offline" ? OFFLINE : FAILED} retry={week.retry} />
+      <TimesheetCard week={week} desk={desk} ownScreen exporting={exporting} onExporting={setExporting} />
+    </Page>
+  );
+}
+
+/** The week's card, on its own screen or as the section of another screen; its fix is primary on its own screen or when it leads. */
+function TimesheetCard({
+  week,
+  desk,
+  ownScreen,
+  exporting,
+  onExporting,
+}: {
+  week: ReturnType<typeof useTimesheetWeek>;
+  desk: boolean;
+  ownScreen: boolean;
+  exporting: boolean;
+  onExporting(open: boolean): void;
+}) {
+  const core = useAppCore();
+  const [fixing, setFixing] = useState(false);
+  const sheet = week.sheet;
+  const longRange = longWeekRange(week.start);
+  const notice = (tone: "success" | "danger", text: string) => core.toasts.push({ tone, text, durationMs: TIMING.NOTICE_TOAST_MS });
+  const copy = async () => {
+    if (!sheet) return;
+    const copied = await copyText(aiText(sheet, week.now, projectNamer(core.queryClient)));
+    notice(copied ? "success" : "danger", copied ? TS_TEXT.copied(longRange) : TS_TEXT.copyFailed);
+  };
+  const line = sheet ? notCountedLine(sheet.not_counted, week.now, week.zone) : null;
+  const empty = sheet !== undefined && sheet.ms === 0 && sheet.no_project.ms === 0;
+  if (week.status === "loading" && !sheet) return <SkeletonRows rows={4} label={TS_TEXT.loading} />;
+  if (!sheet) return <Failed text={week.status === "offline" ? OFFLINE : FAILED} retry={week.retry} />;
+  return (
+    <div className="ts-card">
+      {empty && !desk ? (
+        <EmptyState title={TS_TEXT.emptyTitle} body={TS_TEXT.emptyBody} />
       ) : (
-        <div className="ts-card">
-          {empty && !desk ? (
-            <EmptyState title={TS_TEXT.emptyTitle} body={TS_TEXT.emptyBody} />
-          ) : (
-            <>
-              {sheet.no_project.ms > 0 ? (
-                <div className="ts-banner" role="status">
-                  {desk ? (
-                    <p>{TS_TEXT.deskBanner(duration(sheet.no_project.ms))}</p>
-                  ) : (
-                    <p>
-                      <strong>{TS_TEXT.noProjectTitle(duration(sheet.no_project.ms))}</strong> {TS_TEXT.noProjectBody(sheet.no_project.stretches.length)}
-                    </p>
-                  )}
-                  <Button size="sm" variant="primary" onClick={() => setFixing(true)}>
-                    {desk ? TS_TEXT.deskFix : TS_TEXT.fix}
-                  </Button>
-                </div>
+        <>
+          {sheet.no_project.ms > 0 ? (
+            <div className="ts-banner" role="status">
+              {desk ? (
+                <p>{TS_TEXT.deskBanner(duration(sheet.no_project.ms))}</p>
               ) : (
-                <p className="ts-ink small">
-                  <Icon name="check" size={14} /> {desk ? TS_TEXT.deskInk : TS_TEXT.allHaveProject}
+                <p>
+                  <strong>{TS_TEXT.noProjectTitle(duration(sheet.no_project.ms))}</strong> {TS_TEXT.noProjectBody(sheet.no_project.stretches.length)}
                 </p>
               )}
-              <Table sheet={sheet} today={week.today} desk={desk} />
-              {desk && <p className="small muted">{TS_TEXT.deskLegend}</p>}
-            </>
-          )}
-          {line && <p className="small">{line}</p>}
-          <div className="pv-actions">
-            {!desk && (
-              <Button size="sm" onClick={() => setExporting(true)}>
-                {TS_TEXT.exportButton}
+              <Button size="sm" variant={ownScreen ? "primary" : "secondary"} onClick={() => setFixing(true)}>
+                {desk ? TS_TEXT.deskFix : TS_TEXT.fix}
               </Button>
-            )}
-            <Button size="sm" variant="quiet" onClick={() => void copy()}>
-              {TS_TEXT.copyForAi}
-            </Button>
-          </div>
-          <FixSheet sheet={sheet} open={fixing} onOpenChange={setFixing} now={week.now} />
-          <ExportSheet
-            sheet={sheet}
-            open={exporting}
-            onOpenChange={setExporting}
-            onFix={() => setFixing(true)}
-          />
-          <PrintPage sheet={sheet} today={week.today} />
-        </div>
+            </div>
+          ) : (
+            <p className="ts-ink small">
+              <Icon name="check" size={14} /> {desk ? TS_TEXT.deskInk : TS_TEXT.allHaveProject}
+            </p>
+          )}
+          <Table sheet={sheet} today={week.today} desk={desk} />
+          {desk && <p className="small muted">{TS_TEXT.deskLegend}</p>}
+        </>
       )}
-    </Page>
+      {line && <p className="small">{line}</p>}
+      <div className="pv-actions">
+        {!desk && (
+          <Button size="sm" onClick={() => onExporting(true)}>
+            {TS_TEXT.exportButton}
+          </Button>
+        )}
+        <Button size="sm" variant="quiet" onClick={() => void copy()}>
+          {TS_TEXT.copyForAi}
+        </Button>
+      </div>
+      <FixSheet sheet={sheet} open={fixing} onOpenChange={setFixing} now={week.now} />
+      <ExportSheet
+        sheet={sheet}
+        open={exporting}
+        onOpenChange={onExporting}
+        onFix={() => setFixing(true)}
+      />
+      <PrintPage sheet={sheet} today={week.today} />
+    </div>
+  );
+}
+
+/** The timesheet as a section of another screen: the current week's card under its heading. */
+export function TimesheetSection({ lead = false }: { lead?: boolean }) {
+  const week = useTimesheetWeek(null);
+  const [exporting, setExporting] = useState(false);
+  return (
+    <section id="timesheet" tabIndex={-1} aria-label={TS_TEXT.title} className="ts-section">
+      <h2 className="quv-heading">{TS_TEXT.title}</h2>
+      <p className="small muted">{TS_TEXT.sub(weekRange(week.start))}</p>
+      <TimesheetCard week={week} desk={false} ownScreen={lead} exporting={exporting} onExporting={setExporting} />
+    </section>
+  );
+}
+
+/** The quiet button that brings the timesheet section into view, smoothly unless the page keeps still, and focuses it. */
+export function TimesheetJump() {
+  const jump = () => {
+    const section = document.getElementById("timesheet");
+    if (!section) return;
+    section.scrollIntoView?.({ behavior: prefersReducedMotion() ? "auto" : "smooth", block: "start" });
+    section.focus({ preventScroll: true });
+  };
+  return (
+    <Button variant="quiet" size="sm" aria-label={TS_TEXT.jumpLabel} onClick={jump}>
+      {TS_TEXT.jump}
+    </Button>
   );
 }
