@@ -18,10 +18,10 @@ import { blockEdits } from "../../services/blocks/block-edits.ts";
 import { BlockSheet } from "./block-sheet.tsx";
 import { pieceClass, pieceGlyph } from "./day-timeline.tsx";
 import { DESK_DAY, deskHours, deskPlace, deskScrollTop, deskY, gripEnd } from "./desk.ts";
-import { useDayTimeline } from "./index.tsx";
+import { legendDayOf, useDayTimeline } from "./index.tsx";
 import type { Lane, Piece } from "./model.ts";
 import { PlanSheet } from "./plan-sheet.tsx";
-import { KeySheet } from "../../kit/legend-sheet.tsx";
+import { LegendSheet } from "../../kit/legend-sheet.tsx";
 import { AppGroupSheet, MeetingSheet } from "./sheets.tsx";
 import "./desk-day.css";
 
@@ -225,7 +225,11 @@ export function DeskDay({ detailHost, onDetailChange }: DeskDayProps) {
           )}
         </div>
       </div>
-      <KeySheet open={keyOpen} onClose={() => setKeyOpen(false)} />
+      <LegendSheet
+        open={keyOpen}
+        day={legendDayOf(model, data.view.blocks, [], { cardWaits: false, laneBars: false })}
+        onClose={() => setKeyOpen(false)}
+      />
       {detailOpen && detailHost && (
         <SheetHostContext.Provider value={detailHost}>
           {detailBlock && (
