@@ -112,14 +112,17 @@ export function createToastStore(timers: Timers): ToastStore {
   };
 }
 
+export type UndoToastInput = Pick<ToastInput, "tone" | "text"> & { durationMs?: number | undefined };
+
 /**
  * Tells what an action did. With an undo the toast carries "Undo" for the undo time (the toast region and the
- * shell's undo key dismiss it once chosen); without one it is a plain notice.
+ * shell's undo key dismiss it once chosen); without one it is a plain notice. A screen whose undo waits longer gives
+ * its own time.
  */
-export function undoToast(toasts: ToastStore, toast: Pick<ToastInput, "tone" | "text">, undo?: () => unknown): string {
+export function undoToast(toasts: ToastStore, toast: UndoToastInput, undo?: () => unknown): string {
   return toasts.push({
     ...toast,
-    durationMs: undo ? VOICE_LIMITS.UNDO_TOAST_MS : TIMING.NOTICE_TOAST_MS,
+    durationMs: toast.durationMs ?? (undo ? VOICE_LIMITS.UNDO_TOAST_MS : TIMING.NOTICE_TOAST_MS),
     actions: undo ? [{ label: "Undo", onSelect: () => void undo() }] : [],
   });
 }
@@ -150,7 +153,7 @@ export interface UndoableRemoval {
  */
 export function removeAfterUndo(
   core: { toasts: ToastStore; deferred: DeferredSends },
-  toast: Pick<ToastInput, "tone" | "text">,
+  toast: UndoToastInput,
   removal: UndoableRemoval,
 ): Promise<void> {
   return new Promise((resolve) => {

@@ -6,9 +6,10 @@ import { ApiError } from "../../client/errors.ts";
 import { DATA_SOURCES, SOURCE_COPY, SOURCE_TEXTS, importFile, importMessage, sourceCard, type SourceAction, type SourceCard } from "../../client/data-sources.ts";
 import type { IntegrationProvider } from "../../client/schemas/connections.ts";
 import { useAppCore, useSession } from "../../core/context.tsx";
+import { removeAfterUndo, undoToast } from "../../core/toasts.ts";
 import { Button } from "../../kit/button.tsx";
 import { queryKeys } from "../../lib/query-keys.ts";
-import { afterUndoTime, refreshSettings } from "../../services/connections/use-connections.ts";
+import { refreshSettings } from "../../services/connections/use-connections.ts";
 import { LIST_COPY, SOURCES_COPY } from "./texts.ts";
 
 /** Toasts of this section stay longer than a notice. */
@@ -65,11 +66,8 @@ export function MoreSources() {
   const disconnect = (card: SourceCard) => {
     const account = card.account;
     if (!account) return;
-    afterUndoTime(
-      core,
-      { text: SOURCES_COPY.disconnecting(card.title), tone: "info" },
-      SOURCES_TOAST_MS,
-      async () => {
+    void removeAfterUndo(core, { tone: "info", text: SOURCES_COPY.disconnecting(card.title), durationMs: SOURCES_TOAST_MS }, {
+      send: async () => {
         try {
           await api.disconnectIntegration(account.provider as IntegrationProvider, account.id);
           toast(SOURCES_COPY.disconnected(card.title));
@@ -78,16 +76,13 @@ export function MoreSources() {
           toast(SOURCES_COPY.didntWork, "danger");
         }
       },
-      () => toast(SOURCES_COPY.stays(card.title)),
-    );
+      undo: () => toast(SOURCES_COPY.stays(card.title)),
+    });
   };
 
   const purge = (card: SourceCard) =>
-    afterUndoTime(
-      core,
-      { text: SOURCES_COPY.deleting(card.title), tone: "info" },
-      SOURCES_TOAST_MS,
-      async () => {
+    void removeAfterUndo(core, { tone: "info", text: SOURCES_COPY.deleting(card.title), durationMs: SOURCES_TOAST_MS }, {
+      send: async () => {
         try {
           await api.purgeConnection(card.source);
           toast(SOURCES_COPY.gone(card.title));
@@ -96,8 +91,8 @@ export function MoreSources() {
           toast(SOURCES_COPY.didntWork, "danger");
         }
       },
-      () => toast(SOURCES_COPY.nothingDeleted),
-    );
+      undo: () => toast(SOURCES_COPY.nothingDeleted),
+    });
 
   const bringIn = async (file: File) => {
     setProgress(SOURCE_COPY.reading);
@@ -118,24 +113,15 @@ export function MoreSources() {
         return;
       }
       refresh();
-      core.toasts.push({
-        text: importMessage(outcome),
-        tone: "info",
-        durationMs: SOURCES_TOAST_MS,
-        actions: [
-          {
-            label: "Undo",
-            onSelect: () =>
-              void api.undoSourceImport(outcome.importId).then(
-                () => {
-                  toast(SOURCE_COPY.undone);
-                  refresh();
-                },
-                () => toast(SOURCES_COPY.didntWork, "danger"),
-              ),
+      undoToast(core.toasts, { tone: "info", text: importMessage(outcome), durationMs: SOURCES_TOAST_MS }, () =>
+        api.undoSourceImport(outcome.importId).then(
+          () => {
+            toast(SOURCE_COPY.undone);
+            refresh();
           },
-        ],
-      });
+          () => toast(SOURCES_COPY.didntWork, "danger"),
+        ),
+      );
     } finally {
       setProgress(null);
       if (chooser.current) chooser.current.value = "";

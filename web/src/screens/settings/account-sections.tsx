@@ -6,6 +6,7 @@ import { ApiError, NetworkError } from "../../client/errors.ts";
 import type { Device } from "../../client/schemas/account.ts";
 import type { LifeArea } from "../../client/schemas/catalogue.ts";
 import { useAppCore, useMe, useTick, useTimeZone } from "../../core/context.tsx";
+import { undoToast } from "../../core/toasts.ts";
 import { Button } from "../../kit/button.tsx";
 import { Chip } from "../../kit/chips.tsx";
 import { InlineConfirm } from "../../kit/controls/inline-confirm.tsx";
@@ -123,23 +124,13 @@ export function WorkDomainsSection() {
   const remove = async (domain: string) => {
     const at = list.indexOf(domain);
     if (!(await patchSettings(core, { work_domains: list.filter((entry) => entry !== domain) }))) return;
-    core.toasts.push({
-      tone: "info",
-      text: DOMAIN_COPY.removed(domain),
-      durationMs: TIMING.NOTICE_TOAST_MS,
-      actions: [
-        {
-          label: "Undo",
-          onSelect: () => {
-            const now = (core.queryClient.getQueryData<{ settings: { work_domains: string[] } }>(queryKeys.settings())?.settings.work_domains ?? []).filter((entry) => entry !== domain);
-            if (now.length >= WORK_DOMAINS_MAX) {
-              core.toasts.push({ tone: "warning", text: DOMAIN_COPY.full, durationMs: TIMING.NOTICE_TOAST_MS });
-              return;
-            }
-            void patchSettings(core, { work_domains: [...now.slice(0, at), domain, ...now.slice(at)] });
-          },
-        },
-      ],
+    undoToast(core.toasts, { tone: "info", text: DOMAIN_COPY.removed(domain), durationMs: TIMING.NOTICE_TOAST_MS }, () => {
+      const now = (core.queryClient.getQueryData<{ settings: { work_domains: string[] } }>(queryKeys.settings())?.settings.work_domains ?? []).filter((entry) => entry !== domain);
+      if (now.length >= WORK_DOMAINS_MAX) {
+        core.toasts.push({ tone: "warning", text: DOMAIN_COPY.full, durationMs: TIMING.NOTICE_TOAST_MS });
+        return;
+      }
+      void patchSettings(core, { work_domains: [...now.slice(0, at), domain, ...now.slice(at)] });
     });
   };
   return (

@@ -2,9 +2,9 @@
 // come and when, which kinds, and the chime of a saved log.
 import { useState } from "react";
 import { nudgeKinds, type Rhythm, type RhythmPatch, type Settings } from "../../client/schemas/account.ts";
-import { VOICE_LIMITS } from "../../client/constants.ts";
 import { useAppCore } from "../../core/context.tsx";
 import type { AppCore } from "../../core/app-core.ts";
+import { undoToast } from "../../core/toasts.ts";
 import { Button } from "../../kit/button.tsx";
 import { ChipButton } from "../../kit/chips.tsx";
 import { Switch } from "../../kit/controls/switch.tsx";
@@ -29,7 +29,7 @@ import {
   type BudgetLevel,
   type NudgeKind,
 } from "../../services/settings/nudges.ts";
-import { DEFAULT_RHYTHM, patchRhythm, patchSettings, patchSettingsWithUndo, SETTINGS_COPY } from "../../services/settings/patches.ts";
+import { DEFAULT_RHYTHM, patchRhythm, patchSettings, patchSettingsWithUndo } from "../../services/settings/patches.ts";
 import { LoadFailed, Loading, Row, RowGroup, SettingsBlock, SwitchRow } from "./rows.tsx";
 
 const MODE_WORDS = { few: "A few times a day", live: "As things happen" } as const;
@@ -45,12 +45,7 @@ async function changeRhythm(core: AppCore, patch: RhythmPatch, confirmation: str
     return;
   }
   if (confirmation === null) return;
-  core.toasts.push({
-    tone: "info",
-    text: confirmation,
-    durationMs: VOICE_LIMITS.UNDO_TOAST_MS,
-    actions: [{ label: SETTINGS_COPY.undo, onSelect: () => void changeRhythm(core, undo, null, patch) }],
-  });
+  undoToast(core.toasts, { tone: "info", text: confirmation }, () => changeRhythm(core, undo, null, patch));
 }
 
 function CheckinTimes({ rhythm }: { rhythm: Rhythm }) {

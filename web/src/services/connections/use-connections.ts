@@ -2,13 +2,12 @@
 // (connect, disconnect, turn off, delete what it brought) with its toasts, undo and refresh.
 import { useQuery, type QueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { VOICE_LIMITS } from "../../client/constants.ts";
 import { ApiError, NetworkError } from "../../client/errors.ts";
 import { assistantConnectorAddresses } from "../../client/record-utils.ts";
 import type { Device } from "../../client/schemas/account.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore, useSession } from "../../core/context.tsx";
-import type { ToastInput } from "../../core/toasts.ts";
+import { removeAfterUndo, undoToast, type ToastInput } from "../../core/toasts.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { TIMING } from "../../lib/timing.ts";
 import {
@@ -51,7 +50,6 @@ export const CONNECTIONS_COPY = {
   notDeleted: "Couldn’t delete it. Nothing was deleted; try again.",
   assistantConnected: (name: string) => `${name} connected. Ask it about your time.`,
   revoked: (name: string) => `${name} revoked`,
-  undo: "Undo",
 } as const;
 
 /** The disconnect toast of an integration account stays longer than a notice. */
@@ -69,26 +67,6 @@ function loaded<T>(query: { status: "pending" | "error" | "success"; data: T | u
 
 /** Every query under ["settings"] fetched again. */
 export const refreshSettings = (queryClient: QueryClient) => queryClient.invalidateQueries({ queryKey: queryKeys.settings() });
-
-/** A toast with an undo; the step runs once the toast has gone without it (or when the page goes for good). */
-export function afterUndoTime(core: AppCore, toast: Omit<ToastInput, "durationMs">, durationMs: number, step: () => Promise<unknown>, onUndo: () => void): void {
-  const pending = core.deferred.defer(step);
-  const timer = core.timers.setTimeout(() => pending.flush(), durationMs);
-  core.toasts.push({
-    ...toast,
-    durationMs,
-    actions: [
-      {
-        label: CONNECTIONS_COPY.undo,
-        onSelect: () => {
-          core.timers.clearTimeout(timer);
-          pending.cancel();
-          onUndo();
-        },
-      },
-    ],
-  });
-}
 
 const notice = (core: AppCore, text: string, tone: ToastInput["tone"] = "info") => core.toasts.push({ text, tone, durationMs: TIMING.NOTICE_TOAST_MS });
 
@@ -327,17 +305,9 @@ export function useConnectionsModel(): ConnectionsModel {
           }
         };
         if (!(await change(false))) return;
-        core.toasts.push({
-          text: CONNECTIONS_COPY.turnedOff(name),
-          tone: "info",
-          durationMs: VOICE_LIMITS.UNDO_TOAST_MS,
-          actions: [
-            {
-              label: CONNECTIONS_COPY.undo,
-              onSelect: () => void change(true).then((done) => done && notice(core, CONNECTIONS_COPY.onAgain(name))),
-            },
-          ],
-        });
+        undoToast(core.toasts, { tone: "info", text: CONNECTIONS_COPY.turnedOff(name) }, () =>
+          change(true).then((done) => done && notice(core, CONNECTIONS_COPY.onAgain(name))),
+        );
       },
       purge(id) {
         const kind = kindOf(id);
@@ -350,11 +320,8 @@ export function useConnectionsModel(): ConnectionsModel {
             return next;
           });
         setPurging((current) => new Set(current).add(kind));
-        afterUndoTime(
-          core,
-          { text: CONNECTIONS_COPY.deleting(name), tone: "info" },
-          VOICE_LIMITS.UNDO_TOAST_MS,
-          async () => {
+        void removeAfterUndo(core, { tone: "info", text: CONNECTIONS_COPY.deleting(name) }, {
+          send: async () => {
             try {
               await api.purgeConnection(kind);
             } catch {
@@ -364,11 +331,11 @@ export function useConnectionsModel(): ConnectionsModel {
               void refreshSettings(queryClient);
             }
           },
-          () => {
+          undo: () => {
             unmark();
             notice(core, CONNECTIONS_COPY.kept(name));
           },
-        );
+        });
       },
     },
   };
@@ -448,11 +415,8 @@ export function useIntegrationActions(): IntegrationActions {
       if (!provider) return;
       const name = account.name || entryOf(id).name;
       setLeavingOf(account.id, true);
-      afterUndoTime(
-        core,
-        { text: CONNECTIONS_COPY.disconnecting(name), tone: "info" },
-        DISCONNECT_TOAST_MS,
-        async () => {
+      void removeAfterUndo(core, { tone: "info", text: CONNECTIONS_COPY.disconnecting(name), durationMs: DISCONNECT_TOAST_MS }, {
+        send: async () => {
           try {
             await api.disconnectIntegration(provider as never, account.id);
             await refreshSettings(queryClient);
@@ -463,11 +427,11 @@ export function useIntegrationActions(): IntegrationActions {
             setLeavingOf(account.id, false);
           }
         },
-        () => {
+        undo: () => {
           setLeavingOf(account.id, false);
           notice(core, CONNECTIONS_COPY.stays(name));
         },
-      );
+      });
     },
   };
 }

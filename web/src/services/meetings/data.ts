@@ -9,6 +9,7 @@ import type { Meeting, MeetingAction } from "../../client/schemas/meetings.ts";
 import type { CapturedMeeting } from "../../client/schemas/timeline.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore, useSession } from "../../core/context.tsx";
+import { removeAfterUndo, undoToast } from "../../core/toasts.ts";
 import { dispositionFileName } from "../../lib/file-names.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { queryStatus, type QueryOutcome, type QueryStatus } from "../../lib/query-status.ts";
@@ -34,27 +35,13 @@ type Toasts = Pick<AppCore, "toasts">;
 
 /** An info toast; with an undo it stays long enough to reach for it. */
 export function notice(core: Toasts, text: string, undo?: () => void, durationMs?: number): string {
-  return core.toasts.push({
-    tone: "info",
-    text,
-    durationMs: durationMs ?? (undo ? MEETINGS_TIMING.UNDO_TOAST_MS : TIMING.NOTICE_TOAST_MS),
-    actions: undo ? [{ label: "Undo", onSelect: undo }] : [],
-  });
+  return undoToast(core.toasts, { tone: "info", text, durationMs: durationMs ?? (undo ? MEETINGS_TIMING.UNDO_TOAST_MS : undefined) }, undo);
 }
 
 const isOffline = (error: unknown) => error instanceof NetworkError;
 
 export function failure(core: Toasts, error: unknown, text: string = MEETING_TEXT.saveFailed): void {
   core.toasts.push({ tone: "danger", text: isOffline(error) ? MEETING_TEXT.offline : text, durationMs: TIMING.NOTICE_TOAST_MS });
-}
-
-/** Calls back once the toast has gone, however it went. */
-function whenGone(core: Toasts, id: string, gone: () => void): void {
-  const stop = core.toasts.subscribe((state) => {
-    if (state.toasts.some((toast) => toast.id === id)) return;
-    stop();
-    gone();
-  });
 }
 
 const sameId = (a: string, b: string) => a.toLowerCase() === b.toLowerCase();
@@ -129,17 +116,13 @@ export async function updateMeetingSettings(core: AppCore, queryClient: QueryCli
 
   if (toastText && old && "retention_days" in changes && shortens(changes.retention_days, old.retention_days)) {
     store({ ...old, retention_days: changes.retention_days! });
-    let undone = false;
-    const id = notice(core, toastText, () => {
-      undone = true;
-      store(old);
-    });
-    whenGone(core, id, () => {
-      if (undone) return;
-      send({ retention_days: changes.retention_days! }).then(store, (error: unknown) => {
-        store(old);
-        failure(core, error);
-      });
+    void removeAfterUndo(core, { tone: "info", text: toastText, durationMs: MEETINGS_TIMING.UNDO_TOAST_MS }, {
+      send: () =>
+        send({ retention_days: changes.retention_days! }).then(store, (error: unknown) => {
+          store(old);
+          failure(core, error);
+        }),
+      undo: () => store(old),
     });
     return true;
   }

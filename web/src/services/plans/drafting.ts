@@ -2,11 +2,12 @@
 // one, items still open from earlier days offered beside them, and the whole plan saved in one request.
 import { ApiError } from "../../client/errors.ts";
 import { uuidv7 } from "../../client/ids.ts";
-import { PLAN_LIMITS, TIME_MS, VOICE_LIMITS } from "../../client/constants.ts";
+import { PLAN_LIMITS, TIME_MS } from "../../client/constants.ts";
 import type { VoiceLog } from "../../client/schemas/logs.ts";
 import type { PlanItem } from "../../client/schemas/timeline.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import type { Describe, Draft, DraftSheetState, DraftSource, PlanDrafting, PlanType } from "../../core/services.ts";
+import { undoToast } from "../../core/toasts.ts";
 import { createStore } from "../../lib/store.ts";
 import { addDays, dayOf, shortDayLabel } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
@@ -16,7 +17,6 @@ export const DRAFTING_TEXT = {
   saved: (count: number) => (count === 1 ? "Added to your plan." : `Added ${count} things to your plan.`),
   notOffered: (title: string) => `${title} won't be offered again.`,
   addFromEarlier: "Add from earlier",
-  undo: "Undo",
 } as const;
 
 const MAX_LIKELY = 3;
@@ -276,12 +276,7 @@ export function createPlanDrafting(core: AppCore, deps: DraftingDeps): PlanDraft
       if (!item || get().dismissed.includes(item)) return;
       set({ dismissed: [...get().dismissed, item] });
       const opening = get().opening;
-      toasts.push({
-        tone: "info",
-        text: DRAFTING_TEXT.notOffered(item.title),
-        durationMs: VOICE_LIMITS.UNDO_TOAST_MS,
-        actions: [{ label: DRAFTING_TEXT.undo, onSelect: () => void (get().opening === opening && keepLeftover(id)) }],
-      });
+      undoToast(toasts, { tone: "info", text: DRAFTING_TEXT.notOffered(item.title) }, () => get().opening === opening && keepLeftover(id));
     },
     keepLeftover,
     remove(id) {
@@ -332,21 +327,12 @@ export function createPlanDrafting(core: AppCore, deps: DraftingDeps): PlanDraft
         const answer = await api.savePlan({ save_id: saveId, items });
         timeline.merge({ plan_items: answer.items });
         if (get().opening === state.opening) close();
-        toasts.push({
-          tone: "success",
-          text: DRAFTING_TEXT.saved(answer.items.length),
-          durationMs: VOICE_LIMITS.UNDO_TOAST_MS,
-          actions: [
-            {
-              label: DRAFTING_TEXT.undo,
-              onSelect: () =>
-                void api.undoPlanSave(saveId).then(
-                  (undone) => timeline.merge({ plan_items: undone.items }),
-                  (error: unknown) => failure(error),
-                ),
-            },
-          ],
-        });
+        undoToast(toasts, { tone: "success", text: DRAFTING_TEXT.saved(answer.items.length) }, () =>
+          api.undoPlanSave(saveId).then(
+            (undone) => timeline.merge({ plan_items: undone.items }),
+            (error: unknown) => failure(error),
+          ),
+        );
       } catch (error) {
         if (get().opening === state.opening) set({ saving: false });
         failure(error);

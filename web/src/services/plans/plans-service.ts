@@ -8,7 +8,7 @@ import { PLAN_LIMITS } from "../../client/constants.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { accountZone } from "../../core/context.tsx";
 import { keptText } from "../../core/edits.ts";
-import { removeAfterUndo } from "../../core/toasts.ts";
+import { removeAfterUndo, undoToast } from "../../core/toasts.ts";
 import type { PlanChanges, PlansService } from "../../core/services.ts";
 import { clockTime } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
@@ -50,8 +50,7 @@ export function createPlansService(core: AppCore): PlansService {
     const shown = shownPlan(item.id);
     return shown && shown.version > item.version ? shown : item;
   };
-  const notice = (tone: "info" | "danger", text: string, actions: { label: string; onSelect(): void }[] = [], durationMs: number = TIMING.NOTICE_TOAST_MS) =>
-    toasts.push({ tone, text, actions, durationMs });
+  const notice = (tone: "info" | "danger", text: string) => undoToast(toasts, { tone, text });
 
   const failed = (key: string, state: PlanEdits, sent: PlanChanges, opId: string, error: unknown): Promise<void> | void => {
     states.delete(key);
@@ -135,7 +134,7 @@ export function createPlansService(core: AppCore): PlansService {
   const undoable = (item: PlanItem, changed: PlanChanges, text: string) => {
     const before: PlanChanges = {};
     for (const field of Object.keys(changed) as (keyof PlanChanges)[]) Object.assign(before, { [field]: item[field] });
-    notice("info", text, [{ label: "Undo", onSelect: () => void patch(latest(item), before) }]);
+    undoToast(toasts, { tone: "info", text, durationMs: TIMING.NOTICE_TOAST_MS }, () => patch(latest(item), before));
   };
 
   const remove = (item: PlanItem): Promise<void> => {

@@ -4,6 +4,7 @@ import { NetworkError } from "../../client/errors.ts";
 import type { Rhythm, RhythmPatch, Settings, SettingsUpdate, Switches, SwitchesUpdate } from "../../client/schemas/account.ts";
 import { VOICE_LIMITS } from "../../client/constants.ts";
 import type { AppCore } from "../../core/app-core.ts";
+import { undoToast } from "../../core/toasts.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { planErrorText } from "../plans/plans-service.ts";
@@ -16,7 +17,6 @@ export const SETTINGS_COPY = {
   retry: "Try again",
   notSaved: "Couldn't save that. It's back as it was.",
   offline: "You're offline. Nothing changed.",
-  undo: "Undo",
 } as const;
 
 type Plain = Record<string, unknown>;
@@ -97,24 +97,14 @@ export async function patchSwitches(core: AppCore, change: SwitchesUpdate, confi
     return false;
   }
   if (confirmation !== null)
-    core.toasts.push({
-      tone: "info",
-      text: confirmation,
-      durationMs: VOICE_LIMITS.UNDO_TOAST_MS,
-      actions: undo ? [{ label: SETTINGS_COPY.undo, onSelect: () => void patchSwitches(core, undo, null) }] : [],
-    });
+    undoToast(core.toasts, { tone: "info", text: confirmation, durationMs: VOICE_LIMITS.UNDO_TOAST_MS }, undo ? () => patchSwitches(core, undo, null) : undefined);
   return true;
 }
 
 /** Applies a settings change and, once the service took it, says so with an undo that sends the old values back. */
 export async function patchSettingsWithUndo(core: AppCore, change: SettingsUpdate, confirmation: string, undo: SettingsUpdate): Promise<boolean> {
   if (!(await patchSettings(core, change))) return false;
-  core.toasts.push({
-    tone: "info",
-    text: confirmation,
-    durationMs: VOICE_LIMITS.UNDO_TOAST_MS,
-    actions: [{ label: SETTINGS_COPY.undo, onSelect: () => void patchSettings(core, undo) }],
-  });
+  undoToast(core.toasts, { tone: "info", text: confirmation }, () => patchSettings(core, undo));
   return true;
 }
 
