@@ -7,6 +7,7 @@ import { uuidv7 } from "../../client/ids.ts";
 import type { Balance, MoneySummary, Settlement } from "../../client/schemas/money.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore, useSession, useTimeZone } from "../../core/context.tsx";
+import { undoToast } from "../../core/toasts.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { queryStatus, type QueryStatus } from "../../lib/query-status.ts";
 import { TIMING } from "../../lib/timing.ts";
@@ -21,7 +22,6 @@ export const moneyTexts = {
     more_than_owed: "That's more than is owed.",
     failed: "That didn't work. Nothing changed; try again.",
   },
-  undo: "Undo",
   figures: { spent: "Spent", saved: "Kept", lent: "Lent" },
   sheet: {
     title: (name: string | null) => (name ? `Settle with ${name}` : "Settle up"),
@@ -136,25 +136,18 @@ export async function settle(core: MoneyCore, target: SettleTarget): Promise<boo
     });
     stale();
     const settlement = answer.settlement;
-    const toastId = core.toasts.push({
-      tone: "success",
-      text: settlement ? settledSentence(target.name, settlement, answer.balance) : balanceSentence(target.name, answer.balance.balance, answer.balance.currency),
-      durationMs: VOICE_LIMITS.UNDO_TOAST_MS,
-      actions: settlement
-        ? [
-            {
-              label: moneyTexts.undo,
-              onSelect: () => {
-                core.toasts.dismiss(toastId);
-                core.api.unsettle(settlement.id).then(stale, (error: unknown) => {
-                  warn(error);
-                  stale();
-                });
-              },
-            },
-          ]
-        : [],
-    });
+    const text = settlement ? settledSentence(target.name, settlement, answer.balance) : balanceSentence(target.name, answer.balance.balance, answer.balance.currency);
+    undoToast(
+      core.toasts,
+      { tone: "success", text, durationMs: VOICE_LIMITS.UNDO_TOAST_MS },
+      settlement
+        ? () =>
+            core.api.unsettle(settlement.id).then(stale, (error: unknown) => {
+              warn(error);
+              stale();
+            })
+        : undefined,
+    );
     return true;
   } catch (error) {
     warn(error);

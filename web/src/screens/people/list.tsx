@@ -18,12 +18,12 @@ import {
   useConnectMe,
   useConnections,
   useGroups,
-  useGroupSuggestions,
   usePeopleLatest,
   usePeopleLiveRefresh,
 } from "../../services/people/connections.ts";
 import { emptyListTexts, filterRows, peopleChips, peopleRows, timeWord, type PeopleChip, type PeopleRow } from "../../services/people/words.ts";
 import { DESK_TEXT, usePeopleDesk, type DeskEntry } from "../../services/people/desk.ts";
+import { suggestionActions, useVisibleSuggestions } from "../../services/moments/group-suggestions.ts";
 import { useSharedGroups } from "../../services/shared-groups/shared-groups.ts";
 import { AddSheet } from "./add-sheet.tsx";
 import { Section, SkeletonRows } from "../../kit/page-view.tsx";
@@ -174,22 +174,12 @@ function ChipRadios({ value, onChange }: { value: PeopleChip; onChange(chip: Peo
 
 function SuggestionCard({ names }: { names: Map<string, string> }) {
   const core = useAppCore();
-  const suggestions = useGroupSuggestions();
-  const [said, setSaid] = useState<string | null>(null);
+  const [suggestion] = useVisibleSuggestions();
   const [name, setName] = useState("");
-  const suggestion = suggestions.data?.[0];
-  if (said) return <p className="people-card small" role="status">{said}</p>;
   if (!suggestion) return null;
   const who = nameList(suggestion.person_ids.map((id) => names.get(id.toLowerCase()) ?? "Someone"));
-  const no = async () => {
-    try {
-      await core.api.dismissGroupSuggestion({ key: suggestion.key });
-      setSaid(`You said no to ${who} as a group, so QUV won’t suggest them again. Say it if you change your mind.`);
-      void core.queryClient.invalidateQueries({ queryKey: queryKeys.groupSuggestions() });
-    } catch {
-      // the card stays for another try
-    }
-  };
+  // Hidden at once; the dismissal is sent only once its undo has gone by.
+  const no = () => suggestionActions(core).dismiss(suggestion, { said: () => `You said no to ${who} as a group, so QUV won’t suggest them again. Say it if you change your mind.` });
   const make = async (groupName: string) => {
     if (!groupName.trim()) return;
     const made = await connectionActions(core).newGroup(groupName, suggestion.person_ids, null, null, suggestion.key);
@@ -217,7 +207,7 @@ function SuggestionCard({ names }: { names: Map<string, string> }) {
             </Button>
           </form>
         )}
-        <Button size="sm" variant="quiet" onClick={() => void no()}>
+        <Button size="sm" variant="quiet" onClick={no}>
           No, thanks
         </Button>
       </div>

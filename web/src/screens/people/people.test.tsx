@@ -120,6 +120,28 @@ describe("the people list", { timeout: 30_000 }, () => {
     await waitFor(() => expect(text()).toContain("Lena Holm wants to connect"));
     expect(document.querySelector("[aria-label='1 waiting']")).not.toBeNull();
   });
+
+  it("hides a group suggestion said no to at once and sends the no only once its toast leaves without Undo", async () => {
+    const stack = await show("/people", {
+      setUp: (service) => {
+        service.on("groupSuggestions", () => ({ json: { suggestions: [{ key: `${ASHA},${NILS}`, person_ids: [ASHA, NILS], weeks: 5, of: 6, title: "", name: "" }] } }));
+        service.on("dismissGroupSuggestion", () => ({ status: 204 }));
+      },
+    });
+    const offered = () => text().includes("meet most weeks. Call them a group?");
+    const noToast = () => stack.core.toasts.getState().toasts.find((entry) => entry.text.startsWith("You said no to"));
+    await waitFor(() => expect(offered()).toBe(true));
+    await press(button("No, thanks"));
+    expect(offered()).toBe(false);
+    await waitFor(() => expect(button("Undo")).toBeDefined());
+    await press(button("Undo"));
+    await waitFor(() => expect(offered()).toBe(true));
+    await press(button("No, thanks"));
+    expect(stack.service.requestsOf("dismissGroupSuggestion")).toHaveLength(0);
+    await act(async () => stack.core.toasts.dismiss(noToast()!.id));
+    await waitFor(() => expect(stack.service.requestsOf("dismissGroupSuggestion").map((request) => request.body)).toEqual([{ key: `${ASHA},${NILS}` }]));
+    expect(offered()).toBe(false);
+  });
 });
 
 describe("the people desk", { timeout: 30_000 }, () => {

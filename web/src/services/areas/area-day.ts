@@ -5,7 +5,7 @@ import { ApiError, NetworkError } from "../../client/errors.ts";
 import type { LifeArea } from "../../client/schemas/catalogue.ts";
 import type { Moment } from "../../client/schemas/timeline.ts";
 import { LOG_TYPES } from "../../client/schemas/logs.ts";
-import { VOICE_LIMITS } from "../../client/constants.ts";
+import { undoToast } from "../../core/toasts.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
 import { useCatalog, useDay, type Catalog } from "../../core/day-data.ts";
@@ -82,12 +82,9 @@ export async function switchArea(core: AppCore, area: Pick<LifeArea, "id" | "nam
     core.queryClient.setQueryData<LifeArea[]>(queryKeys.areas(), (areas) => areas?.map((entry) => (same(entry) ? changed : entry)));
     void core.queryClient.invalidateQueries({ queryKey: queryKeys.insights() });
     if (notice) {
-      core.toasts.push({
-        tone: "success",
-        text: off ? `${area.name} is off. Nothing you logged is lost.` : `${area.name} is on.`,
-        actions: [{ label: "Undo", onSelect: () => void switchArea(core, area, !off, false) }],
-        durationMs: VOICE_LIMITS.UNDO_TOAST_MS,
-      });
+      undoToast(core.toasts, { tone: "success", text: off ? `${area.name} is off. Nothing you logged is lost.` : `${area.name} is on.` }, () =>
+        switchArea(core, area, !off, false),
+      );
     }
     return true;
   } catch (error) {

@@ -1,9 +1,8 @@
 // Projects whose names may be the same: a pair is merged or kept apart at once on screen, with an undo; what was
 // chosen is sent only once the notice goes without an undo, and a failure brings the pair back.
 import { NetworkError } from "../../client/errors.ts";
-import { VOICE_LIMITS } from "../../client/constants.ts";
 import type { AppCore } from "../../core/app-core.ts";
-import { toastGone } from "../../core/toasts.ts";
+import { removeAfterUndo } from "../../core/toasts.ts";
 import { createStore, type Store } from "../../lib/store.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { TIMING } from "../../lib/timing.ts";
@@ -60,28 +59,22 @@ const setHidden = (core: AppCore, key: string, hidden: boolean) => {
 /** Merges the pair or keeps it apart; settles once the choice was sent, undone or refused. */
 export async function answerPair(core: AppCore, pair: DuplicatePair, merge: boolean): Promise<void> {
   setHidden(core, pair.key, true);
-  let undone = false;
-  const id = core.toasts.push({
-    tone: "info",
-    text: merge ? `Merged ${pair.merge.name} into ${pair.keep.name}.` : `Kept ${pair.keep.name} and ${pair.merge.name} apart.`,
-    actions: [{ label: "Undo", onSelect: () => void (undone = true) }],
-    durationMs: VOICE_LIMITS.UNDO_TOAST_MS,
+  const text = merge ? `Merged ${pair.merge.name} into ${pair.keep.name}.` : `Kept ${pair.keep.name} and ${pair.merge.name} apart.`;
+  await removeAfterUndo(core, { tone: "info", text }, {
+    async send() {
+      try {
+        if (merge) await core.api.mergeProject(pair.merge.id, { into: pair.keep.id });
+        else await core.api.dismissProjectDuplicate({ key: pair.key });
+        for (const queryKey of [duplicatesKey(), queryKeys.projects(), ["insights", "week"]]) void core.queryClient.invalidateQueries({ queryKey });
+      } catch (error) {
+        setHidden(core, pair.key, false);
+        core.toasts.push({
+          tone: "danger",
+          text: error instanceof NetworkError ? "You're offline. Try again when you're back." : "Couldn't merge them. Try again.",
+          durationMs: TIMING.NOTICE_TOAST_MS,
+        });
+      }
+    },
+    undo: () => setHidden(core, pair.key, false),
   });
-  await toastGone(core.toasts, id);
-  if (undone) {
-    setHidden(core, pair.key, false);
-    return;
-  }
-  try {
-    if (merge) await core.api.mergeProject(pair.merge.id, { into: pair.keep.id });
-    else await core.api.dismissProjectDuplicate({ key: pair.key });
-    for (const queryKey of [duplicatesKey(), queryKeys.projects(), ["insights", "week"]]) void core.queryClient.invalidateQueries({ queryKey });
-  } catch (error) {
-    setHidden(core, pair.key, false);
-    core.toasts.push({
-      tone: "danger",
-      text: error instanceof NetworkError ? "You're offline. Try again when you're back." : "Couldn't merge them. Try again.",
-      durationMs: TIMING.NOTICE_TOAST_MS,
-    });
-  }
 }

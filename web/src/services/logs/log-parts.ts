@@ -7,7 +7,7 @@ import type { Reminder, Tag } from "../../client/schemas/catalogue.ts";
 import { LOG_TYPES, type LogPartsPatch, type LogPartsPut } from "../../client/schemas/logs.ts";
 import type { Block, LogParts, Moment } from "../../client/schemas/timeline.ts";
 import type { AppCore } from "../../core/app-core.ts";
-import { removeAfterUndo } from "../../core/toasts.ts";
+import { removeAfterUndo, undoToast } from "../../core/toasts.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { TIMING } from "../../lib/timing.ts";
 
@@ -87,7 +87,7 @@ export async function changeParts(core: Core, item: LogItem, patch: LogPartsPatc
         failed(core, error);
       }
     };
-    core.toasts.push({ tone: "success", text, durationMs: TIMING.NOTICE_TOAST_MS, actions: [{ label: "Undo", onSelect: () => void undo() }] });
+    undoToast(core.toasts, { tone: "success", text, durationMs: TIMING.NOTICE_TOAST_MS }, undo);
     return next;
   } catch (error) {
     failed(core, error);
@@ -145,7 +145,7 @@ export async function addReminder(core: Core, item: LogItem, kind: ReminderKind,
       }
       void core.queryClient.invalidateQueries({ queryKey: remindersKey(item) });
     };
-    core.toasts.push({ tone: "success", text: `Reminder set: ${title}.`, durationMs: TIMING.NOTICE_TOAST_MS, actions: [{ label: "Undo", onSelect: () => void undo() }] });
+    undoToast(core.toasts, { tone: "success", text: `Reminder set: ${title}.`, durationMs: TIMING.NOTICE_TOAST_MS }, undo);
     return reminder;
   } catch (error) {
     failed(core, error);

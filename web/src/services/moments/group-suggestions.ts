@@ -1,16 +1,15 @@
 // The service's suggestions of people who meet most weeks, and what answering one does: accepting makes the group
 // at once (undo deletes it again), saying no hides the suggestion and sends the dismissal only once its undo toast
 // has gone unused. Hidden suggestions stay hidden for the life of the core.
-import { VOICE_LIMITS } from "../../client/constants.ts";
+import { useQuery } from "@tanstack/react-query";
 import type { Group } from "../../client/schemas/catalogue.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore } from "../../core/context.tsx";
-import { removeAfterUndo } from "../../core/toasts.ts";
+import { removeAfterUndo, undoToast } from "../../core/toasts.ts";
 import { nameList } from "../../lib/labels.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { createStore, useStore, type Store } from "../../lib/store.ts";
 import { TIMING } from "../../lib/timing.ts";
-import { useGroupSuggestions } from "../people/connections.ts";
 import { momentFailureText, PAGES_KEY } from "./moment-actions.ts";
 
 export interface GroupSuggestion {
@@ -49,11 +48,14 @@ function hide(core: object, key: string, hidden: boolean) {
   store.setState({ keys });
 }
 
-/** The suggestions the service makes, less the ones answered here. */
+/**
+ * The suggestions the service makes, less the ones answered here: the one way to read them, so a suggestion said no
+ * to stays away on every screen while its dismissal waits on the undo.
+ */
 export function useVisibleSuggestions(): GroupSuggestion[] {
   const core = useAppCore();
   const hidden = useStore(hiddenOf(core), (state) => state.keys);
-  const suggestions = useGroupSuggestions();
+  const suggestions = useQuery({ queryKey: queryKeys.groupSuggestions(), queryFn: async () => (await core.api.groupSuggestions()).suggestions });
   return (suggestions.data ?? []).filter((suggestion) => !hidden.has(suggestion.key));
 }
 
@@ -114,12 +116,7 @@ export function suggestionActions(core: SuggestionCore): SuggestionActions {
         core.toasts.push({ tone: "info", text: SUGGESTION_TEXT.unmade(group.name), durationMs: TIMING.NOTICE_TOAST_MS });
       };
       const text = SUGGESTION_TEXT.made(group.name, members);
-      core.toasts.push({
-        tone: "success",
-        text: options.said ? options.said(text) : text,
-        durationMs: VOICE_LIMITS.UNDO_TOAST_MS,
-        actions: [{ label: "Undo", onSelect: () => void undo() }],
-      });
+      undoToast(core.toasts, { tone: "success", text: options.said ? options.said(text) : text }, undo);
       return true;
     },
     dismiss(suggestion, options = {}) {

@@ -3,10 +3,8 @@
 import { ApiError, NetworkError } from "../../client/errors.ts";
 import { uuidv7 } from "../../client/ids.ts";
 import type { Moment, MomentUpdate } from "../../client/schemas/timeline.ts";
-import { VOICE_LIMITS } from "../../client/constants.ts";
 import type { AppCore } from "../../core/app-core.ts";
-import { removeAfterUndo } from "../../core/toasts.ts";
-import { TIMING } from "../../lib/timing.ts";
+import { removeAfterUndo, undoToast } from "../../core/toasts.ts";
 import { checkTexts, CHECK, type CountThing } from "./evening-check.ts";
 import { momentLabel, type CountKind } from "./marks.ts";
 
@@ -59,13 +57,7 @@ function createMomentActions(core: AppCore): MomentActions {
   const put = (moment: Moment) => timeline.forceMoments([moment]);
   const refreshPages = () => void queryClient.invalidateQueries({ queryKey: [...PAGES_KEY] });
   const iso = () => new Date(core.now()).toISOString();
-  const note = (tone: "info" | "danger", text: string, undo?: () => void) =>
-    toasts.push({
-      tone,
-      text,
-      actions: undo ? [{ label: "Undo", onSelect: undo }] : [],
-      durationMs: undo ? VOICE_LIMITS.UNDO_TOAST_MS : TIMING.NOTICE_TOAST_MS,
-    });
+  const note = (tone: "info" | "danger", text: string, undo?: () => void) => undoToast(toasts, { tone, text }, undo);
 
   const update = async (moment: Moment, changes: Changes, shown: Partial<Moment> = {}): Promise<boolean> => {
     const before = current(moment);

@@ -49,11 +49,6 @@ export function useGroups() {
   return useQuery({ queryKey: queryKeys.groups(), queryFn: async () => (await api.groups()).groups });
 }
 
-export function useGroupSuggestions() {
-  const { api } = useAppCore();
-  return useQuery({ queryKey: queryKeys.groupSuggestions(), queryFn: async () => (await api.groupSuggestions()).suggestions });
-}
-
 export function usePeopleLatest() {
   const { api } = useAppCore();
   return useQuery({ queryKey: queryKeys.peopleLatest(), queryFn: () => api.peopleLatest() });

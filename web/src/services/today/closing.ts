@@ -6,11 +6,11 @@ import { useCallback, useEffect, useRef } from "react";
 import { uuidv7 } from "../../client/ids.ts";
 import type { Rhythm } from "../../client/schemas/account.ts";
 import { useAppCore, useSession } from "../../core/context.tsx";
+import { undoToast } from "../../core/toasts.ts";
 import { addDays, clockTime, shortDayLabel } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { RHYTHM_KEY } from "./queue-hook.ts";
 
-const UNDO_TOAST_MS = 5_000;
 const DAWN = { from: 300, to: 659 };
 const NIGHT_FROM = 1_260;
 const NOT_NOW = "QUV won't offer it again. It's in Settings → Nudges.";
@@ -160,23 +160,13 @@ export function useClosing(inputs: ClosingHookInputs) {
     [core],
   );
   const info = (text: string) => core.toasts.push({ tone: "info", text, durationMs: TIMING.NOTICE_TOAST_MS });
-  const withUndo = (text: string, undo: () => Promise<void>, extra: { label: string; onSelect(): void }[] = []) =>
-    core.toasts.push({
-      tone: "success",
-      text,
-      durationMs: UNDO_TOAST_MS,
-      actions: [
-        {
-          label: "Undo",
-          onSelect: () =>
-            void undo().then(
-              () => info("Undone."),
-              () => core.toasts.push({ tone: "danger", text: "That couldn't be undone.", durationMs: TIMING.NOTICE_TOAST_MS }),
-            ),
-        },
-        ...extra,
-      ],
-    });
+  const withUndo = (text: string, undo: () => Promise<void>) =>
+    undoToast(core.toasts, { tone: "success", text }, () =>
+      undo().then(
+        () => info("Undone."),
+        () => core.toasts.push({ tone: "danger", text: "That couldn't be undone.", durationMs: TIMING.NOTICE_TOAST_MS }),
+      ),
+    );
   const attempt = async (work: () => Promise<void>) => {
     try {
       await work();

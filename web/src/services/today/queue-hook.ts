@@ -10,6 +10,7 @@ import { usePendingLogs } from "../../core/consent.ts";
 import { useAppCore, useKeyValue, useSession, writeKeyValue } from "../../core/context.tsx";
 import { useCatalog } from "../../core/day-data.ts";
 import type { DayView } from "../../core/day.ts";
+import { undoToast } from "../../core/toasts.ts";
 import { createStore, useStore, type Store } from "../../lib/store.ts";
 import { longDuration, clockTime, timeRange } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
@@ -41,7 +42,6 @@ import {
 
 export const CHECKED_KEY = "quv.today.checked";
 const permissionKey = (id: PermissionId) => `quv.today.permission.${id}`;
-const UNDO_TOAST_MS = 5_000;
 const ALL_DONE = "That's everything. Your day is up to date.";
 const FAILED = "That didn't save. Check your connection and try again.";
 const LIKELY_FRESH_MS = 300_000;
@@ -206,11 +206,7 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
   const danger = (text: string) => core.toasts.push({ tone: "danger", text, durationMs: TIMING.NOTICE_TOAST_MS });
   const toast = (text: string, undo?: () => Promise<void>, last = false) => {
     const full = finalText(last)(text);
-    core.toasts.push(
-      undo
-        ? { tone: "success", text: full, durationMs: UNDO_TOAST_MS, actions: [{ label: "Undo", onSelect: () => void undo() }] }
-        : { tone: "info", text: full, durationMs: TIMING.NOTICE_TOAST_MS },
-    );
+    undoToast(core.toasts, { tone: undo ? "success" : "info", text: full }, undo);
   };
   /** An undo: "Undone." and the card back once it worked; a work that answers false has told the user why it failed. */
   const undone = (key: string, work: () => Promise<unknown>) => async () => {
