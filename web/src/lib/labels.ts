@@ -9,7 +9,8 @@ export interface LabelledBlock {
   also?: string | null;
 }
 
-const typeLabel = (type: string) => (isBlockType(type) ? blockTypeWords[type].label : type);
+/** The type's label ("Focus"), or the type as it came when it is none of the block types. */
+export const typeLabel = (type: string) => (isBlockType(type) ? blockTypeWords[type].label : type);
 
 /** The trimmed title, else the project's name, else the type's label. */
 export function blockTitle(block: LabelledBlock, projectName?: (id: string) => string | null | undefined): string {

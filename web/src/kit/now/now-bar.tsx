@@ -10,7 +10,8 @@ import { useStore } from "../../lib/store.ts";
 import { clockDuration, clockTime, longDuration } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { COUNTDOWN } from "../../client/constants.ts";
-import { blockTypeWords, isBlockType } from "../../lib/vocabulary.ts";
+import { isBlockType } from "../../lib/vocabulary.ts";
+import { typeLabel } from "../../lib/labels.ts";
 import { Button } from "../button.tsx";
 import { Chip, ChipButton } from "../chips.tsx";
 import { useNowOpener } from "../contexts.ts";
@@ -19,9 +20,8 @@ import { BlockGlyph, Glyph, Icon } from "../icons.tsx";
 
 const HINT_DELAY_MS = 700;
 
-const typeLabel = (type: string) => (isBlockType(type) ? blockTypeWords[type].label : type);
 
-function TypeGlyph({ type, size = 18 }: { type: string; size?: number }) {
+export function TypeGlyph({ type, size = 18 }: { type: string; size?: number }) {
   return isBlockType(type) ? <BlockGlyph type={type} size={size} /> : <Icon name="mic" size={size} />;
 }
 

@@ -16,19 +16,19 @@ import { JournalButton } from "../../kit/journal/journal-button.tsx";
 import { BlockGlyph, NavIcon } from "../../kit/icons.tsx";
 import type { NavIconName } from "../../lib/icons.ts";
 import { areaPalette } from "../../kit/log/rows.ts";
-import { TimerPill } from "../../kit/now/now-bar.tsx";
+import { TimerPill, TypeGlyph } from "../../kit/now/now-bar.tsx";
 import { QuestionDock } from "../../kit/today/dock.tsx";
 import { ConsentBlock } from "../../kit/titles.tsx";
 import { MicButton } from "../../kit/voice/voice-ring.tsx";
 import { useStore } from "../../lib/store.ts";
-import { blockTitle, nameList } from "../../lib/labels.ts";
+import { blockTitle, nameList, typeLabel } from "../../lib/labels.ts";
 import { addDays, clockDuration, clockTime, dayOf, dayRange, weekStart } from "../../lib/time.ts";
-import { blockTypeWords, isBlockType } from "../../lib/vocabulary.ts";
+import { isBlockType } from "../../lib/vocabulary.ts";
 import { Segmented } from "../../kit/segmented.tsx";
 import { useJournalRecorder } from "../../services/journal/hooks.ts";
 import { useRecorder } from "../../services/logs/hooks.ts";
 import { useMeetingsList } from "../../services/meetings/data.ts";
-import { useNow, useNowActions, type NowModel } from "../../services/now.ts";
+import { useNow, useNowActions, type NowModel, type Shown } from "../../services/now.ts";
 import { awayTitle, useClosing, type Closing } from "../../services/today/closing.ts";
 import { useRhythm, useTodayQueue, type TodayQueue } from "../../services/today/queue-hook.ts";
 import { useLook } from "../../theme/look.ts";
@@ -67,7 +67,6 @@ const MINUTE_MS = 60_000;
 const weekdays = ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"];
 const months = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"];
 
-const typeLabel = (type: string) => (isBlockType(type) ? blockTypeWords[type].label : type);
 const shortClock = (at: number, zone: string) => clockTime(at, zone).replace(/\s?[AP]M$/, "");
 
 function weekdayOf(day: string): string {
@@ -213,6 +212,41 @@ function NowButtons({ model, withPause = true }: { model: NowModel; withPause?: 
 function peopleOf(model: NowModel): string[] {
   const ids = model.shown?.block?.people_ids ?? [];
   return ids.map((id) => model.catalog.person(id)?.name).filter((name): name is string => Boolean(name));
+}
+
+/** What runs, as both now cards head it: the kind with its icon, then the area, and on the narrow card its start. */
+function NowKind({ shown, since }: { shown: Shown; since?: string }) {
+  return (
+    <p className="today__kind xs muted">
+      <TypeGlyph type={shown.type} size={14} />
+      {[typeLabel(shown.type), shown.area, since && `since ${since}`].filter(Boolean).join(" · ")}
+    </p>
+  );
+}
+
+/** The running time as hours, two-digit minutes and seconds. */
+function NowClock({ model }: { model: NowModel }) {
+  return model.shown ? <p className="today__clock num">{clockDuration(model.now - model.shown.since)}</p> : null;
+}
+
+/** The narrow column's now card (classic look, something running): it stands in place of the hero. */
+function NowCard({ model, zone }: { model: NowModel & { shown: Shown }; zone: string }) {
+  const opener = useNowOpener();
+  const { shown } = model;
+  const detail = nowDetail(shown.project, peopleOf(model));
+  return (
+    <section className="today__card" aria-label="Now">
+      <NowKind shown={shown} since={clockTime(shown.since, zone)} />
+      <button type="button" className="today__now-open press" onClick={opener.openNow}>
+        <span className="today__bold">{shown.title}</span>
+        {detail && <span className="small">{detail}</span>}
+      </button>
+      <NowClock model={model} />
+      <div className="today__actions">
+        <NowButtons model={model} />
+      </div>
+    </section>
+  );
 }
 
 function Hero({ data }: { data: TodayData }) {
@@ -673,7 +707,7 @@ function NarrowToday({ data }: { data: TodayData }) {
         </div>
       ) : (
         <>
-          <Hero data={data} />
+          {!look.aura && data.model.shown && !data.model.paused ? <NowCard model={{ ...data.model, shown: data.model.shown }} zone={zone} /> : <Hero data={data} />}
           {data.day.status === "error" ? (
             <p className="small">
               Something went wrong.{" "}
@@ -863,9 +897,9 @@ function DeskToday({ data }: { data: TodayData }) {
                   ) : (
                     <p className="today__bold">{shown.title}</p>
                   )}
-                  <p className="xs muted">{[typeLabel(shown.type), shown.area].filter(Boolean).join(" · ")}</p>
+                  <NowKind shown={shown} />
                   {detail && <p className="small">{detail}</p>}
-                  <p className="today__clock num">{clockDuration(now - shown.since)}</p>
+                  <NowClock model={model} />
                   <div className="today__actions">
                     <NowButtons model={model} />
                   </div>

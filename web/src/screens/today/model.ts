@@ -2,7 +2,7 @@
 // arc, the hero's words, and the small texts (durations, counts in words) the screen prints.
 import type { Block, Moment, PlanItem } from "../../client/schemas/timeline.ts";
 import type { MeetingAhead } from "../../core/day-data.ts";
-import { blockTypeWords, isBlockType } from "../../lib/vocabulary.ts";
+import { typeLabel } from "../../lib/labels.ts";
 import type { GreetingPhase } from "../../theme/sky.ts";
 
 const MINUTE_MS = 60_000;
@@ -24,7 +24,6 @@ export function countWord(count: number): string {
   return WORDS[count] ?? String(count);
 }
 
-const typeLabel = (type: string) => (isBlockType(type) ? blockTypeWords[type].label : type);
 
 /** A name as the so-far line reads it: a leading capital before a small letter lowered, cut at its first comma. */
 export function soFarName(name: string): string {

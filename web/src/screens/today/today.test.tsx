@@ -5,7 +5,7 @@ import { act } from "react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { Block, Layer, PlanItem } from "../../client/schemas/timeline.ts";
 import type { CoreStack } from "../../testing/core-stack.ts";
-import { at, block, layer, planItem, uuid, v7 } from "../../testing/fixtures/records.ts";
+import { at, block, layer, lifeArea, person, planItem, project, uuid, v7 } from "../../testing/fixtures/records.ts";
 import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
 import { LONG_PRESS_MS } from "../../kit/voice/voice-ring.tsx";
 import { NowOpenerContext, type NowOpener } from "../../kit/contexts.ts";
@@ -56,6 +56,8 @@ interface MountOptions {
   opener?: NowOpener;
   /** A location source, so that the weather can be read. */
   located?: boolean;
+  /** Catalogue rows by kind ("projects", "people", "life_areas"). */
+  catalogue?: Record<string, Record<string, unknown>[]>;
 }
 
 async function mount(options: MountOptions = {}) {
@@ -78,6 +80,7 @@ async function mount(options: MountOptions = {}) {
       for (const entry of options.layers ?? []) service.account().layers.set(String(entry.id).toLowerCase(), layer(entry) as Layer);
       for (const entry of options.plans ?? []) service.account().planItems.set(String(entry.id).toLowerCase(), planItem(entry) as PlanItem);
       service.on("weatherNow", () => ({ json: { weather: { condition: "rain", temp_c: 26.6, at: at("06:00"), credit: "Weather by the test" } } }));
+      for (const [kind, rows] of Object.entries(options.catalogue ?? {})) service.account().catalogue.set(kind, new Map(rows.map((row) => [String(row.id), row])));
       if (options.paused) (service.account().settings as { tracking: unknown }).tracking = { paused: true, changed_at: at("06:00") };
     },
   );
@@ -105,6 +108,48 @@ describe("the Today screen", () => {
     await vi.waitFor(() => expect(document.querySelector('[aria-label="QUV needs you"]')?.textContent).toContain("Figma was open."));
     expect(text()).toContain("See the whole day");
     await vi.waitFor(() => expect(stack.service.requestsOf("patchRhythm").map((request) => request.body)).toEqual([{ seen: "2026-03-02" }]), { timeout: 4_000 });
+  });
+
+  describe("the narrow column's now card", () => {
+    const catalogue = {
+      life_areas: [lifeArea()],
+      projects: [project({ id: uuid(1201), name: "Pitch" })],
+      people: [person({ id: uuid(1301), name: "Asha Rao" }), person({ id: uuid(1302), name: "Ben" })],
+    };
+    const running = block({
+      id: v7(1),
+      title: "Deck",
+      start_at: at("05:30"),
+      end_at: at("06:30"),
+      project_id: uuid(1201),
+      people_ids: [uuid(1301), uuid(1302)],
+      areas: [{ area_id: uuid(1101), role: "main", origin: "manual", reason: null }],
+    });
+    const card = () => document.querySelector('.today--narrow [aria-label="Now"]')?.textContent ?? "";
+
+    it("in the classic look stands in place of the hero: kind, area and start, what runs and with whom, its clock", async () => {
+      const opened: string[] = [];
+      const stack = await mount({ blocks: [running], catalogue, opener: { openNow: () => opened.push("now"), type: () => {} } });
+      await act(async () => void (await stack.core.prefs.setLook("classic")));
+      await vi.waitFor(() => expect(card()).toContain("Pitch · with Asha Rao · Ben"));
+      expect(document.querySelector(".today__kind")?.textContent).toBe("Focus · Work · since 11:00 AM");
+      expect(document.querySelector(".today__clock")?.textContent).toBe("1:00:00");
+      expect(text()).not.toContain("You’re on");
+      await act(async () => [...document.querySelectorAll("button")].find((entry) => entry.textContent?.startsWith("Deck"))!.click());
+      expect(opened).toEqual(["now"]);
+      await act(async () => [...document.querySelectorAll("button")].find((entry) => entry.textContent === "Stop")!.click());
+      await vi.waitFor(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
+    });
+
+    it.each([
+      ["the aura look", { look: "next" as const, paused: false }, "You’re on"],
+      ["a pause", { look: "classic" as const, paused: true }, "Tracking is paused."],
+    ])("gives way to the hero in %s", async (_case, { look, paused }, hero) => {
+      const stack = await mount({ blocks: [running], catalogue, paused });
+      await act(async () => void (await stack.core.prefs.setLook(look)));
+      await vi.waitFor(() => expect(document.querySelector(".today__hero")?.textContent).toContain(hero));
+      expect(document.querySelector(".today__kind")).toBeNull();
+    });
   });
 
   it("on the desk, P resumes while paused; S and P do nothing with nothing running", async () => {
