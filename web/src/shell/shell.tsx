@@ -14,6 +14,7 @@ import { NowOpenerContext, SearchOpenerContext, type NowOpener } from "../kit/co
 import { KeyChips } from "../kit/fields.tsx";
 import { TalkPanel, TypePanel, TYPE_PANEL_TITLE } from "../kit/log-entry.tsx";
 import { useRunningBlock } from "../services/now.ts";
+import { DesktopPlaces } from "../services/places/wifi-places.ts";
 import { CountdownBridge, NowBar, NowSummary, useOpenBlock } from "../kit/now/now-bar.tsx";
 import { useMedia, useReducedMotion } from "../kit/hooks.ts";
 import { BrandMark, NavIcon } from "../kit/icons.tsx";
@@ -522,6 +523,7 @@ export function AppShell() {
             </div>
           )}
           {signedIn && <CountdownBridge />}
+          {signedIn && <DesktopPlaces />}
           {signedIn && (
             <>
               <Sheet

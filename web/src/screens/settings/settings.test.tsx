@@ -5,7 +5,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
-import { device, group, lifeArea, project, rule, uuid } from "../../testing/fixtures/records.ts";
+import { device, group, lifeArea, place, project, rule, uuid } from "../../testing/fixtures/records.ts";
 import { typeInto } from "../../testing/mounted.tsx";
 import { deviceActivity } from "./account-sections.tsx";
 
@@ -80,14 +80,21 @@ describe("the settings layout", () => {
 });
 
 describe("sections", () => {
-  it("turns Places off and back on with Undo, each as its own request", async () => {
-    const { stack } = await show("/settings/places");
+  it("turns Places off and back on with Undo, each as its own request, and this computer's tracker follows", async () => {
+    const office = place({ id: uuid(1701), name: "Office", wifi_names: ["Office-5G"] });
+    const { stack } = await show("/settings/places", (made) =>
+      made.service.account().catalogue.set("places", new Map([[uuid(1701), office], [uuid(1702), place({ id: uuid(1702), name: "Old", archived: true })]])),
+    );
+    const toldTracker = () => stack.host.callsOf("places_set").at(-1)?.args;
     await waitFor(() => expect(switchNamed("Places")?.getAttribute("aria-checked")).toBe("true"));
+    await waitFor(() => expect(toldTracker()).toEqual({ places: [{ id: uuid(1701), wifi_names: ["Office-5G"] }], on: true }));
     await act(async () => switchNamed("Places")!.click());
     await waitFor(() => expect(text()).toContain("Places is off, on every device. What it noted stays."));
     expect(switchNamed("Places")!.getAttribute("aria-checked")).toBe("false");
+    await waitFor(() => expect(toldTracker()).toMatchObject({ on: false }));
     await act(async () => buttonNamed("Undo")!.click());
     await waitFor(() => expect(switchNamed("Places")!.getAttribute("aria-checked")).toBe("true"));
+    await waitFor(() => expect(toldTracker()).toMatchObject({ on: true }));
     expect(stack.service.requestsOf("updateSwitches").map((request) => request.body)).toEqual([{ places: false }, { places: true }]);
   });
 

@@ -12,6 +12,7 @@ import { dayFor, type Day } from "../../core/day.ts";
 import { useCatalog, useDay, useMeetingsAhead, type MeetingAhead } from "../../core/day-data.ts";
 import { blockRunningAt } from "../../core/continue-offer.ts";
 import { createDayNavigator } from "../../core/navigator.ts";
+import { undoToast } from "../../core/toasts.ts";
 import { useStore } from "../../lib/store.ts";
 import { blockEdits } from "../../services/blocks/block-edits.ts";
 import { Button } from "../../kit/button.tsx";
@@ -34,7 +35,6 @@ import { PlanSheet } from "./plan-sheet.tsx";
 import { AppGroupSheet, CheckSheet, MeetingSheet } from "./sheets.tsx";
 import { useWifiQuestion, WifiPlaceDock } from "./wifi-dock.tsx";
 import { QuestionDock } from "../../kit/today/dock.tsx";
-import { useDesktopPlaces } from "../../services/places/wifi-places.ts";
 import { useRhythm, useTodayQueue } from "../../services/today/queue-hook.ts";
 import "./timeline.css";
 
@@ -204,7 +204,6 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
   const [lane, setLane] = useState<Lane["key"]>(fresh?.lane ?? "main");
   const [zoom, setZoom] = useState<Zoom>(fresh?.zoom ?? "day");
   const switches = useSwitches();
-  useDesktopPlaces(switches?.places);
   const marks = useMemo(() => marginMarks(data.view.moments, switches, zone), [data.view.moments, switches, zone]);
   const [sheet, setSheet] = useState<{ kind: "key" } | { kind: "legend" } | { kind: "check" } | { kind: "moment"; id: string } | { kind: "meeting"; meeting: MeetingAhead } | { kind: "group"; piece: Piece } | null>(null);
 
@@ -324,12 +323,9 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
     const before = Date.parse(item.end_at);
     void core.plans.endAt(item, end);
     const minutes = Math.round((end - Date.parse(item.start_at)) / 60_000);
-    core.toasts.push({
-      tone: "info",
-      text: `${item.title}: ${lengthText(minutes)}, till ${clockTime(end, zone)}.`,
-      durationMs: 5_000,
-      actions: [{ label: "Undo", onSelect: () => void core.plans.endAt(core.timeline.getState().rows.plans.get(item.id.toLowerCase()) ?? item, before) }],
-    });
+    undoToast(core.toasts, { tone: "info", text: `${item.title}: ${lengthText(minutes)}, till ${clockTime(end, zone)}.` }, () =>
+      core.plans.endAt(core.timeline.getState().rows.plans.get(item.id.toLowerCase()) ?? item, before),
+    );
   };
   const selectedKey = detailBlock ? `block:${detailBlock.id.toLowerCase()}` : blockId ? `block:${blockId.toLowerCase()}` : itemId ? `plan:${itemId.toLowerCase()}` : null;
 

@@ -2,6 +2,7 @@
 // sends them in order; the status actions offer their undo here.
 import type { PlanItem } from "../../client/schemas/timeline.ts";
 import { useAppCore } from "../../core/context.tsx";
+import { undoToast } from "../../core/toasts.ts";
 import { SayChangeButton } from "../../kit/log-entry.tsx";
 import { Sheet, SheetFooter, SheetGroup } from "../../kit/sheet.tsx";
 import { useStore } from "../../lib/store.ts";
@@ -11,7 +12,6 @@ import { planSayExample } from "../../services/blocks/sheet-text.ts";
 import { TimeField } from "./time-field.tsx";
 
 const MINUTE_MS = 60_000;
-const UNDO_MS = 5_000;
 
 export function planSource(item: PlanItem): string | null {
   if (item.carried_from) return "Carried over from an earlier day";
@@ -55,12 +55,7 @@ export function PlanSheet({ item: given, zone, onClose }: { item: PlanItem; zone
   const setStatus = (status: PlanItem["status"], text: string) => {
     const before = item.status;
     void core.plans.setStatus(item, status);
-    core.toasts.push({
-      tone: "info",
-      text,
-      durationMs: UNDO_MS,
-      actions: [{ label: "Undo", onSelect: () => void core.plans.setStatus(item, before) }],
-    });
+    undoToast(core.toasts, { tone: "info", text }, () => core.plans.setStatus(item, before));
   };
   const summary = [`On your plan${item.status === "planned" ? "" : `: ${item.status}`}`, planSource(item)].filter(Boolean).join(" · ");
   const footer =

@@ -4,13 +4,12 @@
 // finding or the same blocks. Every answer tells what it did with an undo; a failure is told and changes nothing.
 import { ApiError, NetworkError } from "../../client/errors.ts";
 import { uuidv7 } from "../../client/ids.ts";
-import { VOICE_LIMITS } from "../../client/constants.ts";
 import type { Block, PlanItem } from "../../client/schemas/timeline.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { accountZone } from "../../core/context.tsx";
+import { undoToast } from "../../core/toasts.ts";
 import { plainLabel } from "../../lib/labels.ts";
 import { createStore, type ReadableStore } from "../../lib/store.ts";
-import { TIMING } from "../../lib/timing.ts";
 import { newAreaName } from "../areas/areas-model.ts";
 import { readInsight, type Insight } from "./review.ts";
 import { REPEAT_AFTER_WEEKS, counted, newAreaTexts, triedLine, type Names } from "./texts.ts";
@@ -128,13 +127,7 @@ function createInsightActions(core: AppCore): InsightActions {
     );
   };
 
-  const toast: NoticeSink = (notice) =>
-    core.toasts.push({
-      tone: notice.tone,
-      text: notice.text,
-      actions: notice.undo ? [{ label: "Undo", onSelect: () => void notice.undo!() }] : [],
-      durationMs: notice.undo ? VOICE_LIMITS.UNDO_TOAST_MS : TIMING.NOTICE_TOAST_MS,
-    });
+  const toast: NoticeSink = (notice) => void undoToast(core.toasts, { tone: notice.tone, text: notice.text }, notice.undo);
 
   /** Runs an answer under its busy key; the notice goes to the sink. */
   const run = async (

@@ -1,12 +1,12 @@
 // The Wi-Fi places: which network the computer is on that is not yet a place, naming it as a place (a known one or
 // a new one), answering that it is not a place, and keeping the desktop's tracker told which Wi-Fi names make which
 // place. The places and the networks that are not places are the account's; the network's name is the computer's.
-import { useEffect, useState } from "react";
+import { createElement, useEffect, useState, type ReactElement } from "react";
 import { ApiError } from "../../client/errors.ts";
 import type { Place } from "../../client/schemas/catalogue.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore } from "../../core/context.tsx";
-import { usePlacesAnswer } from "../settings/hooks.ts";
+import { usePlacesAnswer, useSwitches } from "../settings/hooks.ts";
 import type { PlatformAdapter } from "../../host/adapter/types.ts";
 import type { WifiAccess } from "../../host/contract/schemas.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
@@ -129,12 +129,21 @@ export function useWifiAccess(): WifiAccess | null {
   return access;
 }
 
-/** Keeps the desktop's tracker told the account's places and whether places are on, each time either changes. */
-export function useDesktopPlaces(placesOn: boolean | undefined): void {
+function TellDesktopPlaces(): null {
   const core = useAppCore();
-  const answer = usePlacesAnswer();
-  const places = answer.data?.places;
+  const places = usePlacesAnswer().data?.places;
+  const placesOn = useSwitches().switches?.places;
   useEffect(() => {
     if (places && placesOn !== undefined) void tellDesktop(core, places, placesOn);
   }, [core, places, placesOn]);
+  return null;
+}
+
+/**
+ * Keeps the desktop's tracker told the account's places and whether places are on, each time either changes, on
+ * whichever page is open: the switch is turned from the settings and the places come from every device. Mount it
+ * once in the signed-in window; outside the desktop it asks nothing.
+ */
+export function DesktopPlaces(): ReactElement | null {
+  return wifiOf(useAppCore()) ? createElement(TellDesktopPlaces) : null;
 }
