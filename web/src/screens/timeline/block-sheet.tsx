@@ -2,7 +2,7 @@
 // it (confirm, split, merge, delete); the clash panels when another device changed a field first, and the gone panel
 // when the block was deleted elsewhere. Every change goes through the block edits, which show it at once.
 import { useEffect, useMemo, useState, type KeyboardEvent } from "react";
-import type { Person, Project } from "../../client/schemas/catalogue.ts";
+import type { LifeArea, Person, Project } from "../../client/schemas/catalogue.ts";
 import { pendingStatuses } from "../../services/logs/outcome.ts";
 import { useVoiceLog } from "../../services/logs/hooks.ts";
 import { usePlaces, useSwitches as useAccountSwitches } from "../../services/settings/hooks.ts";
@@ -23,7 +23,8 @@ import { clockTime, firstName, hoursDuration } from "../../lib/time.ts";
 import { appDisplayName } from "../../lib/app-names.ts";
 import { blockTypeWords, deviceLanes, pickableBlockTypes, relations, type DeviceLane } from "../../lib/vocabulary.ts";
 import { blockEdits, canConfirm, guessedFacts, type BlockChanges } from "../../services/blocks/block-edits.ts";
-import { byName, originText, pickChips, sayChangeExample, steppedEdge, typedEdge, type Edge } from "../../services/blocks/sheet-text.ts";
+import { areaWhy, byName, originText, pickChips, sayChangeExample, steppedEdge, typedEdge, withMainArea, type Edge } from "../../services/blocks/sheet-text.ts";
+import { areaList } from "../../services/areas/areas-model.ts";
 import { stopAt } from "../../services/now.ts";
 import { TimeField } from "./time-field.tsx";
 
@@ -48,6 +49,9 @@ export interface BlockSheetProps {
   dayLayers?: readonly Layer[];
   catalog: Catalog;
   zone: string;
+  /** Off the timeline page (Today's desk), the life area shows why it is so and the areas to pick from, in place of
+   * the timeline's area row. */
+  offTimeline?: boolean;
   onClose(): void;
 }
 
@@ -352,7 +356,36 @@ function DevicesView({ block, layers, title, onBack, onClose }: { block: Block; 
   );
 }
 
-export function BlockSheet({ block: given, dayBlocks, dayLayers = [], catalog, zone, onClose }: BlockSheetProps) {
+/** The life area off the timeline page: the area and why, then the areas that are on; one picked becomes the main. */
+function LifeAreaPicker({ block, catalog, guessed, onPick }: { block: Block; catalog: Catalog; guessed: boolean; onPick(area: Pick<LifeArea, "id" | "name">): void }) {
+  const main = block.areas.find((area) => area.role === "main");
+  const current = catalog.area(main?.area_id);
+  const why = areaWhy(current, catalog.project(block.project_id), guessed);
+  return (
+    <>
+      <p className={guessed ? "tl-guess small" : "small"}>{current?.name ?? "Add a life area"}</p>
+      {why && <p className="xs muted">{why}</p>}
+      <div className="tl-picker__chips" role="group" aria-label="Life area">
+        {areaList(catalog.areas)
+          .filter((entry) => !entry.off)
+          .map((area) => {
+            const isCurrent = area.id.toLowerCase() === current?.id.toLowerCase();
+            // The current area is picked again only to confirm a guess.
+            const pick = () => {
+              if (!isCurrent || guessed) onPick(area);
+            };
+            return (
+              <ChipButton key={area.id} selected={isCurrent} onClick={pick}>
+                {area.name}
+              </ChipButton>
+            );
+          })}
+      </div>
+    </>
+  );
+}
+
+export function BlockSheet({ block: given, dayBlocks, dayLayers = [], catalog, zone, offTimeline = false, onClose }: BlockSheetProps) {
   const core = useAppCore();
   const edits = blockEdits(core);
   const now = useTick(1_000);
@@ -538,7 +571,11 @@ export function BlockSheet({ block: given, dayBlocks, dayLayers = [], catalog, z
         </div>
       </SheetGroup>
       <SheetGroup label="Life area">
-        <BlockAreaRow block={block} />
+        {offTimeline ? (
+          <LifeAreaPicker block={block} catalog={catalog} guessed={facts.area} onPick={(area) => patch({ areas: withMainArea(block.areas, area.id) }, `${title}: ${area.name}. QUV learns from this.`)} />
+        ) : (
+          <BlockAreaRow block={block} />
+        )}
       </SheetGroup>
       <SheetGroup label="People">
         <p className={facts.people ? "tl-guess small" : "small"}>{people.length ? people.map(firstName).join(", ") : "Add someone"}</p>

@@ -233,7 +233,7 @@ export function DeskDay({ detailHost, onDetailChange }: DeskDayProps) {
       {detailOpen && detailHost && (
         <SheetHostContext.Provider value={detailHost}>
           {detailBlock && (
-            <BlockSheet key={detailBlock.id} block={detailBlock} dayBlocks={data.view.blocks} dayLayers={data.view.layers} catalog={catalog} zone={zone} onClose={closeDetail} />
+            <BlockSheet key={detailBlock.id} block={detailBlock} dayBlocks={data.view.blocks} dayLayers={data.view.layers} catalog={catalog} zone={zone} offTimeline onClose={closeDetail} />
           )}
           {detailPlan && <PlanSheet key={detailPlan.id} item={detailPlan} zone={zone} onClose={closeDetail} />}
           {detail?.kind === "meeting" && <MeetingSheet meeting={detail.meeting} zone={zone} onClose={closeDetail} />}

@@ -271,6 +271,49 @@ describe("the Today screen", () => {
     await vi.waitFor(() => expect(aside()).toContain("Today so far"));
   });
 
+  it("on the desk, a block's sheet says why it has its life area and puts it in another by the chips", async () => {
+    const stack = await mount({
+      wide: true,
+      catalogue: {
+        life_areas: [lifeArea(), lifeArea({ id: uuid(1102), key: "health", name: "Health" }), lifeArea({ id: uuid(1103), key: null, name: "Old", archived: true, is_default: false })],
+        projects: [project({ id: uuid(1201), name: "Pitch", area_id: uuid(1101) })],
+      },
+      blocks: [
+        block({
+          id: v7(1),
+          title: "Deck",
+          start_at: at("04:30"),
+          end_at: at("05:30"),
+          status: "suggested",
+          origin: "device",
+          project_id: uuid(1201),
+          areas: [{ area_id: uuid(1101), role: "main", origin: "project", reason: null }],
+        }),
+      ],
+    });
+    const main = await waitLong(() => {
+      const found = lane("Main");
+      if (!found?.textContent?.includes("Deck")) throw new Error("no day yet");
+      return found;
+    });
+    await act(async () => main.querySelector<HTMLButtonElement>('[data-key^="block:"]')!.click());
+    const chips = await waitLong(() => {
+      const found = document.querySelector('aside [role="group"][aria-label="Life area"]');
+      if (!found) throw new Error("no sheet yet");
+      return found;
+    });
+    expect(aside()).toContain("QUV guessed Work: Pitch is a Work project.");
+    expect([...chips.querySelectorAll("button")].map((entry) => [entry.textContent, entry.getAttribute("aria-pressed")])).toEqual([
+      ["Work", "true"],
+      ["Health", "false"],
+    ]);
+    expect(aside()).not.toContain("New area");
+    await act(async () => [...chips.querySelectorAll("button")].find((entry) => entry.textContent === "Health")!.click());
+    await vi.waitFor(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
+    expect((stack.service.requestsOf("patchBlock")[0]!.body as { changes: unknown }).changes).toEqual({ areas: [{ area_id: uuid(1102), role: "main", reason: null }] });
+    await vi.waitFor(() => expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toContain("Deck: Health. QUV learns from this."));
+  });
+
   it("on the desk, a block's grip moves its end in 5-minute steps, not past now nor under 5 minutes, and saves it", async () => {
     const stack = await mount({ wide: true, blocks: [block({ id: v7(1), title: "Deck", start_at: at("04:30"), end_at: at("05:30") })] });
     const grip = await waitLong(() => {

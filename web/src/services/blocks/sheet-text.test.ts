@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Block } from "../../client/schemas/timeline.ts";
 import { block, uuid } from "../../testing/fixtures/records.ts";
-import { pickChips, sayChangeExample, steppedEdge, typedEdge } from "./sheet-text.ts";
+import { areaWhy, pickChips, sayChangeExample, steppedEdge, typedEdge, withMainArea } from "./sheet-text.ts";
 
 const ZONE = "UTC";
 const t = (clock: string) => Date.parse(`2026-03-02T${clock}:00.000Z`);
@@ -61,5 +61,31 @@ describe("picking chips", () => {
 
   it("searches names without case while something is typed", () => {
     expect(names(pickChips(entries, [], [], projectOf, "OM", 5))).toEqual(["Comet"]);
+  });
+});
+
+describe("a block's life area off the timeline page", () => {
+  const work = { id: uuid(1101), name: "Work" };
+  const launch = (area_id: string | null, area_ids?: string[]) => ({ name: "Launch", area_id, area_ids });
+  it.each([
+    ["a guess with a project of that area", work, launch(uuid(1101).toUpperCase()), true, "QUV guessed Work: Launch is a Work project."],
+    ["a certain area, its project among the project's areas", work, launch(null, [uuid(1102), uuid(1101)]), false, "It’s Work: Launch is a Work project."],
+    ["a project of another area is not given as the reason", work, launch(uuid(1102)), false, "It’s Work."],
+    ["no project", work, undefined, true, "QUV guessed Work."],
+    ["no area", undefined, launch(uuid(1101)), false, null],
+  ])("%s", (_name, area, project, guessed, line) => {
+    expect(areaWhy(area, project, guessed)).toBe(line);
+  });
+
+  it("makes the picked area the main one and keeps the others, without the picked one twice", () => {
+    const areas = [
+      { area_id: uuid(1101), role: "main", reason: "quv:guess:type", origin: "rule" },
+      { area_id: uuid(1102), role: "linked", reason: null, origin: "rule" },
+      { area_id: uuid(1103), role: "linked", reason: "rule", origin: "rule" },
+    ] as Block["areas"];
+    expect(withMainArea(areas, uuid(1102).toUpperCase())).toEqual([
+      { area_id: uuid(1102).toUpperCase(), role: "main", reason: null },
+      { area_id: uuid(1103), role: "linked", reason: "rule" },
+    ]);
   });
 });

@@ -1,6 +1,7 @@
 // What the block and plan sheets work out from a block: its typed or stepped edges, the example of "Say a change",
-// the origin line, and the chips of projects and people to pick from.
-import type { Block } from "../../client/schemas/timeline.ts";
+// the origin line, why a block sits in its life area, and the chips of projects and people to pick from.
+import type { LifeArea, Project } from "../../client/schemas/catalogue.ts";
+import type { Block, BlockArea } from "../../client/schemas/timeline.ts";
 import { clockTime, typedTime } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 
@@ -57,6 +58,29 @@ const ORIGIN_TEXT: Record<string, string> = {
 
 export function originText(origin: string): string | null {
   return ORIGIN_TEXT[origin] ?? null;
+}
+
+const sameId = (a: string | null | undefined, b: string) => a?.toLowerCase() === b.toLowerCase();
+
+/**
+ * Why a block sits in its life area: "QUV guessed Work: Launch is a Work project." or "It’s Work.". The project is
+ * named only when it belongs to that area, so that the line never gives a reason that is not so. Null without an area.
+ */
+export function areaWhy(
+  area: Pick<LifeArea, "id" | "name"> | undefined,
+  project: Pick<Project, "name" | "area_id" | "area_ids"> | undefined,
+  guessed: boolean,
+): string | null {
+  if (!area) return null;
+  const lead = guessed ? `QUV guessed ${area.name}` : `It’s ${area.name}`;
+  const inArea = project !== undefined && (sameId(project.area_id, area.id) || (project.area_ids ?? []).some((id) => sameId(id, area.id)));
+  return inArea ? `${lead}: ${project.name} is a ${area.name} project.` : `${lead}.`;
+}
+
+/** The block's areas with another one as the main: the others stay, the one picked leaves their list. */
+export function withMainArea(areas: readonly BlockArea[], areaId: string): Pick<BlockArea, "area_id" | "role" | "reason">[] {
+  const others = areas.filter((area) => area.role !== "main" && !sameId(area.area_id, areaId)).map(({ area_id, role, reason }) => ({ area_id, role, reason }));
+  return [{ area_id: areaId, role: "main", reason: null }, ...others];
 }
 
 interface Named {
