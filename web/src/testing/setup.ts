@@ -1,2 +1,11 @@
+import { afterAll } from "vitest";
+
 // Lets React's act() flush renders and effects in tests that use a DOM.
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+// A screen's lazy module, a failed request or a late act() warning may still log after a file's last test; letting
+// it out before the file ends keeps that line from reaching the runner while the file's worker closes, which fails
+// the whole run.
+afterAll(async () => {
+  await new Promise((resolve) => setTimeout(resolve, 50));
+});

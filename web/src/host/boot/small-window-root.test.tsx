@@ -59,9 +59,6 @@ afterEach(async () => {
   cores = [];
   FakeHost.uninstall();
   vi.unstubAllGlobals();
-  // A screen's lazy module or a failed request may still log once everything is gone; letting it out now keeps that
-  // line from reaching the runner after the file's worker has started closing, which fails the whole run.
-  await new Promise((resolve) => setTimeout(resolve, 50));
 });
 
 it("cancels a recording that is under way when the window loses focus", async () => {
