@@ -5,7 +5,8 @@ import { afterAll } from "vitest";
 
 // A screen's lazy module, a failed request or a late act() warning may still log after a file's last test; letting
 // it out before the file ends keeps that line from reaching the runner while the file's worker closes, which fails
-// the whole run.
+// the whole run. The timer is the real one, taken before a test can swap in fake timers and leave them in place.
+const realSetTimeout = globalThis.setTimeout;
 afterAll(async () => {
-  await new Promise((resolve) => setTimeout(resolve, 50));
+  await new Promise((resolve) => realSetTimeout(resolve, 50));
 });

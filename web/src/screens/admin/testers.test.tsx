@@ -72,8 +72,11 @@ describe("the testers section", { timeout: 30_000 }, () => {
     expect(text()).toContain("End ada@example.com's testing?");
     await act(async () => [...document.querySelectorAll('[role="group"] button')].find((entry) => entry.textContent === "End testing")!.dispatchEvent(new MouseEvent("click", { bubbles: true })));
     // A tester already gone counts as ended.
-    await waitFor(() => expect(text()).toContain("Add tester"));
-    expect(text()).not.toContain("Feedback: 2");
+    // The list shows at once; the ended tester leaves it when it is read again.
+    await waitFor(() => {
+      expect(text()).toContain("Add tester");
+      expect(text()).not.toContain("Feedback: 2");
+    });
     expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toEqual(["ada@example.com is no longer a tester"]);
   });
 
