@@ -37,6 +37,9 @@ export const colors: Record<string, Pair> = {
   "info-soft": ["#e2eaf2", "#1a2330"],
   "info-solid": ["#2e5e88", "#9fbee0"],
   "on-info": ["#fff", "#0d1c2d"],
+  // Paper is white in either theme: a printed page keeps black ink.
+  "print-ink": ["#000", "#000"],
+  "print-paper": ["#fff", "#fff"],
 };
 
 /** Time-block kinds: fill, edge, text; light then dark. */
