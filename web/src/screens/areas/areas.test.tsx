@@ -7,6 +7,7 @@ import { installInsights, type InsightsFake } from "../../testing/fake-service/i
 import { block, lifeArea, v7 } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
+import { until } from "../../testing/until.ts";
 import { groupTrack } from "./parts.tsx";
 
 beforeAll(async () => {
@@ -44,7 +45,7 @@ async function show(path: string, { desk = false, areas = AREAS, blocks = [] as 
     },
   });
 }
-const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
+const waitFor = (check: () => void) => until(check);
 const text = () => document.body.textContent ?? "";
 const tile = (name: string) => [...document.querySelectorAll("button")].find((button) => button.getAttribute("aria-label")?.startsWith(`${name},`));
 const key = (value: string, target: EventTarget = window) => act(async () => void target.dispatchEvent(new KeyboardEvent("keydown", { key: value, bubbles: true })));
@@ -73,6 +74,24 @@ describe("the areas list", { timeout: 30_000 }, () => {
     });
     await waitFor(() => expect(text()).toContain("Seven areas. Turn on the ones you want."));
     expect(text()).toContain("Your work, its projects and meetings.");
+  });
+
+  it.each([{ desk: false }, { desk: true }])("an account without life areas says so and offers to add them (desk: $desk)", async ({ desk }) => {
+    await show("/areas", { desk, areas: [] });
+    await waitFor(() => expect(text()).toContain("No life areas yet"));
+    expect(text()).not.toContain("Loading your areas");
+    const add = [...document.querySelectorAll("a")].find((link) => link.textContent === "Add life areas");
+    expect(add?.getAttribute("href")).toBe("/settings/areas");
+  });
+
+  it("a catalogue that fails before any area came is the screen's failure, and Try again asks again", async () => {
+    let down = true;
+    const unavailable = { status: 503, json: { error: "unavailable", message: "Down." } };
+    await show("/areas", { setUp: (made) => void made.service.on("lifeAreas", () => (down ? unavailable : { json: { life_areas: AREAS } })) });
+    await waitFor(() => expect(text()).toContain("Your areas didn't load."));
+    down = false;
+    await act(async () => [...document.querySelectorAll("button")].find((button) => button.textContent === "Try again")!.click());
+    await waitFor(() => expect(tile("Work")).toBeDefined());
   });
 
   it("turning an area on tells it with an undo; an area QUV needs stays on", async () => {

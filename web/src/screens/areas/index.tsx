@@ -5,6 +5,7 @@ import { useEffect } from "react";
 import { AskField } from "../../kit/ask-field.tsx";
 import { Button } from "../../kit/button.tsx";
 import { cx } from "../../kit/class-join.ts";
+import { EmptyState } from "../../kit/empty-state.tsx";
 import { areaTint } from "../../kit/log/rows.ts";
 import { Page, SplitView } from "../../kit/page.tsx";
 import { useTimeZone } from "../../core/context.tsx";
@@ -39,6 +40,21 @@ function Failed({ onRetry }: { onRetry: () => void }) {
         Try again
       </Button>
     </div>
+  );
+}
+
+/** An account without any life area: nothing to count yet, and where to add one. */
+function NoAreas() {
+  return (
+    <EmptyState
+      title={AREAS_TEXT.none}
+      body={AREAS_TEXT.noneBody}
+      action={
+        <Link to="/settings/$section" params={{ section: "areas" }} className="btn btn--primary press">
+          {AREAS_TEXT.noneAction}
+        </Link>
+      }
+    />
   );
 }
 
@@ -129,6 +145,8 @@ function AreasList({ period, openId }: { period: RoutePeriod; openId: string | u
         <Failed onRetry={data.retry} />
       ) : data.status === "loading" ? (
         <Skeleton cells={["square", "square", "square", "square", "square", "square", "square"]} />
+      ) : data.day.order.length === 0 ? (
+        <NoAreas />
       ) : (
         <>
           <Lead data={data} />
@@ -276,6 +294,8 @@ export function AreasDesk({ period }: AreasProps) {
         <Failed onRetry={data.retry} />
       ) : data.status === "loading" ? (
         <Skeleton cells={["xl", "wide", "square", "square", "square", "square", "wide"]} />
+      ) : order.length === 0 ? (
+        <NoAreas />
       ) : (
         <>
           <Hero data={data} names={names} />

@@ -15,6 +15,9 @@ export type RoutePeriod = "today" | "week";
 export const AREAS_TEXT = {
   loading: "Loading your areas",
   failed: "Your areas didn't load.",
+  none: "No life areas yet",
+  noneBody: "Each log of your day falls into a life area. Add the ones you want, and they fill in as you log.",
+  noneAction: "Add life areas",
   period: "Today or this week",
 } as const;
 

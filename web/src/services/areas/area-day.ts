@@ -38,6 +38,7 @@ export interface AreaDay {
 /** Today's figures of every area, counted again as the day's rows change and once a minute. */
 export function useAreaDay(): AreaDay {
   const zone = useTimeZone();
+  const { queryClient } = useAppCore();
   const tick = useTick(MINUTE_MS);
   const today = dayOf(tick, zone);
   const data = useDay(today, zone);
@@ -57,8 +58,23 @@ export function useAreaDay(): AreaDay {
     [data.view, order, now, momentArea],
   );
   const pencilMs = [...facts.values()].reduce((sum, entry) => sum + entry.pencilMs, 0);
-  const status = catalog.areas.length === 0 && data.status !== "error" && catalog.status !== "error" && catalog.status !== "offline" ? "loading" : data.status;
-  return { day: today, zone, order, facts, pencilMs, now, view: data.view, dayFrom: data.range.from, catalog, momentArea, status, retry: data.retry };
+  const status = areaDayStatus(data.status, catalog);
+  const retry = useCallback(() => {
+    data.retry();
+    if (catalog.status === "error" || catalog.status === "offline") void queryClient.invalidateQueries({ queryKey: queryKeys.areas() });
+  }, [data, catalog.status, queryClient]);
+  return { day: today, zone, order, facts, pencilMs, now, view: data.view, dayFrom: data.range.from, catalog, momentArea, status, retry };
+}
+
+/**
+ * Loading while the catalogue's areas have not come yet; an account that has none is ready (its screens say so)
+ * rather than loading for ever. Without areas a failed catalogue is the screen's failure.
+ */
+export function areaDayStatus(day: "loading" | "ready" | "error", catalog: Pick<Catalog, "status" | "areas">): AreaDay["status"] {
+  if (day === "error" || catalog.areas.length > 0) return day;
+  if (catalog.status === "loading") return "loading";
+  if (catalog.status === "error" || catalog.status === "offline") return "error";
+  return day;
 }
 
 // ---- the week ----
