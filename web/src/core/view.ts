@@ -5,6 +5,9 @@ import { createStore, type Store } from "../lib/store.ts";
 
 export type RecorderPhase = "idle" | "starting" | "listening" | "sending";
 
+/** Whether this computer has a microphone to record from, as the recorder last told: "unknown" until asked. */
+export type MicrophoneState = "unknown" | "available" | "none";
+
 export interface ViewState {
   recorder: RecorderPhase;
   /** Microphone level, 0..1. */
@@ -18,6 +21,7 @@ export interface ViewState {
   highlight: { ids: string[]; until: number } | null;
   /** The id of the question being answered by voice. */
   answering: string | null;
+  microphone: MicrophoneState;
 }
 
 export interface ViewStore extends Store<ViewState> {
@@ -34,6 +38,7 @@ export function createViewStore(): ViewStore {
     continueOffer: null,
     highlight: null,
     answering: null,
+    microphone: "unknown",
   });
   return Object.assign(store, { set: (patch: Partial<ViewState>) => store.setState(patch) });
 }

@@ -5,6 +5,7 @@ import { createLogsService } from "../services/logs/logs-service.ts";
 import { answerLogWithItsId, type CoreStackOptions } from "../testing/core-stack.ts";
 import { voiceLog } from "../testing/fixtures/records.ts";
 import { mountWithCore, typeInto, unmountWithCore } from "../testing/mounted.tsx";
+import { until } from "../testing/until.ts";
 import { SayChangeButton, TalkPanel, TypePanel, TypedLogForm } from "./log-entry.tsx";
 
 afterEach(unmountWithCore);
@@ -86,6 +87,21 @@ describe("talking", () => {
     expect(text()).toContain("Tap the square to finish, or just stop talking.");
     await act(async () => core.view.set({ recorder: "idle" }));
     expect(onClose).toHaveBeenCalled();
+  });
+
+  it.each([
+    { case: "finds no microphone", failure: "no_microphone", toast: "No microphone here. Type instead.", microphone: "none" },
+    { case: "fails", failure: "microphone_failed", toast: "Couldn't record. Type instead?", microphone: "unknown" },
+  ])("opened by the microphone, a start that $case turns to typing instead of closing", async ({ failure, toast, microphone }) => {
+    const onClose = vi.fn();
+    const onType = vi.fn();
+    const { core } = await mountWithCore(<TalkPanel openedByMic onType={onType} onClose={onClose} />, { logs: createLogsService }, ({ host }) =>
+      void host.fail("voice_start", failure),
+    );
+    await until(() => expect(onType).toHaveBeenCalledTimes(1));
+    expect(onClose).not.toHaveBeenCalled();
+    expect(core.toasts.getState().toasts.map((entry) => entry.text)).toEqual([toast]);
+    expect(core.view.getState()).toMatchObject({ recorder: "idle", microphone });
   });
 
   it("without a recorder the microphone is off and the panel says to type", async () => {

@@ -192,15 +192,20 @@ export function TalkPanel({ onType, onClose, openedByMic = false }: TalkPanelPro
   const started = useRef(false);
   const noticeShown = consent.state === "needed";
 
+  // Opened by "Log": record at once; when that cannot start (no microphone after all, or it failed), the panel turns
+  // into the typing panel so the log still has somewhere to go.
   useEffect(() => {
     if (!openedByMic || started.current || !recorder.available) return;
     started.current = true;
-    void recorder.start(noticeShown);
-  }, [openedByMic, recorder, noticeShown]);
+    void recorder.start(noticeShown).then((listening) => {
+      if (!listening) onType();
+    });
+  }, [openedByMic, recorder, noticeShown, onType]);
+  // A recording that ran and ended closes the panel; a start that never listened leaves it to the typing panel.
   useEffect(() => {
-    if (active) wasActive.current = true;
-    else if (wasActive.current && openedByMic) onClose();
-  }, [active, openedByMic, onClose]);
+    if (recorder.phase === "listening" || recorder.phase === "sending") wasActive.current = true;
+    else if (!active && wasActive.current && openedByMic) onClose();
+  }, [active, recorder.phase, openedByMic, onClose]);
 
   const listening = recorder.phase === "starting" || recorder.phase === "listening";
   const hint = listening

@@ -1,10 +1,13 @@
 // @vitest-environment jsdom
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
+import { renderToStaticMarkup } from "react-dom/server";
+import { NavIcon } from "../kit/icons.tsx";
 import { createMemoryHistory, type RouterHistory } from "@tanstack/react-router";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { registerBuildScreens } from "../testing/screens.ts";
 import { createCoreStack, type CoreStack } from "../testing/core-stack.ts";
+import { until } from "../testing/until.ts";
 import { QuvApp } from "./app.tsx";
 import { keyAction, stepBlock, type KeyContext } from "./keyboard.ts";
 import { acceleratorKeys, modifierLabel, owns, places, readSidebar, sortAreas } from "./navigation.ts";
@@ -34,9 +37,11 @@ function windowOf(width: number) {
   });
 }
 
-async function mount(path: string, options: { width?: number; signedOut?: boolean } = {}): Promise<RouterHistory> {
+async function mount(path: string, options: { width?: number; signedOut?: boolean; before?: (made: CoreStack) => void } = {}): Promise<RouterHistory> {
   windowOf(options.width ?? 1280);
+  window.scrollTo = () => {};
   stack = createCoreStack(options.signedOut ? { signedOut: true } : {});
+  options.before?.(stack);
   const history = createMemoryHistory({ initialEntries: [path] });
   const container = document.createElement("div");
   document.body.append(container);
@@ -46,7 +51,7 @@ async function mount(path: string, options: { width?: number; signedOut?: boolea
 }
 
 const at = (history: RouterHistory) => `${history.location.pathname}${history.location.search}`;
-const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
+const waitFor = (check: () => void) => until(check);
 const text = () => document.body.textContent ?? "";
 
 describe("routes", { timeout: 30_000 }, () => {
@@ -171,6 +176,44 @@ describe("navigation on both sides of the desk width", { timeout: 30_000 }, () =
   });
 });
 
+describe("the Log button", { timeout: 30_000 }, () => {
+  const logButton = () => document.querySelector<HTMLButtonElement>(".sidenav__log, nav.rail .btn--primary");
+  const dialog = () => document.querySelector('[role="dialog"]');
+  const drawing = (name: "mic" | "keyboard") => {
+    const holder = document.createElement("div");
+    holder.innerHTML = renderToStaticMarkup(<NavIcon name={name} />);
+    return holder.querySelector("svg")!.innerHTML;
+  };
+
+  it.each([
+    { case: "a microphone, wide", width: 1280, permission: "granted", label: "Log", icon: "mic" },
+    { case: "a microphone, narrow", width: 850, permission: "granted", label: "Log", icon: "mic" },
+    { case: "no microphone, wide", width: 1280, permission: "unavailable", label: "Type a log", icon: "keyboard" },
+    { case: "no microphone, narrow", width: 850, permission: "unavailable", label: "Type a log", icon: "keyboard" },
+  ])("with $case it reads $label and opens what can take the log", async ({ width, permission, label, icon }) => {
+    await mount("/plans", { width, before: (made) => void made.host.answer("voice_permission", permission) });
+    await waitFor(() => expect(logButton()?.getAttribute("aria-label")).toBe(label));
+    expect(logButton()!.querySelector("svg")!.innerHTML).toBe(drawing(icon as "mic" | "keyboard"));
+    await act(async () => logButton()!.click());
+    if (permission === "granted") {
+      await waitFor(() => expect(stack!.host.callsOf("voice_start")).toHaveLength(1));
+      expect(dialog()?.textContent).toContain("Listening");
+    } else {
+      await waitFor(() => expect(dialog()?.querySelector('[aria-label="Type a log"]')).not.toBeNull());
+      expect(stack!.host.callsOf("voice_start")).toEqual([]);
+    }
+  });
+
+  it("a microphone that turns out missing when the log starts gives way to typing, and the button says so from then on", async () => {
+    await mount("/plans", { before: (made) => void made.host.answer("voice_permission", "granted").fail("voice_start", "no_microphone") });
+    await waitFor(() => expect(logButton()?.getAttribute("aria-label")).toBe("Log"));
+    await act(async () => logButton()!.click());
+    await waitFor(() => expect(dialog()?.querySelector('[aria-label="Type a log"]')).not.toBeNull());
+    expect(text()).toContain("No microphone here. Type instead.");
+    expect(logButton()!.getAttribute("aria-label")).toBe("Type a log");
+  });
+});
+
 describe("keys", { timeout: 30_000 }, () => {
   const context = (patch: Partial<KeyContext> = {}): KeyContext => ({ wide: true, signedIn: true, inField: false, dialogOpen: false, panelOpen: false, ...patch });
   const press = (key: string, mods: Partial<Record<"ctrlKey" | "metaKey" | "altKey" | "shiftKey", boolean>> = {}) => ({
@@ -230,8 +273,10 @@ describe("keys", { timeout: 30_000 }, () => {
     const undone: string[] = [];
     await key(window, { key: "z", ctrlKey: true });
     expect(core.toasts.getState().toasts.map((toast) => toast.text)).toEqual(["Nothing to undo"]);
-    core.toasts.push({ tone: "info", text: "older", durationMs: 5_000, actions: [{ label: "Undo", onSelect: () => undone.push("older") }] });
-    core.toasts.push({ tone: "info", text: "newer", durationMs: 5_000, actions: [{ label: "Undo", onSelect: () => undone.push("newer") }] });
+    act(() => {
+      core.toasts.push({ tone: "info", text: "older", durationMs: 5_000, actions: [{ label: "Undo", onSelect: () => undone.push("older") }] });
+      core.toasts.push({ tone: "info", text: "newer", durationMs: 5_000, actions: [{ label: "Undo", onSelect: () => undone.push("newer") }] });
+    });
     await key(window, { key: "z", ctrlKey: true });
     expect(undone).toEqual(["newer"]);
     expect(core.toasts.getState().toasts.map((toast) => toast.text)).toEqual(["Nothing to undo", "older"]);

@@ -24,6 +24,7 @@ import { Sheet } from "../kit/sheet.tsx";
 import { ToastRegion } from "../kit/toast-region.tsx";
 import type { LifeArea } from "../client/schemas/catalogue.ts";
 import { useStore } from "../lib/store.ts";
+import { useMicrophone } from "../services/logs/hooks.ts";
 import { dayOf, shortDuration } from "../lib/time.ts";
 import { isTextField, keyAction, stepBlock } from "./keyboard.ts";
 import {
@@ -224,13 +225,14 @@ interface NavProps {
   hasRoute: (path: string) => boolean;
   mod: string;
   onLog: () => void;
+  /** Whether "Log" records (a microphone is there) or opens the typing panel. */
+  microphone: boolean;
 }
 
-function SideNavigation({ path, signedIn, hasRoute, mod, onLog, sidebar, setSidebar }: NavProps & { sidebar: SidebarState; setSidebar: ReturnType<typeof useSidebar>[1] }) {
+function SideNavigation({ path, signedIn, hasRoute, mod, onLog, microphone, sidebar, setSidebar }: NavProps & { sidebar: SidebarState; setSidebar: ReturnType<typeof useSidebar>[1] }) {
   const core = useAppCore();
   const { areas } = useCatalog();
   const times = useAreaTimes(signedIn);
-  const recorder = (core.platform as { recorder?: unknown }).recorder;
   const keys = quickLogKeys(core.platform);
   const toggle = (group: keyof SidebarState["groups"]) => setSidebar((state) => ({ ...state, groups: { ...state.groups, [group]: !state.groups[group] } }));
   return (
@@ -254,10 +256,10 @@ function SideNavigation({ path, signedIn, hasRoute, mod, onLog, sidebar, setSide
         </Button>
       </div>
       {signedIn && (
-        <Button variant="primary" className="sidenav__log" onClick={onLog} aria-label={recorder ? "Log" : "Type a log"}>
-          <NavIcon name={recorder ? "mic" : "keyboard"} size={18} />
+        <Button variant="primary" className="sidenav__log" onClick={onLog} aria-label={microphone ? "Log" : "Type a log"}>
+          <NavIcon name={microphone ? "mic" : "keyboard"} size={18} />
           <span>Log</span>
-          {recorder && keys ? <KeyChips keys={keys} /> : null}
+          {microphone && keys ? <KeyChips keys={keys} /> : null}
         </Button>
       )}
       <ul className="nav-list">
@@ -291,15 +293,15 @@ function SideNavigation({ path, signedIn, hasRoute, mod, onLog, sidebar, setSide
   );
 }
 
-function Rail({ path, signedIn, hasRoute, onLog, panelOpen, onPanel }: NavProps & { panelOpen: boolean; onPanel: () => void }) {
+function Rail({ path, signedIn, hasRoute, onLog, microphone, panelOpen, onPanel }: NavProps & { panelOpen: boolean; onPanel: () => void }) {
   return (
     <nav className="rail" aria-label="Main">
       <Button variant="quiet" icon aria-label={panelOpen ? "Hide the side panel" : "Show the side panel"} aria-expanded={panelOpen} onClick={onPanel}>
         <NavIcon name="menu" />
       </Button>
       {signedIn && (
-        <Button variant="primary" icon aria-label="Log" onClick={onLog}>
-          <NavIcon name="mic" />
+        <Button variant="primary" icon aria-label={microphone ? "Log" : "Type a log"} onClick={onLog}>
+          <NavIcon name={microphone ? "mic" : "keyboard"} />
         </Button>
       )}
       {places.map((item) => {
@@ -310,7 +312,7 @@ function Rail({ path, signedIn, hasRoute, onLog, panelOpen, onPanel }: NavProps 
   );
 }
 
-function SidePanel({ path, signedIn, hasRoute, onClose, onHelp }: Omit<NavProps, "mod" | "onLog"> & { onClose: () => void; onHelp: () => void }) {
+function SidePanel({ path, signedIn, hasRoute, onClose, onHelp }: Omit<NavProps, "mod" | "onLog" | "microphone"> & { onClose: () => void; onHelp: () => void }) {
   const { areas } = useCatalog();
   const panel = useRef<HTMLDivElement>(null);
   useEffect(() => {
@@ -419,12 +421,12 @@ export function AppShell() {
 
   const closePanel = useCallback(() => setPanelOpen(false), []);
   const openLegend = useCallback(() => setLegendOpen(true), []);
-  const recorder = (core.platform as { recorder?: unknown }).recorder;
+  const microphone = useMicrophone();
   const nowOpener = useMemo<NowOpener>(
-    () => ({ openNow: () => setLogPanel("now"), type: () => setLogPanel("type"), talk: () => setLogPanel(recorder ? "mic" : "type") }),
-    [recorder],
+    () => ({ openNow: () => setLogPanel("now"), type: () => setLogPanel("type"), talk: () => setLogPanel(microphone ? "mic" : "type") }),
+    [microphone],
   );
-  const startLog = () => setLogPanel(recorder ? "mic" : "type");
+  const startLog = () => setLogPanel(microphone ? "mic" : "type");
   const closeLogPanel = useCallback(() => setLogPanel(null), []);
   const typeLog = useCallback(() => setLogPanel("type"), []);
   const search = wide && hasRoute("/find") ? { open: () => void navigate({ to: "/find" }), mod } : null;
@@ -489,7 +491,7 @@ export function AppShell() {
   if (session === "signed_out") return <Navigate to="/sign-in" replace />;
   if (step === "consent") return <Navigate to="/onboarding" replace />;
 
-  const navProps = { path, signedIn, hasRoute, mod, onLog: startLog };
+  const navProps = { path, signedIn, hasRoute, mod, onLog: startLog, microphone };
   return (
     <NowOpenerContext.Provider value={nowOpener}>
       <SearchOpenerContext.Provider value={search}>

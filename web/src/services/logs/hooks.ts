@@ -7,7 +7,7 @@ import { useAppCore, useSession } from "../../core/context.tsx";
 import type { SendContext, SendResult } from "../../core/services.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { useStore } from "../../lib/store.ts";
-import { cancelRecording, feedLevels, startRecording, stopRecording } from "./recording.ts";
+import { cancelRecording, feedLevels, probeMicrophone, startRecording, stopRecording } from "./recording.ts";
 
 export interface RecorderHook {
   available: boolean;
@@ -16,6 +16,30 @@ export interface RecorderHook {
   cancel(): Promise<void>;
   phase: "idle" | "starting" | "listening" | "sending";
   level: number;
+}
+
+/**
+ * Whether "Log" can record here: asked of the recorder when the component mounts and whenever the window comes back
+ * to the front (a microphone may have been plugged in or out meanwhile). Until the first answer a recorder counts
+ * as having a microphone, so the common case never flickers.
+ */
+export function useMicrophone(): boolean {
+  const core = useAppCore();
+  const microphone = useStore(core.view, (state) => state.microphone);
+  useEffect(() => {
+    const probe = () => void probeMicrophone(core);
+    probe();
+    const onVisible = () => {
+      if (document.visibilityState === "visible") probe();
+    };
+    window.addEventListener("focus", probe);
+    document.addEventListener("visibilitychange", onVisible);
+    return () => {
+      window.removeEventListener("focus", probe);
+      document.removeEventListener("visibilitychange", onVisible);
+    };
+  }, [core]);
+  return Boolean(core.platform.recorder) && microphone !== "none";
 }
 
 export function useRecorder(options: { onSent?: (result: SendResult) => void } = {}): RecorderHook {
@@ -33,7 +57,8 @@ export function useRecorder(options: { onSent?: (result: SendResult) => void } =
   );
   const stop = useCallback(() => stopRecording(core), [core]);
   const cancel = useCallback(() => cancelRecording(core).catch(() => {}), [core]);
-  return { available: Boolean(core.platform.recorder), start, stop, cancel, phase, level };
+  const microphone = useStore(core.view, (state) => state.microphone);
+  return { available: Boolean(core.platform.recorder) && microphone !== "none", start, stop, cancel, phase, level };
 }
 
 /** Feeds the recorder's level into a ring's channel while the component is mounted. */

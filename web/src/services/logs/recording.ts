@@ -5,6 +5,7 @@ import type { AppCore } from "../../core/app-core.ts";
 import type { SendContext, SendResult } from "../../core/services.ts";
 import type { RecorderPhase, ViewState, ViewStore } from "../../core/view.ts";
 import { NothingHeardError } from "../../host/adapter/recorder.ts";
+import { DesktopError } from "../../host/contract/errors.ts";
 import { TIMING } from "../../lib/timing.ts";
 
 export const NO_MICROPHONE_TEXT = "No microphone here. Type instead.";
@@ -45,10 +46,30 @@ export interface StartOptions {
   onSent?: (result: SendResult) => void;
 }
 
+/** The desktop's answers that mean there is no microphone to record from (not that recording failed). */
+const noMicrophoneCodes = new Set(["no_microphone", "recorder_unavailable"]);
+
+/**
+ * Asks the recorder whether a microphone can be used and keeps the answer in the view store, so "Log" can offer
+ * typing where nothing can record. A denied microphone still counts as there: pressing "Log" says how to allow it.
+ */
+export async function probeMicrophone(core: AppCore): Promise<void> {
+  const recorder = core.platform.recorder;
+  if (!recorder) {
+    core.view.set({ microphone: "none" });
+    return;
+  }
+  // A recording in progress is proof enough, and asking now could mix its verdict with a probe's.
+  if (core.view.getState().recorder !== "idle") return;
+  const permission = await recorder.permission().catch(() => "prompt" as const);
+  core.view.set({ microphone: permission === "unavailable" ? "none" : "available" });
+}
+
 /** Starts listening; true once the recorder listens. */
 export async function startRecording(core: AppCore, options: StartOptions = {}): Promise<boolean> {
   const recorder = core.platform.recorder;
   if (!recorder) {
+    core.view.set({ microphone: "none" });
     notice(core, "warning", NO_MICROPHONE_TEXT);
     return false;
   }
@@ -65,7 +86,7 @@ export async function startRecording(core: AppCore, options: StartOptions = {}):
     if (stale()) return false;
     if (permission === "prompt") notice(core, "info", ALLOW_MICROPHONE_TEXT);
     if (permission === "denied" || permission === "unavailable") {
-      core.view.set(idle);
+      core.view.set({ ...idle, microphone: permission === "unavailable" ? "none" : "available" });
       notice(core, "warning", permission === "denied" ? MICROPHONE_OFF_TEXT : NO_MICROPHONE_TEXT);
       return false;
     }
@@ -81,12 +102,13 @@ export async function startRecording(core: AppCore, options: StartOptions = {}):
       await recorder.cancel().catch(() => {});
       return false;
     }
-    core.view.set({ recorder: "listening" });
+    core.view.set({ recorder: "listening", microphone: "available" });
     return true;
-  } catch {
+  } catch (error) {
     if (stale()) return false;
-    core.view.set(idle);
-    notice(core, "warning", COULD_NOT_RECORD_TEXT);
+    const none = error instanceof DesktopError && noMicrophoneCodes.has(error.message);
+    core.view.set(none ? { ...idle, microphone: "none" } : idle);
+    notice(core, "warning", none ? NO_MICROPHONE_TEXT : COULD_NOT_RECORD_TEXT);
     return false;
   }
 }
