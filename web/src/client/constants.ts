@@ -222,6 +222,8 @@ export const MEETING_LIMITS = {
   TITLE_MAX_CHARS: 300,
   NOTE_MAX_CHARS: 10_000,
   LINES_PER_UPLOAD_MAX: 500,
+  /** The longest meeting the service keeps: 12 hours. */
+  MEETING_MAX_MS: 12 * 3_600_000,
   RETENTION_DAY_CHOICES: [30, 90, 365],
 } as const;
 

@@ -117,11 +117,19 @@ describe("a followed call's ops", () => {
     expect(shown).toEqual([]);
   });
 
-  it("leave out the closing meeting of a call followed for more than 12 hours", () => {
-    const { made, ops } = capture();
+  // The service keeps a meeting of at most 12 hours: one left without its end would stay live for ever.
+  it.each([
+    { label: "whose last line came after 12 hours", lineAt: 13 * 3_600_000, endsAfter: 12 * 3_600_000 },
+    { label: "with nothing said after its first hour", lineAt: 3_600_000, endsAfter: 3_600_000 },
+  ])("close a call followed for more than 12 hours $label, ending it at 12 hours at most", ({ lineAt, endsAfter }) => {
+    const { made, say, bodies } = capture();
     made.queueNote("long day");
-    made.close(start + 12 * 3_600_000 + 1);
-    expect(ops.map((op) => op.kind)).toEqual(["meeting", "note"]);
+    say(lineAt, "Ilse", "Still here");
+    made.pipeline.tick(start + lineAt + 1_500);
+    made.close(start + 14 * 3_600_000);
+    const closing = bodies().at(-1)!;
+    expect(bodies().map((body) => body.kind)).toEqual(["meeting", "note", "lines", "meeting"]);
+    expect(closing.ended_at).toBe(new Date(start + endsAfter).toISOString());
   });
 });
 

@@ -51,6 +51,8 @@ export class CallCapture {
   lastGone: "by_you" | "by_app" | null = null;
   lastLineAt: number | null = null;
   verifying = false;
+  /** The store lost ops of this call: the meeting record goes out again before the next op. */
+  private unannounced = false;
 
   /** `onQueued` hears of each line that went out, for the transcript on screen. */
   constructor(
@@ -110,11 +112,20 @@ export class CallCapture {
     this.deps.queue({ kind: "note", meeting_id: this.id, body });
   }
 
-  /** Commits what is still open and, when the meeting went out, queues it again with its end. */
+  /** Ops of this call were lost, perhaps its meeting record with them: name the meeting again with the next op. */
+  announceAgain(): void {
+    if (this.sent) this.unannounced = true;
+  }
+
+  /**
+   * Commits what is still open and, when the meeting went out, queues it again with its end. The service keeps a
+   * meeting of at most 12 hours, so a call followed for longer ends there: left open, it would stay live for ever.
+   */
   close(now: number): void {
     this.pipeline.end(now);
     if (!this.sent) return;
-    const body = this.meetingBody(Math.max(this.startedAt, this.lastLineAt ?? now));
+    const end = Math.max(this.startedAt, this.lastLineAt ?? now);
+    const body = this.meetingBody(Math.min(end, this.startedAt + MEETING_LIMITS.MEETING_MAX_MS));
     if (body !== null) this.deps.queue({ kind: "meeting", meeting_id: this.id, body });
   }
 
@@ -133,13 +144,15 @@ export class CallCapture {
     });
   }
 
-  /** Sends the meeting record once, before the call's first other op; false when it could not go out. */
+  /** Sends the meeting record before the call's first other op (and again after a loss); false when it could not
+   * go out. */
   private announce(): boolean {
-    if (this.sent) return true;
+    if (this.sent && !this.unannounced) return true;
     const body = this.meetingBody(null);
     if (body === null) return false;
     this.deps.queue({ kind: "meeting", meeting_id: this.id, body });
     this.sent = true;
+    this.unannounced = false;
     return true;
   }
 }

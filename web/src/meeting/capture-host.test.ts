@@ -67,6 +67,64 @@ describe("startMeetingCapture", () => {
     expect(service.requestsOf("meetingSettings")).toHaveLength(2);
   });
 
+  it("keeps a meeting whose store fails for a while: every op reaches the desktop once, in order", async () => {
+    vi.useFakeTimers({ now: Date.parse("2026-03-01T09:00:00.000Z"), toFake: ["setTimeout", "Date"] });
+    try {
+      let failing = 5;
+      const kept: { kind: string; id: string }[] = [];
+      host.on("meeting_queue", (args) => {
+        if (failing > 0) {
+          failing -= 1;
+          throw "outbox_unavailable";
+        }
+        const op = (args as { op: { kind: string; meeting_id: string; lines?: { id: string }[]; mark_id?: string } }).op;
+        kept.push({ kind: op.kind, id: op.lines?.[0]?.id ?? op.mark_id ?? op.meeting_id });
+        return { waiting: 0 };
+      });
+      service.answer("meetingSettings", { json: settings(true) });
+      const controller = await startMeetingCapture(api);
+      await vi.advanceTimersByTimeAsync(0);
+      const say = (text: string, slot: string) =>
+        host.emitTo("meeting", "meeting://snapshot", { call: 3, at: Date.now(), origin: "app", entries: [{ speaker: "Ada", text, slot }] });
+      say("Shall we start with the numbers", "s1");
+      await vi.advanceTimersByTimeAsync(2_000);
+      controller.tick();
+      controller.mark("decision");
+      say("The second point is the hiring plan", "s2");
+      await vi.advanceTimersByTimeAsync(2_000);
+      controller.tick();
+      controller.setNote("Ask Ada for the sheet");
+      controller.saveNote();
+      host.emit("meeting://state", { ...meetingFixtures.commands.meeting_state.answers[0]!.status, in_call: false });
+      await vi.advanceTimersByTimeAsync(120_000);
+
+      const meeting = kept[0]!.id;
+      const [first, mark, second] = [kept[1]!.id, kept[2]!.id, kept[3]!.id];
+      expect(kept).toEqual([
+        { kind: "meeting", id: meeting },
+        { kind: "lines", id: first },
+        { kind: "mark", id: mark },
+        { kind: "lines", id: second },
+        { kind: "note", id: meeting },
+        { kind: "meeting", id: meeting },
+      ]);
+      expect(new Set([meeting, first, mark, second]).size).toBe(4);
+      expect(host.callsOf("meeting_queue")).toHaveLength(6 + 5);
+      expect(controller.view.lost).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("tells the window when the store cannot keep what it was given", async () => {
+    host.fail("meeting_queue", "signed_out");
+    service.answer("meetingSettings", { json: settings(true) });
+    const controller = await startMeetingCapture(api);
+    controller.mark("highlight");
+    await vi.waitFor(() => expect(controller.view.lost).toBe("signed_out"));
+    expect(controller.view.label).toBe("Signed out · lines aren’t kept");
+  });
+
   it("fails when the desktop has no meeting state to give", async () => {
     host.fail("meeting_state", "outbox_unavailable");
     await expect(startMeetingCapture(api)).rejects.toThrow();

@@ -1,21 +1,27 @@
 // The meeting window's way out: the desktop's meeting commands and events, and the account's meeting-capture switch
-// on the service. Every failure ends here, as the controller expects: a lost op, a null answer, a false.
+// on the service. Every failure ends here, as the controller expects: an op tried again or reported lost, a null
+// answer, a false.
 import type { ApiClient } from "../client/api-client.ts";
 import { uuidv7 } from "../client/ids.ts";
 import { call, callPlain, listenTyped } from "../host/contract/call.ts";
 import { events, meetingCommands, meetingEvents } from "../host/contract/names.ts";
 import {
-  meetingQueueAnswerSchema,
   meetingSnapshotSchema,
   meetingStateAnswerSchema,
   meetingStatusSchema,
   meetingUploadStatusSchema,
+  sessionStatusSchema,
   switchOnResultSchema,
 } from "../host/contract/schemas.ts";
 import { z } from "zod";
 import { MeetingCaptureController, type CaptureHost } from "./controller.ts";
+import { OpQueue } from "./op-queue.ts";
 
 const ignore = () => {};
+const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+/** The capture host and the queue behind its `queue`, which the window also tells of sign-outs. */
+export type DesktopCaptureHost = CaptureHost & { readonly ops: OpQueue };
 
 /** The service calls the capture host makes: the account's meeting-capture switch. */
 export type CaptureApi = Pick<ApiClient, "meetingSettings" | "updateMeetingSettings">;
@@ -25,11 +31,15 @@ export type CaptureApi = Pick<ApiClient, "meetingSettings" | "updateMeetingSetti
  * sends nothing while the account is signed out; all of that, and any failure, reads as an unknown switch (null) or a
  * switch not set (false).
  */
-export function createCaptureHost(api: CaptureApi): CaptureHost {
+export function createCaptureHost(api: CaptureApi): DesktopCaptureHost {
+  // The store's answer (how many ops wait) is not used: an answer of any shape means the op was taken.
+  const ops = new OpQueue({ send: (op) => callPlain(meetingCommands.queue, { op }), now: () => Date.now(), wait: sleep });
   return {
+    ops,
     now: () => Date.now(),
     newId: () => uuidv7(),
-    queue: (op) => void call(meetingCommands.queue, { op }, meetingQueueAnswerSchema).catch(ignore),
+    queue: (op) => ops.push(op),
+    onLost: (listener) => ops.onLost((reason) => listener(reason)),
     switchOn: (liveCaptions) =>
       call(meetingCommands.switchOn, { live_captions: liveCaptions }, switchOnResultSchema).catch(() => null),
     ignore: () => void callPlain(meetingCommands.ignore, {}).catch(ignore),
@@ -55,7 +65,7 @@ export function createCaptureHost(api: CaptureApi): CaptureHost {
  * Builds the meeting window's controller from the desktop's meeting state and follows the desktop's meeting events.
  * A failing state request is not caught: without it the window has nothing to show.
  */
-export async function startMeetingCapture(api: CaptureApi, host: CaptureHost = createCaptureHost(api)): Promise<MeetingCaptureController> {
+export async function startMeetingCapture(api: CaptureApi, host: DesktopCaptureHost = createCaptureHost(api)): Promise<MeetingCaptureController> {
   const state = await call(meetingCommands.state, {}, meetingStateAnswerSchema);
   const controller = new MeetingCaptureController(host, state.watch);
   controller.onUpload(state.upload);
@@ -64,7 +74,10 @@ export async function startMeetingCapture(api: CaptureApi, host: CaptureHost = c
   listenTyped(meetingEvents.snapshot, meetingSnapshotSchema, (snapshot) => controller.onSnapshot(snapshot));
   listenTyped(meetingEvents.upload, meetingUploadStatusSchema, (upload) => controller.onUpload(upload));
   listenTyped(meetingEvents.settings, z.unknown(), () => controller.openSettings());
-  listenTyped(events.host.sessionChanged, z.unknown(), () => void controller.syncWithAccount());
+  listenTyped(events.host.sessionChanged, z.unknown(), (status) => {
+    if (sessionStatusSchema.safeParse(status).data?.state === "signed_out") host.ops.signedOut();
+    void controller.syncWithAccount();
+  });
   void controller.syncWithAccount();
   return controller;
 }

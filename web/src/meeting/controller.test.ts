@@ -224,6 +224,24 @@ describe("marks and notes", () => {
     controller.saveNote();
     expect(ops.map((op) => op.kind)).toEqual(["meeting", "note"]);
   });
+
+  it("say when the store lost some of the call, and name the meeting again with the next op", async () => {
+    const { controller, advance, ops, say, lose } = harness();
+    lose("unavailable");
+    expect(controller.view.lost).toBeNull();
+    controller.onStatus(status({ captions: true }));
+    await advance(4_000);
+    say(T0 + 4_000, "Ilse", "Ship it on Friday");
+    await advance(2_000);
+    lose("unavailable");
+    expect(controller.view).toMatchObject({ lost: "unavailable", label: "Some lines weren’t kept" });
+    controller.mark("decision");
+    expect(ops.map((op) => op.kind)).toEqual(["meeting", "lines", "meeting", "mark"]);
+    lose("signed_out");
+    expect(controller.view.label).toBe("Signed out · lines aren’t kept");
+    controller.onStatus(status({ call: 2, captions: true }));
+    expect(controller.view.lost).toBeNull();
+  });
 });
 
 describe("the account's switch", () => {

@@ -5,6 +5,7 @@ import { MEETING_LIMITS } from "../client/constants.ts";
 import type { MeetingApp, MeetingOp, MeetingSnapshot, MeetingStatus, MeetingUploadStatus, MeetingWatch, SwitchOnResult } from "../host/contract/schemas.ts";
 import { createStore, type Store } from "../lib/store.ts";
 import { CallCapture, cutText, type MarkKind } from "./call-capture.ts";
+import type { LostReason } from "./op-queue.ts";
 import { displaySpeaker } from "./caption-text.ts";
 import type { CommittedLine } from "./line-assembler.ts";
 import { SwitchOnPlan, type PlannerStatus } from "./switch-on-planner.ts";
@@ -13,7 +14,10 @@ import { SwitchOnPlan, type PlannerStatus } from "./switch-on-planner.ts";
 export interface CaptureHost {
   now(): number;
   newId(): string;
+  /** Hands an op to the desktop's meeting store, in order, trying again while the store is out of reach. */
   queue(op: MeetingOp): void;
+  /** Hears of ops the store could not keep; answers the unsubscribe. */
+  onLost(listener: (reason: LostReason) => void): () => void;
   /** Null on any failure or an answer of the wrong shape. */
   switchOn(liveCaptions: boolean): Promise<SwitchOnResult | null>;
   ignore(): void;
@@ -40,6 +44,8 @@ export interface ControllerView {
   offline: boolean;
   busy: boolean;
   problem: string | null;
+  /** Why part of the followed call could not be kept on this computer, or null while all of it is. */
+  lost: LostReason | null;
   planner: PlannerStatus | null;
   card: AlertCard | null;
   label: string | null;
@@ -52,6 +58,12 @@ export const appNames: Record<MeetingApp, string> = { teams: "Teams", zoom: "Zoo
 
 export const CANT_REACH = "Couldn’t reach QUV. Check your connection and try again.";
 const SHOWN_LINES = 2_000;
+
+const lostLabels: Record<LostReason, string> = {
+  signed_out: "Signed out · lines aren’t kept",
+  refused: "Some lines weren’t kept",
+  unavailable: "Some lines weren’t kept",
+};
 
 type Derived = Pick<ControllerView, "planner" | "card" | "label" | "source" | "live" | "count">;
 type Own = Omit<ControllerView, keyof Derived>;
@@ -87,6 +99,7 @@ export class MeetingCaptureController {
       offline: false,
       busy: false,
       problem: null,
+      lost: null,
       planner: null,
       card: null,
       label: null,
@@ -94,6 +107,7 @@ export class MeetingCaptureController {
       live: null,
       count: 0,
     });
+    host.onLost((reason) => this.lose(reason));
   }
 
   // ---- the view ----
@@ -126,7 +140,8 @@ export class MeetingCaptureController {
     const card: AlertCard | null =
       planner === "off_by_you" ? "off_by_you" : planner === "loud" && !status.captions ? "loud" : null;
     let label: string | null = null;
-    if (view.paused) label = "Paused";
+    if (view.lost !== null) label = lostLabels[view.lost];
+    else if (view.paused) label = "Paused";
     else if (view.offline && view.waiting > 0) label = "Offline · lines wait here";
     else if (status.origin === "live_captions") label = `Live Captions · ${app} captions are off`;
     else if (!status.captions && planner === "trying") label = `Turning on ${app} captions…`;
@@ -213,7 +228,15 @@ export class MeetingCaptureController {
       this.update({ lines: [...this.view.lines, line].slice(-SHOWN_LINES) });
     });
     this.capture = capture;
-    return { lines: [], marks: {}, marked: null, note: "", paused: false };
+    return { lines: [], marks: {}, marked: null, note: "", paused: false, lost: null };
+  }
+
+  /** Ops the store could not keep: the followed call says so, and names its meeting again with its next op. */
+  private lose(reason: LostReason): void {
+    const capture = this.capture;
+    if (!capture) return;
+    capture.announceAgain();
+    this.update({ lost: reason });
   }
 
   private letGo(now: number): void {

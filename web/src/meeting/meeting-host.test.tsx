@@ -1,10 +1,12 @@
 // @vitest-environment jsdom
 // Rendering under a full parallel run is slow in jsdom, hence the generous time limits, as for the shell's tests.
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { Profiler } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { captureHarness, meetingStatus, watchOn } from "../testing/capture-harness.ts";
 import { FakeHost } from "../testing/fake-host.ts";
-import { linesText, MeetingHost } from "./meeting-host.tsx";
+import { linesText } from "./cards/parts.tsx";
+import { MeetingHost } from "./meeting-host.tsx";
 
 let host: FakeHost;
 /** The resize observers the page made: a test reports a new size of the content through them. */
@@ -90,6 +92,35 @@ describe("the window's size", { timeout: 30_000 }, () => {
   });
 });
 
+describe("an idle window", { timeout: 30_000 }, () => {
+  it.each([
+    { label: "without a call", follow: false },
+    { label: "following a quiet call with the capture card open", follow: true },
+  ])("renders nothing for 10 s $label", async ({ follow }) => {
+    const harness = captureHarness(watchOn);
+    let renders = 0;
+    render(
+      <Profiler id="meeting" onRender={() => (renders += 1)}>
+        <MeetingHost controller={harness.controller} />
+      </Profiler>,
+    );
+    if (follow) {
+      act(() => harness.controller.onStatus(meetingStatus({ captions: true })));
+      act(() => harness.controller.toggleTray());
+      // The first seconds name the caption source; after them nothing moves.
+      await act(() => harness.advance(5_000));
+    }
+    const before = renders;
+    const fitsBefore = fits().length;
+    await act(async () => {
+      await harness.advance(10_000);
+      vi.advanceTimersByTime(10_000);
+    });
+    expect(renders).toBe(before);
+    expect(fits()).toHaveLength(fitsBefore);
+  });
+});
+
 describe("the dot", { timeout: 30_000 }, () => {
   it.each([
     { count: 0, text: "0 lines" },
@@ -113,6 +144,18 @@ describe("the dot", { timeout: 30_000 }, () => {
     expect(dot().dataset.ring).toBe("paused");
     expect(screen.getByRole("heading", { name: "Paused" })).toBeTruthy();
     expect(screen.getByText("0 lines so far · nothing new is captured")).toBeTruthy();
+  });
+
+  it("says in the card and the transcript when the store could not keep part of the call", () => {
+    const { controller, lose } = mount();
+    act(() => controller.onStatus(meetingStatus({ captions: true })));
+    act(() => lose("signed_out"));
+    expect(screen.getByRole("status").textContent).toBe("Signed out · lines aren’t kept");
+    fireEvent.click(dot());
+    const signedOut = "You’re signed out, so QUV can’t keep this meeting’s lines. Sign in again to keep what comes next.";
+    expect(within(screen.getByRole("region", { name: "QUV meeting capture" })).getByRole("alert").textContent).toBe(signedOut);
+    act(() => controller.openPanel());
+    expect(within(screen.getByRole("region", { name: "Transcript" })).getByRole("alert").textContent).toBe(signedOut);
   });
 
   it("ticks the controller every 500 ms while mounted", () => {

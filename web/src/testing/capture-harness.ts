@@ -2,6 +2,7 @@
 import { uuidv7 } from "../client/ids.ts";
 import type { MeetingOp, MeetingStatus, MeetingWatch, SwitchOnResult } from "../host/contract/schemas.ts";
 import { MeetingCaptureController, type CaptureHost } from "../meeting/controller.ts";
+import type { LostReason } from "../meeting/op-queue.ts";
 
 export const T0 = Date.parse("2026-03-01T09:00:00.000Z");
 export const watchOn: MeetingWatch = { on: true, teams: true, zoom: true, live_captions: false, offered: true };
@@ -28,6 +29,7 @@ export function captureHarness(watch: MeetingWatch = watchOn) {
   const switchOns: { at: number; liveCaptions: boolean }[] = [];
   const saved: MeetingWatch[] = [];
   const waits: { until: number; resolve: () => void }[] = [];
+  const losers = new Set<(reason: LostReason) => void>();
   const script = {
     switchOn: null as SwitchOnResult | null,
     serverOn: null as boolean | null,
@@ -38,6 +40,10 @@ export function captureHarness(watch: MeetingWatch = watchOn) {
     now: () => clock,
     newId: () => uuidv7({ now: () => clock }),
     queue: (op) => ops.push(op),
+    onLost: (listener) => {
+      losers.add(listener);
+      return () => losers.delete(listener);
+    },
     switchOn: async (liveCaptions) => {
       switchOns.push({ at: clock, liveCaptions });
       return script.switchOn;
@@ -68,6 +74,8 @@ export function captureHarness(watch: MeetingWatch = watchOn) {
   const say = (at: number, speaker: string, text: string, call = 1) =>
     controller.onSnapshot({ call, at, origin: "app", entries: [{ speaker, text, slot: "s1" }] });
   const since = () => switchOns.map(({ at }) => at - T0);
-  return { controller, host, ops, switchOns, saved, script, advance, settle, say, since, now: () => clock };
+  /** The store reports ops it could not keep. */
+  const lose = (reason: LostReason) => losers.forEach((listener) => listener(reason));
+  return { controller, host, ops, switchOns, saved, script, advance, settle, say, since, lose, now: () => clock };
 }
 

@@ -1,6 +1,7 @@
 // The full meeting (transcript, brief, action items, marks) and the requests that upload a captured meeting and
 // answer what it asks.
 import { z } from "zod";
+import { MEETING_LIMITS } from "../constants.ts";
 import { capturedMeetingSchema } from "./timeline.ts";
 import { id, idV7, openBody, openQuery, openRecord, queryNumber, time, trimmed, version, wholeFrom0 } from "./common.ts";
 
@@ -71,8 +72,6 @@ export const meetingAnswerSchema = z.object({ meeting: meetingSchema });
 
 // ---- requests ----
 
-const twelveHoursMs = 12 * 3_600_000;
-
 export const meetingPutSchema = z
   .strictObject({
     source: z.enum(["extension", "desktop", "phone"]),
@@ -104,7 +103,7 @@ export const meetingPutSchema = z
     if (ended_at === null) return;
     const length = Date.parse(ended_at) - Date.parse(started_at);
     if (length < 0) context.addIssue({ code: "custom", message: "ended_at must not be before started_at", path: ["ended_at"] });
-    else if (length > twelveHoursMs) context.addIssue({ code: "custom", message: "a meeting is at most 12 hours", path: ["ended_at"] });
+    else if (length > MEETING_LIMITS.MEETING_MAX_MS) context.addIssue({ code: "custom", message: "a meeting is at most 12 hours", path: ["ended_at"] });
   });
 export type MeetingPut = z.input<typeof meetingPutSchema>;
 export const meetingPutAnswerSchema = z.object({
