@@ -8,7 +8,7 @@ import { meetingAction, uuid, v7 } from "../../testing/fixtures/records.ts";
 import { button, closeMeetings, section, showMeetings, text, waitFor } from "../../testing/meetings-screens.tsx";
 import { typeInto } from "../../testing/mounted.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
-import { readScreen, stripOf } from "./shared-screen.tsx";
+import { pictureOf, readScreen, stripOf } from "./shared-screen.tsx";
 
 beforeAll(async () => {
   registerBuildScreens();
@@ -37,15 +37,18 @@ const line = (n: number, clock: string, speaker: string, words: string, extra: R
 });
 
 const PRIYA = uuid(1301);
+/** The start of a JPEG file in base64: its bytes begin FF D8 FF. */
+const JPEG = "/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAP8=";
 const RAVI = uuid(1302);
 
-async function show(meeting: Record<string, unknown>, path = `/meetings/${ID}`) {
+async function show(meeting: Record<string, unknown>, path = `/meetings/${ID}`, pictures: Record<string, string> = {}) {
   ({ stack } = await showMeetings(path, {
     now: NOW,
     setUp: (fake) => {
       fake.addPerson({ id: PRIYA, name: "Priya Shah" });
       fake.addPerson({ id: RAVI, name: "Ravi" });
       fake.add({ id: ID, started_at: ist("09:00"), ended_at: ist("09:45"), ...meeting });
+      for (const [frame, body] of Object.entries(pictures)) fake.pictures.set(frame, body);
     },
   }));
 }
@@ -254,19 +257,38 @@ describe("the brief as text", () => {
 describe("the shared screen", { timeout: 30_000 }, () => {
   it("picks twelve frames evenly, shows the moments, and asks for the slides to be described", async () => {
     const frames = Array.from({ length: 23 }, (_, n) => ({ id: `f${n}`, captured_at: ist("09:10"), at: ist("09:10"), width: 1, height: 1, described: n > 0 }));
-    await show({
-      transcript,
-      screen: { frames, moments: [{ frame_id: "f0", at: ist("09:10"), offset_ms: 0, shown: "The roadmap", text: [] }], describe: null },
-    });
+    await show(
+      { transcript, screen: { frames, moments: [{ frame_id: "f0", at: ist("09:10"), offset_ms: 0, shown: "The roadmap", text: [] }], describe: null } },
+      undefined,
+      { f0: JSON.stringify({ mime: "image/jpeg", data: JPEG }), f2: `data:image/jpeg;base64,${JPEG}` },
+    );
     await waitFor(() => expect(section("Shared screen")).not.toBeNull());
     const shared = section("Shared screen")!;
     expect(shared.textContent).toContain("Shared screen · 23 frames");
     expect(shared.querySelectorAll("figure")).toHaveLength(12);
     expect(shared.textContent).toContain("The roadmap TEXT: none");
-    await waitFor(() => expect(shared.querySelector('img[alt="The shared screen at 9:10 AM"]')).not.toBeNull());
+    // The two frames whose picture crossed the proxy as text show it; the others, whose bytes the proxy mangled,
+    // stay empty tiles: no picture is built from them.
+    await waitFor(() => expect(shared.querySelectorAll("img")).toHaveLength(2));
+    expect([...shared.querySelectorAll("img")].map((img) => img.getAttribute("src"))).toEqual([`data:image/jpeg;base64,${JPEG}`, `data:image/jpeg;base64,${JPEG}`]);
+    expect(shared.querySelectorAll('[aria-label="No picture of the shared screen at 9:10 AM"]')).toHaveLength(10);
     await act(async () => button("Describe the slides", shared)!.click());
     await waitFor(() => expect(shared.textContent).toContain("Describing the slides…"));
     expect(button("Describe the slides", shared)).toBeUndefined();
+  });
+
+  it.each([
+    { label: "base64 text", body: JPEG, picture: true },
+    { label: "a JPEG data URL, with line breaks", body: `data:image/jpeg;base64,${JPEG.slice(0, 20)}\n${JPEG.slice(20)}`, picture: true },
+    { label: "JSON with the picture in data", body: JSON.stringify({ data: JPEG }), picture: true },
+    { label: "JSON naming another type", body: JSON.stringify({ mime: "image/png", data: JPEG }), picture: false },
+    { label: "the JPEG's bytes as the proxy decodes them", body: "\uFFFD\uFFFD\uFFFD\uFFFD\u0000\u0010JFIF", picture: false },
+    { label: "base64 of a PNG", body: "iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB", picture: false },
+    { label: "cut base64", body: JPEG.slice(0, 9), picture: false },
+    { label: "broken JSON", body: "{data:", picture: false },
+    { label: "nothing", body: "", picture: false },
+  ])("takes a picture from $label: $picture", ({ body, picture }) => {
+    expect(pictureOf(body)).toBe(picture ? `data:image/jpeg;base64,${JPEG}` : null);
   });
 
   it.each([

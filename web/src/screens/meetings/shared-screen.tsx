@@ -1,6 +1,8 @@
 // The pictures of a screen shared in the meeting: a strip of up to twelve, what each moment showed and the text read
 // from it, and asking for the slides to be described. The service's answer is read leniently: a field it leaves out
-// or shapes otherwise drops that part, never the page.
+// or shapes otherwise drops that part, never the page. The desktop's request proxy carries answers as text only, so a
+// picture can reach the page only as base64 JPEG text; raw bytes arrive mangled and leave an empty tile, never a
+// broken image.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { useAppCore } from "../../core/context.tsx";
@@ -69,28 +71,58 @@ export function stripOf<T>(frames: readonly T[]): T[] {
 const screenKey = (meetingId: string) => ["meetings", "one", meetingId.toLowerCase(), "screen"] as const;
 const running = (state: string | null) => state === "waiting" || state === "writing";
 
-function base64(bytes: ArrayBuffer): string {
-  let binary = "";
-  const view = new Uint8Array(bytes);
-  for (let at = 0; at < view.length; at += 0x8000) binary += String.fromCharCode(...view.subarray(at, at + 0x8000));
-  return btoa(binary);
+const JPEG_BASE64 = /^[A-Za-z0-9+/]+={0,2}$/;
+
+/**
+ * The picture a frame's answer carries, as a data URL, or null. Taken: a JSON object whose `data` (or `base64`) is
+ * base64 JPEG (a `mime`, when given, must be image/jpeg), a JPEG data URL, or the base64 text alone. Anything whose
+ * bytes do not begin as a JPEG does is no picture.
+ */
+export function pictureOf(body: string): string | null {
+  let text = body.trim();
+  if (text.startsWith("{")) {
+    let record: unknown = null;
+    try {
+      record = JSON.parse(text);
+    } catch {
+      return null;
+    }
+    if (!isObject(record)) return null;
+    const mime = record.mime ?? record.content_type;
+    if (mime !== undefined && mime !== "image/jpeg") return null;
+    const data = record.data ?? record.base64;
+    if (typeof data !== "string") return null;
+    text = data.trim();
+  }
+  const prefix = "data:image/jpeg;base64,";
+  if (text.toLowerCase().startsWith(prefix)) text = text.slice(prefix.length);
+  text = text.replace(/\s+/g, "");
+  if (text.length < 8 || text.length % 4 !== 0 || !JPEG_BASE64.test(text)) return null;
+  const head = atob(text.slice(0, 4));
+  if (head.charCodeAt(0) !== 0xff || head.charCodeAt(1) !== 0xd8 || head.charCodeAt(2) !== 0xff) return null;
+  return prefix + text;
 }
 
 function Thumbnail({ meetingId, frame, zone }: { meetingId: string; frame: Frame; zone: string }) {
   const core = useAppCore();
+  // Bytes that begin as a JPEG may still not decode: the engine's refusal turns the picture into the empty tile too.
+  const [undecodable, setUndecodable] = useState<string | null>(null);
   const picture = useQuery({
     queryKey: [...screenKey(meetingId), frame.id],
     queryFn: async () => {
       const response = await core.api.meetingScreenFrame(meetingId, frame.id);
-      if (!response.ok) throw new Error(`frame ${response.status}`);
-      return `data:image/jpeg;base64,${base64(await response.arrayBuffer())}`;
+      return pictureOf(await response.text());
     },
     retry: false,
   });
   const time = frame.at ? clockTime(Date.parse(frame.at), zone) : "";
   return (
     <figure className="meeting-screen__frame">
-      {picture.data ? <img src={picture.data} alt={`The shared screen at ${time}`} /> : <div className="meeting-screen__empty" />}
+      {picture.data && picture.data !== undecodable ? (
+        <img src={picture.data} alt={`The shared screen at ${time}`} onError={() => setUndecodable(picture.data ?? null)} />
+      ) : (
+        <div className="meeting-screen__empty" role="img" aria-label={`No picture of the shared screen at ${time}`} />
+      )}
       <figcaption className="xs muted">{time}</figcaption>
     </figure>
   );

@@ -10,6 +10,9 @@ export interface MeetingsFake {
   meetings: Map<string, Row>;
   settings: Record<string, unknown>;
   connections: { kind: string; state: string; since: null; has_data: boolean }[];
+  /** The answer body of each screen frame, by frame id; a frame without one answers the JPEG's bytes as the proxy
+   * passes them on, decoded as text. */
+  pictures: Map<string, string>;
   add(overrides: Record<string, unknown>): Row;
   addPerson(overrides: Record<string, unknown>): void;
   addGroup(overrides: Record<string, unknown>): void;
@@ -20,6 +23,7 @@ export function installMeetings(service: FakeService, settings: Record<string, u
     meetings: new Map(),
     settings: { on: true, language_alone: "en", retention_days: 90, agreed_at: null, screen_capture: false, ...settings },
     connections: [{ kind: "google_calendar", state: "on", since: null, has_data: true }],
+    pictures: new Map(),
     add(overrides) {
       const row = fullMeeting({ ...capturedMeeting(), brief: null, actions: [], ...overrides }) as unknown as Row;
       fake.meetings.set(row.id.toLowerCase(), row);
@@ -135,7 +139,10 @@ export function installMeetings(service: FakeService, settings: Record<string, u
     if (!row) return notFound("meeting");
     return ok(row.screen ?? { frames: [], moments: [], describe: null });
   });
-  service.on("meetingScreenFrame", () => ({ status: 200, text: "jpeg", contentType: "image/jpeg" }));
+  service.on("meetingScreenFrame", (request) => {
+    const picture = fake.pictures.get(String(request.params.frameId));
+    return picture === undefined ? { status: 200, text: "\uFFFD\uFFFD\uFFFD\uFFFD\u0000\u0010JFIF\u0000", contentType: "image/jpeg" } : { status: 200, text: picture, contentType: "text/plain" };
+  });
   service.on("describeMeetingScreen", () => ({ status: 202, json: { describe: "waiting" } }));
   return fake;
 }
