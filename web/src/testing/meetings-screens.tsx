@@ -3,6 +3,7 @@
 import { vi } from "vitest";
 import { closeApp, showApp } from "./app-screen.tsx";
 import type { CoreStack } from "./core-stack.ts";
+import type { FakeService } from "./fake-service/index.ts";
 import { installMeetings, type MeetingsFake } from "./fake-service/meetings.ts";
 
 export interface MeetingsScreen {
@@ -13,7 +14,7 @@ export interface MeetingsScreen {
 /** Renders the app at a path; `setUp` fills the fake service before the first request. */
 export async function showMeetings(
   path: string,
-  { now, timers, settings = {}, setUp = () => {} }: { now: number; timers?: unknown; settings?: Record<string, unknown>; setUp?: (fake: MeetingsFake) => void },
+  { now, timers, settings = {}, setUp = () => {} }: { now: number; timers?: unknown; settings?: Record<string, unknown>; setUp?: (fake: MeetingsFake, service: FakeService) => void },
 ): Promise<MeetingsScreen> {
   let fake: MeetingsFake | null = null;
   const stack = await showApp(path, {
@@ -21,7 +22,7 @@ export async function showMeetings(
     timers,
     setUp: (made) => {
       fake = installMeetings(made.service, settings);
-      setUp(fake);
+      setUp(fake, made.service);
     },
   });
   return { stack, fake: fake! };

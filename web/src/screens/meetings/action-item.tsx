@@ -85,7 +85,7 @@ export function ActionItem({ meetingId, item, today, nameOf, choices, meetingLin
         <p className="meeting-action__answered small">
           {item.status === "accepted" ? <NavIcon name="plan" size={16} /> : item.status === "reassigned" ? <NavIcon name="people" size={16} /> : null}
           <span>{answered}</span>
-          {item.status === "dismissed" && (
+          {item.status === "dismissed" && !desk && (
             <Button size="sm" variant="ghost" disabled={busy} onClick={() => void send({ status: "proposed" })}>
               Bring it back
             </Button>

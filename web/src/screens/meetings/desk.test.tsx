@@ -54,6 +54,21 @@ describe("the meetings desk", { timeout: 30_000 }, () => {
     expect(rows().map((row) => row.getAttribute("aria-current"))).toEqual([null, "page", null]);
   });
 
+  it("says nothing about the meetings until the list has answered", async () => {
+    let answer = () => {};
+    await showMeetings("/meetings", {
+      now: NOW,
+      setUp: (fake, service) => {
+        three(fake);
+        service.on("meetings", () => new Promise((resolve) => (answer = () => resolve({ json: { meetings: [], next_before: null } }))));
+      },
+    });
+    await waitFor(() => expect(document.querySelector('.meetings-desk__card[aria-busy="true"]')).not.toBeNull());
+    expect(document.body.textContent).not.toContain("No meetings yet.");
+    await act(async () => answer());
+    await waitFor(() => expect(document.body.textContent).toContain("No meetings yet."));
+  });
+
   it("narrows the list as the query is typed, clears it with Escape, and walks the rows with the arrows", async () => {
     await showMeetings("/meetings", { now: NOW, setUp: three });
     await waitFor(() => expect(rows()).toHaveLength(3));
@@ -126,6 +141,9 @@ describe("the meetings desk", { timeout: 30_000 }, () => {
     expect(button("Copy brief")).toBeDefined();
     expect(button("More")?.textContent).toBe("");
     expect(section("Action items")!.querySelector("h2")?.textContent).toBe("Action items one to check");
+    // On the desk a dismissed item only says so; bringing it back is the page's.
+    expect(section("Action items")!.textContent).toContain("Dismissed");
+    expect(button("Bring it back", section("Action items")!)).toBeUndefined();
     expect(section("Launch")!.querySelector("[role=status]")?.textContent).toBe("Your notes changed: updating");
     expect(section("What was important")!.textContent).toContain("Price stays");
     expect(section("What was important")!.textContent).toContain("from your note");

@@ -128,7 +128,10 @@ export function MeetingsDesk({ meetingId }: { meetingId?: string }) {
         <EmptyState level={3} title={DESK_TEXT.notStarted} body={DESK_TEXT.notStartedBody} />
       </section>
     );
-  } else
+  } else if (all.status !== "ready")
+    // Nothing is chosen until the list has answered: "no meetings" would be a guess.
+    middle = <section className="meetings-desk__card" aria-label={DESK_TEXT.title} aria-busy={all.status === "loading"} />;
+  else
     middle = (
       <section className="meetings-desk__card">
         {capture || settings === null ? (

@@ -214,6 +214,27 @@ describe("the meeting page", { timeout: 30_000 }, () => {
     expect(document.activeElement).toBe(button("More"));
   });
 
+  it("copies the brief through the kit's copy, and says when nothing could copy it", async () => {
+    const copied: string[] = [];
+    vi.stubGlobal("isSecureContext", true);
+    vi.stubGlobal("navigator", { ...navigator, clipboard: { writeText: async (words: string) => void copied.push(words) } });
+    try {
+      await show({ transcript, brief: readyBrief });
+      await waitFor(() => expect(button("More")).toBeDefined());
+      await act(async () => button("More")!.click());
+      await act(async () => button("Copy the brief")!.click());
+      await waitFor(() => expect(text()).toContain("The brief is copied."));
+      expect(copied[0]).toMatch(/^Weekly sync\nToday, 9:00 – 9:45 AM · .*\n\nSummary: Shipping on the 12th\./);
+      // Refused by the clipboard, with no copy command to fall back on: the failure says so.
+      vi.stubGlobal("navigator", { ...navigator, clipboard: { writeText: () => Promise.reject(new Error("denied")) } });
+      await act(async () => button("More")!.click());
+      await act(async () => button("Copy the brief")!.click());
+      await waitFor(() => expect(text()).toContain("That didn’t save. Check your connection and try again."));
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it("a brief asked again while the service still counts the meeting live says to wait", async () => {
     await show({ transcript, brief: readyBrief });
     await waitFor(() => expect(button("More")).toBeDefined());

@@ -8,6 +8,7 @@ import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
 import { useCatalog, type MeetingAhead } from "../../core/day-data.ts";
 import { Button } from "../../kit/button.tsx";
 import { cx } from "../../kit/class-join.ts";
+import { copyText } from "../../kit/copy-text.ts";
 import { EmptyState } from "../../kit/empty-state.tsx";
 import { useReducedMotion } from "../../kit/hooks.ts";
 import { MeetingIcon, NavIcon } from "../../kit/icons.tsx";
@@ -517,12 +518,8 @@ export function MeetingView({ meetingId, desk = false, calendar = [] }: { meetin
   const onJump = (id: string) => void jump(id);
   const when = whenLine(meeting, now, zone);
   const copy = async (said: string = PAGE_TEXT.copied) => {
-    try {
-      await navigator.clipboard.writeText(briefText(meeting, when));
-      notice(core, said, undefined, COPIED_MS);
-    } catch (error) {
-      failure(core, error);
-    }
+    if (await copyText(briefText(meeting, when))) notice(core, said, undefined, COPIED_MS);
+    else failure(core, null);
   };
   const download = async () => {
     const file = await exportIt();

@@ -69,8 +69,8 @@ export function deskSections(
     const start = Date.parse(meeting.started_at);
     return { kind: "meeting", id: meeting.id, start, meeting, day: dayOf(start, zone) };
   });
-  // A calendar meeting that was captured shows once, as the captured one.
-  const capturedToday = new Set(shown.filter((row) => row.day >= today).map((row) => (row.kind === "meeting" ? meetingTitle(row.meeting) : "")));
+  // A calendar meeting that was captured shows once, as the captured one, whether or not the query keeps that one.
+  const capturedToday = new Set(meetings.filter((meeting) => dayOf(Date.parse(meeting.started_at), zone) >= today).map(meetingTitle));
   const calendar = ahead
     .filter((entry) => Date.parse(entry.start_at) > now && !capturedToday.has(entry.title.trim()) && (needle === "" || has(entry.title)))
     .map((entry): DeskRow => {
