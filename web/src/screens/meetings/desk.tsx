@@ -14,7 +14,7 @@ import { MEETINGS_TIMING, useMeetingSettings, useMeetingsList, useMeetingsLiveRe
 import { DESK_TEXT, deskSections, deskSelection, type DeskRow } from "../../services/meetings/desk.ts";
 import { meetingTitle, platformName } from "../../services/meetings/texts.ts";
 import { CaptureOff, LIST_TEXT, ListFailed } from "./list.tsx";
-import { MeetingView } from "./page.tsx";
+import { MeetingView } from "./meeting/index.tsx";
 
 const ROW = "[data-desk-row]";
 

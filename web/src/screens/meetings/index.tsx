@@ -6,7 +6,7 @@ import { WIDE_QUERY } from "../../shell/shell.tsx";
 import { MeetingCaptureSettings } from "./capture-settings.tsx";
 import { MeetingsDesk } from "./desk.tsx";
 import { MeetingsList } from "./list.tsx";
-import { MeetingRoute } from "./page.tsx";
+import { MeetingRoute } from "./meeting/index.tsx";
 import "./meetings.css";
 
 export function MeetingsScreen() {
