@@ -215,11 +215,13 @@ TEST(HttpClient, TellsATimeOutFromOtherTransportFailures) {
       {"refused", std::nullopt, HttpFailure::Network},
       {"not a url", std::nullopt, HttpFailure::Network},
   };
+  // Only the slow answers race the limit; the others get a limit a loaded machine cannot reach, so a server thread
+  // that is late to drop the connection is not taken for a time-out.
   const HttpClient client = plain_client();
   for (const auto& c : cases) {
     LoopbackHttpServer server;
     HttpRequest request = get(server);
-    request.timeout_ms = 100;
+    request.timeout_ms = c.expected == HttpFailure::Timeout ? 100 : 10'000;
     if (c.answer) {
       server.push(*c.answer);
     } else {
