@@ -1,11 +1,12 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import type { Block } from "../client/schemas/timeline.ts";
 import { queryKeys } from "../lib/query-keys.ts";
 import { mountWithCore, typeInto, unmountWithCore } from "../testing/mounted.tsx";
 import { block, lifeArea, v7 } from "../testing/fixtures/records.ts";
 import { BlockAreaRow } from "./block-area-row.tsx";
+import { until } from "../testing/until.ts";
 
 const WORK = v7(501);
 const HEALTH = v7(502);
@@ -49,16 +50,16 @@ describe("the block area row", () => {
   ])("pressing the current chip: %s", async (_case, origin, reason, sent) => {
     const { service } = await show(origin, reason);
     await press("Work");
-    await vi.waitFor(() => expect(service.requestsOf("answerAreas")).toHaveLength(sent));
+    await until(() => expect(service.requestsOf("answerAreas")).toHaveLength(sent));
     if (sent) expect(service.requestsOf("answerAreas")[0]!.body).toEqual({ items: [{ block_id: v7(1), area_id: WORK }] });
   });
 
   it("tells the answer with an undo that takes it back", async () => {
     const { service } = await show("manual");
     await press("Health");
-    await vi.waitFor(() => expect(document.querySelector(".area-row__notice")!.textContent).toBe("Planning is in Health now.Undo"));
+    await until(() => expect(document.querySelector(".area-row__notice")!.textContent).toBe("Planning is in Health now.Undo"));
     await press("Undo");
-    await vi.waitFor(() => expect(document.querySelector(".area-row__notice")!.textContent).toBe("Undone."));
+    await until(() => expect(document.querySelector(".area-row__notice")!.textContent).toBe("Undone."));
     expect(service.requestsOf("undoAreaAnswer")).toHaveLength(1);
   });
 
@@ -73,8 +74,8 @@ describe("the block area row", () => {
     await type("weekend errands and chores");
     expect(document.querySelector(".area-row__preview")!.textContent).toBe("Weekend errands and chor");
     await act(async () => field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
-    await vi.waitFor(() => expect(service.requestsOf("answerNewArea")).toHaveLength(1));
+    await until(() => expect(service.requestsOf("answerNewArea")).toHaveLength(1));
     expect(service.requestsOf("answerNewArea")[0]!.body).toEqual({ name: "Weekend errands and chor", block_ids: [v7(1)] });
-    await vi.waitFor(() => expect(document.activeElement?.textContent).toBe("New area"));
+    await until(() => expect(document.activeElement?.textContent).toBe("New area"));
   });
 });

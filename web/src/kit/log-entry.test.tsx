@@ -34,7 +34,7 @@ describe("the typed-log form", () => {
 
     await type(" back from lunch ");
     await press("Enter");
-    await vi.waitFor(() => expect(onDone).toHaveBeenCalledTimes(1));
+    await until(() => expect(onDone).toHaveBeenCalledTimes(1));
     expect((service.requestsOf("createTypedLog")[0]!.body as { text: string }).text).toBe("back from lunch");
     expect(field().value).toBe("");
   });
@@ -45,7 +45,7 @@ describe("the typed-log form", () => {
     service.answer("createTypedLog", { status: 400, json: { error: "bad_request", message: "no" } });
     await type("lunch");
     await press("Enter");
-    await vi.waitFor(() => expect(service.requestsOf("createTypedLog")).toHaveLength(1));
+    await until(() => expect(service.requestsOf("createTypedLog")).toHaveLength(1));
     expect(field().value).toBe("lunch");
     await press("Escape");
     expect(onCancel).toHaveBeenCalledTimes(1);
@@ -57,7 +57,7 @@ describe("the typed-log form", () => {
     await type("lunch");
     await press("Enter");
     await press("Enter");
-    await vi.waitFor(() => expect(field().value).toBe(""));
+    await until(() => expect(field().value).toBe(""));
     expect(service.requestsOf("createTypedLog")).toHaveLength(1);
   });
 });
@@ -82,7 +82,7 @@ describe("talking", () => {
   it("opened by the microphone it listens at once and closes itself once the log is sent", async () => {
     const onClose = vi.fn();
     const { core } = await render(<TalkPanel openedByMic onType={() => {}} onClose={onClose} />);
-    await vi.waitFor(() => expect(core.view.getState().recorder).toBe("listening"));
+    await until(() => expect(core.view.getState().recorder).toBe("listening"));
     expect(text()).toContain("Listening");
     expect(text()).toContain("Tap the square to finish, or just stop talking.");
     await act(async () => core.view.set({ recorder: "idle" }));

@@ -8,6 +8,7 @@ import { mountWithCore, unmountWithCore } from "../testing/mounted.tsx";
 import { at, moment, v7 } from "../testing/fixtures/records.ts";
 import { MomentMargin, MomentSheet } from "./moments.tsx";
 import { SheetFooter } from "./sheet.tsx";
+import { until } from "../testing/until.ts";
 
 let root: Root | null = null;
 afterEach(() => {
@@ -82,9 +83,9 @@ describe("the moment sheet", () => {
     expect(document.querySelector("[role=dialog]")?.textContent).toContain("“ship on friday”");
     expect(document.body.textContent).toContain("In pencil · 11:00 AM");
     await click("Looks right");
-    await vi.waitFor(() => expect(stack.service.requestsOf("updateMoment")).toHaveLength(1));
+    await until(() => expect(stack.service.requestsOf("updateMoment")).toHaveLength(1));
     await click("More");
     await click("Delete this mark");
-    await vi.waitFor(() => expect(onClose).toHaveBeenCalled());
+    await until(() => expect(onClose).toHaveBeenCalled());
   });
 });

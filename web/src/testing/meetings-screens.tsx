@@ -1,6 +1,5 @@
 // The meetings screens rendered as the app renders them, over the fake service with its meetings, for the screens'
 // tests; with the ways those tests find sections, buttons and text.
-import { waitFor as waitForRendered } from "@testing-library/react";
 import { closeApp, showApp } from "./app-screen.tsx";
 import type { CoreStack } from "./core-stack.ts";
 import type { FakeService } from "./fake-service/index.ts";
@@ -32,7 +31,7 @@ export async function showMeetings(
 export const closeMeetings = closeApp;
 
 /** Waits for the check as Testing Library does: answers that land while it waits are rendered inside act(). */
-export const waitFor = (check: () => void) => waitForRendered(check, { timeout: 10_000 });
+export { until as waitFor } from "./until.ts";
 export const text = () => document.body.textContent ?? "";
 export const section = (name: string) => document.querySelector(`section[aria-label="${name}"]`) as HTMLElement | null;
 /** The button showing this text or labelled with it. */

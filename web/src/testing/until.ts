@@ -1,20 +1,25 @@
 // Waits for a condition while React may update the screen: the waiting happens inside act(), so a request that
 // answers, a retry or a timer that fires while the test waits is rendered as a user would see it, without warnings.
+// Under fake timers each wait also moves them on, as vi.waitFor does, so a screen's own timers keep running.
 import { act } from "react";
+import { vi } from "vitest";
 
 const realSetTimeout = globalThis.setTimeout;
+const realNow = Date.now;
+const INTERVAL_MS = 15;
 
-export async function until(check: () => void, timeoutMs = 10_000): Promise<void> {
-  const end = Date.now() + timeoutMs;
+/** Resolves with the check's value once it stops throwing (or rejecting); fails with its last error after the limit. */
+export async function until<T>(check: () => T | Promise<T>, timeoutMs = 10_000): Promise<T> {
+  const end = realNow() + timeoutMs;
   for (;;) {
-    await act(async () => {
-      await new Promise((resolve) => realSetTimeout(resolve, 15));
-    });
     try {
-      check();
-      return;
+      return await check();
     } catch (error) {
-      if (Date.now() > end) throw error;
+      if (realNow() > end) throw error;
     }
+    await act(async () => {
+      if (vi.isFakeTimers()) vi.advanceTimersByTime(INTERVAL_MS);
+      await new Promise((resolve) => realSetTimeout(resolve, INTERVAL_MS));
+    });
   }
 }

@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 
 import { FakeHost } from "../../testing/fake-host.ts";
 import { boot, unmountBooted } from "./boot.tsx";
 import { outsideNotice } from "./outside.ts";
+import { until } from "../../testing/until.ts";
 
 const settle = () => act(async () => {
   for (let round = 0; round < 5; round += 1) await new Promise((resolve) => setTimeout(resolve, 0));
@@ -39,7 +40,7 @@ async function bootWith(host: FakeHost) {
 
 /** The placeholder screen a window shows, by its folder name. */
 const screen = (name: string) => document.querySelector<HTMLElement>(`[data-placeholder="${name}"], [data-screen="${name}"]`);
-const shows = (name: string) => vi.waitFor(() => expect(screen(name)).not.toBeNull(), { timeout: 10_000 });
+const shows = (name: string) => until(() => expect(screen(name)).not.toBeNull(), 10_000);
 
 // Each window loads its screens on first use: the first loads of a busy run can take a few seconds.
 describe("the boot", { timeout: 30_000 }, () => {
@@ -91,7 +92,7 @@ describe("the boot", { timeout: 30_000 }, () => {
     expect(overlay()).toBeNull();
     host.answer("session_status", { state: "signed_out", reason: "signed_out" });
     await act(async () => host.emit("session://changed", { state: "signed_out", reason: "signed_out" }));
-    await vi.waitFor(() => expect(document.body.textContent).toContain("Continue with Google"), { timeout: 5_000 });
+    await until(() => expect(document.body.textContent).toContain("Continue with Google"), 5_000);
     await act(async () => [...document.querySelectorAll("button")].find((button) => button.textContent === "Continue with Google")!.click());
     expect(overlay()?.textContent).toContain("Finish in your browser");
     await act(async () => host.emitTo("main", "sign-in://refused", { kind: "http", message: "Expired.", status: 401, code: "invalid_token" }));
@@ -121,7 +122,7 @@ describe("the boot", { timeout: 30_000 }, () => {
     await shows("quick-log");
     const first = screen("quick-log");
     await act(async () => host.emitTo("quick-log", "quick-log://open"));
-    await vi.waitFor(() => expect(screen("quick-log")).not.toBe(first));
+    await until(() => expect(screen("quick-log")).not.toBe(first));
     await shows("quick-log");
   });
 
@@ -140,7 +141,7 @@ describe("the boot", { timeout: 30_000 }, () => {
     const host = await bootWith(new FakeHost({ label: "meeting" }));
     expect(document.documentElement.dataset.window).toBe("meeting");
     // The desktop's example state is a Teams call with captions on: the dot shows, and the window is fitted to it.
-    await vi.waitFor(() => expect(document.querySelector('[aria-label="QUV meeting capture, capturing, 0 lines. Options"]')).not.toBeNull());
+    await until(() => expect(document.querySelector('[aria-label="QUV meeting capture, capturing, 0 lines. Options"]')).not.toBeNull());
     expect(host.callsOf("meeting_window_fit").at(-1)?.args).toMatchObject({ fit: { visible: true } });
     expect(screen("today")).toBeNull();
   });

@@ -12,6 +12,7 @@ import type { AppInfo } from "../contract/schemas.ts";
 import { exampleAnswer } from "../../testing/fake-host.ts";
 import { registerBuildScreens } from "./screens.ts";
 import { SmallWindowRoot } from "./small-window-root.tsx";
+import { until } from "../../testing/until.ts";
 
 registerBuildScreens();
 
@@ -70,7 +71,7 @@ it("cancels a recording that is under way when the window loses focus", async ()
   const container = document.createElement("div");
   document.body.append(container);
   await act(async () => mount(container).render(<SmallWindowRoot kind="quick_log" core={core} container={container} />));
-  await vi.waitFor(() => expect(container.querySelector('[data-screen="quick-log"]')).not.toBeNull(), { timeout: 10_000 });
+  await until(() => expect(container.querySelector('[data-screen="quick-log"]')).not.toBeNull(), 10_000);
 
   await act(async () => host.emitTo("quick-log", "window://blur"));
   expect(container.querySelector('[data-screen="quick-log"]')).toBeNull();

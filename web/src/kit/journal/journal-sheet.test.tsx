@@ -9,9 +9,9 @@ import { JournalButton } from "./journal-button.tsx";
 import { JournalSheet } from "./journal-sheet.tsx";
 import { NothingHeardError } from "../../host/adapter/recorder.ts";
 import { useJournalRecorder } from "../../services/journal/hooks.ts";
+import { until as waitFor } from "../../testing/until.ts";
 
 // Screens load on first use; a busy machine takes its time.
-const waitFor = <T,>(check: () => T | Promise<T>) => vi.waitFor(check, { timeout: 10_000 });
 
 afterEach(() => unmountWithCore());
 

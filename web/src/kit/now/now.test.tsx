@@ -8,6 +8,7 @@ import { at, block, v7 } from "../../testing/fixtures/records.ts";
 import { NowOpenerContext } from "../contexts.ts";
 import { useNowActions } from "../../services/now.ts";
 import { CountdownBridge, NowBar } from "./now-bar.tsx";
+import { until } from "../../testing/until.ts";
 
 afterEach(() => {
   unmountWithCore();
@@ -39,7 +40,7 @@ const toasts = (stack: CoreStack) => stack.core.toasts.getState().toasts.map((to
 describe("the now bar", () => {
   it("says nothing runs, then what a log just said runs", async () => {
     const stack = await mount("10:00", []);
-    await vi.waitFor(() => expect(text()).toContain("Nothing running"));
+    await until(() => expect(text()).toContain("Nothing running"));
     expect(text()).toContain("Say what you’re doing");
     act(() =>
       stack.core.loggedNow.take(
@@ -53,16 +54,16 @@ describe("the now bar", () => {
         Date.now(),
       ),
     );
-    await vi.waitFor(() => expect(text()).toContain("Pitch deck"));
+    await until(() => expect(text()).toContain("Pitch deck"));
   });
 
   it("shows a running countdown as a pill that flips to the time so far", async () => {
     const stack = await mount("10:20", [block({ id: v7(1), start_at: at("10:00"), end_at: at("10:20"), target_end_at: at("10:30") })]);
-    const pill = await vi.waitFor(() => document.querySelector<HTMLButtonElement>(".timer-pill")!);
+    const pill = await until(() => document.querySelector<HTMLButtonElement>(".timer-pill")!);
     expect(pill.textContent).toContain("10:00 left");
     expect(pill.getAttribute("aria-label")).toBe("10 minutes left. Tap to see time so far");
     await act(async () => pill.click());
-    await vi.waitFor(() => expect(document.querySelector(".timer-pill")!.textContent).toContain("20:00 so far"));
+    await until(() => expect(document.querySelector(".timer-pill")!.textContent).toContain("20:00 so far"));
     expect(stack.core.prefs.getState().timerShows).toBe("so_far");
   });
 });
@@ -73,13 +74,15 @@ describe("the countdown bridge", () => {
 
   it("hands the countdown to the desktop once, and takes it back when unmounted", async () => {
     const stack = await mount("10:20", [running]);
-    await vi.waitFor(() =>
+    await until(() =>
       expect(countdownCalls(stack).at(-1)).toMatchObject({ key, block_id: v7(1), title: "30 min on Pitch deck is up", body: "3:30 – 4:00 PM, as you said.", keep_going: "Keep going", shows: "left" }),
     );
     const sent = countdownCalls(stack).length;
     // Seconds later the payload is the same text: it is not sent again.
     await act(async () => vi.setSystemTime(Date.parse(at("10:20")) + 2_000));
-    await new Promise((resolve) => setTimeout(resolve, 1_100));
+    await act(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 1_100));
+    });
     expect(countdownCalls(stack)).toHaveLength(sent);
     unmountWithCore();
     expect(countdownCalls(stack).at(-1)).toBeNull();
@@ -90,29 +93,29 @@ describe("the countdown bridge", () => {
     ["keep", { target_end_at: null }, "Still on Pitch deck, counting up."],
   ])("applies a %s answer from the notification", async (answer, changes, toast) => {
     const stack = await mount("10:33", [running]);
-    await vi.waitFor(() => expect(countdownCalls(stack).length).toBeGreaterThan(0));
-    stack.host.emit("countdown://answer", { key, answer, late: false, shown_at: Date.parse(at("10:30")), at: Date.now() });
-    await vi.waitFor(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
+    await until(() => expect(countdownCalls(stack).length).toBeGreaterThan(0));
+    await act(async () => stack.host.emit("countdown://answer", { key, answer, late: false, shown_at: Date.parse(at("10:30")), at: Date.now() }));
+    await until(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
     expect((stack.service.requestsOf("patchBlock")[0]!.body as { changes: unknown }).changes).toEqual(changes);
-    await vi.waitFor(() => expect(toasts(stack)).toContain(toast));
+    await until(() => expect(toasts(stack)).toContain(toast));
   });
 
   it("ends a late countdown at its target", async () => {
     const stack = await mount("10:50", [running]);
-    await vi.waitFor(() => expect(countdownCalls(stack).length).toBeGreaterThan(0));
-    stack.host.emit("countdown://answer", { key, answer: "done", late: true, shown_at: Date.parse(at("10:50")), at: Date.now() });
-    await vi.waitFor(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
+    await until(() => expect(countdownCalls(stack).length).toBeGreaterThan(0));
+    await act(async () => stack.host.emit("countdown://answer", { key, answer: "done", late: true, shown_at: Date.parse(at("10:50")), at: Date.now() }));
+    await until(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
     expect((stack.service.requestsOf("patchBlock")[0]!.body as { changes: unknown }).changes).toEqual({ end_at: at("10:30") });
   });
 
   it("changes nothing when the target moved since the notification, and a click on it opens Now", async () => {
     const stack = await mount("10:33", [running]);
-    await vi.waitFor(() => expect(countdownCalls(stack).length).toBeGreaterThan(0));
-    stack.host.emit("countdown://answer", { key: `${v7(1)}|${Date.parse(at("10:15"))}`, answer: "more", late: false, shown_at: 0, at: Date.now() });
-    await vi.waitFor(() => expect(toasts(stack)).toContain("That was already answered. Showing the latest."));
+    await until(() => expect(countdownCalls(stack).length).toBeGreaterThan(0));
+    await act(async () => stack.host.emit("countdown://answer", { key: `${v7(1)}|${Date.parse(at("10:15"))}`, answer: "more", late: false, shown_at: 0, at: Date.now() }));
+    await until(() => expect(toasts(stack)).toContain("That was already answered. Showing the latest."));
     expect(stack.service.requestsOf("patchBlock")).toHaveLength(0);
-    stack.host.emit("countdown://answer", { key, answer: null, late: false, shown_at: 0, at: Date.now() });
-    await vi.waitFor(() => expect(openNow).toHaveBeenCalled());
+    await act(async () => stack.host.emit("countdown://answer", { key, answer: null, late: false, shown_at: 0, at: Date.now() }));
+    await until(() => expect(openNow).toHaveBeenCalled());
   });
 
   it("sends nothing while tracking is paused", async () => {
@@ -120,25 +123,25 @@ describe("the countdown bridge", () => {
       const settings = service.account().settings as { tracking: { paused: boolean; changed_at: string | null } };
       settings.tracking = { paused: true, changed_at: at("10:10") };
     });
-    await vi.waitFor(() => expect(text()).toContain("Tracking paused"));
+    await until(() => expect(text()).toContain("Tracking paused"));
     expect(countdownCalls(stack)).toHaveLength(0);
   });
 
   it("sends the answer as a block edit, and its undo puts the earlier target back", async () => {
     // Older than anything the service stamps, so the service's answers replace it on the day.
     const stack = await mount("10:33", [{ ...running, change_seq: "0" }]);
-    await vi.waitFor(() => expect(countdownCalls(stack).length).toBeGreaterThan(0));
-    stack.host.emit("countdown://answer", { key, answer: "more", late: false, shown_at: Date.parse(at("10:30")), at: Date.now() });
-    const toast = await vi.waitFor(() => {
+    await until(() => expect(countdownCalls(stack).length).toBeGreaterThan(0));
+    await act(async () => stack.host.emit("countdown://answer", { key, answer: "more", late: false, shown_at: Date.parse(at("10:30")), at: Date.now() }));
+    const toast = await until(() => {
       const found = stack.core.toasts.getState().toasts.find((entry) => entry.text === "15 more, till 4:18 PM.");
       if (!found) throw new Error("no toast yet");
       return found;
     });
     expect(stack.service.requestsOf("patchBlock")[0]!.headers["x-quv-op-id"]).toMatch(/^[0-9a-f-]{36}$/);
     act(() => toast.actions!.find((action) => action.label === "Undo")!.onSelect());
-    await vi.waitFor(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(2));
+    await until(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(2));
     expect((stack.service.requestsOf("patchBlock")[1]!.body as { changes: unknown }).changes).toEqual({ target_end_at: at("10:30") });
-    await vi.waitFor(() => expect(toasts(stack)).toContain("Undone."));
+    await until(() => expect(toasts(stack)).toContain("Undone."));
   });
 
   it.each([
@@ -146,9 +149,9 @@ describe("the countdown bridge", () => {
     ["out of reach", [{ drop: true }, { drop: true }, { drop: true }], at("10:48"), "Kept here until you’re back online. Keep QUV open until then."],
   ])("when the answer is %s, the day and the toast say what became of it", async (_name, answers, target, said) => {
     const stack = await mount("10:33", [running], ({ service }) => service.answer("patchBlock", ...(answers as never[])));
-    await vi.waitFor(() => expect(countdownCalls(stack).length).toBeGreaterThan(0));
-    stack.host.emit("countdown://answer", { key, answer: "more", late: false, shown_at: Date.parse(at("10:30")), at: Date.now() });
-    await vi.waitFor(() => expect(toasts(stack)).toContain(said));
+    await until(() => expect(countdownCalls(stack).length).toBeGreaterThan(0));
+    await act(async () => stack.host.emit("countdown://answer", { key, answer: "more", late: false, shown_at: Date.parse(at("10:30")), at: Date.now() }));
+    await until(() => expect(toasts(stack)).toContain(said));
     expect(toasts(stack)).not.toContain("15 more, till 4:18 PM.");
     expect(stack.core.timeline.getState().rows.blocks.get(v7(1).toLowerCase())!.target_end_at).toBe(target);
   });

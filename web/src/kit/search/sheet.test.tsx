@@ -8,6 +8,7 @@ import { at, moment, person, project, timelineAnswer, v7 } from "../../testing/f
 import { foundMoment } from "../../testing/fixtures/search.ts";
 import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
 import { ResultSheet } from "./sheet.tsx";
+import { until } from "../../testing/until.ts";
 
 afterEach(unmountWithCore);
 
@@ -42,35 +43,35 @@ async function open(result: SearchResult, onDay: Moment[] = [], onClose = vi.fn(
 describe("the result sheet", () => {
   it("inks a pencil moment, and the toast's undo puts it back in pencil", async () => {
     const { stack } = await open(found(), [kept()]);
-    await vi.waitFor(() => expect(sheetText()).toContain("Ana"));
+    await until(() => expect(sheetText()).toContain("Ana"));
     expect(sheetText()).toContain("QUV read this as a idea. One tap keeps it as one.");
     expect(document.querySelector("[role=dialog] mark")?.textContent).toBe("running");
     expect(sheetText()).toContain("Pitch");
     expect(sheetText()).toContain("Your log");
 
     await click("Looks right");
-    await vi.waitFor(() => expect(toasts(stack).map((toast) => toast.text)).toEqual(["Kept as a idea."]));
+    await until(() => expect(toasts(stack).map((toast) => toast.text)).toEqual(["Kept as a idea."]));
     expect(stack.service.requestsOf("updateMoment").map((request) => request.body)).toMatchObject([{ base_version: 1, changes: { status: "confirmed" } }]);
-    await vi.waitFor(() => expect(button("Looks right")).toBeUndefined());
+    await until(() => expect(button("Looks right")).toBeUndefined());
     expect(button("Done")).toBeDefined();
 
     await act(async () => toasts(stack)[0]!.actions[0]!.onSelect());
-    await vi.waitFor(() => expect(button("Looks right")).toBeDefined());
+    await until(() => expect(button("Looks right")).toBeDefined());
     expect(stack.service.requestsOf("updateMoment").at(-1)!.body).toMatchObject({ base_version: 2, changes: { status: "suggested" } });
   });
 
   it("deletes with the version the day has now, closes, and offers the moment back", async () => {
     const { stack, onClose } = await open(found(), [kept({ status: "confirmed", version: 4 })]);
     // The day knows it was inked elsewhere: no offer to ink it again.
-    await vi.waitFor(() => expect(button("Done")).toBeDefined());
+    await until(() => expect(button("Done")).toBeDefined());
     await click("More");
     expect(button("Delete this moment")?.textContent).toContain("Your log keeps its words.");
     await click("Delete this moment");
-    await vi.waitFor(() => expect(onClose).toHaveBeenCalled());
+    await until(() => expect(onClose).toHaveBeenCalled());
     expect(stack.service.requestsOf("deleteMoment").map((request) => request.rawQuery)).toMatchObject([{ base_version: "4" }]);
     expect(toasts(stack).map((toast) => toast.text)).toEqual(["Moment deleted. Your log keeps its words."]);
     await act(async () => toasts(stack)[0]!.actions[0]!.onSelect());
-    await vi.waitFor(() => expect(stack.service.requestsOf("restoreMoment")).toHaveLength(1));
+    await until(() => expect(stack.service.requestsOf("restoreMoment")).toHaveLength(1));
     expect(stack.service.account().moments.get(MOMENT.toLowerCase())?.deleted_at).toBeNull();
   });
 
@@ -79,7 +80,7 @@ describe("the result sheet", () => {
     stack.service.answer("deleteMoment", { status: 409, json: { error: "version_conflict", message: "Changed." } });
     await click("More");
     await click("Delete this moment");
-    await vi.waitFor(() => expect(toasts(stack).map((toast) => [toast.text, toast.tone])).toEqual([["It changed on another device. Search again to see it as it is.", "danger"]]));
+    await until(() => expect(toasts(stack).map((toast) => [toast.text, toast.tone])).toEqual([["It changed on another device. Search again to see it as it is.", "danger"]]));
     expect(onClose).not.toHaveBeenCalled();
   });
 

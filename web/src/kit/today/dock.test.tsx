@@ -13,6 +13,7 @@ import type { CoreStack } from "../../testing/core-stack.ts";
 import { at, block, moment, person, switches, v7, voiceLog } from "../../testing/fixtures/records.ts";
 import { mountWithCore, typeInto, unmountWithCore } from "../../testing/mounted.tsx";
 import { QuestionDock } from "./dock.tsx";
+import { until } from "../../testing/until.ts";
 
 afterEach(() => {
   unmountWithCore();
@@ -58,26 +59,26 @@ describe("the question dock", () => {
       block({ id: v7(1), type: "untracked", title: "Figma", start_at: at("09:00"), end_at: at("09:30"), locked_fields: ["end_at"] }),
       block({ id: v7(2), type: "untracked", title: null, start_at: at("10:00"), end_at: at("10:30"), locked_fields: ["end_at"] }),
     ]);
-    await vi.waitFor(() => expect(text()).toContain("Figma was open."));
+    await until(() => expect(text()).toContain("Figma was open."));
     expect(text()).toContain("1 more");
     await act(async () => button("Keep as focus")!.click());
-    await vi.waitFor(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
+    await until(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
     expect((stack.service.requestsOf("patchBlock")[0]!.body as { changes: unknown }).changes).toEqual({ type: "focus", project_id: null, title: "Figma" });
-    await vi.waitFor(() => expect(toasts(stack)[0]).toMatch(/ is now focus\.$/));
+    await until(() => expect(toasts(stack)[0]).toMatch(/ is now focus\.$/));
     // The answered block is in ink: it is marked on the timeline.
     expect(stack.core.view.getState().highlight?.ids).toEqual([v7(1)]);
-    await vi.waitFor(() => expect(text()).toContain("Your devices were active."));
+    await until(() => expect(text()).toContain("Your devices were active."));
     expect(stack.core.toasts.getState().toasts[0]!.actions.map((action) => action.label)).toEqual(["Undo"]);
   });
 
   it("answers a gap as a block edit: with an operation id, undone by a quiet delete", async () => {
     const stack = await mount([block({ id: v7(1), type: "untracked", title: "Figma", start_at: at("09:00"), end_at: at("09:30"), locked_fields: ["end_at"], change_seq: "0" })]);
-    await act(async () => (await vi.waitFor(() => button("Keep as focus")!)).click());
-    await vi.waitFor(() => expect(toasts(stack)[0]).toMatch(/is now focus\./));
+    await act(async () => (await until(() => button("Keep as focus")!)).click());
+    await until(() => expect(toasts(stack)[0]).toMatch(/is now focus\./));
     expect(stack.service.requestsOf("patchBlock")[0]!.opId).toBeTruthy();
-    await vi.waitFor(() => expect(button("Keep as focus")).toBeUndefined());
+    await until(() => expect(button("Keep as focus")).toBeUndefined());
     await act(async () => pressToast(stack, /is now focus/, "Undo"));
-    await vi.waitFor(() => expect(toasts(stack)).toContain("Undone."));
+    await until(() => expect(toasts(stack)).toContain("Undone."));
     const removal = stack.service.requestsOf("deleteBlock");
     expect(removal).toHaveLength(1);
     expect(removal[0]!.opId).toBeTruthy();
@@ -90,10 +91,10 @@ describe("the question dock", () => {
   ] as const)("answers a gap %s", async (_name, refusal, said, cardStays) => {
     const gapBlock = block({ id: v7(1), type: "untracked", title: null, start_at: at("09:00"), end_at: at("09:30"), locked_fields: ["end_at"] });
     const stack = await mount([gapBlock], [], ({ service }) => void service.answer("patchBlock", refusal, refusal, refusal));
-    await act(async () => (await vi.waitFor(() => button("Keep as focus")!)).click());
-    await vi.waitFor(() => expect(toasts(stack)).toContain(said));
+    await act(async () => (await until(() => button("Keep as focus")!)).click());
+    await until(() => expect(toasts(stack)).toContain(said));
     expect(toasts(stack).some((entry) => entry.includes("is now focus"))).toBe(false);
-    await vi.waitFor(() => expect(button("Keep as focus") !== undefined).toBe(cardStays));
+    await until(() => expect(button("Keep as focus") !== undefined).toBe(cardStays));
     if (cardStays) expect(stack.core.timeline.getState().rows.blocks.get(v7(1))!.type).toBe("untracked");
   });
 
@@ -102,10 +103,10 @@ describe("the question dock", () => {
       block({ id: v7(1), type: "untracked", title: "Figma", start_at: at("09:00"), end_at: at("09:30"), locked_fields: ["end_at"] }),
       block({ id: v7(2), type: "untracked", title: null, start_at: at("10:00"), end_at: at("10:30"), locked_fields: ["end_at"] }),
     ]);
-    await vi.waitFor(() => expect(text()).toContain("Figma was open."));
+    await until(() => expect(text()).toContain("Figma was open."));
     const dock = document.querySelector<HTMLElement>('[aria-label="QUV needs you"]')!;
     await act(async () => void dock.dispatchEvent(new WheelEvent("wheel", { deltaX: 90, bubbles: true })));
-    await vi.waitFor(() => expect(text()).toContain("Your devices were active."));
+    await until(() => expect(text()).toContain("Your devices were active."));
     expect(text()).not.toContain("1 more");
     expect(stack.service.requestsOf("patchBlock")).toHaveLength(0);
   });
@@ -115,9 +116,9 @@ describe("the question dock", () => {
     ["does not when the first answer lets the permission offer in", true, /is now focus\.$/, true],
   ])("%s", async (_name, offers, said, offered) => {
     const stack = await mount([block({ id: v7(1), type: "untracked", title: null, start_at: at("09:00"), end_at: at("09:30"), locked_fields: ["end_at"] })], [], () => {}, { offers });
-    await act(async () => (await vi.waitFor(() => button("Keep as focus")!)).click());
-    await vi.waitFor(() => expect(toasts(stack)[0]).toMatch(said));
-    await vi.waitFor(() => expect(text().includes("Start QUV with your computer?")).toBe(offered));
+    await act(async () => (await until(() => button("Keep as focus")!)).click());
+    await until(() => expect(toasts(stack)[0]).toMatch(said));
+    await until(() => expect(text().includes("Start QUV with your computer?")).toBe(offered));
   });
 
   it("answers a mismatch with something else picked from recent titles, as a new block over the span", async () => {
@@ -134,23 +135,23 @@ describe("the question dock", () => {
         );
       },
     );
-    await vi.waitFor(() => expect(text()).toContain("Laptop showed YouTube during Report."));
+    await until(() => expect(text()).toContain("Laptop showed YouTube during Report."));
     await act(async () => button("Something else")!.click());
-    const choice = await vi.waitFor(() => [...document.querySelectorAll<HTMLButtonElement>(".what-sheet__choice")].find((entry) => entry.textContent?.includes("Design review"))!);
+    const choice = await until(() => [...document.querySelectorAll<HTMLButtonElement>(".what-sheet__choice")].find((entry) => entry.textContent?.includes("Design review"))!);
     expect([...document.querySelectorAll(".what-sheet__choice")].map((entry) => entry.textContent)).toEqual(["Design review"]);
     await act(async () => choice.click());
-    await vi.waitFor(() => expect(stack.service.requestsOf("createBlock")).toHaveLength(1));
+    await until(() => expect(stack.service.requestsOf("createBlock")).toHaveLength(1));
     expect(stack.service.requestsOf("createBlock")[0]!.body).toMatchObject({ title: "Design review", type: "focus", start_at: at("09:10"), end_at: at("09:40") });
   });
 
   it("answers a log's question in words, as a new log that answers it", async () => {
     const stack = await mount([], [voiceLog({ id: v7(601), status: "needs_answer", question: "Which project?", choices: ["Launch", "Hiring"] })]);
-    await vi.waitFor(() => expect(text()).toContain("Which project?"));
+    await until(() => expect(text()).toContain("Which project?"));
     expect(button("Launch")).toBeDefined();
     await act(async () => button("Say or type it")!.click());
     await typeInto(document.querySelector<HTMLInputElement>('input[aria-label="Say or type it"]')!, "the offsite");
     await act(async () => button("Send")!.click());
-    await vi.waitFor(() => expect(stack.service.requestsOf("createTypedLog")).toHaveLength(1));
+    await until(() => expect(stack.service.requestsOf("createTypedLog")).toHaveLength(1));
     expect(stack.service.requestsOf("createTypedLog")[0]!.body).toMatchObject({ text: "the offsite", answers_log_id: v7(601) });
   });
 
@@ -158,8 +159,8 @@ describe("the question dock", () => {
     const stack = await mount([], [voiceLog({ id: v7(601), status: "needs_retry", error: "transcription_failed" })], ({ service }) => {
       service.answer("retryVoiceLog", { status: 409, json: { error: "cannot_retry", message: "no" } });
     });
-    await act(async () => (await vi.waitFor(() => button("Try again")!)).click());
-    await vi.waitFor(() => expect(button("Try again")).toBeUndefined());
+    await act(async () => (await until(() => button("Try again")!)).click());
+    await until(() => expect(button("Try again")).toBeUndefined());
     expect(button("Type it")).toBeDefined();
     expect(stack.service.requestsOf("retryVoiceLog")).toHaveLength(1);
   });
@@ -193,13 +194,13 @@ describe("the call card", () => {
       answered(made);
       made.service.answer("likelyPeople", { json: { people: [{ person_id: ASHA, reason: "calendar", title: "Standup" }] } });
     });
-    await vi.waitFor(() => expect(text()).toMatch(/[AP]M\. On your calendar: Standup\./));
+    await until(() => expect(text()).toMatch(/[AP]M\. On your calendar: Standup\./));
     expect(text()).toContain("5-minute call");
     await act(async () => button("Asha Rao, QUV's guess")!.click());
-    await vi.waitFor(() => expect(bodyOf(stack, "answerCall")).toEqual([{ person_ids: [ASHA] }]));
-    await vi.waitFor(() => expect(toasts(stack)[0]).toBe("Call with Asha Rao, 5 min. That's everything. Your day is up to date."));
+    await until(() => expect(bodyOf(stack, "answerCall")).toEqual([{ person_ids: [ASHA] }]));
+    await until(() => expect(toasts(stack)[0]).toBe("Call with Asha Rao, 5 min. That's everything. Your day is up to date."));
     await act(async () => pressToast(stack, /^Call with/, "Undo"));
-    await vi.waitFor(() => expect(toasts(stack)).toContain("Undone."));
+    await until(() => expect(toasts(stack)).toContain("Undone."));
     expect(stack.service.requestsOf("unanswerCall")).toHaveLength(1);
   });
 
@@ -209,15 +210,15 @@ describe("the call card", () => {
       answered(made);
       made.service.answer("likelyPeople", { json: { people: [] } });
     });
-    await vi.waitFor(() => expect(button("Ravi")).toBeDefined());
+    await until(() => expect(button("Ravi")).toBeDefined());
     // Nobody new is asked for: the card keeps its length as its title.
     expect(text()).toContain("5-minute call");
     await act(async () => button("Ravi")!.click());
     expect(stack.service.requestsOf("answerCall")).toHaveLength(0);
     await act(async () => button("Skip")!.click());
-    await vi.waitFor(() => expect(toasts(stack)[0]).toMatch(/^Call with Ravi, 5 min\. Done\./));
+    await until(() => expect(toasts(stack)[0]).toMatch(/^Call with Ravi, 5 min\. Done\./));
     await act(async () => pressToast(stack, /^Call with Ravi/, "Undo"));
-    await vi.waitFor(() => expect(bodyOf(stack, "answerCall")).toEqual([{ skip: true }, { person_ids: [RAVI] }]));
+    await until(() => expect(bodyOf(stack, "answerCall")).toEqual([{ skip: true }, { person_ids: [RAVI] }]));
     expect(stack.service.requestsOf("unanswerCall")).toHaveLength(1);
   });
 
@@ -227,16 +228,16 @@ describe("the call card", () => {
       answered(made);
       made.service.answer("likelyPeople", { json: { people: [] } });
     });
-    await vi.waitFor(() => expect(text()).toContain("Who was it with, and what about?"));
+    await until(() => expect(text()).toContain("Who was it with, and what about?"));
     await act(async () => button("Someone else")!.click());
-    const field = await vi.waitFor(() => document.querySelector<HTMLInputElement>('input[aria-label="Find or add a name"]')!);
+    const field = await until(() => document.querySelector<HTMLInputElement>('input[aria-label="Find or add a name"]')!);
     expect(text()).toMatch(/[AP]M\. Android tells QUV a call happened, not who\./);
     await typeInto(field, "ravi");
     expect(button("Add “ravi”")!.disabled).toBe(true);
     await typeInto(field, "  Meera   Iyer ");
     expect(text()).toContain("No one with that name yet.");
     await act(async () => button("Add “Meera Iyer”")!.click());
-    await vi.waitFor(() => expect(bodyOf(stack, "answerCall")).toHaveLength(1));
+    await until(() => expect(bodyOf(stack, "answerCall")).toHaveLength(1));
     expect(bodyOf(stack, "createPerson")).toEqual([expect.objectContaining({ name: "Meera Iyer" })]);
     const made = [...stack.service.account().catalogue.get("people")!.values()].find((row) => row.name === "Meera Iyer")!;
     expect(bodyOf(stack, "answerCall")).toEqual([{ person_ids: [made.id] }]);
@@ -249,12 +250,12 @@ describe("the call card", () => {
       made.service.answer("likelyPeople", { json: { people: [] } });
       made.service.answer("answerCall", { status: 503, json: { error: "unavailable", message: "down" } });
     });
-    await act(async () => (await vi.waitFor(() => button("Skip")!)).click());
-    await vi.waitFor(() => expect(toasts(stack)).toContain("That didn't save. Check your connection and try again."));
+    await act(async () => (await until(() => button("Skip")!)).click());
+    await until(() => expect(toasts(stack)).toContain("That didn't save. Check your connection and try again."));
     await act(async () => button("Type")!.click());
     await typeInto(document.querySelector<HTMLInputElement>('input[aria-label="What was the call about?"]')!, "the venue for Saturday");
     await act(async () => button("Save")!.click());
-    await vi.waitFor(() => expect(stack.service.requestsOf("createTypedLog")).toHaveLength(1));
+    await until(() => expect(stack.service.requestsOf("createTypedLog")).toHaveLength(1));
     expect(stack.service.requestsOf("createTypedLog")[0]!.body).toMatchObject({ text: "the venue for Saturday", about_call: EVENT });
   });
 });
@@ -267,11 +268,11 @@ describe("the group and count cards", () => {
 
   it("makes the suggested group", async () => {
     const stack = await mount([], [], suggested);
-    await vi.waitFor(() => expect(text()).toContain("Asha and Ravi meet most weeks. Call them a group?"));
+    await until(() => expect(text()).toContain("Asha and Ravi meet most weeks. Call them a group?"));
     await act(async () => button("Call them Family")!.click());
-    await vi.waitFor(() => expect(bodyOf(stack, "createGroup")).toEqual([expect.objectContaining({ name: "Family", person_ids: [ASHA, RAVI], suggestion_key: `${ASHA},${RAVI}` })]));
-    await vi.waitFor(() => expect(toasts(stack)[0]).toBe("Family: Asha and Ravi. Only you see it. That's everything. Your day is up to date."));
-    await vi.waitFor(() => expect(button("Call them Family")).toBeUndefined());
+    await until(() => expect(bodyOf(stack, "createGroup")).toEqual([expect.objectContaining({ name: "Family", person_ids: [ASHA, RAVI], suggestion_key: `${ASHA},${RAVI}` })]));
+    await until(() => expect(toasts(stack)[0]).toBe("Family: Asha and Ravi. Only you see it. That's everything. Your day is up to date."));
+    await until(() => expect(button("Call them Family")).toBeUndefined());
   });
 
   it("sends No, thanks only once its toast leaves unused, and Undo brings the card back", async () => {
@@ -279,15 +280,15 @@ describe("the group and count cards", () => {
       suggested(made);
       made.service.on("dismissGroupSuggestion", () => ({ status: 204 }));
     });
-    await act(async () => (await vi.waitFor(() => button("No, thanks")!)).click());
-    await vi.waitFor(() => expect(button("No, thanks")).toBeUndefined());
+    await act(async () => (await until(() => button("No, thanks")!)).click());
+    await until(() => expect(button("No, thanks")).toBeUndefined());
     await act(async () => pressToast(stack, /^QUV won’t suggest them again\./, "Undo"));
-    await vi.waitFor(() => expect(button("No, thanks")).toBeDefined());
+    await until(() => expect(button("No, thanks")).toBeDefined());
     await act(async () => button("No, thanks")!.click());
-    const toast = await vi.waitFor(() => stack.core.toasts.getState().toasts.find((entry) => entry.text.startsWith("QUV won’t suggest"))!);
+    const toast = await until(() => stack.core.toasts.getState().toasts.find((entry) => entry.text.startsWith("QUV won’t suggest"))!);
     expect(stack.service.requestsOf("dismissGroupSuggestion")).toHaveLength(0);
     await act(async () => stack.core.toasts.dismiss(toast.id));
-    await vi.waitFor(() => expect(bodyOf(stack, "dismissGroupSuggestion")).toEqual([{ key: `${ASHA},${RAVI}` }]));
+    await until(() => expect(bodyOf(stack, "dismissGroupSuggestion")).toEqual([{ key: `${ASHA},${RAVI}` }]));
   });
 
   it("keeps the evening count in pencil, and Undo takes it back", async () => {
@@ -304,16 +305,16 @@ describe("the group and count cards", () => {
       // 9 PM in the account's zone.
       { clock: "15:30" },
     );
-    await vi.waitFor(() => expect(text()).toContain("Any chai or coffee today?"));
+    await until(() => expect(text()).toContain("Any chai or coffee today?"));
     expect(text()).toContain("Counted on 4 of the last 7 days; none yet today. A day stays blank unless you say.");
     expect([...document.querySelectorAll(".dock__answers button")].map((entry) => entry.textContent)).toEqual(["2", "None", "1", "3 or more"]);
     await act(async () => button("2")!.click());
-    await vi.waitFor(() => expect(bodyOf(stack, "createMoment")).toEqual([expect.objectContaining({ kind: "count", item: "chai", amount: 2, status: "suggested" })]));
-    await vi.waitFor(() => expect(toasts(stack)[0]).toBe("2 today, kept in pencil for chai or coffee. That's everything. Your day is up to date."));
-    await vi.waitFor(() => expect(button("3 or more")).toBeUndefined());
+    await until(() => expect(bodyOf(stack, "createMoment")).toEqual([expect.objectContaining({ kind: "count", item: "chai", amount: 2, status: "suggested" })]));
+    await until(() => expect(toasts(stack)[0]).toBe("2 today, kept in pencil for chai or coffee. That's everything. Your day is up to date."));
+    await until(() => expect(button("3 or more")).toBeUndefined());
     await act(async () => pressToast(stack, /kept in pencil/, "Undo"));
-    await vi.waitFor(() => expect(stack.service.requestsOf("deleteMoment")).toHaveLength(1));
-    await vi.waitFor(() => expect(button("3 or more")).toBeDefined());
+    await until(() => expect(stack.service.requestsOf("deleteMoment")).toHaveLength(1));
+    await until(() => expect(button("3 or more")).toBeDefined());
   });
 });
 
@@ -322,10 +323,10 @@ describe("answering in other ways", () => {
     const stack = await mount([block({ id: v7(1), type: "untracked", title: null, start_at: at("09:00"), end_at: at("09:30"), locked_fields: ["end_at"] })], [], ({ service }) => {
       service.answer("likely", { json: { part: "type", items: [{ id: "project", why: "", count: 3, guess: true }, { id: "youtube", why: "", count: 2, guess: true }] } });
     });
-    await act(async () => (await vi.waitFor(() => button("YouTube")!)).click());
+    await act(async () => (await until(() => button("YouTube")!)).click());
     expect(button("Something else")).toBeUndefined();
     expect(stack.service.requestsOf("likely")[0]!.query).toMatchObject({ part: "type", at: at("09:00") });
-    await vi.waitFor(() => expect(bodyOf(stack, "patchBlock")).toEqual([expect.objectContaining({ changes: { title: "YouTube", type: "personal", project_id: null } })]));
+    await until(() => expect(bodyOf(stack, "patchBlock")).toEqual([expect.objectContaining({ changes: { title: "YouTube", type: "personal", project_id: null } })]));
   });
 
   it("answers a question by voice, as a log that answers it", async () => {
@@ -333,13 +334,13 @@ describe("answering in other ways", () => {
     const stack = await mount([], [voiceLog({ id: v7(601), status: "needs_answer", question: "Which project?", choices: ["Launch", "Hiring"] })], () => {}, { platform: { recorder } });
     // jsdom's forms cannot carry audio; what the logs service is asked to send is what counts here.
     const sendVoice = vi.spyOn(stack.core.logs, "sendVoice").mockResolvedValue({ kind: "queued" });
-    await act(async () => (await vi.waitFor(() => button("Say or type it")!)).click());
+    await act(async () => (await until(() => button("Say or type it")!)).click());
     const mic = () => document.querySelector<HTMLButtonElement>("button.mic")!;
     expect(mic().getAttribute("aria-label")).toBe("Answer by voice");
     await act(async () => mic().click());
-    await vi.waitFor(() => expect(mic().getAttribute("aria-label")).toBe("Listening… tap to send"));
+    await until(() => expect(mic().getAttribute("aria-label")).toBe("Listening… tap to send"));
     await act(async () => mic().click());
-    await vi.waitFor(() => expect(sendVoice).toHaveBeenCalledWith(expect.anything(), expect.objectContaining({ answers: v7(601) })));
-    await vi.waitFor(() => expect(text()).not.toContain("Which project?"));
+    await until(() => expect(sendVoice).toHaveBeenCalledWith(expect.anything(), expect.objectContaining({ answers: v7(601) })));
+    await until(() => expect(text()).not.toContain("Which project?"));
   });
 });

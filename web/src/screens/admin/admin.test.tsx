@@ -1,13 +1,13 @@
 // @vitest-environment jsdom
 import { act } from "react";
 import { createMemoryHistory, type RouterHistory } from "@tanstack/react-router";
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
+import { until as waitFor } from "../../testing/until.ts";
 
 // Screens load on first use; a busy machine takes its time.
-const waitFor = <T,>(check: () => T | Promise<T>) => vi.waitFor(check, { timeout: 10_000 });
 
 beforeAll(() => registerBuildScreens());
 

@@ -1,13 +1,13 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { testerRecord } from "../../testing/fixtures/records.ts";
 import { mountWithCore, typeInto, unmountWithCore } from "../../testing/mounted.tsx";
 import { localInstant, TestersSection } from "./testers.tsx";
+import { until as waitFor } from "../../testing/until.ts";
 
 // Screens load on first use; a busy machine takes its time.
-const waitFor = <T,>(check: () => T | Promise<T>) => vi.waitFor(check, { timeout: 10_000 });
 
 afterEach(() => unmountWithCore());
 

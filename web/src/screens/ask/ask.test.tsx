@@ -8,6 +8,7 @@ import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
 import { v7 } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
+import { until as waitFor } from "../../testing/until.ts";
 
 beforeAll(() => registerBuildScreens());
 
@@ -23,7 +24,6 @@ afterEach(() => {
   document.body.innerHTML = "";
 });
 
-const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
 const text = () => document.body.textContent ?? "";
 const button = (label: string) => [...document.querySelectorAll("button")].find((entry) => entry.textContent?.trim() === label) as HTMLButtonElement | undefined;
 const field = (label: string) => document.querySelector(`input[aria-label="${label}"]`) as HTMLInputElement;
@@ -65,7 +65,7 @@ const asked = (fields: Record<string, unknown> = {}) => ({ json: { ask: { id: v7
 describe("the narrow ask screen", { timeout: 30_000 }, () => {
   it("searches as the text settles, asks on submit, and drops the answer once the user types on", async () => {
     await render("/find");
-    const ask = await vi.waitFor(() => field("Ask, or find something you said") ?? Promise.reject(new Error("no field")), { timeout: 10_000 });
+    const ask = await waitFor(() => field("Ask, or find something you said") ?? Promise.reject(new Error("no field")), 10_000);
     stack!.service.answer("search", found(result(1, "log")), found(result(2, "log")));
     await type(ask, "coffee");
     expect(stack!.service.requestsOf("search")).toHaveLength(0);
@@ -95,7 +95,7 @@ describe("the narrow ask screen", { timeout: 30_000 }, () => {
 
   it("asks nothing for an empty box, shows the examples, and answers a failure with a retry", async () => {
     await render("/find");
-    const ask = await vi.waitFor(() => field("Ask, or find something you said") ?? Promise.reject(new Error("no field")), { timeout: 10_000 });
+    const ask = await waitFor(() => field("Ask, or find something you said") ?? Promise.reject(new Error("no field")), 10_000);
     await act(async () => ask.form!.requestSubmit());
     expect(stack!.service.requestsOf("ask")).toHaveLength(0);
     expect(text()).toContain("How much on coffee this month? or Does Tomas still owe me?");
@@ -114,7 +114,7 @@ describe("the narrow ask screen", { timeout: 30_000 }, () => {
   it("lists the user's own words when the service cannot tell, and opens a found meeting", async () => {
     const history = await render("/find?q=standup", { script: (service) => service.answer("search", found()) });
     stack!.service.answer("ask", asked({ can_tell: false, sentence: "I can't tell from your logs.", found: [result(5, "meeting", { text: null })] }));
-    const ask = await vi.waitFor(() => field("Ask, or find something you said") ?? Promise.reject(new Error("no field")), { timeout: 10_000 });
+    const ask = await waitFor(() => field("Ask, or find something you said") ?? Promise.reject(new Error("no field")), 10_000);
     expect(ask.value).toBe("standup");
     await act(async () => ask.form!.requestSubmit());
     await waitFor(() => expect(text()).toContain("In your words"));
@@ -142,7 +142,7 @@ describe("the desk find screen", { timeout: 30_000 }, () => {
 
   it("moves focus to the field on “/” except while typing elsewhere, and Escape clears the text", async () => {
     await render("/find", { desk: true });
-    const input = await vi.waitFor(() => field("Find or ask") ?? Promise.reject(new Error("no field")), { timeout: 10_000 });
+    const input = await waitFor(() => field("Find or ask") ?? Promise.reject(new Error("no field")), 10_000);
     const other = document.createElement("textarea");
     document.body.append(other);
     other.focus();

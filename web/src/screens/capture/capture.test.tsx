@@ -6,6 +6,7 @@ import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
 import { v7 } from "../../testing/fixtures/records.ts";
 import { CAPTURE_TITLES_KEY, CAPTURE_TITLES_MAX, captureLine, withTitle } from "./capture.ts";
 import { CaptureScreen } from "./index.tsx";
+import { until } from "../../testing/until.ts";
 
 let stack: CoreStack | null = null;
 afterEach(() => {
@@ -35,15 +36,15 @@ describe("the capture card", () => {
     ["nothing", "Nothing to capture", "No window was in front."],
   ])("a %s capture shows %s and never calls the service", async (kind, title, line) => {
     const { service } = await show({ kind, at_ms });
-    await vi.waitFor(() => expect(texts()).toEqual([title, line]));
+    await until(() => expect(texts()).toEqual([title, line]));
     expect(service.requests.filter((request) => request.name.includes("Capture"))).toEqual([]);
   });
 
   it("marks a window as a moment named by its site, keeping the title on this computer", async () => {
     const { service, core } = await show(windowCapture);
-    await vi.waitFor(() => expect(service.requestsOf("putCapture")).toHaveLength(1));
+    await until(() => expect(service.requestsOf("putCapture")).toHaveLength(1));
     // The time is told in the account's zone, which arrives with the account, not with the answer to the capture.
-    await vi.waitFor(() => expect(texts()[0]).toBe("Moment marked · 2:35 PM"));
+    await until(() => expect(texts()[0]).toBe("Moment marked · 2:35 PM"));
     expect(texts()[1]).toBe("Chrome on github.com, in “Pull request #12”. The window’s title stays on this computer.");
     const put = service.requestsOf("putCapture")[0]!;
     expect(put.body).toMatchObject({ app: "chrome", label: "Chrome", source: "desktop", started_at: "2026-03-02T09:05:00.000Z", ended_at: "2026-03-02T09:05:00.000Z" });
@@ -56,9 +57,9 @@ describe("the capture card", () => {
 
   it("a send that fails offers to try again, and the retry sends the same capture", async () => {
     const { service } = await show(windowCapture, ({ service }) => service.answer("putCapture", { status: 503, json: { error: "unavailable", message: "down" } }));
-    await vi.waitFor(() => expect(texts()).toEqual(["Couldn’t mark the moment", "QUV couldn’t reach the server. Try again."]));
+    await until(() => expect(texts()).toEqual(["Couldn’t mark the moment", "QUV couldn’t reach the server. Try again."]));
     await act(async () => button("Try again").click());
-    await vi.waitFor(() => expect(texts()[0]).toMatch(/^Moment marked/));
+    await until(() => expect(texts()[0]).toMatch(/^Moment marked/));
     const [first, second] = service.requestsOf("putCapture");
     expect(second!.params.id).toBe(first!.params.id);
   });
@@ -66,7 +67,7 @@ describe("the capture card", () => {
   it("undo removes the moment, even when the delete fails, and closes soon after", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     const { service } = await show(windowCapture);
-    await vi.waitFor(() => expect(service.requestsOf("putCapture")).toHaveLength(1));
+    await until(() => expect(service.requestsOf("putCapture")).toHaveLength(1));
     service.answer("deleteCapture", { status: 503, json: { error: "unavailable", message: "down" } });
     await act(async () => button("Undo").click());
     expect(texts()[0]).toBe("Removed the moment");
@@ -78,7 +79,7 @@ describe("the capture card", () => {
   it("stays open while the pointer rests on it, and closes about a second after it leaves", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     await show({ kind: "nothing", at_ms });
-    await vi.waitFor(() => expect(texts()[0]).toBe("Nothing to capture"));
+    await until(() => expect(texts()[0]).toBe("Nothing to capture"));
     await act(async () => card().dispatchEvent(new PointerEvent("pointerover", { bubbles: true })));
     await act(async () => vi.advanceTimersByTimeAsync(12_000));
     expect(hides()).toBe(0);
@@ -89,7 +90,7 @@ describe("the capture card", () => {
 
   it("closes at once when nothing was captured", async () => {
     await show(null);
-    await vi.waitFor(() => expect(hides()).toBe(1));
+    await until(() => expect(hides()).toBe(1));
   });
 });
 

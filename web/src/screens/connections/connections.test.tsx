@@ -1,10 +1,11 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import { at, device, uuid } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
+import { until as waitFor } from "../../testing/until.ts";
 
 beforeAll(() => registerBuildScreens());
 
@@ -46,7 +47,6 @@ async function show(path: string, fill: Fill = {}, timers?: unknown) {
 
 afterEach(closeApp);
 
-const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
 const text = () => document.body.textContent ?? "";
 const section = (name: string) => document.querySelector(`section[aria-label="${name}"]`) as HTMLElement | null;
 const buttons = (within: ParentNode = document) => [...within.querySelectorAll("button")];

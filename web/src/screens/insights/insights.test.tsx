@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { balanceBars } from "../../services/insights/figures.ts";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import type { CoreStack } from "../../testing/core-stack.ts";
@@ -8,6 +8,7 @@ import { installInsights, type InsightsFake } from "../../testing/fake-service/i
 import { block, lifeArea, v7 } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
+import { until as waitFor } from "../../testing/until.ts";
 
 beforeAll(async () => {
   registerBuildScreens();
@@ -47,7 +48,6 @@ async function show(path: string, now: number, setUp: (fake: InsightsFake, stack
     },
   });
 }
-const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
 const text = () => document.body.textContent ?? "";
 const button = (name: string, within: ParentNode = document) =>
   [...within.querySelectorAll("button")].find((element) => element.textContent?.trim() === name) as HTMLButtonElement | undefined;
@@ -83,7 +83,7 @@ describe("the insights header", { timeout: 30_000 }, () => {
 
   it("the week's header jumps to the timesheet section and focuses it", async () => {
     await show("/areas/insights?view=week", ist("2026-03-04", "10:00"));
-    const jump = await vi.waitFor(() => document.querySelector<HTMLButtonElement>("[aria-label='Go to the timesheet']") ?? Promise.reject(new Error("no jump")), { timeout: 10_000 });
+    const jump = await waitFor(() => document.querySelector<HTMLButtonElement>("[aria-label='Go to the timesheet']") ?? Promise.reject(new Error("no jump")), 10_000);
     await waitFor(() => expect(document.getElementById("timesheet")).not.toBeNull());
     await act(async () => jump.click());
     expect(document.activeElement?.id).toBe("timesheet");
@@ -236,13 +236,13 @@ describe("the journal's words", { timeout: 30_000 }, () => {
       const entry = { id: v7(900), day: "2026-03-04", text: "Walked to the lake", word: "Calm", how: "typed", written_at: new Date(NOW).toISOString(), version: 1, deleted_at: null };
       made.service.on("journal", () => ({ json: { entries: [entry], recordings: [], time: [], links: [], promises: [] } }));
     });
-    const row = await vi.waitFor(
+    const row = await waitFor(
       () => {
         const found = document.querySelector<HTMLButtonElement>(".insights-journal__row");
         if (!found) throw new Error("no journal row yet");
         return found;
       },
-      { timeout: 10_000 },
+      10_000,
     );
     const reads = stack.service.requestsOf("insightsDay").length;
     await act(async () => row.click());
@@ -294,7 +294,7 @@ describe("the search over the user's words", { timeout: 30_000 }, () => {
 
   it("shows what it found with the count; Escape closes a picker, then the found result, then the search", async () => {
     await show("/areas/insights", ist("2026-03-04", "10:00"));
-    const input = await vi.waitFor(() => document.querySelector<HTMLInputElement>(".insights-search input") ?? Promise.reject(new Error("no field")), { timeout: 10_000 });
+    const input = await waitFor(() => document.querySelector<HTMLInputElement>(".insights-search input") ?? Promise.reject(new Error("no field")), 10_000);
     const said = { id: v7(61), source: "log", kind: "said", at: "2026-03-02T09:00:00.000Z", day: "2026-03-02", text: "coffee with the team" };
     stack.service.answer("search", { json: { results: [said], total: 1, next_cursor: null, terms: ["coffee"] } });
     await act(async () => input.focus());

@@ -6,9 +6,9 @@ import type { JournalEntry } from "../../client/schemas/journal.ts";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { listPageDays, monthCells } from "./index.tsx";
+import { until as waitFor } from "../../testing/until.ts";
 
 // Screens load on first use; a busy machine takes its time.
-const waitFor = <T,>(check: () => T | Promise<T>) => vi.waitFor(check, { timeout: 10_000 });
 
 beforeAll(() => registerBuildScreens());
 

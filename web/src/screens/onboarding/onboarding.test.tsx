@@ -2,11 +2,12 @@
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { createMemoryHistory, type RouterHistory } from "@tanstack/react-router";
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { QuvApp } from "../../shell/app.tsx";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
 import { codeDigits, signInErrorText } from "./sign-in.ts";
+import { until as waitFor } from "../../testing/until.ts";
 
 beforeAll(() => registerBuildScreens());
 
@@ -20,7 +21,6 @@ afterEach(() => {
   document.body.innerHTML = "";
 });
 
-const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
 const text = () => document.body.textContent ?? "";
 const button = (label: string) => [...document.querySelectorAll("button")].find((entry) => entry.textContent === label) as HTMLButtonElement | undefined;
 

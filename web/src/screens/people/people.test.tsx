@@ -7,6 +7,7 @@ import type { CoreStack } from "../../testing/core-stack.ts";
 import { group, person, planItem, uuid } from "../../testing/fixtures/records.ts";
 import { typeInto } from "../../testing/mounted.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
+import { until as waitFor } from "../../testing/until.ts";
 
 beforeAll(async () => {
   registerBuildScreens();
@@ -83,7 +84,6 @@ async function show(path: string, { on = true, links = [], people, groups = [], 
   });
 }
 
-const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
 const text = () => document.body.textContent ?? "";
 const button = (name: string) =>
   [...document.querySelectorAll("button")].find((element) => element.textContent?.trim() === name || element.getAttribute("aria-label") === name) as

@@ -2,7 +2,7 @@
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { createMemoryHistory } from "@tanstack/react-router";
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { PlanItem } from "../../client/schemas/timeline.ts";
 import { createPlansService } from "../../services/plans/plans-service.ts";
 import { QuvApp } from "../../shell/app.tsx";
@@ -12,6 +12,7 @@ import { registerBuildScreens } from "../../testing/screens.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
 import { planHandlers } from "../../testing/fake-service/plans.ts";
 import { aheadKind, aheadToday, barPlacement, compactRange, trackOf } from "./track.ts";
+import { until as waitFor } from "../../testing/until.ts";
 
 // The screen's module is loaded before the first test, so no test pays for it under a busy machine.
 beforeAll(async () => {
@@ -34,7 +35,6 @@ afterEach(() => {
   document.body.innerHTML = "";
 });
 
-const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
 const text = () => document.body.textContent ?? "";
 const byLabel = (label: string) => document.querySelector(`[aria-label="${label}"]`) as HTMLElement | null;
 
@@ -182,7 +182,7 @@ describe("the plan drafting sheet", { timeout: 30_000 }, () => {
       service.on("planLeftovers", () => ({ json: { day: "2026-03-02", items: [] } }));
       service.on("savePlan", planHandlers.savePlan!);
     });
-    const action = await vi.waitFor(() => [...document.querySelectorAll("button")].find((button) => button.textContent === "Plan something")!);
+    const action = await waitFor(() => [...document.querySelectorAll("button")].find((button) => button.textContent === "Plan something")!);
     await act(async () => action.click());
     await waitFor(() => expect(text()).toContain("Add what you plan to do. QUV finds a time for each."));
     const save = () => [...document.querySelectorAll("button")].find((button) => button.textContent === "Save plan") as HTMLButtonElement;

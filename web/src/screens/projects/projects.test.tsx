@@ -1,10 +1,11 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import { lifeArea, person, project, uuid, v7 } from "../../testing/fixtures/records.ts";
 import { typeInto } from "../../testing/mounted.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
+import { until as waitFor } from "../../testing/until.ts";
 
 beforeAll(async () => {
   registerBuildScreens();
@@ -28,7 +29,6 @@ async function show(path: string, projects: Record<string, unknown>[], areas = [
   });
 }
 
-const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
 const text = () => document.body.textContent ?? "";
 
 describe("the projects screens", { timeout: 30_000 }, () => {

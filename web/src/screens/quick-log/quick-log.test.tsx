@@ -8,6 +8,7 @@ import { person, project, uuid } from "../../testing/fixtures/records.ts";
 import { mountWithCore, typeInto, unmountWithCore } from "../../testing/mounted.tsx";
 import { QuickLogScreen } from "./index.tsx";
 import { closeDelay, meterFactors, normalise, previewOf } from "./quick-log.ts";
+import { until } from "../../testing/until.ts";
 
 let stack: CoreStack | null = null;
 afterEach(() => {
@@ -36,32 +37,32 @@ const type = (value: string) => typeInto(field()!, value);
 describe("the quick-log box", () => {
   it("opens listening, with the captured moment's note link, and a letter switches to typing with that letter", async () => {
     const { core, host } = await open();
-    await vi.waitFor(() => expect(core.view.getState().recorder).toBe("listening"));
+    await until(() => expect(core.view.getState().recorder).toBe("listening"));
     expect(host.callsOf("capture_note_take")).toHaveLength(1);
     expect(mic().getAttribute("aria-label")).toBe("Stop and log");
     await key("l");
-    await vi.waitFor(() => expect(field()?.value).toBe("l"));
+    await until(() => expect(field()?.value).toBe("l"));
     expect(host.callsOf("voice_cancel")).toHaveLength(1);
     expect(core.view.getState().recorder).toBe("idle");
   });
 
   it("without a microphone it opens for typing, and the microphone is off", async () => {
     await open({ platform: { recorder: undefined } });
-    await vi.waitFor(() => expect(field()).not.toBeNull());
+    await until(() => expect(field()).not.toBeNull());
     expect(mic().disabled).toBe(true);
     expect(status()).toBe("Enter logs it");
   });
 
   it("a typed log joins the captured moment, shows Logged and closes 2.4 s after it was understood", async () => {
     const { host, service } = await open({ platform: { recorder: undefined } });
-    await vi.waitFor(() => expect(field()).not.toBeNull());
+    await until(() => expect(field()).not.toBeNull());
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     await type("  lunch with Ilse ");
     await key("Enter", field()!);
-    await vi.waitFor(() => expect(service.requestsOf("createTypedLog")).toHaveLength(1));
+    await until(() => expect(service.requestsOf("createTypedLog")).toHaveLength(1));
     const sent = host.callsOf("api_fetch").map((call) => (call.args as { request: { url: string; headers: [string, string][] } }).request).find((request) => request.url.endsWith("/v1/logs"))!;
     expect(sent.headers).toContainEqual(["x-quv-log-capture", "0190f3a4-5b6c-7d8e-9f01-23456789ab03/0190f3a4-5b6c-7d8e-9f01-23456789ab04"]);
-    await vi.waitFor(() => expect(status()).toBe("Logged"));
+    await until(() => expect(status()).toBe("Logged"));
     expect(field()!.readOnly).toBe(true);
     expect(document.querySelector(".quick-log__words")!.textContent).toBe("lunch with Ilse");
     await act(async () => vi.advanceTimersByTimeAsync(2_300));
@@ -72,19 +73,19 @@ describe("the quick-log box", () => {
 
   it("a log that needs consent closes the box at once", async () => {
     await open({ platform: { recorder: undefined } }, { status: "needs_consent", parse: null, decision: null });
-    await vi.waitFor(() => expect(field()).not.toBeNull());
+    await until(() => expect(field()).not.toBeNull());
     await type("lunch");
     await key("Enter", field()!);
-    await vi.waitFor(() => expect(hides()).toBe(1));
+    await until(() => expect(hides()).toBe(1));
   });
 
   it("a failed send keeps the box open with the text", async () => {
     const { service } = await open({ platform: { recorder: undefined } });
     service.answer("createTypedLog", { status: 400, json: { error: "bad_request", message: "no" } });
-    await vi.waitFor(() => expect(field()).not.toBeNull());
+    await until(() => expect(field()).not.toBeNull());
     await type("lunch");
     await key("Enter", field()!);
-    await vi.waitFor(() => expect(service.requestsOf("createTypedLog")).toHaveLength(1));
+    await until(() => expect(service.requestsOf("createTypedLog")).toHaveLength(1));
     expect(field()!.value).toBe("lunch");
     expect(field()!.readOnly).toBe(false);
     expect(hides()).toBe(0);
@@ -92,9 +93,9 @@ describe("the quick-log box", () => {
 
   it("typing a known person's alias previews them before sending", async () => {
     await open({ platform: { recorder: undefined } });
-    await vi.waitFor(() => expect(field()).not.toBeNull());
+    await until(() => expect(field()).not.toBeNull());
     await type("lunch with ilse");
-    await vi.waitFor(() => expect(document.querySelector(".quick-log__preview")?.textContent).toBe("with Ilse Jansen"));
+    await until(() => expect(document.querySelector(".quick-log__preview")?.textContent).toBe("with Ilse Jansen"));
   });
 });
 

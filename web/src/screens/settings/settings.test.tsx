@@ -8,6 +8,7 @@ import { registerBuildScreens } from "../../testing/screens.ts";
 import { device, group, lifeArea, place, project, rule, uuid } from "../../testing/fixtures/records.ts";
 import { typeInto } from "../../testing/mounted.tsx";
 import { deviceActivity } from "./account-sections.tsx";
+import { until as waitFor } from "../../testing/until.ts";
 
 beforeAll(() => registerBuildScreens());
 
@@ -45,7 +46,6 @@ afterEach(() => {
   closeApp();
 });
 
-const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
 const section = (name: string) => document.querySelector(`section[aria-label="${name}"]`) as HTMLElement | null;
 const text = () => document.body.textContent ?? "";
 const switchNamed = (name: string) => document.querySelector(`[role="switch"][aria-label="${name}"]`) as HTMLButtonElement | null;
@@ -161,7 +161,7 @@ describe("the shortcuts section", () => {
     });
     await waitFor(() => expect(caps()?.getAttribute("aria-label")).toBe("Change Log: now Ctrl + F9"));
     await act(async () => buttonNamed("Show")!.click());
-    const row = await vi.waitFor(() => {
+    const row = await waitFor(() => {
       const found = [...document.querySelectorAll(".shortcut-row")].find((entry) => entry.querySelector("dt")?.textContent === "Log over any app");
       if (!found) throw new Error("no row for the quick-log shortcut");
       return found;
@@ -199,7 +199,7 @@ describe("the account's sections", () => {
     await waitFor(() => expect(buttonNamed("Delete account…")).toBeTruthy());
     await act(async () => buttonNamed("Delete account…")!.click());
     await act(async () => buttonNamed("Email me a code")!.click());
-    const field = await vi.waitFor(() => document.querySelector('input[aria-label="6-digit code"]') as HTMLInputElement);
+    const field = await waitFor(() => document.querySelector('input[aria-label="6-digit code"]') as HTMLInputElement);
     expect(buttonNamed("Delete everything")!.disabled).toBe(true);
     await typeInto(field, "12 34 56");
     expect([field.value, buttonNamed("Delete everything")!.disabled]).toEqual(["123456", false]);

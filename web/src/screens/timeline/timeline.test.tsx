@@ -2,7 +2,7 @@
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { createMemoryHistory, type RouterHistory } from "@tanstack/react-router";
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Block, Layer, PlanItem } from "../../client/schemas/timeline.ts";
 import { QuvApp } from "../../shell/app.tsx";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
@@ -14,6 +14,7 @@ import { registerBuildScreens } from "../../testing/screens.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
 import { deviceUses } from "./block-sheet.tsx";
 import { timelineHandlers } from "../../testing/fake-service/timeline.ts";
+import { until as waitFor } from "../../testing/until.ts";
 
 beforeAll(async () => {
   registerBuildScreens();
@@ -35,7 +36,6 @@ afterEach(() => {
   document.body.innerHTML = "";
 });
 
-const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
 const text = () => document.body.textContent ?? "";
 const piece = (label: string) => [...document.querySelectorAll<HTMLButtonElement>(".tl-piece")].find((button) => button.getAttribute("aria-label")?.startsWith(label));
 const button = (name: string) =>

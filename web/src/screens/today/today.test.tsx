@@ -11,6 +11,7 @@ import { LONG_PRESS_MS } from "../../kit/voice/voice-ring.tsx";
 import { NowOpenerContext, type NowOpener } from "../../kit/contexts.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { TodayScreen } from "./index.tsx";
+import { until } from "../../testing/until.ts";
 
 // The desk's day is drawn by the timeline's module, loaded as the boot registers it.
 beforeAll(() => registerBuildScreens());
@@ -89,7 +90,7 @@ async function mount(options: MountOptions = {}) {
 const text = () => document.body.textContent ?? "";
 const aside = () => document.querySelector("aside")?.textContent ?? "";
 const lane = (name: string) => document.querySelector<HTMLElement>(`ol[aria-label="${name}"]`);
-const waitLong = <T,>(check: () => T) => vi.waitFor(check, { timeout: 10_000 });
+const waitLong = <T,>(check: () => T) => until(check, 10_000);
 const pointer = (target: Element, type: string, clientY: number) =>
   act(async () => void target.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, clientY })));
 const key = (name: string) => act(async () => void window.dispatchEvent(new KeyboardEvent("keydown", { key: name, bubbles: true })));
@@ -97,7 +98,7 @@ const key = (name: string) => act(async () => void window.dispatchEvent(new Keyb
 describe("the Today screen", () => {
   it("on a first day shows only the welcome and the first-day sentence", async () => {
     await mount();
-    await vi.waitFor(() => expect(text()).toContain("Your first day. It fills in as you log and as your devices run."));
+    await until(() => expect(text()).toContain("Your first day. It fills in as you log and as your devices run."));
     expect(text()).toContain("Welcome.");
     expect(text()).not.toContain("Next");
     expect(text()).not.toContain("See the whole day");
@@ -105,9 +106,9 @@ describe("the Today screen", () => {
 
   it("asks about a gap in the card area, and reports the day as seen once", async () => {
     const stack = await mount({ blocks: [block({ id: v7(1), type: "untracked", title: "Figma", start_at: at("05:00"), end_at: at("05:30"), locked_fields: ["end_at"] })] });
-    await vi.waitFor(() => expect(document.querySelector('[aria-label="QUV needs you"]')?.textContent).toContain("Figma was open."));
+    await until(() => expect(document.querySelector('[aria-label="QUV needs you"]')?.textContent).toContain("Figma was open."));
     expect(text()).toContain("See the whole day");
-    await vi.waitFor(() => expect(stack.service.requestsOf("patchRhythm").map((request) => request.body)).toEqual([{ seen: "2026-03-02" }]), { timeout: 4_000 });
+    await until(() => expect(stack.service.requestsOf("patchRhythm").map((request) => request.body)).toEqual([{ seen: "2026-03-02" }]), 4_000);
   });
 
   describe("the narrow column's now card", () => {
@@ -131,14 +132,14 @@ describe("the Today screen", () => {
       const opened: string[] = [];
       const stack = await mount({ blocks: [running], catalogue, opener: { openNow: () => opened.push("now"), type: () => {} } });
       await act(async () => void (await stack.core.prefs.setLook("classic")));
-      await vi.waitFor(() => expect(card()).toContain("Pitch · with Asha Rao · Ben"));
+      await until(() => expect(card()).toContain("Pitch · with Asha Rao · Ben"));
       expect(document.querySelector(".today__kind")?.textContent).toBe("Focus · Work · since 11:00 AM");
       expect(document.querySelector(".today__clock")?.textContent).toBe("1:00:00");
       expect(text()).not.toContain("You’re on");
       await act(async () => [...document.querySelectorAll("button")].find((entry) => entry.textContent?.startsWith("Deck"))!.click());
       expect(opened).toEqual(["now"]);
       await act(async () => [...document.querySelectorAll("button")].find((entry) => entry.textContent === "Stop")!.click());
-      await vi.waitFor(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
+      await until(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
     });
 
     it.each([
@@ -147,14 +148,14 @@ describe("the Today screen", () => {
     ])("gives way to the hero in %s", async (_case, { look, paused }, hero) => {
       const stack = await mount({ blocks: [running], catalogue, paused });
       await act(async () => void (await stack.core.prefs.setLook(look)));
-      await vi.waitFor(() => expect(document.querySelector(".today__hero")?.textContent).toContain(hero));
+      await until(() => expect(document.querySelector(".today__hero")?.textContent).toContain(hero));
       expect(document.querySelector(".today__kind")).toBeNull();
     });
   });
 
   it("on the desk, P resumes while paused; S and P do nothing with nothing running", async () => {
     const stack: CoreStack = await mount({ wide: true });
-    await vi.waitFor(() => expect(text()).toContain("Say it, or type it."));
+    await until(() => expect(text()).toContain("Say it, or type it."));
     await key("s");
     await key("p");
     expect(stack.service.requestsOf("patchBlock")).toHaveLength(0);
@@ -162,30 +163,30 @@ describe("the Today screen", () => {
     unmountWithCore();
 
     const paused = await mount({ wide: true, paused: true });
-    await vi.waitFor(() => expect(text()).toContain("Paused at"));
+    await until(() => expect(text()).toContain("Paused at"));
     await key("p");
-    await vi.waitFor(() => expect(paused.service.requestsOf("updateSettings").map((request) => request.body)).toEqual([{ tracking: { paused: false } }]));
+    await until(() => expect(paused.service.requestsOf("updateSettings").map((request) => request.body)).toEqual([{ tracking: { paused: false } }]));
   });
 
   it("on the desk, W shows the week, the arrows move it a week, and T comes back to the day", async () => {
     await mount({ wide: true });
-    await vi.waitFor(() => expect(text()).toContain("Say it, or type it."));
+    await until(() => expect(text()).toContain("Say it, or type it."));
     await key("w");
-    await vi.waitFor(() => expect(document.querySelector('[aria-label="Week"]')).not.toBeNull());
+    await until(() => expect(document.querySelector('[aria-label="Week"]')).not.toBeNull());
     expect(document.querySelector('[aria-label="Mon 2, Today"]')).not.toBeNull();
     await key("ArrowRight");
-    await vi.waitFor(() => expect(document.querySelector('[aria-label="Mon 9, Plans only"]')).not.toBeNull());
+    await until(() => expect(document.querySelector('[aria-label="Mon 9, Plans only"]')).not.toBeNull());
     await key("t");
-    await vi.waitFor(() => expect(document.querySelector('[aria-label="Week"]')).toBeNull());
+    await until(() => expect(document.querySelector('[aria-label="Week"]')).toBeNull());
   });
 
   it("after the last check-in asks for today's page, and Not tonight puts it off with an undo", async () => {
     // 14:00 UTC is 7:30 PM for the account: past its last check-in at 19:00.
     const stack = await mount({ now: "14:00", rhythm: rhythm(), blocks: [block({ id: v7(1), title: "Deck", start_at: at("08:00"), end_at: at("09:00") })] });
-    await vi.waitFor(() => expect(text()).toContain("Write today's page"));
+    await until(() => expect(text()).toContain("Write today's page"));
     await act(async () => [...document.querySelectorAll("button")].find((entry) => entry.textContent === "Not tonight")!.click());
-    await vi.waitFor(() => expect(stack.service.requestsOf("patchRhythm").map((request) => request.body)).toContainEqual({ page_later: "2026-03-02" }));
-    await vi.waitFor(() => expect(text()).not.toContain("Write today's page"));
+    await until(() => expect(stack.service.requestsOf("patchRhythm").map((request) => request.body)).toContainEqual({ page_later: "2026-03-02" }));
+    await until(() => expect(text()).not.toContain("Write today's page"));
     expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toContain("Not tonight. Your journal is there when you want it.");
   });
 
@@ -194,20 +195,20 @@ describe("the Today screen", () => {
     ["desk", true],
   ])("on the %s page, the heading's notebook opens today's journal", async (_name, wide) => {
     const stack = await mount({ wide });
-    const notebook = await vi.waitFor(() => {
+    const notebook = await until(() => {
       const found = document.querySelector<HTMLButtonElement>('[aria-label="Journal for this day, nothing written yet"]');
       if (!found) throw new Error("no notebook yet");
       return found;
     });
     await act(async () => notebook.click());
-    await vi.waitFor(() => expect(document.querySelector('[role="dialog"]')).not.toBeNull());
+    await until(() => expect(document.querySelector('[role="dialog"]')).not.toBeNull());
     expect(stack.service.requestsOf("journal").at(-1)?.query).toMatchObject({ from: "2026-03-02", to: "2026-03-02" });
   });
 
   it("opens the journal to talk when the main microphone is held, and the talk sheet when it is clicked", async () => {
     const talked: string[] = [];
     await mount({ opener: { openNow: () => {}, type: () => {}, talk: () => talked.push("talk") } });
-    await vi.waitFor(() => expect(text()).toContain("Welcome."));
+    await until(() => expect(text()).toContain("Welcome."));
     const mic = () => document.querySelector<HTMLButtonElement>(".today__mic")!;
     const press = (ms: number) => {
       vi.useFakeTimers({ toFake: ["Date", "setTimeout", "clearTimeout"], now: Date.now() });
@@ -222,24 +223,24 @@ describe("the Today screen", () => {
     expect(text()).not.toContain("journal page");
 
     press(LONG_PRESS_MS);
-    await vi.waitFor(() => expect(text()).toContain('journal page {"talk":true}'));
+    await until(() => expect(text()).toContain('journal page {"talk":true}'));
     expect(talked).toEqual(["talk"]);
   });
 
   it("on the desk, S stops what runs at this minute", async () => {
     const stack = await mount({ wide: true, blocks: [block({ id: v7(1), title: "Deck", start_at: at("06:00"), end_at: at("06:30") })] });
-    await vi.waitFor(() => expect(text()).toContain("Deck"));
+    await until(() => expect(text()).toContain("Deck"));
     await key("s");
-    await vi.waitFor(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
+    await until(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
     expect((stack.service.requestsOf("patchBlock")[0]!.body as { changes: unknown }).changes).toEqual({ end_at: at("06:30") });
   });
 
   it("on the desk, a paused block can still be stopped, by its button or S", async () => {
     const stack = await mount({ wide: true, paused: true, blocks: [block({ id: v7(1), title: "Deck", start_at: at("05:50"), end_at: at("06:30") })] });
-    await vi.waitFor(() => expect(text()).toContain("Paused Deck"));
+    await until(() => expect(text()).toContain("Paused Deck"));
     expect([...document.querySelectorAll("button")].some((entry) => entry.textContent === "Stop")).toBe(true);
     await key("s");
-    await vi.waitFor(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
+    await until(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
     expect((stack.service.requestsOf("patchBlock")[0]!.body as { changes: unknown }).changes).toEqual({ end_at: at("06:30") });
   });
 
@@ -268,7 +269,7 @@ describe("the Today screen", () => {
     await waitLong(() => expect(document.querySelector("aside .sheet")).not.toBeNull());
     expect(aside()).not.toContain("Today so far");
     await act(async () => document.querySelector<HTMLButtonElement>("aside .sheet__close")!.click());
-    await vi.waitFor(() => expect(aside()).toContain("Today so far"));
+    await until(() => expect(aside()).toContain("Today so far"));
   });
 
   it("on the desk, a block's sheet says why it has its life area and puts it in another by the chips", async () => {
@@ -309,9 +310,9 @@ describe("the Today screen", () => {
     ]);
     expect(aside()).not.toContain("New area");
     await act(async () => [...chips.querySelectorAll("button")].find((entry) => entry.textContent === "Health")!.click());
-    await vi.waitFor(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
+    await until(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
     expect((stack.service.requestsOf("patchBlock")[0]!.body as { changes: unknown }).changes).toEqual({ areas: [{ area_id: uuid(1102), role: "main", reason: null }] });
-    await vi.waitFor(() => expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toContain("Deck: Health. QUV learns from this."));
+    await until(() => expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toContain("Deck: Health. QUV learns from this."));
   });
 
   it("on the desk, a block's grip moves its end in 5-minute steps, not past now nor under 5 minutes, and saves it", async () => {
@@ -331,21 +332,21 @@ describe("the Today screen", () => {
     await pointer(grip, "pointermove", 119.2);
     expect(tip()).toBe("Ends 11:10 AM · 1 h 10 m");
     await pointer(grip, "pointerup", 119.2);
-    await vi.waitFor(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
+    await until(() => expect(stack.service.requestsOf("patchBlock")).toHaveLength(1));
     expect((stack.service.requestsOf("patchBlock")[0]!.body as { changes: unknown }).changes).toEqual({ end_at: at("05:40") });
-    await vi.waitFor(() => expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toContain("Deck now ends 11:10 AM"));
+    await until(() => expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toContain("Deck now ends 11:10 AM"));
     expect(tip()).toBeUndefined();
   });
 
   it("on the desk, the header shows the weather once it is read, and nothing while it stays off", async () => {
     await mount({ wide: true });
-    await vi.waitFor(() => expect(text()).toContain("Say it, or type it."));
+    await until(() => expect(text()).toContain("Say it, or type it."));
     expect(document.querySelector(".today__header")?.textContent).not.toContain("°");
     unmountWithCore();
 
     const stack = await mount({ wide: true, located: true });
-    await vi.waitFor(() => expect(text()).toContain("Say it, or type it."));
+    await until(() => expect(text()).toContain("Say it, or type it."));
     await act(async () => void (await stack.core.prefs.setWeather("sky", true)));
-    await vi.waitFor(() => expect(document.querySelector(".today__header")?.textContent).toContain(" · 27° Rain"));
+    await until(() => expect(document.querySelector(".today__header")?.textContent).toContain(" · 27° Rain"));
   });
 });

@@ -7,6 +7,7 @@ import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
 import { at, block, planItem, v7 } from "../../testing/fixtures/records.ts";
 import { shortDuration } from "../../lib/time.ts";
 import { lastBlocks, nextPlan, trackedSoFar, TrayScreen } from "./index.tsx";
+import { until } from "../../testing/until.ts";
 
 let stack: CoreStack | null = null;
 afterEach(() => {
@@ -30,26 +31,26 @@ const text = () => document.body.textContent ?? "";
 describe("the tray popup", () => {
   it("with nothing running and tracking on, Stop is off and the now block says so", async () => {
     await open();
-    await vi.waitFor(() => expect(text()).toContain("Nothing running"));
+    await until(() => expect(text()).toContain("Nothing running"));
     expect(button("Stop").disabled).toBe(true);
     expect(button("Pause").disabled).toBe(false);
   });
 
   it("shows what runs with its time, and Stop ends it at this minute", async () => {
     const { service } = await open([block({ id: v7(1), start_at: at("09:00"), end_at: at("10:30"), title: "Quarterly report" })]);
-    await vi.waitFor(() => expect(text()).toContain("Quarterly report"));
+    await until(() => expect(text()).toContain("Quarterly report"));
     expect(text()).toContain("1:30:00 since 2:30 PM");
     await act(async () => button("Stop").click());
-    await vi.waitFor(() => expect(service.requestsOf("patchBlock")).toHaveLength(1));
+    await until(() => expect(service.requestsOf("patchBlock")).toHaveLength(1));
     expect((service.requestsOf("patchBlock")[0]!.body as { changes: unknown }).changes).toEqual({ end_at: at("10:30") });
-    await vi.waitFor(() => expect(stack!.core.toasts.getState().toasts.map((toast) => toast.text)[0]).toBe("Stopped Quarterly report at 4:00 PM."));
+    await until(() => expect(stack!.core.toasts.getState().toasts.map((toast) => toast.text)[0]).toBe("Stopped Quarterly report at 4:00 PM."));
   });
 
   it("pauses tracking on every device, then offers to resume", async () => {
     const { service } = await open();
-    await vi.waitFor(() => expect(button("Pause")).toBeDefined());
+    await until(() => expect(button("Pause")).toBeDefined());
     await act(async () => button("Pause").click());
-    await vi.waitFor(() => expect(button("Resume")).toBeDefined());
+    await until(() => expect(button("Resume")).toBeDefined());
     expect(service.requestsOf("updateSettings")[0]!.body).toEqual({ tracking: { paused: true } });
     expect(stack!.core.toasts.getState().toasts.map((toast) => toast.text)).toEqual(["Tracking paused on every device."]);
   });
@@ -61,11 +62,11 @@ describe("the tray popup", () => {
       block({ id: v7(3), start_at: at("08:30"), end_at: at("09:00"), title: "Email" }),
       block({ id: v7(4), start_at: at("09:00"), end_at: at("09:30"), title: "Standup" }),
     ]);
-    await vi.waitFor(() => expect(document.querySelector('[aria-label="Last 3 blocks"]')).not.toBeNull());
+    await until(() => expect(document.querySelector('[aria-label="Last 3 blocks"]')).not.toBeNull());
     const titles = [...document.querySelectorAll(".tray__block-title")].map((entry) => entry.textContent);
     expect(titles).toEqual(["Standup", "Email", "Breakfast (suggested)"]);
     await act(async () => document.querySelector<HTMLButtonElement>('[aria-label="Check Breakfast"]')!.click());
-    await vi.waitFor(() => expect(host.callsOf("window_show")[0]?.args).toEqual({ window: "main", path: `/today/blocks/${v7(2)}` }));
+    await until(() => expect(host.callsOf("window_show")[0]?.args).toEqual({ window: "main", path: `/today/blocks/${v7(2)}` }));
   });
 
   it("Quit QUV ends the program", async () => {

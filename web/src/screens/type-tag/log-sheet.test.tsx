@@ -1,10 +1,11 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { block, v7 } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
+import { until as waitFor } from "../../testing/until.ts";
 
 beforeAll(async () => {
   registerBuildScreens();
@@ -59,7 +60,6 @@ async function showRun(parts: Parts, setUp: (stack: CoreStack) => void = () => {
   return stack;
 }
 
-const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
 const sheet = () => document.querySelector(".log-sheet");
 const sheetText = () => sheet()?.textContent ?? "";
 /** The first element of a kind whose text (or accessible name) starts with `start`. */

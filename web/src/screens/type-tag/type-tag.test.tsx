@@ -1,12 +1,13 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { ListedLog } from "../../kit/log/log-pages.ts";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { block, lifeArea, moment, v7 } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { loggedSince } from "./index.tsx";
+import { until as waitFor } from "../../testing/until.ts";
 
 beforeAll(async () => {
   registerBuildScreens();
@@ -56,7 +57,6 @@ async function show(path: string, setUp: (stack: CoreStack) => void = () => {}) 
   });
 }
 
-const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
 const text = () => document.body.textContent ?? "";
 const figures = () => [...document.querySelectorAll(".name-page__figures dd")].map((entry) => entry.textContent);
 const button = (label: string) => [...document.querySelectorAll("button")].find((entry) => entry.textContent === label);
