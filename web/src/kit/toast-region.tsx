@@ -78,25 +78,46 @@ function ToastBox({ toast, toasts }: { toast: Toast; toasts: ToastStore }) {
   );
 }
 
+interface LeavingCopy {
+  /** Its own key: the same toast may leave twice within one exit (pushed again, then dismissed). */
+  key: number;
+  toast: Toast;
+}
+
 export function ToastRegion({ toasts }: { toasts: ToastStore }) {
   const shown = useStore(toasts, (state) => state.toasts);
   const reduced = useReducedMotion();
-  const [leaving, setLeaving] = useState<Toast[]>([]);
+  const [leaving, setLeaving] = useState<LeavingCopy[]>([]);
   const previous = useRef(shown);
+  const copies = useRef(0);
+  // Each exit owns its timer: a later change of the list must not cancel an earlier copy's end, or it stays forever.
+  const exits = useRef(new Set<ReturnType<typeof setTimeout>>());
+
+  useEffect(() => {
+    const running = exits.current;
+    return () => {
+      for (const timer of running) clearTimeout(timer);
+      running.clear();
+    };
+  }, []);
 
   useEffect(() => {
     const gone = previous.current.filter((toast) => !shown.some((entry) => entry.id === toast.id));
     previous.current = shown;
     if (gone.length === 0 || reduced) return;
-    setLeaving((current) => [...current, ...gone]);
-    const timer = setTimeout(() => setLeaving((current) => current.filter((toast) => !gone.includes(toast))), LEAVING_MS);
-    return () => clearTimeout(timer);
+    const made = gone.map((toast) => ({ key: (copies.current += 1), toast }));
+    setLeaving((current) => [...current, ...made]);
+    const timer = setTimeout(() => {
+      exits.current.delete(timer);
+      setLeaving((current) => current.filter((copy) => !made.includes(copy)));
+    }, LEAVING_MS);
+    exits.current.add(timer);
   }, [shown, reduced]);
 
   return (
     <section className="toasts" aria-label="Notifications" aria-live="polite" aria-relevant="additions text">
-      {leaving.map((toast) => (
-        <div key={`leaving-${toast.id}`} className="toast toast--leaving" data-tone={toast.tone} aria-hidden="true">
+      {leaving.map(({ key, toast }) => (
+        <div key={`leaving-${key}`} className="toast toast--leaving" data-tone={toast.tone} aria-hidden="true">
           <ToastBody toast={toast} leaving />
         </div>
       ))}
