@@ -2,7 +2,7 @@
 // fixed here; the boot registers the factories that a build has, and a service without a factory answers every
 // call with a clear error instead of doing nothing.
 import type { VoiceLog } from "../client/schemas/logs.ts";
-import type { ReadableStore } from "../lib/store.ts";
+import { createStore, type ReadableStore } from "../lib/store.ts";
 import type { PlanItem } from "../client/schemas/timeline.ts";
 import type { AppCore } from "./app-core.ts";
 
@@ -25,7 +25,18 @@ export interface TurnOnOffer {
   measure: string[];
 }
 
-export type SendResult = { kind: "sent"; log: VoiceLog } | { kind: "queued" } | { kind: "failed"; message: string };
+/** "kept": a voice log whose upload failed and whose clip waits in memory for "Try again" (no log outbox here). */
+export type SendResult = { kind: "sent"; log: VoiceLog } | { kind: "queued" } | { kind: "kept"; id: string; message: string } | { kind: "failed"; message: string };
+
+/** A voice log that could not be sent, kept with its clip under its own id until it is sent or discarded. */
+export interface KeptLog {
+  id: string;
+  recordedAt: number;
+  durationMs: number;
+  /** Why the last try failed. */
+  message: string;
+  sending: boolean;
+}
 type Outcome<Extra extends string = never> = "sent" | "failed" | Extra;
 
 export interface LogsService {
@@ -41,6 +52,12 @@ export interface LogsService {
   turnOn(logId: string, offer: TurnOnOffer): Promise<Outcome<"not_now">>;
   /** The logs whose outcome the user waits for. */
   readonly pending: ReadonlySet<string>;
+  /** Voice logs kept after a failed upload, oldest first. */
+  readonly kept: ReadableStore<{ logs: KeptLog[] }>;
+  /** Sends a kept log again under the same id; null when no such log is kept or it is already being sent. */
+  retryKept(logId: string): Promise<SendResult | null>;
+  /** Drops a kept log and its clip; nothing is sent. */
+  discardKept(logId: string): void;
   dispose(): void;
 }
 
@@ -151,6 +168,7 @@ export class MissingServiceError extends Error {
 }
 
 const missing = new WeakSet<object>();
+const noneKept: ReadableStore<{ logs: KeptLog[] }> = createStore<{ logs: KeptLog[] }>({ logs: [] });
 
 /** Whether a service is the stand-in of one this build does not have (its members beyond calls are not there). */
 export function isMissingService(service: object): boolean {
@@ -162,6 +180,7 @@ export function missingService<T extends object>(service: string): T {
   const proxy = new Proxy({} as T, {
     get(_target, property) {
       if (property === "pending") return new Set<string>();
+      if (property === "kept") return noneKept;
       if (property === "dispose") return () => {};
       if (property === "then") return undefined;
       return () => Promise.reject(new MissingServiceError(service));

@@ -1,5 +1,6 @@
 // The sync store: how many logs and edits wait to be sent and whether the live feed is down, and the one status
-// line made from them. On the desktop only queued edits can show: it has no log outbox and no socket feed.
+// line made from them. The desktop has no log outbox and no socket feed: its queued logs are the voice logs kept in
+// memory after a failed upload.
 import type { OutboxEntry, OutboxKind, OutboxStore } from "../client/outbox.ts";
 import { createStore, type ReadableStore } from "../lib/store.ts";
 import { TIMING } from "../lib/timing.ts";
@@ -18,6 +19,8 @@ export interface SyncStore extends ReadableStore<SyncState> {
   recount(): Promise<void>;
   /** A socket feed's state: anything but null, "idle" and "live" turns `down` on after the grace time. */
   setLive(state: string | null): void;
+  /** Voice logs kept in memory after a failed upload (the desktop's stand-in for a log outbox); counted as queued logs. */
+  setKeptLogs(count: number): void;
   /** Wraps a store so that every put or remove of logs or edits asks for a recount. */
   watch(store: OutboxStore): OutboxStore;
   dispose(): void;
@@ -39,6 +42,7 @@ export function createSyncStore({ logs, edits, timers }: SyncSources): SyncStore
   let again = false;
   let grace: unknown = null;
   let disposed = false;
+  let kept = 0;
 
   const count = async () => {
     const cap = TIMING.QUEUED_LOGS_MAX;
@@ -47,7 +51,7 @@ export function createSyncStore({ logs, edits, timers }: SyncSources): SyncStore
       logs ? logs.list("typed", cap) : [],
       edits.list("edit", cap),
     ]);
-    const queuedLogs = Math.min(voice.length + typed.length, cap);
+    const queuedLogs = Math.min(voice.length + typed.length + kept, cap);
     const state = store.getState();
     if (state.queuedLogs !== queuedLogs || state.queuedEdits !== queued.length) {
       store.setState({ queuedLogs, queuedEdits: queued.length });
@@ -95,6 +99,11 @@ export function createSyncStore({ logs, edits, timers }: SyncSources): SyncStore
           store.setState({ down: true });
         }, TIMING.LIVE_DOWN_GRACE_MS);
       }
+    },
+    setKeptLogs(count) {
+      if (count === kept) return;
+      kept = count;
+      void recount();
     },
     watch(inner) {
       const changed = (kind: OutboxKind) => {

@@ -18,6 +18,8 @@ import { ConsentBlock } from "../../kit/titles.tsx";
 import { ToastRegion } from "../../kit/toast-region.tsx";
 import { MicButton } from "../../kit/voice/voice-ring.tsx";
 import { isBlockType, blockTypeWords } from "../../lib/vocabulary.ts";
+import { queryKeys } from "../../lib/query-keys.ts";
+import { useStore } from "../../lib/store.ts";
 import { nameList } from "../../lib/labels.ts";
 import { useRecorder, useTypedSend, useVoiceLog } from "../../services/logs/hooks.ts";
 import { useRunningBlock } from "../../services/now.ts";
@@ -39,6 +41,8 @@ export function QuickLogScreen() {
   const running = useRunningBlock();
   const [mode, setMode] = useState<Mode>("voice");
   const [logId, setLogId] = useState<string | null>(null);
+  /** A recording the service could not take, waiting in the logs service for "Try again". */
+  const [keptId, setKeptId] = useState<string | null>(null);
   const [text, setText] = useState("");
   const [heard, setHeard] = useState<string | null>(null);
   const [leaving, setLeaving] = useState(false);
@@ -69,6 +73,7 @@ export function QuickLogScreen() {
     (result: SendResult) => {
       if (result.kind === "sent") setLogId(result.log.id);
       else if (result.kind === "queued") close();
+      else if (result.kind === "kept") setKeptId(result.id);
     },
     [close],
   );
@@ -110,6 +115,15 @@ export function QuickLogScreen() {
     },
     [sent, listening, recorder, send, noticeShown, close],
   );
+
+  // A kept recording leaves the list when it was sent (its log is cached by then) or discarded.
+  const stillKept = useStore(core.logs.kept, (state) => keptId !== null && state.logs.some((entry) => entry.id === keptId));
+  useEffect(() => {
+    if (keptId === null || stillKept) return;
+    setKeptId(null);
+    if (core.queryClient.getQueryData(queryKeys.log(keptId))) setLogId(keptId);
+    else close();
+  }, [keptId, stillKept, core, close]);
 
   // Closing once the log settles.
   useEffect(() => {
@@ -177,7 +191,15 @@ export function QuickLogScreen() {
 
   const logged = log?.status === "applied";
   const understanding = recorder.phase === "sending" || (sent && !logged);
-  const status = logged ? "Logged" : understanding ? "Understanding…" : listening ? "Listening… stop talking, or press Enter" : "Enter logs it";
+  const status = logged
+    ? "Logged"
+    : understanding
+      ? "Understanding…"
+      : listening
+        ? "Listening… stop talking, or press Enter"
+        : stillKept
+          ? "Not sent yet"
+          : "Enter logs it";
   const meterLabel = logged ? "Logged" : understanding ? "Understanding…" : "Listening…";
   const showMeter = mode === "voice" || (sent && !heard);
   const words = log?.transcript || heard;

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { createLogsService } from "../../services/logs/logs-service.ts";
 import { answerLogWithItsId, type CoreStack, type CoreStackOptions } from "../../testing/core-stack.ts";
@@ -96,6 +96,80 @@ describe("the quick-log box", () => {
     await until(() => expect(field()).not.toBeNull());
     await type("lunch with ilse");
     await until(() => expect(document.querySelector(".quick-log__preview")?.textContent).toBe("with Ilse Jansen"));
+  });
+});
+
+describe("a voice log the service could not take", () => {
+  // jsdom's blobs cannot give their bytes, which the request proxy reads to send a clip; the webview's can.
+  const arrayBuffer = Object.getOwnPropertyDescriptor(Blob.prototype, "arrayBuffer");
+  beforeAll(() => {
+    Blob.prototype.arrayBuffer = function (this: Blob) {
+      return new Promise<ArrayBuffer>((resolve, reject) => {
+        const reader = new FileReader();
+        reader.onload = () => resolve(reader.result as ArrayBuffer);
+        reader.onerror = () => reject(reader.error);
+        reader.readAsArrayBuffer(this);
+      });
+    };
+  });
+  afterAll(() => {
+    if (arrayBuffer) Object.defineProperty(Blob.prototype, "arrayBuffer", arrayBuffer);
+    else delete (Blob.prototype as Partial<Blob>).arrayBuffer;
+  });
+  /** Drops uploads while offline; counts the clips it accepted, by log id. */
+  function flaky(service: CoreStack["service"]) {
+    const state = { offline: true, accepted: new Map<string, number>() };
+    service.on("uploadVoice", (request) => {
+      if (state.offline) return { drop: true };
+      const id = (request.body as { id: string }).id;
+      state.accepted.set(id, (state.accepted.get(id) ?? 0) + 1);
+      expect(request.files.map((file) => [file.name, file.size > 0])).toEqual([["audio", true]]);
+      return answerLogWithItsId({ input: "voice", transcript: "back from lunch" })(request);
+    });
+    return state;
+  }
+  const button = (label: string) => [...document.querySelectorAll<HTMLButtonElement>(".toasts button")].find((entry) => entry.textContent === label);
+  const toastText = () => document.querySelector(".toasts .toast:not(.toast--leaving) .toast__text")?.textContent;
+
+  async function recordOffline() {
+    const stack = await open();
+    const state = flaky(stack.service);
+    await vi.waitFor(() => expect(stack.core.view.getState().recorder).toBe("listening"));
+    await key("Enter");
+    await vi.waitFor(() => expect(button("Try again")).toBeDefined());
+    expect(toastText()).toBe("You're offline. Your recording is kept here until you try again.");
+    expect(stack.service.requestsOf("uploadVoice").length).toBeGreaterThan(0);
+    expect(status()).toBe("Not sent yet");
+    expect(hides()).toBe(0);
+    return { ...stack, state };
+  }
+
+  it("is kept in the box, and Try again once back sends it exactly once with its clip", async () => {
+    const { service, state, core } = await recordOffline();
+    const tries = service.requestsOf("uploadVoice").length;
+    await act(async () => button("Try again")!.click());
+    await vi.waitFor(() => expect(service.requestsOf("uploadVoice").length).toBeGreaterThan(tries));
+    await vi.waitFor(() => expect(core.logs.kept.getState().logs[0]?.sending).toBe(false));
+    await vi.waitFor(() => expect(button("Try again")).toBeDefined());
+    expect(state.accepted.size).toBe(0);
+
+    state.offline = false;
+    await act(async () => button("Try again")!.click());
+    await vi.waitFor(() => expect(status()).toBe("Logged"));
+    expect([...state.accepted.values()]).toEqual([1]);
+    const ids = new Set(service.requestsOf("uploadVoice").map((request) => (request.body as { id: string }).id));
+    expect(ids.size).toBe(1);
+    expect(button("Try again")).toBeUndefined();
+  });
+
+  it("Discard lets the recording go and sends nothing", async () => {
+    const { service, state } = await recordOffline();
+    const tries = service.requestsOf("uploadVoice").length;
+    state.offline = false;
+    await act(async () => button("Discard")!.click());
+    await vi.waitFor(() => expect(toastText()).toBe("Discarded. That recording is gone."));
+    expect(service.requestsOf("uploadVoice")).toHaveLength(tries);
+    expect(state.accepted.size).toBe(0);
   });
 });
 

@@ -122,6 +122,96 @@ describe("sending a log", () => {
   });
 });
 
+/** A service that drops uploads while offline and keeps the logs it accepted, as the real one keeps each id once. */
+function flakyVoiceService(service: CoreStack["service"]) {
+  const state = { offline: true, accepted: new Map<string, number>() };
+  service.on("uploadVoice", (request) => {
+    if (state.offline) return { drop: true };
+    const id = (request.body as { id: string }).id;
+    if (state.accepted.has(id)) return { status: 409, json: { error: "duplicate", message: "That log is already here." } };
+    state.accepted.set(id, request.files.find((file) => file.name === "audio")?.size ?? 0);
+    return answerWith({ input: "voice", transcript: "back from lunch" })(request);
+  });
+  service.on("voiceLog", (request) =>
+    state.accepted.has(request.params.id!) ? { json: { voice_log: voiceLog({ id: request.params.id, input: "voice", transcript: "back from lunch" }) } } : { status: 404, json: { error: "not_found", message: "No." } },
+  );
+  return state;
+}
+
+describe("a voice log whose upload fails, without a log outbox", () => {
+  it.each([
+    { how: "the connection is gone", fail: { drop: true }, text: "You're offline. Your recording is kept here until you try again." },
+    { how: "the service is down", fail: { status: 503, json: { error: "unavailable", message: "down" } }, text: "You're offline. Your recording is kept here until you try again." },
+    { how: "the day's limit is reached", fail: { status: 429, json: { error: "daily_limit", message: "limit" } }, text: "That's today's limit of logs. Your recording is kept here until you send it or discard it." },
+  ])("keeps the clip when $how, counts it as waiting and offers Try again", async ({ fail, text }) => {
+    const { core, service } = start();
+    service.on("uploadVoice", () => fail as ScriptedAnswer);
+    const result = await core.logs.sendVoice(clip(4_000));
+    expect(result).toEqual({ kind: "kept", id: sentBody("uploadVoice").id, message: text });
+    expect(shown()).toEqual([{ tone: "warning", text, actions: ["Try again", "Discard"] }]);
+    expect(toasts()[0]!.durationMs).toBeNull();
+    expect(core.logs.kept.getState().logs).toMatchObject([{ recordedAt: Date.parse(at("09:00")), durationMs: 4_000, sending: false }]);
+    await vi.waitFor(() => expect(core.sync.getState().queuedLogs).toBe(1));
+  });
+
+  it("Try again once back sends the same log with its clip, and the service gets it exactly once", async () => {
+    const { core, service } = start();
+    const state = flakyVoiceService(service);
+    await core.logs.sendVoice(clip(4_000), { noticeShown: false });
+    const firstMeta = sentBody("uploadVoice");
+    toasts()[0]!.actions.find((action) => action.label === "Try again")!.onSelect();
+    await vi.waitFor(() => expect(service.requestsOf("uploadVoice").length).toBeGreaterThan(1));
+    await vi.waitFor(() => expect(core.logs.kept.getState().logs[0]?.sending).toBe(false));
+    expect(shown()[0]!.actions).toEqual(["Try again", "Discard"]);
+
+    state.offline = false;
+    const [first, second] = await Promise.all([core.logs.retryKept(firstMeta.id as string), core.logs.retryKept(firstMeta.id as string)]);
+    expect([first?.kind, second]).toEqual(["sent", null]);
+    expect([...state.accepted.values()]).toEqual([1]);
+    const sent = service.requestsOf("uploadVoice").map((request) => request.body as Shape);
+    expect(new Set(sent.map((meta) => JSON.stringify(meta)))).toEqual(new Set([JSON.stringify(firstMeta)]));
+    await vi.waitFor(() => expect(shown()[0]!.text).toBe("Started: Quarterly report"));
+    expect(core.logs.kept.getState().logs).toEqual([]);
+    await vi.waitFor(() => expect(core.sync.getState().queuedLogs).toBe(0));
+    expect(await core.logs.retryKept(firstMeta.id as string)).toBeNull();
+    expect(service.requestsOf("uploadVoice")).toHaveLength(sent.length);
+  });
+
+  it("a retry the service refuses as already there shows the log it has, and makes no second one", async () => {
+    const { core, service } = start();
+    const state = flakyVoiceService(service);
+    await core.logs.sendVoice(clip(4_000));
+    const id = sentBody("uploadVoice").id as string;
+    // The first upload reached the service, but its answer was lost on the way back.
+    state.accepted.set(id, 1);
+    state.offline = false;
+    const result = await core.logs.retryKept(id);
+    expect(result?.kind).toBe("sent");
+    expect(state.accepted.size).toBe(1);
+    expect(core.logs.kept.getState().logs).toEqual([]);
+  });
+
+  it("Discard drops the clip and sends nothing more; a refused retry drops it with the error", async () => {
+    const { core, service } = start();
+    flakyVoiceService(service);
+    await core.logs.sendVoice(clip(4_000));
+    toasts()[0]!.actions.find((action) => action.label === "Discard")!.onSelect();
+    await vi.waitFor(() => expect(core.logs.kept.getState().logs).toEqual([]));
+    expect(shown()).toEqual([{ tone: "info", text: "Discarded. That recording is gone.", actions: [] }]);
+    expect(core.logs.kept.getState().logs).toEqual([]);
+    expect(await core.logs.retryKept(sentBody("uploadVoice").id as string)).toBeNull();
+    expect(service.requestsOf("uploadVoice")).toHaveLength(1);
+
+    service.on("uploadVoice", () => ({ drop: true }));
+    const kept = await core.logs.sendVoice(clip(2_000));
+    expect(kept.kind).toBe("kept");
+    service.on("uploadVoice", () => ({ status: 400, json: { error: "bad_request", message: "no" } }));
+    const id = core.logs.kept.getState().logs[0]!.id;
+    expect(await core.logs.retryKept(id)).toEqual({ kind: "failed", message: "Something went wrong. Try again." });
+    expect(core.logs.kept.getState().logs).toEqual([]);
+  });
+});
+
 describe("following a log", () => {
   it("checks a pending log three times, 20 s apart, then says once that it is still working", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });

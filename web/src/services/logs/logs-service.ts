@@ -11,9 +11,18 @@ import type { AppCore } from "../../core/app-core.ts";
 import { consentNotice, consentState } from "../../core/consent.ts";
 import { accountZone } from "../../core/context.tsx";
 import { projectNamer } from "../../core/edits.ts";
-import { isMissingService, type LogsService, type RecordedClip, type SendContext, type SendResult, type TurnOnOffer } from "../../core/services.ts";
+import {
+  isMissingService,
+  type KeptLog,
+  type LogsService,
+  type RecordedClip,
+  type SendContext,
+  type SendResult,
+  type TurnOnOffer,
+} from "../../core/services.ts";
 import type { ToastAction, ToastInput } from "../../core/toasts.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
+import { createStore } from "../../lib/store.ts";
 import { TIMING } from "../../lib/timing.ts";
 import {
   UNDERSTANDING_TEXT,
@@ -33,14 +42,22 @@ const MINUTE_MS = 60_000;
 export const EMPTY_TYPED_TEXT = "Type what you're doing first.";
 export const QUEUED_TEXT = "Saved. It's sent when you're back online.";
 export const STILL_WORKING_TEXT = "Still working on it. It'll show on Today when it's ready.";
+export const KEPT_OFFLINE_TEXT = "You're offline. Your recording is kept here until you try again.";
+export const KEPT_LIMIT_TEXT = "That's today's limit of logs. Your recording is kept here until you send it or discard it.";
+export const DISCARDED_TEXT = "Discarded. That recording is gone.";
 export const ANSWER_NOT_TAKEN_TEXT = "QUV couldn't use that answer, so nothing was taken. Its question is still on Today.";
 
 /** The text of a failed request to the service. */
 export function errorText(error: unknown): string {
-  if (error instanceof ApiError && error.status === 429 && error.code === "daily_limit") return "That's today's limit of logs. It resets at midnight.";
+  if (isDailyLimit(error)) return "That's today's limit of logs. It resets at midnight.";
   if (isRetryableError(error)) return "You're offline. Try again when you're back.";
   return "Something went wrong. Try again.";
 }
+
+const isDailyLimit = (error: unknown) => error instanceof ApiError && error.status === 429 && error.code === "daily_limit";
+
+/** What a kept recording's toast says after a failed upload. */
+export const keptText = (error: unknown) => (isDailyLimit(error) ? KEPT_LIMIT_TEXT : KEPT_OFFLINE_TEXT);
 
 /** The counters and measures a log may suggest switching on, as the user reads them. */
 export const switchNames: { count: Record<string, string>; measure: Record<string, string> } = {
@@ -74,6 +91,14 @@ const offerNames = (offer: TurnOnOffer) => [...offer.count.map((name) => switchN
 
 type LogFlags = Pick<TypedLog, "ai_consent_version" | "answers_log_id" | "about_call" | "capture" | "weather_tag">;
 
+/** A recording whose upload failed, held with everything needed to send it again as the same log. */
+interface KeptClip {
+  meta: VoiceLogMeta;
+  audio: { blob: Blob; mime: string };
+  context: SendContext;
+  log: KeptLog;
+}
+
 const iso = (ms: number) => new Date(ms).toISOString();
 const lower = (id: string) => id.toLowerCase();
 
@@ -91,6 +116,14 @@ export function createLogsService(core: AppCore): LogsService {
   const typed = new Set<string>();
   let highlightTimer: unknown = null;
   let disposed = false;
+  // The desktop has no log outbox: a recording that could not be sent stays here, under its log id, so that "Try
+  // again" sends the same log (never a second one) and nothing the user said is lost while the page lives.
+  const keptClips = new Map<string, KeptClip>();
+  const kept = createStore<{ logs: KeptLog[] }>({ logs: [] });
+  const publishKept = () => {
+    kept.setState({ logs: [...keptClips.values()].map((clip) => clip.log) });
+    core.sync.setKeptLogs(keptClips.size);
+  };
 
   const me = () => queryClient.getQueryData<Me>(queryKeys.me());
   const zone = () => accountZone(queryClient);
@@ -331,6 +364,7 @@ export function createLogsService(core: AppCore): LogsService {
     context: SendContext,
     request: () => Promise<{ voice_log: VoiceLog }>,
     queue: (outbox: NonNullable<AppCore["outbox"]>) => Promise<void>,
+    keep?: (error: unknown) => SendResult,
   ): Promise<SendResult> => {
     if (context.answers) {
       const answered = lower(context.answers);
@@ -359,10 +393,41 @@ export function createLogsService(core: AppCore): LogsService {
           // a log that cannot be kept is reported as failed below
         }
       }
+      if (keep && isRetryableError(error)) return keep(error);
       const message = errorText(error);
       danger(message, id);
       return { kind: "failed", message };
     }
+  };
+
+  // The toast region dismisses a toast right after one of its actions ran: what the action shows under the same log
+  // must come after that, or the dismissal takes it away.
+  const afterChoice = (run: () => unknown) => () => void Promise.resolve().then(run);
+  const keptToast = (clip: KeptClip) =>
+    toast({
+      logId: clip.log.id,
+      tone: "warning",
+      text: clip.log.message,
+      actions: [
+        { label: "Try again", onSelect: afterChoice(() => service.retryKept(clip.log.id)) },
+        { label: "Discard", onSelect: afterChoice(() => service.discardKept(clip.log.id)) },
+      ],
+      durationMs: null,
+    });
+
+  /** Holds a recording whose upload failed and offers to send it again. */
+  const keepClip = (meta: VoiceLogMeta, audio: KeptClip["audio"], context: SendContext, error: unknown): SendResult => {
+    const message = keptText(error);
+    const clip: KeptClip = {
+      meta,
+      audio,
+      context,
+      log: { id: meta.id, recordedAt: Date.parse(meta.recorded_at), durationMs: meta.duration_ms, message, sending: false },
+    };
+    keptClips.set(meta.id, clip);
+    publishKept();
+    keptToast(clip);
+    return { kind: "kept", id: meta.id, message };
   };
 
   const failed = (error: unknown, logId?: string) => {
@@ -433,7 +498,70 @@ export function createLogsService(core: AppCore): LogsService {
         ...extra,
       };
       const audio = { blob: clip.audio.blob, mime: clip.audio.mime };
-      return send(id, extra, context, () => api.uploadVoice(meta, audio), (outbox) => outbox.addVoice(meta, audio));
+      return send(
+        id,
+        extra,
+        context,
+        () => api.uploadVoice(meta, audio),
+        (outbox) => outbox.addVoice(meta, audio),
+        (error) => keepClip(meta, audio, context, error),
+      );
+    },
+
+    kept,
+
+    async retryKept(logId) {
+      const clip = keptClips.get(lower(logId));
+      if (!clip || clip.log.sending) return null;
+      const { meta, audio, context } = clip;
+      const update = (log: Partial<KeptLog>) => {
+        clip.log = { ...clip.log, ...log };
+        publishKept();
+      };
+      const sentAs = async (log: VoiceLog): Promise<SendResult> => {
+        // Receiving caches the log at once, so a reader that sees it leave the kept list finds it sent.
+        const received = receive(log, meta.ai_consent_version !== undefined);
+        keptClips.delete(meta.id);
+        publishKept();
+        await received;
+        return { kind: "sent", log };
+      };
+      update({ sending: true });
+      if (context.answers) follow(context.answers);
+      follow(meta.id);
+      workingToast(meta.id, null);
+      try {
+        return await sentAs((await api.uploadVoice(meta, audio)).voice_log);
+      } catch (error) {
+        unfollow(meta.id);
+        if (isRetryableError(error)) {
+          update({ sending: false, message: keptText(error) });
+          keptToast(clip);
+          return { kind: "kept", id: meta.id, message: clip.log.message };
+        }
+        // A refused id may be the earlier try that reached the service after all: that log is the one to show.
+        if (error instanceof ApiError && error.status === 409) {
+          const earlier = await api.voiceLog(meta.id).then(({ voice_log: log }) => log, () => null);
+          if (earlier) {
+            follow(meta.id);
+            return sentAs(earlier);
+          }
+        }
+        keptClips.delete(meta.id);
+        publishKept();
+        const message = errorText(error);
+        danger(message, meta.id);
+        return { kind: "failed", message };
+      }
+    },
+
+    discardKept(logId) {
+      const id = lower(logId);
+      const clip = keptClips.get(id);
+      if (!clip || clip.log.sending) return;
+      keptClips.delete(id);
+      publishKept();
+      toast({ logId: id, tone: "info", text: DISCARDED_TEXT, durationMs: TIMING.NOTICE_TOAST_MS });
     },
 
     async continueBlock(blockId, label) {
