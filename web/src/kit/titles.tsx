@@ -1,6 +1,7 @@
 // The screen title, and the consent notice and block that every logging surface shows while the account's consent is
 // needed.
 import type { ReactNode } from "react";
+import { openOutside } from "../core/open-outside.ts";
 import { useAppCore } from "../core/context.tsx";
 import { useConsent, useLogsAwaitingConsent, type ConsentNotice as Notice } from "../core/consent.ts";
 import { useStore } from "../lib/store.ts";
@@ -34,7 +35,7 @@ export function ScreenTitle({ className, children }: { className?: string; child
 export const TERMS_LABEL = "OpenAI's API terms";
 
 export function ConsentNotice({ notice, id }: { notice: Pick<Notice, "text" | "termsUrl">; id?: string }) {
-  const { platform } = useAppCore();
+  const core = useAppCore();
   return (
     <p className="notice" id={id}>
       {notice.text}{" "}
@@ -42,7 +43,7 @@ export function ConsentNotice({ notice, id }: { notice: Pick<Notice, "text" | "t
         href={notice.termsUrl}
         onClick={(event) => {
           event.preventDefault();
-          void platform.openExternal?.(notice.termsUrl).catch(() => {});
+          void openOutside(core, notice.termsUrl);
         }}
       >
         {TERMS_LABEL}

@@ -10,8 +10,8 @@ import { JournalSheet } from "./journal-sheet.tsx";
 import { NothingHeardError } from "../../host/adapter/recorder.ts";
 import { useJournalRecorder } from "../../services/journal/hooks.ts";
 import { until as waitFor } from "../../testing/until.ts";
-
-// Screens load on first use; a busy machine takes its time.
+import { useAppCore } from "../../core/context.tsx";
+import { ToastRegion } from "../toast-region.tsx";
 
 afterEach(() => unmountWithCore());
 
@@ -172,3 +172,47 @@ describe("the journal sheet with the journal used", { timeout: 30_000 }, () => {
     expect(stack.service.requestsOf("makeJournalPromise").map((request) => (request.body as { text: string }).text)).toEqual(["I will send the report tomorrow."]);
   });
 });
+
+describe("the journal's terms link", () => {
+  it("says so when the desktop refuses to open the terms", async () => {
+    const recording = {
+      id: "0190f3a4-5b6c-7d8e-9f01-000000000009",
+      day,
+      recorded_at: "2026-03-05T10:00:00.000Z",
+      duration_ms: 9_000,
+      status: "needs_consent",
+      error: null,
+      heard: null,
+      outcome: null,
+      changes: [],
+      word_change: null,
+      entry_id: null,
+      can_retry: false,
+      can_undo: false,
+    };
+    const stack = await mountWithCore(
+      <>
+        <JournalSheet day={day} open onOpenChange={() => {}} />
+        <ToastRegionOfCore />
+      </>,
+      options,
+      (made) => {
+        script([])(made);
+        made.service.on("journal", () => ({ json: { entries: [], recordings: [recording], time: [], links: [], promises: [] } }));
+        made.host.fail("open_external", { kind: "unavailable", message: "The browser couldn't be opened.", status: null, code: null });
+      },
+    );
+    const terms = await waitFor(() => {
+      const link = [...document.querySelectorAll("a")].find((anchor) => anchor.textContent === "Terms");
+      expect(link).toBeDefined();
+      return link!;
+    });
+    await act(async () => terms.click());
+    await waitFor(() => expect(document.querySelector(".toasts")?.textContent).toContain("Couldn't open that page. The browser couldn't be opened."));
+    expect(stack.host.callsOf("open_external")).toHaveLength(1);
+  });
+});
+
+function ToastRegionOfCore() {
+  return <ToastRegion toasts={useAppCore().toasts} />;
+}

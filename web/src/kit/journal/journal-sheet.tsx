@@ -5,6 +5,7 @@ import { JOURNAL_LIMITS } from "../../client/constants.ts";
 import type { JournalEntry, JournalLink, JournalRecording } from "../../client/schemas/journal.ts";
 import { useConsent } from "../../core/consent.ts";
 import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
+import { openOutside } from "../../core/open-outside.ts";
 import { clockTime, dayOf, hourOf, shortDayLabel } from "../../lib/time.ts";
 import { failedText, texts, type JournalMessage, type TrackedRecording } from "../../services/journal/controller.ts";
 import {
@@ -206,7 +207,7 @@ function PendingNotes({ day, recordings }: { day: string; recordings: JournalRec
               href={consent.notice.termsUrl}
               onClick={(event) => {
                 event.preventDefault();
-                void core.platform.openExternal?.(consent.notice.termsUrl);
+                void openOutside(core, consent.notice.termsUrl);
               }}
             >
               Terms

@@ -116,3 +116,18 @@ describe("the admin area", { timeout: 30_000 }, () => {
     expect(button("30 days")).toBeUndefined();
   });
 });
+
+describe("the admin area's design links", { timeout: 30_000 }, () => {
+  it("say so when the desktop refuses to open them", async () => {
+    await render("/admin/ops", true);
+    stack!.host.fail("open_external", { kind: "refused", message: "QUV opens only its own and its partners' pages.", status: null, code: null });
+    const link = await waitFor(() => {
+      const found = [...document.querySelectorAll("a")].find((anchor) => anchor.textContent?.startsWith("Stage one"));
+      expect(found).toBeDefined();
+      return found!;
+    });
+    await act(async () => link.click());
+    await waitFor(() => expect(document.querySelector(".toasts")?.textContent).toContain("Couldn't open that page. QUV opens only its own and its partners' pages."));
+    expect(stack!.host.callsOf("open_external").map((call) => call.args)).toEqual([{ url: "https://design.example/1" }]);
+  });
+});

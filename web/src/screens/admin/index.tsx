@@ -5,16 +5,18 @@ import { Link, useNavigate, useParams } from "@tanstack/react-router";
 import { useEffect, useRef, useState } from "react";
 import type { AdminSectionSummary, DesignLink } from "../../client/schemas/admin.ts";
 import { useAppCore, useMe, useSession, useTick } from "../../core/context.tsx";
+import { openOutside } from "../../core/open-outside.ts";
 import { Button } from "../../kit/button.tsx";
 import { BrandMark } from "../../kit/icons.tsx";
 import { Segmented } from "../../kit/segmented.tsx";
+import { ToastRegion } from "../../kit/toast-region.tsx";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { queryStatus } from "../../lib/query-status.ts";
 import { relativeTime } from "../../services/admin/values.ts";
 import { NotFoundScreen } from "../../shell/not-found.tsx";
 import "./admin.css";
 import { SectionLayout } from "./metrics.tsx";
-import { TestersSection } from "./testers.tsx";
+import { TestersSection } from "./testers/index.tsx";
 import { ADMIN_TEXT as T, DAYS_DEFAULT, REFRESH_MS, TESTERS_SECTION, WINDOW_CHOICES } from "./texts.ts";
 
 const READ_TICK_MS = 30_000;
@@ -76,6 +78,7 @@ function AdminArea() {
           <ServiceSection summary={chosen} days={days} onDays={setDays} />
         )}
       </main>
+      <ToastRegion toasts={core.toasts} />
     </div>
   );
 }
@@ -126,7 +129,7 @@ function AdminNav({ entries, links, current }: { entries: AdminSectionSummary[];
                     title={link.summary}
                     onClick={(event) => {
                       event.preventDefault();
-                      void core.platform.openExternal?.(link.url);
+                      void openOutside(core, link.url);
                     }}
                   >
                     {link.label}

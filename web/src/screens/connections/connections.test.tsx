@@ -174,3 +174,53 @@ describe("assistants", () => {
     expect(dialog()?.textContent).not.toContain("Claude on my Mac");
   });
 });
+
+describe("when the desktop refuses to open a page", () => {
+  const REFUSED = "Couldn't open that page. QUV opens only its own and its partners' pages.";
+  async function showRefusing(path: string, fill: Fill = {}) {
+    const stack = await show(path, fill);
+    stack.host.fail("open_external", { kind: "refused", message: "QUV opens only its own and its partners' pages.", status: null, code: null });
+    stack.service.on("startGoogleCalendar", () => ({ json: { url: "https://accounts.google.com/o/oauth2/auth?x=1" } }));
+    return stack;
+  }
+
+  it("a suggested tool's Turn on says so, and never asks to finish in a page that did not open", async () => {
+    const stack = await showRefusing("/connections", {
+      data: [{ kind: "github", state: "off", since: null, has_data: false }],
+      suggestions: [{ kind: "github", reason: "stretches_by_hand", count: 3, minutes: 90 }],
+    });
+    await waitFor(() => expect(button("Turn on GitHub")).toBeTruthy());
+    await press(button("Turn on GitHub"));
+    await waitFor(() => expect(text()).toContain(REFUSED));
+    expect(stack.host.callsOf("open_external")).toHaveLength(1);
+    expect(text()).not.toContain("Finish in GitHub’s page");
+  });
+
+  it("the calendar's connect shows the refusal in its sheet instead of sending the user to a Google window", async () => {
+    await showRefusing("/connections");
+    await waitFor(() => expect(rowNamed("Google Calendar")?.getAttribute("aria-label")).toMatch(/\. off$/));
+    await press(rowNamed("Google Calendar"));
+    await press(button("Agree and connect", dialog()!));
+    await waitFor(() => expect(dialog()?.querySelector('[role="alert"]')?.textContent).toBe(REFUSED));
+    expect(dialog()?.textContent).not.toContain("Finish in the Google window");
+    expect(button("I’ve connected it", dialog()!)).toBeUndefined();
+  });
+
+  it("an assistant's Open button says the page did not open", async () => {
+    const stack = await showRefusing("/connections", { devices: [] });
+    await waitFor(() => expect(rowNamed("Claude")?.getAttribute("aria-label")).toMatch(/\. off$/));
+    await press(rowNamed("Claude"));
+    await press(button("Connect Claude", dialog()!));
+    await press(button("Open Claude", dialog()!));
+    await waitFor(() => expect(dialog()?.querySelector('[role="alert"]')?.textContent).toBe(REFUSED));
+    expect(stack.host.callsOf("open_external").map((call) => call.args)).toEqual([{ url: "https://claude.ai/customize/connectors" }]);
+  });
+
+  it("a source's connect says so instead of saying it opens", async () => {
+    await showRefusing("/connections", { data: [{ kind: "spotify", state: "off", since: null, has_data: false }] });
+    await waitFor(() => expect(button("Connect: Spotify")).toBeTruthy());
+    await press(button("Connect: Spotify"));
+    await waitFor(() => expect(text()).toContain(REFUSED));
+    expect(text()).not.toContain("Opening Spotify");
+  });
+});

@@ -6,6 +6,7 @@ import { ApiError } from "../../client/errors.ts";
 import { DATA_SOURCES, SOURCE_COPY, SOURCE_TEXTS, importFile, importMessage, sourceCard, type SourceAction, type SourceCard } from "../../client/data-sources.ts";
 import type { IntegrationProvider } from "../../client/schemas/connections.ts";
 import { useAppCore, useSession } from "../../core/context.tsx";
+import { openOutside } from "../../core/open-outside.ts";
 import { removeAfterUndo, undoToast } from "../../core/toasts.ts";
 import { Button } from "../../kit/button.tsx";
 import { queryKeys } from "../../lib/query-keys.ts";
@@ -55,8 +56,7 @@ export function MoreSources() {
     }
     try {
       const { url } = await api.startIntegration(provider);
-      toast(SOURCES_COPY.opening(card.title));
-      await core.platform.openExternal?.(url).catch(() => {});
+      if (await openOutside(core, url)) toast(SOURCES_COPY.opening(card.title));
     } catch (error) {
       toast(error instanceof ApiError && error.status === 404 ? SOURCES_COPY.notSetUp(card.title) : SOURCES_COPY.didntWork, error instanceof ApiError && error.status === 404 ? "info" : "danger");
     }

@@ -48,10 +48,11 @@ function Lists({ id }: { id: ConnectionId }) {
   );
 }
 
-function AssistantSteps({ assistant, address, onOpen }: { assistant: KnownAssistant; address: string; onOpen(): void }) {
+function AssistantSteps({ assistant, address, onOpen }: { assistant: KnownAssistant; address: string; onOpen(): Promise<string | null> }) {
   const name = entryOf(assistant).name;
   const steps = ASSISTANT_STEPS[assistant];
   const [copied, setCopied] = useState<"no" | "yes" | "failed">("no");
+  const [notOpened, setNotOpened] = useState<string | null>(null);
   const list = useRef<HTMLOListElement>(null);
   useEffect(() => list.current?.focus(), []);
   const copy = async () => {
@@ -82,9 +83,10 @@ function AssistantSteps({ assistant, address, onOpen }: { assistant: KnownAssist
         </li>
         <li>
           <p>{steps.first}</p>
-          <Button size="sm" variant={copied === "yes" ? "primary" : "secondary"} onClick={onOpen}>
+          <Button size="sm" variant={copied === "yes" ? "primary" : "secondary"} onClick={() => void onOpen().then(setNotOpened)}>
             {SHEET_COPY.open(name)}
           </Button>
+          {notOpened && <p role="alert">{notOpened}</p>}
         </li>
         <li>
           <p>{steps.second}</p>

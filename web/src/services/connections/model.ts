@@ -62,10 +62,15 @@ export interface AssistantPlace {
   connectorPage: string;
 }
 
-/** Where the known assistants live; settings of the interface, kept here in one place. */
+/**
+ * Where the known assistants live; settings of the interface, kept here in one place. The desktop opens an
+ * assistant's page only at its exact path with nothing after it, on the hosts the build names
+ * (QUV_PARTNER_ASSISTANT_HOST and QUV_PARTNER_SECOND_ASSISTANT_HOST in app/CMakeLists.txt); a test holds the two
+ * in step.
+ */
 export const ASSISTANT_PLACES: Readonly<Record<KnownAssistant, AssistantPlace>> = {
-  claude: { host: "claude.ai", connectorPage: "https://claude.ai/settings/connectors" },
-  chatgpt: { host: "chatgpt.com", connectorPage: "https://chatgpt.com/#settings/Connectors" },
+  claude: { host: "claude.ai", connectorPage: "https://claude.ai/customize/connectors" },
+  chatgpt: { host: "chatgpt.com", connectorPage: "https://chatgpt.com/plugins" },
 };
 
 const wholeWord = (name: string, word: string) => new RegExp(`(^|[^a-z0-9])${word}([^a-z0-9]|$)`, "i").test(name);

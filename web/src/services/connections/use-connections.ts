@@ -7,6 +7,7 @@ import { assistantConnectorAddresses } from "../../client/record-utils.ts";
 import type { Device } from "../../client/schemas/account.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore, useSession } from "../../core/context.tsx";
+import { openOutside, tryOpen } from "../../core/open-outside.ts";
 import { removeAfterUndo, undoToast, type ToastInput } from "../../core/toasts.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { TIMING } from "../../lib/timing.ts";
@@ -138,7 +139,8 @@ export interface ConnectionsModel {
   /** The link an assistant is given. */
   address: string;
   disconnectAssistant(device: Device): Promise<boolean>;
-  openAssistant(assistant: KnownAssistant): void;
+  /** Opens the assistant's connector page; answers null once it opened, else why it did not. */
+  openAssistant(assistant: KnownAssistant): Promise<string | null>;
   /** Starts waiting for a new device of this assistant; answers a stop. */
   awaitAssistant(assistant: KnownAssistant, onArrived: () => void): () => void;
   refresh(): void;
@@ -224,8 +226,10 @@ export function useConnectionsModel(): ConnectionsModel {
       setError(null);
       try {
         const { url } = await api.startGoogleCalendar();
-        await platform.openExternal?.(url).catch(() => {});
-        setOpened(true);
+        // "Finish in the Google window" only once that window is there; a refused page is said in its place.
+        const problem = await tryOpen(platform, url);
+        if (problem === null) setOpened(true);
+        else setError(problem);
       } catch (failure) {
         setError(isNotConfigured(failure) ? CONNECTIONS_COPY.calendarNotConfigured : failure instanceof NetworkError ? CONNECTIONS_COPY.offlineBack : CONNECTIONS_COPY.wrong);
       } finally {
@@ -280,7 +284,7 @@ export function useConnectionsModel(): ConnectionsModel {
       return true;
     },
     openAssistant(assistant) {
-      void platform.openExternal?.(ASSISTANT_PLACES[assistant].connectorPage).catch(() => {});
+      return tryOpen(platform, ASSISTANT_PLACES[assistant].connectorPage);
     },
     awaitAssistant(assistant, onArrived) {
       const waiting = { assistant, ids: new Set(devicesOf(assistant, devices ?? []).map((device) => device.id.toLowerCase())), onArrived };
@@ -387,8 +391,9 @@ export function useIntegrationActions(): IntegrationActions {
       } finally {
         setConnecting(null);
       }
+      // The provider's page must be open before the user is asked to finish there.
+      if (!(await openOutside(core, url))) return;
       notice(core, CONNECTIONS_COPY.finishIn(name));
-      await core.platform.openExternal?.(url).catch(() => {});
       // Each time the window comes back, look for the new account; the watch lasts until it shows up.
       stopWatch.current?.();
       const look = async () => {

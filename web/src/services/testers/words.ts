@@ -5,8 +5,11 @@ import { isUuid } from "../../client/schemas/common.ts";
 import { testerPlatforms, type FeedbackRecording, type TesterPlatform, type TesterUsage } from "../../client/schemas/admin.ts";
 
 /** The project's issue tracker, set for a build as VITE_ISSUE_TRACKER_URL: an issue's page is this address followed by
- * its number. */
-export const ISSUE_TRACKER_URL: string = import.meta.env.VITE_ISSUE_TRACKER_URL || "https://issues.quv.example/";
+ * its number. A build without one shows the numbers without links. */
+export const ISSUE_TRACKER_URL: string | null = import.meta.env.VITE_ISSUE_TRACKER_URL || null;
+
+/** The page of an issue, or null without a tracker. */
+export const issuePage = (number: number, tracker = ISSUE_TRACKER_URL) => (tracker ? `${tracker}${number}` : null);
 
 export const platformNames: Record<string, string> = {
   windows: "Windows",

@@ -1,266 +1,15 @@
-// The admin area's testers section: the list, adding a tester, and one tester's page with their use in counts, their
-// feedback, the admins' calls and notes, linked issues and their record.
+// One tester's page: their use in counts, their feedback, the admins' calls and notes, linked issues and their record.
 import { useEffect, useRef, useState } from "react";
-import { testerPlatforms, type Tester, type TesterNote, type TesterPlatform } from "../../client/schemas/admin.ts";
-import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
-import { Button } from "../../kit/button.tsx";
-import { ChipButton, Chip } from "../../kit/chips.tsx";
-import { dayOf, localToInstant, zonedParts } from "../../lib/time.ts";
-import { queryStatus } from "../../lib/query-status.ts";
-import { relativeTime } from "../../services/admin/values.ts";
-import { adminTexts, useTester, useTesterActions, useTesters } from "../../services/testers/hooks.ts";
-import { checkAddForm, ISSUE_NUMBER_TEXT, ISSUE_TRACKER_URL, issueNumber, platformName, usageFigures } from "../../services/testers/words.ts";
-import { ADMIN_TEXT } from "./texts.ts";
-
-type View = { kind: "list" } | { kind: "add" } | { kind: "tester"; id: string };
-
-export function TestersSection() {
-  const [view, setView] = useState<View>({ kind: "list" });
-  return (
-    <article className="admin-section testers">
-      <header className="admin-section__head">
-        <h1 className="quv-title">Testers</h1>
-        <p className="muted">The people testing QUV: their record, your calls and notes, what they sent you, and how they use QUV as counts only.</p>
-      </header>
-      {view.kind === "tester" ? (
-        <TesterPage id={view.id} onBack={() => setView({ kind: "list" })} />
-      ) : (
-        <>
-          {view.kind === "add" && <AddTester onDone={(id) => setView(id ? { kind: "tester", id } : { kind: "list" })} />}
-          <TesterList onAdd={() => setView({ kind: "add" })} onOpen={(id) => setView({ kind: "tester", id })} adding={view.kind === "add"} />
-        </>
-      )}
-    </article>
-  );
-}
-
-function Retry({ text, retry }: { text: string; retry(): void }) {
-  return (
-    <p role="alert">
-      {text}{" "}
-      <Button size="sm" onClick={retry}>
-        {ADMIN_TEXT.tryAgain}
-      </Button>
-    </p>
-  );
-}
-
-function TesterList({ onAdd, onOpen, adding }: { onAdd(): void; onOpen(id: string): void; adding: boolean }) {
-  const { query, forbidden } = useTesters();
-  const zone = useTimeZone();
-  const now = useTick(30_000);
-  const status = queryStatus(query);
-  if (status === "loading") return <div className="admin-skeleton" role="status" aria-busy="true" aria-label={ADMIN_TEXT.loading} />;
-  if (!query.data) {
-    if (forbidden) return <p role="alert">{adminTexts.forbidden}</p>;
-    return <Retry text={status === "offline" ? ADMIN_TEXT.offline : "Couldn't load the testers."} retry={() => void query.refetch()} />;
-  }
-  return (
-    <section aria-label="Testers">
-      {!adding && (
-        <Button variant="primary" onClick={onAdd}>
-          Add tester
-        </Button>
-      )}
-      {query.data.length === 0 ? (
-        <div className="empty">
-          <h2>No testers yet</h2>
-          <p className="muted">Add someone who has signed in to QUV.</p>
-        </div>
-      ) : (
-        <ul className="testers-list">
-          {query.data.map((tester) => (
-            <li key={tester.id}>
-              <button type="button" className="testers-list__item press" onClick={() => onOpen(tester.id)}>
-                <strong>{tester.name ?? tester.email}</strong>
-                <span className="small muted">
-                  {[tester.name ? tester.email : null, tester.cohort, tester.platforms.map(platformName).join(", ") || null, `Feedback: ${tester.feedback_count}`]
-                    .filter(Boolean)
-                    .join(" · ")}
-                </span>
-                {tester.ok_to_contact && <Chip tone="success">OK to contact</Chip>}
-                <span className="xs muted">{tester.last_seen_at ? `Seen ${relativeTime(Date.parse(tester.last_seen_at), now, zone)}` : "Never seen"}</span>
-              </button>
-            </li>
-          ))}
-        </ul>
-      )}
-    </section>
-  );
-}
-
-function PlatformChips({ value, onChange }: { value: TesterPlatform[]; onChange(value: TesterPlatform[]): void }) {
-  return (
-    <div className="testers-chips" role="group" aria-label="Platforms">
-      {testerPlatforms.map((platform) => {
-        const on = value.includes(platform);
-        return (
-          <ChipButton key={platform} selected={on} onClick={() => onChange(on ? value.filter((other) => other !== platform) : [...value, platform])}>
-            {platformName(platform)}
-          </ChipButton>
-        );
-      })}
-    </div>
-  );
-}
-
-interface RecordValues {
-  cohort: string;
-  platforms: TesterPlatform[];
-  invitedOn: string;
-  startedOn: string;
-}
-
-/** Cohort, platforms and dates: the fields of adding a tester and of changing their record. */
-function RecordFields({ record, onChange }: { record: RecordValues; onChange(record: RecordValues): void }) {
-  const change = (patch: Partial<RecordValues>) => onChange({ ...record, ...patch });
-  return (
-    <>
-      <label>
-        Cohort
-        <input className="field" value={record.cohort} placeholder="Private beta 1" maxLength={40} onChange={(event) => change({ cohort: event.target.value })} />
-      </label>
-      <PlatformChips value={record.platforms} onChange={(platforms) => change({ platforms })} />
-      <label>
-        Invited on
-        <input className="field" type="date" value={record.invitedOn} onChange={(event) => event.target.value && change({ invitedOn: event.target.value })} />
-      </label>
-      <label>
-        Started on
-        <input className="field" type="date" value={record.startedOn} onChange={(event) => change({ startedOn: event.target.value })} />
-      </label>
-    </>
-  );
-}
-
-/** A form's error, its submit button ("Saving…" while busy) and Cancel. */
-function FormFoot({ error, saving, label, onCancel }: { error: string | null; saving: boolean; label: string; onCancel(): void }) {
-  return (
-    <>
-      {error && (
-        <p className="small" role="alert">
-          {error}
-        </p>
-      )}
-      <div className="testers-form__buttons">
-        <Button type="submit" variant="primary" busy={saving}>
-          {saving ? "Saving…" : label}
-        </Button>
-        <Button variant="quiet" onClick={onCancel}>
-          Cancel
-        </Button>
-      </div>
-    </>
-  );
-}
-
-function AddTester({ onDone }: { onDone(id: string | null): void }) {
-  const core = useAppCore();
-  const actions = useTesterActions();
-  const zone = useTimeZone();
-  const [email, setEmail] = useState("");
-  const [record, setRecord] = useState<RecordValues>(() => ({ cohort: "", platforms: [], invitedOn: dayOf(core.now(), zone), startedOn: "" }));
-  const [error, setError] = useState<string | null>(null);
-  const [saving, setSaving] = useState(false);
-  const submit = async () => {
-    const check = checkAddForm({ email, ...record });
-    if (!check.ok) return setError(check.message);
-    setSaving(true);
-    const outcome = await actions.add(check.body);
-    setSaving(false);
-    if (outcome.ok) onDone(outcome.value.id);
-    else setError(outcome.message);
-  };
-  return (
-    <form
-      className="card testers-form"
-      aria-label="Add a tester"
-      onSubmit={(event) => {
-        event.preventDefault();
-        void submit();
-      }}
-    >
-      <h2>Add a tester</h2>
-      <p className="small muted">They need an QUV account: ask them to sign in once first.</p>
-      <label>
-        Email of their QUV account
-        <input className="field" type="email" value={email} onChange={(event) => setEmail(event.target.value)} />
-      </label>
-      <RecordFields record={record} onChange={setRecord} />
-      <FormFoot error={error} saving={saving} label="Add" onCancel={() => onDone(null)} />
-    </form>
-  );
-}
-
-/** "YYYY-MM-DDTHH:MM" of an instant in a zone, and back; null for a value outside the calendar. */
-const localInput = (instant: number, zone: string) => {
-  const parts = zonedParts(instant, zone);
-  const two = (value: number) => String(value).padStart(2, "0");
-  return `${parts.year}-${two(parts.month)}-${two(parts.day)}T${two(parts.hour)}:${two(parts.minute)}`;
-};
-export function localInstant(text: string, zone: string): number | null {
-  const match = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})$/.exec(text);
-  if (!match) return null;
-  const [year, month, day, hour, minute] = match.slice(1).map(Number) as [number, number, number, number, number];
-  const date = new Date(Date.UTC(year, month - 1, day));
-  if (date.getUTCMonth() !== month - 1 || date.getUTCDate() !== day || hour > 23 || minute > 59) return null;
-  return localToInstant({ year, month, day, hour, minute }, zone);
-}
-
-function NoteForm({ note, onDone, testerId }: { note: TesterNote | null; onDone(): void; testerId: string }) {
-  const core = useAppCore();
-  const actions = useTesterActions();
-  const zone = useTimeZone();
-  const [kind, setKind] = useState<"call" | "note">(note?.kind ?? "call");
-  const [when, setWhen] = useState(() => localInput(note ? Date.parse(note.at) : core.now(), zone));
-  const [body, setBody] = useState(note?.body ?? "");
-  const [error, setError] = useState<string | null>(null);
-  const [saving, setSaving] = useState(false);
-  const submit = async () => {
-    const at = localInstant(when, zone);
-    if (body.trim() === "" || at === null) return setError("Write something first.");
-    setSaving(true);
-    const payload = { kind, at: new Date(at).toISOString(), body: body.trim() };
-    const outcome = note ? await actions.updateNote(testerId, note.id, payload) : await actions.addNote(testerId, payload);
-    setSaving(false);
-    if (outcome.ok) onDone();
-    else setError(outcome.message);
-  };
-  return (
-    <form
-      className="testers-form"
-      aria-label="Add a call or note"
-      onKeyDown={(event) => {
-        if (event.key === "Escape") {
-          event.stopPropagation();
-          onDone();
-        }
-      }}
-      onSubmit={(event) => {
-        event.preventDefault();
-        void submit();
-      }}
-    >
-      <div className="testers-chips" role="group" aria-label="Kind">
-        <ChipButton selected={kind === "call"} onClick={() => setKind("call")}>
-          Call
-        </ChipButton>
-        <ChipButton selected={kind === "note"} onClick={() => setKind("note")}>
-          Note
-        </ChipButton>
-      </div>
-      <label>
-        When
-        <input className="field" type="datetime-local" value={when} onChange={(event) => setWhen(event.target.value)} />
-      </label>
-      <label>
-        What was said or noticed
-        <textarea className="testers-textarea" rows={4} maxLength={4000} value={body} onChange={(event) => setBody(event.target.value)} />
-      </label>
-      <FormFoot error={error} saving={saving} label="Save" onCancel={onDone} />
-    </form>
-  );
-}
+import { testerPlatforms, type Tester, type TesterNote, type TesterPlatform } from "../../../client/schemas/admin.ts";
+import { useAppCore, useTick, useTimeZone } from "../../../core/context.tsx";
+import { openOutside } from "../../../core/open-outside.ts";
+import { Button } from "../../../kit/button.tsx";
+import { queryStatus } from "../../../lib/query-status.ts";
+import { relativeTime } from "../../../services/admin/values.ts";
+import { adminTexts, useTester, useTesterActions } from "../../../services/testers/hooks.ts";
+import { checkAddForm, ISSUE_NUMBER_TEXT, ISSUE_TRACKER_URL, issueNumber, issuePage, platformName, usageFigures } from "../../../services/testers/words.ts";
+import { ADMIN_TEXT } from "../texts.ts";
+import { NoteForm, RecordFields, Retry, type RecordValues } from "./parts.tsx";
 
 function Notes({ tester }: { tester: Tester }) {
   const actions = useTesterActions();
@@ -329,8 +78,23 @@ function Notes({ tester }: { tester: Tester }) {
   );
 }
 
-function Issues({ tester }: { tester: Tester }) {
+function IssueLink({ number, tracker }: { number: number; tracker: string | null }) {
   const core = useAppCore();
+  const page = issuePage(number, tracker);
+  if (!page) return <span>{`#${number}`}</span>;
+  return (
+    <a
+      href={page}
+      onClick={(event) => {
+        event.preventDefault();
+        void openOutside(core, page);
+      }}
+    >{`#${number}`}</a>
+  );
+}
+
+/** The tracker is a setting of the build; a test may give its own. */
+export function Issues({ tester, tracker = ISSUE_TRACKER_URL }: { tester: Tester; tracker?: string | null }) {
   const actions = useTesterActions();
   const [text, setText] = useState("");
   const [error, setError] = useState<string | null>(null);
@@ -343,13 +107,7 @@ function Issues({ tester }: { tester: Tester }) {
         <ul className="testers-chips">
           {tester.issue_numbers.map((number) => (
             <li key={number}>
-              <a
-                href={`${ISSUE_TRACKER_URL}${number}`}
-                onClick={(event) => {
-                  event.preventDefault();
-                  void core.platform.openExternal?.(`${ISSUE_TRACKER_URL}${number}`);
-                }}
-              >{`#${number}`}</a>
+              <IssueLink number={number} tracker={tracker} />
               <Button size="sm" variant="quiet" icon aria-label={`Unlink issue ${number}`} onClick={async () => {
                 const outcome = await actions.unlinkIssue(tester.id, number);
                 setError(outcome.ok ? null : outcome.message);
@@ -478,7 +236,7 @@ function RecordCard({ tester, onEnded }: { tester: Tester; onEnded(): void }) {
   );
 }
 
-function TesterPage({ id, onBack }: { id: string; onBack(): void }) {
+export function TesterPage({ id, onBack }: { id: string; onBack(): void }) {
   const { query, gone } = useTester(id);
   const zone = useTimeZone();
   const now = useTick(30_000);
@@ -588,4 +346,3 @@ function TesterPage({ id, onBack }: { id: string; onBack(): void }) {
     </div>
   );
 }
-

@@ -1,13 +1,15 @@
 // @vitest-environment jsdom
 import { act } from "react";
 import { afterEach, describe, expect, it } from "vitest";
-import type { CoreStack } from "../../testing/core-stack.ts";
-import { testerRecord } from "../../testing/fixtures/records.ts";
-import { mountWithCore, typeInto, unmountWithCore } from "../../testing/mounted.tsx";
-import { localInstant, TestersSection } from "./testers.tsx";
-import { until as waitFor } from "../../testing/until.ts";
-
-// Screens load on first use; a busy machine takes its time.
+import type { CoreStack } from "../../../testing/core-stack.ts";
+import { testerRecord } from "../../../testing/fixtures/records.ts";
+import { mountWithCore, typeInto, unmountWithCore } from "../../../testing/mounted.tsx";
+import { until as waitFor } from "../../../testing/until.ts";
+import { TestersSection } from "./index.tsx";
+import { localInstant } from "./parts.tsx";
+import { Issues } from "./tester-page.tsx";
+import { useAppCore } from "../../../core/context.tsx";
+import { ToastRegion } from "../../../kit/toast-region.tsx";
 
 afterEach(() => unmountWithCore());
 
@@ -97,3 +99,33 @@ describe("a note's local time", () => {
     expect(localInstant(value, "Asia/Kolkata")).toBe(instant);
   });
 });
+
+describe("a tester's issue numbers", () => {
+  const issues = () => [...document.querySelectorAll(".testers-chips li")];
+
+  it("without a tracker in the build are plain numbers, not links", async () => {
+    await mountWithCore(<Issues tester={full({ issue_numbers: [120] })} tracker={null} />);
+    expect(issues()[0]!.querySelector("a")).toBeNull();
+    expect(issues()[0]!.textContent).toContain("#120");
+  });
+
+  it("with a tracker open its page, and say so when the desktop refuses it", async () => {
+    const stack = await mountWithCore(
+      <>
+        <Issues tester={full({ issue_numbers: [120] })} tracker="https://api.quv.example/issues/" />
+        <ToastRegionOfCore />
+      </>,
+      {},
+      (made) => made.host.fail("open_external", { kind: "refused", message: "QUV opens only its own and its partners' pages.", status: null, code: null }),
+    );
+    const link = issues()[0]!.querySelector("a")!;
+    expect(link.getAttribute("href")).toBe("https://api.quv.example/issues/120");
+    await act(async () => link.click());
+    await waitFor(() => expect(document.querySelector(".toasts")?.textContent).toContain("Couldn't open that page. QUV opens only its own and its partners' pages."));
+    expect(stack.host.callsOf("open_external").map((call) => call.args)).toEqual([{ url: "https://api.quv.example/issues/120" }]);
+  });
+});
+
+function ToastRegionOfCore() {
+  return <ToastRegion toasts={useAppCore().toasts} />;
+}
