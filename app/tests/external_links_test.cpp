@@ -2,8 +2,12 @@
 // wrote them.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "app/commands/external_links.hpp"
 #include "app/tests/commands_fixture.hpp"
+#include "quv-core/testing/source_dir.hpp"
 
 namespace quv::app {
 namespace {
@@ -55,13 +59,19 @@ TEST(ExternalLinks, TheAllowList) {
   EXPECT_FALSE(is_partner_provider_host("anything", ""));
 }
 
-TEST(ExternalLinks, TheDeploymentsDefaults) {
+// The page opens its partners' pages on the hosts of the same file, so what it opens is what the desktop allows.
+TEST(ExternalLinks, TheDefaultsAreThePagesHosts) {
+  std::ifstream in(quv::testing::source_dir() / "web/src/host/contract/partners.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  const auto file = json::parse(text.str());
+  ASSERT_TRUE(file);
   const ExternalHosts hosts = default_partner_hosts();
-  EXPECT_EQ(hosts.account_host, "accounts.google.com");
-  EXPECT_EQ(hosts.account_manage_host, "myaccount.google.com");
-  for (const std::string& reserved : {hosts.provider_domain, hosts.assistant_host, hosts.second_assistant_host}) {
-    EXPECT_TRUE(reserved.ends_with(".example")) << reserved;
-  }
+  EXPECT_EQ((*file)["provider_domain"], hosts.provider_domain);
+  EXPECT_EQ((*file)["account_host"], hosts.account_host);
+  EXPECT_EQ((*file)["account_manage_host"], hosts.account_manage_host);
+  EXPECT_EQ((*file)["assistant_host"], hosts.assistant_host);
+  EXPECT_EQ((*file)["second_assistant_host"], hosts.second_assistant_host);
 }
 
 class OpenExternalTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 // says, and how the list is sorted into its sections. Everything here is a pure function of the service's answers,
 // so the list, the sheets and the settings' count of connections read the same views.
 import type { Device } from "../../client/schemas/account.ts";
+import partners from "../../host/contract/partners.json";
 import { connectionEntry, type ConnectionKey } from "../../lib/connections.ts";
 import { shortDuration } from "../../lib/time.ts";
 
@@ -63,14 +64,13 @@ export interface AssistantPlace {
 }
 
 /**
- * Where the known assistants live; settings of the interface, kept here in one place. The desktop opens an
- * assistant's page only at its exact path with nothing after it, on the hosts the build names
- * (QUV_PARTNER_ASSISTANT_HOST and QUV_PARTNER_SECOND_ASSISTANT_HOST in app/CMakeLists.txt); a test holds the two
- * in step.
+ * Where the known assistants live. The hosts come from the file the desktop's list of pages it opens is built from,
+ * and the desktop opens an assistant's page only at its exact path with nothing after it, so these are the pages
+ * "Open Claude" and "Open ChatGPT" can open.
  */
 export const ASSISTANT_PLACES: Readonly<Record<KnownAssistant, AssistantPlace>> = {
-  claude: { host: "claude.ai", connectorPage: "https://claude.ai/customize/connectors" },
-  chatgpt: { host: "chatgpt.com", connectorPage: "https://chatgpt.com/plugins" },
+  claude: { host: partners.assistant_host, connectorPage: `https://${partners.assistant_host}/customize/connectors` },
+  chatgpt: { host: partners.second_assistant_host, connectorPage: `https://${partners.second_assistant_host}/plugins` },
 };
 
 const wholeWord = (name: string, word: string) => new RegExp(`(^|[^a-z0-9])${word}([^a-z0-9]|$)`, "i").test(name);
