@@ -10,17 +10,12 @@ import { Page } from "../../kit/page.tsx";
 import { NotFoundScreen } from "../../shell/not-found.tsx";
 import { SETTINGS_COPY } from "../../services/settings/patches.ts";
 import { ListPage } from "./list-page.tsx";
-import {
-  CountSection,
-  GeneralSection,
-  HelpSection,
-  LookSection,
-  MeetingsSection,
-  PlacesSection,
-  PrivacySection,
-  TestingSection,
-  TrackingSection,
-} from "./plain-sections.tsx";
+import { CountSection, PlacesSection } from "./count-sections.tsx";
+import { GeneralSection } from "./general-section.tsx";
+import { HelpSection, TestingSection } from "./help-sections.tsx";
+import { LookSection, MeetingsSection } from "./look-section.tsx";
+import { PrivacySection } from "./privacy-sections.tsx";
+import { TrackingSection } from "./tracking-section.tsx";
 import { BuildLine, SettingsBlock, useSeesTesting } from "./rows.tsx";
 import { isSettingsSection, NAV_ACCOUNT, NAV_TOP, shownSection, type NavEntry, type SettingsSection } from "./sections.ts";
 import { AccountSection, DevicesSection, LifeAreasSection, WorkDomainsSection } from "./account-sections.tsx";

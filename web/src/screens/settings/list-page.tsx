@@ -13,7 +13,9 @@ import { useAccountSettings, useRulesCount, useSettingsRhythm, useSwitches } fro
 import { SETTINGS_COPY } from "../../services/settings/patches.ts";
 import { acceleratorKeys } from "../../services/settings/shortcuts.ts";
 import { useConnectMe } from "../../services/people/connections.ts";
-import { countedNames, LaunchAtLoginRow, lookWord } from "./plain-sections.tsx";
+import { countedNames } from "./count-sections.tsx";
+import { LaunchAtLoginRow } from "./general-section.tsx";
+import { lookWord } from "./look-section.tsx";
 import { BuildLine, LinkRow, RowGroup, useSeesTesting } from "./rows.tsx";
 
 function useQuickLogShortcut(): Shortcut | null {
