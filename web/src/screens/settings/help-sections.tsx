@@ -1,6 +1,7 @@
 // Testing QUV and help: reading the day, and the user guide.
 import { useState } from "react";
 import { useAppCore } from "../../core/context.tsx";
+import { openOutside } from "../../core/open-outside.ts";
 import { Button } from "../../kit/button.tsx";
 import { KeySheet } from "../../kit/legend-sheet.tsx";
 import { TesterContactSwitch } from "../../kit/tester-contact.tsx";
@@ -17,10 +18,13 @@ export function TestingSection() {
   );
 }
 
-/** The user guide, a page of the project's own documentation, set for a build as VITE_USER_GUIDE_URL. */
-export const USER_GUIDE_URL: string = import.meta.env.VITE_USER_GUIDE_URL || "https://quv.example/guide";
+/** The user guide, a page of the project's own documentation, set for a build as VITE_USER_GUIDE_URL; none without. */
+export const USER_GUIDE_URL: string | null = import.meta.env.VITE_USER_GUIDE_URL || null;
 
-export function HelpSection() {
+export const GUIDE_UNAVAILABLE = "Not part of this build";
+
+/** The guide's address is a setting of the build; a test may give its own. */
+export function HelpSection({ guide = USER_GUIDE_URL }: { guide?: string | null }) {
   const core = useAppCore();
   const [keyOpen, setKeyOpen] = useState(false);
   return (
@@ -32,9 +36,13 @@ export function HelpSection() {
           title="The user guide"
           sub="Everything QUV does, in plain words"
           end={
-            <Button size="sm" onClick={() => void core.platform.openExternal?.(USER_GUIDE_URL).catch(() => {})}>
-              Open
-            </Button>
+            guide ? (
+              <Button size="sm" onClick={() => void openOutside(core, guide)}>
+                Open
+              </Button>
+            ) : (
+              <span className="set-row__value small muted">{GUIDE_UNAVAILABLE}</span>
+            )
           }
         />
       </RowGroup>

@@ -14,9 +14,9 @@ import { CountSection, PlacesSection } from "./count-sections.tsx";
 import { GeneralSection } from "./general-section.tsx";
 import { HelpSection, TestingSection } from "./help-sections.tsx";
 import { LookSection, MeetingsSection } from "./look-section.tsx";
-import { PrivacySection } from "./privacy-sections.tsx";
+import { DataSection, JournalSection, PrivacySection } from "./privacy-sections.tsx";
 import { TrackingSection } from "./tracking-section.tsx";
-import { BuildLine, SettingsBlock, useSeesTesting } from "./rows.tsx";
+import { BuildLine, useSeesTesting } from "./rows.tsx";
 import { isSettingsSection, NAV_ACCOUNT, NAV_TOP, shownSection, type NavEntry, type SettingsSection } from "./sections.ts";
 import { AccountSection, DevicesSection, LifeAreasSection, WorkDomainsSection } from "./account-sections.tsx";
 import { NudgesSection } from "./nudges-section.tsx";
@@ -29,9 +29,6 @@ export { SETTINGS_SECTIONS } from "./sections.ts";
 
 export const WIDE_QUERY = "(min-width: 900px)";
 
-const PENDING_TITLES: Partial<Record<SettingsSection, string>> = {
-};
-
 function Section({ section, wide }: { section: SettingsSection; wide: boolean }) {
   switch (section) {
     case "general":
@@ -41,9 +38,12 @@ function Section({ section, wide }: { section: SettingsSection; wide: boolean })
     case "meetings":
       return <MeetingsSection />;
     case "privacy":
-    case "journal":
-    case "data":
       return <PrivacySection />;
+    // The wide layout shows these two inside privacy (see shownSection); a narrow window gives each its own page.
+    case "journal":
+      return <JournalSection />;
+    case "data":
+      return <DataSection />;
     case "places":
       return <PlacesSection />;
     case "count":
@@ -73,8 +73,6 @@ function Section({ section, wide }: { section: SettingsSection; wide: boolean })
           <WorkDomainsSection />
         </>
       );
-    default:
-      return <SettingsBlock title={PENDING_TITLES[section] ?? SETTINGS_COPY.title} />;
   }
 }
 

@@ -1,6 +1,7 @@
-// Privacy with the journal and data rows, and those two groups of rows on their own.
+// Privacy with the journal and data rows, and those two groups of rows on their own (the narrow window's pages).
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
+import { exportLeftOutLines } from "../../client/record-utils.ts";
 import { useAppCore, useSession, useTimeZone } from "../../core/context.tsx";
 import { Button } from "../../kit/button.tsx";
 import { dayOf } from "../../lib/time.ts";
@@ -59,6 +60,7 @@ function DataRows() {
     void core.queryClient.invalidateQueries({ queryKey: queryKeys.exportSwitches() });
   };
   const switches = exportSwitches.data;
+  const leftOut = switches ? exportLeftOutLines(switches) : [];
   return (
     <RowGroup label="Your data">
       <LinkRow to="/journal" search={{ export: true }} title="Journal as a document" />
@@ -76,6 +78,13 @@ function DataRows() {
         <SwitchRow title="Medicines in AI and exports" checked={switches.medicines.on} onChange={(on) => void inAi("medicines", on)} />
       )}
       {switches?.body.has && <SwitchRow title="Body data in AI and exports" checked={switches.body.on} onChange={(on) => void inAi("body", on)} />}
+      {leftOut.length > 0 && (
+        <div className="set-note small muted" role="note" aria-label="Left out of exports">
+          {leftOut.map((line) => (
+            <p key={line}>{line}</p>
+          ))}
+        </div>
+      )}
       <Row
         title="Timeline (CSV)"
         sub={busy === "csv" ? "Downloading…" : "Every block of every day, as a spreadsheet"}
@@ -108,6 +117,22 @@ export function PrivacySection() {
         <LinkRow to="/settings/tracking" title="Private apps" sub="Banking, passwords and the apps you add are never read" value="Edit" />
         <LinkRow to="/settings/account" title="Delete my account" sub="Everything, from every device" value="Delete…" />
       </RowGroup>
+      <DataRows />
+    </SettingsBlock>
+  );
+}
+
+export function JournalSection() {
+  return (
+    <SettingsBlock title="Journal">
+      <JournalRows />
+    </SettingsBlock>
+  );
+}
+
+export function DataSection() {
+  return (
+    <SettingsBlock title="Your data">
       <DataRows />
     </SettingsBlock>
   );

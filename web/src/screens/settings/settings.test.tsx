@@ -6,7 +6,10 @@ import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { device, group, lifeArea, place, project, rule, uuid } from "../../testing/fixtures/records.ts";
-import { typeInto } from "../../testing/mounted.tsx";
+import { mountWithCore, typeInto, unmountWithCore } from "../../testing/mounted.tsx";
+import { useAppCore } from "../../core/context.tsx";
+import { ToastRegion } from "../../kit/toast-region.tsx";
+import { HelpSection } from "./help-sections.tsx";
 import { deviceActivity } from "./account-sections.tsx";
 import { until as waitFor } from "../../testing/until.ts";
 
@@ -44,6 +47,7 @@ afterEach(() => {
   mediaListeners.clear();
   vi.unstubAllGlobals();
   closeApp();
+  unmountWithCore();
 });
 
 const section = (name: string) => document.querySelector(`section[aria-label="${name}"]`) as HTMLElement | null;
@@ -67,6 +71,18 @@ describe("the settings layout", () => {
     act(() => mediaListeners.forEach((listener) => listener()));
     await waitFor(() => expect(document.querySelector(".set-nav")).toBeNull());
     expect([section("Places") !== null, history.location.pathname]).toEqual([true, "/settings/places"]);
+  });
+
+  it.each([
+    ["/settings/journal", "Journal", ["Use my journal"], ["Private apps", "Timeline (CSV)"]],
+    ["/settings/data", "Your data", ["Timeline (CSV)", "Delete your account"], ["Use my journal", "Private apps"]],
+  ])("in a narrow window %s is a page of its own rows only", async (path, title, shown, hidden) => {
+    wide = false;
+    await show(path);
+    await waitFor(() => expect(section(title)).toBeTruthy());
+    expect(section("Privacy")).toBeNull();
+    for (const row of shown) expect(section(title)!.textContent).toContain(row);
+    for (const row of hidden) expect(text()).not.toContain(row);
   });
 
   it.each([
@@ -103,6 +119,15 @@ describe("sections", () => {
     await waitFor(() => expect(buttonNamed("Download")).toBeTruthy());
     await act(async () => buttonNamed("Download")!.click());
     await waitFor(() => expect(text()).toContain("That’s 2 exports this hour. Try again in 2 minutes."));
+  });
+
+  it("says before an export what it leaves out, only for what the account has and keeps out", async () => {
+    await show("/settings/data", (stack) =>
+      stack.service.on("exportSwitches", () => ({ json: { medicines: { has: true, on: false }, body: { has: false, on: false } } })),
+    );
+    await waitFor(() => expect(document.querySelector('[aria-label="Left out of exports"]')).toBeTruthy());
+    const note = document.querySelector('[aria-label="Left out of exports"]')!.textContent;
+    expect(note).toBe("Medicines aren't included: “Medicines in AI tools and exports” is off. Turn it on in Medicines’ settings, then export again.");
   });
 
   it("pauses tracking for every device from its switch", async () => {
@@ -460,3 +485,31 @@ describe("people on QUV", () => {
     await waitFor(() => expect(text()).toContain("In a meeting · 2 see it"));
   });
 });
+
+describe("help", () => {
+  it("without a guide in the build shows it as not available, with nothing to press", async () => {
+    await show("/settings/help");
+    await waitFor(() => expect(section("Help")).toBeTruthy());
+    const row = [...section("Help")!.querySelectorAll(".set-row")].find((entry) => entry.textContent?.includes("The user guide"))!;
+    expect(row.textContent).toContain("Not part of this build");
+    expect(row.querySelector("button")).toBeNull();
+  });
+
+  it("with a guide opens it, and says so when the desktop refuses it", async () => {
+    const stack = await mountWithCore(
+      <>
+        <HelpSection guide="https://api.quv.example/guide" />
+        <ToastRegionOfCore />
+      </>,
+      {},
+      (made) => made.host.fail("open_external", { kind: "refused", message: "QUV opens only its own and its partners' pages.", status: null, code: null }),
+    );
+    await act(async () => buttonNamed("Open")!.click());
+    await waitFor(() => expect(document.querySelector(".toasts")?.textContent).toContain("Couldn't open that page. QUV opens only its own and its partners' pages."));
+    expect(stack.host.callsOf("open_external").map((call) => call.args)).toEqual([{ url: "https://api.quv.example/guide" }]);
+  });
+});
+
+function ToastRegionOfCore() {
+  return <ToastRegion toasts={useAppCore().toasts} />;
+}
