@@ -4,6 +4,7 @@ import { useAppCore } from "../../core/context.tsx";
 import { Switch } from "../../kit/controls/switch.tsx";
 import { usePlaces, useSwitches } from "../../services/settings/hooks.ts";
 import { patchSwitches } from "../../services/settings/patches.ts";
+import { momentActions } from "../../services/moments/moment-actions.ts";
 import { LoadFailed, Loading, Row, RowGroup, SettingsBlock, SwitchRow } from "./rows.tsx";
 
 export function PlacesSection() {
@@ -62,6 +63,7 @@ export function countedNames(switches: Switches): string[] {
   return COUNTABLES.filter(([key]) => switches.count[key]).map(([, name]) => name);
 }
 
+/** Each count turns on through the moments service, which asks about a private count once before it is on. */
 export function CountSection() {
   const core = useAppCore();
   const { switches, error, retry } = useSwitches();
@@ -80,7 +82,7 @@ export function CountSection() {
             title={name}
             sub={switches.count[key] ? "A mark on Today when you say it" : undefined}
             checked={switches.count[key]}
-            onChange={(on) => toggle(name, (value) => ({ count: { [key]: value } }), on)}
+            onChange={(on) => void momentActions(core).setCount(key, on)}
           />
         ))}
       </RowGroup>

@@ -130,6 +130,52 @@ describe("sections", () => {
     expect(note).toBe("Medicines aren't included: “Medicines in AI tools and exports” is off. Turn it on in Medicines’ settings, then export again.");
   });
 
+  it("asks once before a private count is on: Not now changes nothing, Turn on sends it with the question marked asked", async () => {
+    const { stack } = await show("/settings/count", (made) => {
+      made.service.account().switches = { ...made.service.account().switches, count_asked: { alcohol: false, nicotine: false } };
+    });
+    await waitFor(() => expect(switchNamed("Alcohol")).toBeTruthy());
+    const dialogText = () => document.querySelector('[role="dialog"]')?.textContent ?? "";
+    await act(async () => switchNamed("Alcohol")!.click());
+    await waitFor(() => expect(dialogText()).toContain("Turn on Alcohol?"));
+    expect(dialogText()).toContain("Pegs, beer, wine. QUV counts what you tap, say or scan, as standard drinks. Private to you: never on the lock screen, never shared.");
+    await act(async () => buttonNamed("Not now")!.click());
+    await waitFor(() => expect(dialogText()).toBe(""));
+    expect([switchNamed("Alcohol")!.getAttribute("aria-checked"), stack.service.requestsOf("updateSwitches").length]).toEqual(["false", 0]);
+
+    await act(async () => switchNamed("Alcohol")!.click());
+    await waitFor(() => expect(dialogText()).toContain("Turn on Alcohol?"));
+    await act(async () => buttonNamed("Turn on")!.click());
+    await waitFor(() => expect(text()).toContain("A drink: on. A mark on Today when you say it."));
+    expect(switchNamed("Alcohol")!.getAttribute("aria-checked")).toBe("true");
+
+    // Asked once: off and on again asks nothing more.
+    await act(async () => switchNamed("Alcohol")!.click());
+    await waitFor(() => expect(switchNamed("Alcohol")!.getAttribute("aria-checked")).toBe("false"));
+    await act(async () => switchNamed("Alcohol")!.click());
+    await waitFor(() => expect(switchNamed("Alcohol")!.getAttribute("aria-checked")).toBe("true"));
+    expect(dialogText()).toBe("");
+    expect(stack.service.requestsOf("updateSwitches").map((request) => request.body)).toEqual([
+      { count: { alcohol: true }, count_asked: { alcohol: true } },
+      { count: { alcohol: false } },
+      { count: { alcohol: true } },
+    ]);
+  });
+
+  it("turns on chewing tobacco without asking once smoking was asked about, and undoes it", async () => {
+    const { stack } = await show("/settings/count", (made) => {
+      made.service.account().switches = { ...made.service.account().switches, count_asked: { alcohol: false, nicotine: true } };
+    });
+    await waitFor(() => expect(switchNamed("Chew")).toBeTruthy());
+    await act(async () => switchNamed("Chew")!.click());
+    await waitFor(() => expect(text()).toContain("Chewing tobacco: on. A mark on Today when you say it."));
+    expect(document.querySelector('[role="dialog"]')).toBeNull();
+    await act(async () => buttonNamed("Undo")!.click());
+    await waitFor(() => expect(text()).toContain("Undone."));
+    expect(switchNamed("Chew")!.getAttribute("aria-checked")).toBe("false");
+    expect(stack.service.requestsOf("updateSwitches").map((request) => request.body)).toEqual([{ count: { chew: true } }, { count: { chew: false } }]);
+  });
+
   it("pauses tracking for every device from its switch", async () => {
     const { stack } = await show("/settings/tracking");
     await waitFor(() => expect(switchNamed("On for every device")).toBeTruthy());

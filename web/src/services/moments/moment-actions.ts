@@ -3,17 +3,25 @@
 import { ApiError, NetworkError } from "../../client/errors.ts";
 import { uuidv7 } from "../../client/ids.ts";
 import type { Moment, MomentUpdate } from "../../client/schemas/timeline.ts";
+import type { Switches } from "../../client/schemas/account.ts";
 import type { AppCore } from "../../core/app-core.ts";
+import type { AskedCount } from "../../core/ask-once.ts";
+import { queryKeys } from "../../lib/query-keys.ts";
 import { removeAfterUndo, undoToast } from "../../core/toasts.ts";
 import { checkTexts, CHECK, type CountThing } from "./evening-check.ts";
-import { momentLabel, type CountKind } from "./marks.ts";
+import { COUNT_NAMES, momentLabel, type CountKind } from "./marks.ts";
 
 export const MOMENT_TEXT = {
   undone: "Undone.",
   kept: "Kept. The promise is off What’s open.",
   confirmed: (label: string) => `${label}: in ink now.`,
   deleted: (label: string) => `${label} deleted.`,
+  countOn: (name: string) => `${name}: on. A mark on Today when you say it.`,
+  countOff: (name: string) => `${name}: off. No marks on Today.`,
 } as const;
+
+/** The question a count needs before it is first turned on, if any. */
+const questionOf = (kind: CountKind): AskedCount | null => (kind === "alcohol" ? "alcohol" : kind === "smoke" || kind === "chew" ? "nicotine" : null);
 
 /** Pages that show moments are read again after a change. */
 export const PAGES_KEY = ["catalog", "page"] as const;
@@ -31,6 +39,11 @@ export interface MomentActions {
    * words the saved toast for the caller.
    */
   count(kind: CountKind, number: number, thing: CountThing | null, options?: { said?: (text: string) => string; onUndo?: () => void }): Promise<boolean>;
+  /**
+   * Turns a count on or off for the account, with an undo. A private count asks its question once first; "Not now"
+   * changes nothing. False when nothing changed (switches not loaded, already so, not agreed, or not saved).
+   */
+  setCount(kind: CountKind, on: boolean): Promise<boolean>;
   confirm(moment: Moment): Promise<void>;
   done(moment: Moment): Promise<void>;
   /** Settles once the undo toast has gone and the deletion (if any) was sent. */
@@ -141,8 +154,48 @@ function createMomentActions(core: AppCore): MomentActions {
     return true;
   };
 
+  const switchesKey = queryKeys.switches();
+  /** Shows the count's switch changed at once and sends it; the old switches come back when it is not saved. */
+  const sendCount = async (kind: CountKind, on: boolean, asked: AskedCount | null): Promise<boolean> => {
+    const before = queryClient.getQueryData<Switches>(switchesKey);
+    if (!before) return false;
+    const askedBefore = before.count_asked ?? { alcohol: false, nicotine: false };
+    queryClient.setQueryData<Switches>(switchesKey, {
+      ...before,
+      count: { ...before.count, [kind]: on },
+      ...(asked ? { count_asked: { ...askedBefore, [asked]: true } } : {}),
+    });
+    try {
+      const answer = await api.updateSwitches({ count: { [kind]: on }, ...(asked ? { count_asked: { [asked]: true } } : {}) } as Parameters<typeof api.updateSwitches>[0]);
+      queryClient.setQueryData(switchesKey, answer.switches);
+      return true;
+    } catch (error) {
+      queryClient.setQueryData(switchesKey, before);
+      note("danger", momentFailureText(error));
+      return false;
+    }
+  };
+
+  const setCount: MomentActions["setCount"] = async (kind, on) => {
+    const switches = queryClient.getQueryData<Switches>(switchesKey);
+    if (!switches || switches.count[kind] === on) return false;
+    const question = on ? questionOf(kind) : null;
+    const asking = question !== null && switches.count_asked?.[question] !== true ? question : null;
+    if (asking) {
+      const agreed = await new Promise<boolean>((resolve) => core.askOnce.ask(asking, () => resolve(true), () => resolve(false)));
+      if (!agreed) return false;
+    }
+    if (!(await sendCount(kind, on, asking))) return false;
+    const name = COUNT_NAMES[kind];
+    note("info", on ? MOMENT_TEXT.countOn(name) : MOMENT_TEXT.countOff(name), () =>
+      void sendCount(kind, !on, null).then((undone) => undone && note("info", MOMENT_TEXT.undone)),
+    );
+    return true;
+  };
+
   return {
     count,
+    setCount,
     confirm: (moment) => undoable(moment, { status: "confirmed" }, MOMENT_TEXT.confirmed(momentLabel(moment)), { status: "suggested" }),
     done: (moment) => undoable(moment, { done_at: iso() }, MOMENT_TEXT.kept, { done_at: null }, { status: "confirmed" }),
     remove(moment) {
