@@ -1,10 +1,11 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, describe, expect, it } from "vitest";
 import { searchBrowseSchema, searchSchema, type SearchFilter } from "../../client/schemas/search.ts";
 import { v7 } from "../../testing/fixtures/records.ts";
-import { JournalScope, ResultRow, SearchField, SearchFilters, SearchFresh } from "./parts.tsx";
+import { nothingFound } from "./chips.ts";
+import { ResultRow, SearchField, SearchFilters, SearchFresh, SearchNothing, SearchScope } from "./parts.tsx";
 import { clearPick, emptySearch, pick, setQuery, toggleOptions, unsetChip, type SearchState } from "./state.ts";
 
 afterEach(cleanup);
@@ -85,14 +86,58 @@ describe("search parts", () => {
     expect(screen.getByLabelText("Find something you said").getAttribute("spellcheck")).toBe("false");
   });
 
-  it("offers the journal only when it was not searched, and quotes each tag example", () => {
+  it("says what was searched, and turns the journal on only after its sheet says what that means", async () => {
+    const answers = [false, true];
     let asked = 0;
-    const { rerender } = render(<JournalScope answer={{ journal: false }} onUseJournal={() => (asked += 1)} />);
-    fireEvent.click(screen.getByText("Use my journal"));
-    expect(asked).toBe(1);
-    rerender(<JournalScope answer={{ journal: true }} onUseJournal={() => {}} />);
-    expect(screen.queryByText("Use my journal")).toBeNull();
-    cleanup();
+    const turnOn = async () => {
+      asked += 1;
+      return answers.shift()!;
+    };
+    const answer = { journal: false, filters: [], since: "2026-01-05T08:00:00Z" };
+    const { rerender } = render(<SearchScope state={emptySearch} answer={answer} today={today} zone="UTC" onUseJournal={turnOn} />);
+    expect(screen.getByText(/^Searched/).textContent).toBe("Searched everything you’ve said and kept since you started on 5 Jan. Your journal isn’t searched. Use my journal");
+    fireEvent.click(screen.getByRole("button", { name: "Use my journal" }));
+    const sheet = screen.getByRole("dialog", { name: "Use my journal" });
+    expect(sheet.textContent).toContain("One switch for Insights, search and Claude");
+    expect(asked).toBe(0);
+    fireEvent.click(screen.getByRole("button", { name: "Not now" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(asked).toBe(0);
+
+    // A switch that did not turn on keeps the sheet open for another try; one that did closes it.
+    fireEvent.click(screen.getByRole("button", { name: "Use my journal" }));
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Turn it on" })));
+    expect(screen.getByRole("dialog", { name: "Use my journal" })).toBeTruthy();
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Turn it on" })));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(asked).toBe(2);
+
+    rerender(<SearchScope state={emptySearch} answer={{ ...answer, journal: true }} today={today} zone="UTC" onUseJournal={turnOn} />);
+    expect(screen.queryByRole("button", { name: "Use my journal" })).toBeNull();
+    expect(screen.getByText(/^Searched/).textContent).toContain("Your journal is included.");
+  });
+
+  it("says what found nothing, and offers to widen by the filters that would find more", () => {
+    const lastWeek: SearchFilter = { slot: "time", type: "time", id: "last_week", name: null, pencil: true, word: "last week", from: "2026-03-02", to: "2026-03-08" };
+    const state = setQuery(emptySearch, "chai last week with ana");
+    const answer = searchSchema.parse({
+      results: [],
+      total: 0,
+      terms: ["chai"],
+      filters: [lastWeek, readAna],
+      since: "2026-01-05T08:00:00Z",
+      widen: { time: 4, who: 0, project: null, kind: null },
+    });
+    const widened: string[] = [];
+    render(<SearchNothing nothing={nothingFound(state, answer, today, "UTC")} onWiden={(slot) => widened.push(slot)} />);
+    expect(screen.getByText(/^I couldn’t find/).textContent).toBe("I couldn’t find “chai” in your logs from last week.");
+    expect(screen.getByText(/^Searched/).textContent).toBe("Searched 2–8 Mar, with Ana.");
+    expect(screen.getAllByRole("button").map((button) => button.textContent)).toEqual(["Any time · 4"]);
+    fireEvent.click(screen.getByRole("button", { name: "Any time · 4" }));
+    expect(widened).toEqual(["time"]);
+  });
+
+  it("quotes each tag example of the first-use block", () => {
     render(<SearchFresh />);
     expect(screen.getByText(/as you say it/).textContent).toBe("Add a tag as you say it: “idea: …”, “remember …”, “I learned …”, “decision: …”");
   });

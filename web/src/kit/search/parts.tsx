@@ -1,13 +1,15 @@
 // The pieces screens build search from: the field, the filter chips with the open slot's options, a result row, the
-// browse list, the first-use block, the offline and failure blocks, and the journal line.
-import { Fragment, type ReactNode } from "react";
+// browse list, the first-use block, the offline and failure blocks, the nothing-found block, the line that says what
+// was searched, and the sheet that turns the journal on.
+import { Fragment, useState, type ReactNode } from "react";
 import type { SearchAnswer, SearchBrowse, SearchResult, SearchSlot } from "../../client/schemas/search.ts";
 import { isBlockType } from "../../lib/vocabulary.ts";
 import { Button } from "../button.tsx";
 import { ChipButton } from "../chips.tsx";
 import { cx } from "../class-join.ts";
 import { BlockGlyph, Glyph, Icon } from "../icons.tsx";
-import { filterChips, journalLine, slotOptions, type FilterChip, type SearchGlyphName } from "./chips.ts";
+import { Sheet, SheetFooter } from "../sheet.tsx";
+import { filterChips, journalLine, scopeLine, slotOptions, type FilterChip, type NothingFound, type SearchGlyphName } from "./chips.ts";
 import { isSearchKind, keptKinds, type PickValue, type SearchState } from "./state.ts";
 import { searchTexts } from "./texts.ts";
 import { inPencil, markTerms, metaLine, pluralKind } from "./words.ts";
@@ -271,19 +273,85 @@ export function SearchFailed({ onRetry }: { onRetry(): void }) {
   );
 }
 
-/** Whether the journal was searched, with the offer to use it when it was not. */
-export function JournalScope({ answer, onUseJournal }: { answer: Pick<SearchAnswer, "journal">; onUseJournal(): void }) {
+/** An empty answer: what was sought and where, a hint, and an offer per filter that would find more without it. */
+export function SearchNothing({ nothing, onWiden }: { nothing: NothingFound; onWiden(slot: SearchSlot): void }) {
   return (
-    <p className="xs muted search-journal">
-      {journalLine(answer)}
-      {!answer.journal && (
-        <>
-          {" "}
-          <button type="button" className="link" onClick={onUseJournal}>
-            {searchTexts.useJournal}
-          </button>
-        </>
+    <section className="search-nothing empty" aria-label={nothing.title}>
+      <p>
+        <strong>{nothing.title}</strong>
+      </p>
+      {nothing.searched && <p className="small muted">{nothing.searched}</p>}
+      <p className="small muted">{nothing.hint}</p>
+      {nothing.widen.length > 0 && (
+        <div className="chip-row">
+          {nothing.widen.map((offer) => (
+            <ChipButton key={offer.slot} onClick={() => onWiden(offer.slot)}>
+              {offer.label}
+            </ChipButton>
+          ))}
+        </div>
       )}
-    </p>
+    </section>
+  );
+}
+
+/**
+ * What was searched and whether the journal was among it, with the offer to use the journal when it was not; the
+ * offer opens the sheet that says what turning it on means before anything changes.
+ */
+export function SearchScope({
+  state,
+  answer,
+  today,
+  zone,
+  onUseJournal,
+}: {
+  state: SearchState;
+  answer: Pick<SearchAnswer, "journal" | "filters" | "since">;
+  today: string;
+  zone: string;
+  /** Turns the journal on; answers whether it is on now. */
+  onUseJournal(): Promise<boolean>;
+}) {
+  const [asking, setAsking] = useState(false);
+  return (
+    <>
+      <p className="xs muted search-journal">
+        {scopeLine(state, answer, today, zone)} {journalLine(answer)}
+        {!answer.journal && (
+          <>
+            {" "}
+            <button type="button" className="link" onClick={() => setAsking(true)}>
+              {searchTexts.useJournal}
+            </button>
+          </>
+        )}
+      </p>
+      <JournalSwitchSheet open={asking} onClose={() => setAsking(false)} onTurnOn={onUseJournal} />
+    </>
+  );
+}
+
+export function JournalSwitchSheet({ open, onClose, onTurnOn }: { open: boolean; onClose(): void; onTurnOn(): Promise<boolean> }) {
+  const [busy, setBusy] = useState(false);
+  const { journal } = searchTexts;
+  const turnOn = async () => {
+    setBusy(true);
+    const on = await onTurnOn();
+    setBusy(false);
+    if (on) onClose();
+  };
+  return (
+    <Sheet
+      open={open}
+      modal
+      onOpenChange={(next) => !next && onClose()}
+      label={journal.title}
+      title={journal.title}
+      summary={journal.summary}
+      footer={<SheetFooter primary={{ label: journal.on, busy, onPress: () => void turnOn() }} secondary={[{ label: journal.notNow, onPress: onClose }]} />}
+    >
+      <p>{journal.body}</p>
+    </Sheet>
   );
 }

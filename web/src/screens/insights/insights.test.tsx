@@ -83,7 +83,8 @@ describe("the insights header", { timeout: 30_000 }, () => {
 
   it("the week's header jumps to the timesheet section and focuses it", async () => {
     await show("/areas/insights?view=week", ist("2026-03-04", "10:00"));
-    const jump = await waitFor(() => document.querySelector<HTMLButtonElement>("[aria-label='Go to the timesheet']") ?? Promise.reject(new Error("no jump")), 10_000);
+    await waitFor(() => expect(document.querySelector("[aria-label='Go to the timesheet']")).not.toBeNull());
+    const jump = document.querySelector<HTMLButtonElement>("[aria-label='Go to the timesheet']")!;
     await waitFor(() => expect(document.getElementById("timesheet")).not.toBeNull());
     await act(async () => jump.click());
     expect(document.activeElement?.id).toBe("timesheet");
@@ -292,19 +293,35 @@ describe("the week's figures", { timeout: 30_000 }, () => {
 describe("the search over the user's words", { timeout: 30_000 }, () => {
   const escape = () => act(async () => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true })));
 
-  it("shows what it found with the count; Escape closes a picker, then the found result, then the search", async () => {
-    await show("/areas/insights", ist("2026-03-04", "10:00"));
-    const input = await waitFor(() => document.querySelector<HTMLInputElement>(".insights-search input") ?? Promise.reject(new Error("no field")), 10_000);
-    const said = { id: v7(61), source: "log", kind: "said", at: "2026-03-02T09:00:00.000Z", day: "2026-03-02", text: "coffee with the team" };
-    stack.service.answer("search", { json: { results: [said], total: 1, next_cursor: null, terms: ["coffee"] } });
-    await act(async () => input.focus());
+  const typeQuery = async (input: HTMLInputElement, words: string) => {
     const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
     await act(async () => {
-      setter.call(input, "coffee");
+      setter.call(input, words);
       input.dispatchEvent(new Event("input", { bubbles: true }));
     });
     await act(async () => clock.fire());
+  };
+  const field = async () => {
+    await waitFor(() => expect(document.querySelector(".insights-search input")).not.toBeNull());
+    return document.querySelector<HTMLInputElement>(".insights-search input")!;
+  };
+
+  it("shows what it found with the count and its day; Escape closes a picker, then a moment's sheet, then the day, then the search", async () => {
+    const STANDUP = v7(70);
+    await show("/areas/insights", ist("2026-03-04", "10:00"), (_fake, made) => {
+      made.service.account().blocks.set(
+        STANDUP.toLowerCase(),
+        block({ id: STANDUP, type: "meeting", title: "Standup", start_at: "2026-03-02T08:45:00.000Z", end_at: "2026-03-02T09:15:00.000Z" }) as never,
+      );
+    });
+    const input = await field();
+    const during = { id: STANDUP, title: "Standup", type: "meeting", start_at: "2026-03-02T08:45:00.000Z", end_at: "2026-03-02T09:15:00.000Z" };
+    const said = { id: v7(61), source: "log", kind: "said", at: "2026-03-02T09:00:00.000Z", day: "2026-03-02", text: "coffee with the team", during };
+    stack.service.answer("search", { json: { results: [said], total: 1, next_cursor: null, terms: ["coffee"], journal: true, since: "2026-01-05T08:00:00Z" } });
+    await act(async () => input.focus());
+    await typeQuery(input, "coffee");
     await waitFor(() => expect(text()).toContain("1 found · best match first"));
+    expect(text()).toContain("Searched everything you’ve said and kept since you started on 5 Jan. Your journal is included.");
 
     const chip = () => document.querySelector<HTMLButtonElement>(".insights-search [aria-expanded]");
     await act(async () => chip()!.click());
@@ -312,13 +329,60 @@ describe("the search over the user's words", { timeout: 30_000 }, () => {
     await escape();
     expect(chip()!.getAttribute("aria-expanded")).toBe("false");
 
+    // The found result opens on its day: the stretch it was said in, and the words themselves to open.
     await act(async () => document.querySelector<HTMLButtonElement>(".insights-search__results button")!.click());
+    const day = () => document.querySelector<HTMLElement>('.search-day[aria-label="Mon 2 Mar"]');
+    await waitFor(() => expect(day()?.querySelector(".search-day__block--tied")).not.toBeNull());
+    expect(day()!.textContent).toContain("Found at 2:30 PM, during Standup");
+    expect(day()!.querySelector(".search-day__block--tied")!.getAttribute("aria-label")).toBe("Standup, 2:15 PM to 2:45 PM, when you said it");
+    expect(button("Results for “coffee”", day()!)).toBeDefined();
+    await act(async () => day()!.querySelector<HTMLButtonElement>('[aria-label="Open what you said at 2:30 PM"]')!.click());
     await waitFor(() => expect(document.querySelector('[role="dialog"]')).not.toBeNull());
     await escape();
     await waitFor(() => expect(document.querySelector('[role="dialog"]')).toBeNull());
+    expect(day()).not.toBeNull();
+
+    await escape();
+    await waitFor(() => expect(day()).toBeNull());
+    expect(text()).toContain("1 found · best match first");
     expect(input.value).toBe("coffee");
 
     await escape();
     await waitFor(() => expect(document.querySelector<HTMLInputElement>(".insights-search input")!.value).toBe(""));
+  });
+
+  it("says what found nothing in place of a count, and widens by a filter it offers", async () => {
+    await show("/areas/insights", ist("2026-03-04", "10:00"));
+    const input = await field();
+    const lastWeek = { slot: "time", type: "time", id: "last_week", name: null, pencil: true, word: "last week", from: "2026-02-23", to: "2026-03-01" };
+    const none = { results: [], total: 0, next_cursor: null, terms: ["chai"], filters: [lastWeek], journal: false, since: "2026-01-05T08:00:00Z", widen: { time: 3, who: null, project: null, kind: null } };
+    const found = { id: v7(62), source: "log", kind: "said", at: "2026-01-20T09:00:00.000Z", day: "2026-01-20", text: "chai at four" };
+    stack.service.answer("search", { json: none }, { json: { results: [found], total: 1, next_cursor: null, terms: ["chai"] } });
+    await act(async () => input.focus());
+    await typeQuery(input, "chai last week");
+    await waitFor(() => expect(text()).toContain("I couldn’t find “chai” in your logs from last week."));
+    expect(text()).not.toContain("0 found");
+    expect(text()).toContain("Searched everything you’ve said and kept from last week (23 Feb–1 Mar). Your journal isn’t searched.");
+    await act(async () => button("Any time · 3")!.click());
+    await act(async () => clock.fire());
+    await waitFor(() => expect(text()).toContain("1 found"));
+    expect(input.value).toBe("chai");
+    expect(stack.service.requestsOf("search").at(-1)!.query).toMatchObject({ q: "chai" });
+  });
+
+  it("turns the journal on from the scope line only once its sheet is answered", async () => {
+    await show("/areas/insights", ist("2026-03-04", "10:00"));
+    const input = await field();
+    const said = { id: v7(61), source: "log", kind: "said", at: "2026-03-02T09:00:00.000Z", day: "2026-03-02", text: "coffee with the team" };
+    stack.service.on("search", () => ({ json: { results: [said], total: 1, next_cursor: null, terms: ["coffee"], journal: false } }));
+    await act(async () => input.focus());
+    await typeQuery(input, "coffee");
+    await waitFor(() => expect(button("Use my journal")).toBeDefined());
+    await act(async () => button("Use my journal")!.click());
+    await waitFor(() => expect(document.querySelector('[role="dialog"]')?.textContent).toContain("One switch for Insights, search and Claude"));
+    expect(stack.service.requestsOf("updateSwitches")).toHaveLength(0);
+    await act(async () => button("Turn it on")!.click());
+    await waitFor(() => expect(text()).toContain("Use my journal is on."));
+    expect(stack.service.requestsOf("updateSwitches").map((request) => request.body)).toEqual([{ journal: true }]);
   });
 });

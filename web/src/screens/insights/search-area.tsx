@@ -1,15 +1,29 @@
 // The search over the user's own words at the top of insights: the field, the filter chips with their pickers, the
-// kinds to browse before a word is typed, the results with their count and "more", and a found result's sheet.
-// Escape takes one step back at a time: an open picker, then an open result, then the search itself.
+// kinds to browse before a word is typed, the results with their count and "more" (or what found nothing, with its
+// offers to widen), what was searched, a found result's day and the sheet of a moment on it.
+// Escape takes one step back at a time: an open picker, then an open result's day, then the search itself.
 import { useEffect, useRef, useState } from "react";
-import type { SearchResult } from "../../client/schemas/search.ts";
+import type { SearchResult, SearchSlot } from "../../client/schemas/search.ts";
 import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { Button } from "../../kit/button.tsx";
 import { OWN_ESCAPE } from "../../kit/sheet.tsx";
 import { useSearchActions, useSearchBrowse, useSearchResults } from "../../kit/search/hooks.ts";
-import { JournalScope, ResultRow, SearchBrowseList, SearchFailed, SearchField, SearchFilters, SearchFresh, SearchOffline, type ChipActions } from "../../kit/search/parts.tsx";
+import { nothingFound, readFilter } from "../../kit/search/chips.ts";
+import { FoundDayView } from "../../kit/search/day.tsx";
+import {
+  ResultRow,
+  SearchBrowseList,
+  SearchFailed,
+  SearchField,
+  SearchFilters,
+  SearchFresh,
+  SearchNothing,
+  SearchOffline,
+  SearchScope,
+  type ChipActions,
+} from "../../kit/search/parts.tsx";
 import { sayAction, ResultSheet } from "../../kit/search/sheet.tsx";
-import { emptySearch, isSearchable, pick, setQuery, toggleOptions, unsetChip, type SearchState } from "../../kit/search/state.ts";
+import { clearPick, emptySearch, isSearchable, pick, setQuery, toggleOptions, unsetChip, type SearchState } from "../../kit/search/state.ts";
 import { searchTexts } from "../../kit/search/texts.ts";
 import { dayOf } from "../../lib/time.ts";
 
@@ -20,6 +34,7 @@ export function SearchArea() {
   const [state, setState] = useState<SearchState>(emptySearch);
   const [active, setActive] = useState(false);
   const [opened, setOpened] = useState<SearchResult | null>(null);
+  const [sheet, setSheet] = useState<SearchResult | null>(null);
   const scroll = useRef(0);
   const searchable = isSearchable(state);
   const results = useSearchResults(state, active);
@@ -30,6 +45,7 @@ export function SearchArea() {
     setState(emptySearch);
     setActive(false);
     setOpened(null);
+    setSheet(null);
   };
   const open = (result: SearchResult) => {
     scroll.current = window.scrollY;
@@ -37,15 +53,19 @@ export function SearchArea() {
   };
   const back = () => {
     setOpened(null);
-    window.scrollTo?.(0, scroll.current);
+    setSheet(null);
+    // The list comes back first; then the reader is put back where they were in it.
+    requestAnimationFrame(() => window.scrollTo?.(0, scroll.current));
   };
 
   useEffect(() => {
     if (!active) return;
     const onKey = (event: KeyboardEvent) => {
+      // A sheet that closed itself has taken the key already.
       if (event.key !== "Escape" || event.defaultPrevented) return;
       event.preventDefault();
       if (state.open) setState((current) => ({ ...current, open: null }));
+      else if (sheet) setSheet(null);
       else if (opened) back();
       else end();
     };
@@ -59,47 +79,65 @@ export function SearchArea() {
     pick: (slot, value, chip) => setState((current) => pick(current, slot, value, chip?.filter ?? null)),
   };
   const answer = results.data;
+  const widen = (slot: SearchSlot) => setState((current) => clearPick(current, slot, readFilter(answer?.filters, slot)));
+  const useJournal = async () => {
+    const message = await actions.journalOn();
+    sayAction(core.toasts, message);
+    return message.ok;
+  };
   return (
     <div className="insights-search" {...OWN_ESCAPE}>
       <div onFocus={() => setActive(true)}>
         <SearchField value={state.q} active={active} onChange={(text) => setState((current) => setQuery(current, text))} onClose={end} />
       </div>
-      {active && (
-        <>
-          {(searchable || answer) && <SearchFilters state={state} answer={answer} browse={browse.data} today={today} zone={zone} actions={chipActions} />}
-          {!searchable ? (
-            browse.data && browse.data.kept.length > 0 ? (
-              <SearchBrowseList browse={browse.data} onKind={(kind) => setState((current) => pick(current, "kind", kind, null))} />
-            ) : browse.data ? (
-              <SearchFresh />
-            ) : null
-          ) : results.status === "offline" ? (
-            <SearchOffline />
-          ) : results.status === "error" ? (
-            <SearchFailed onRetry={results.retry} />
-          ) : answer ? (
-            <>
-              <p className="xs muted" role="status">
-                {searchTexts.found(answer.total ?? answer.results.length, answer.terms.length > 0)}
-              </p>
-              <ul className="insights-search__results" aria-label="Found">
-                {answer.results.map((result) => (
-                  <ResultRow key={result.id} result={result} terms={answer.terms} now={core.now()} zone={zone} onOpen={open} />
-                ))}
-              </ul>
-              {results.hasMore && (
-                <Button variant="quiet" size="sm" busy={results.loadingMore} onClick={results.more}>
-                  {results.loadingMore ? searchTexts.loadingMore : searchTexts.more(Math.max(0, (answer.total ?? 0) - answer.results.length))}
-                </Button>
-              )}
-              <JournalScope answer={answer} onUseJournal={() => void actions.journalOn().then((message) => sayAction(core.toasts, message))} />
-            </>
-          ) : (
-            <p className="insights-search__waiting" role="status" aria-busy="true" />
-          )}
-        </>
+      {active && opened ? (
+        <FoundDayView result={opened} query={state.q} terms={answer?.terms ?? []} now={core.now()} zone={zone} onBack={back} onOpen={setSheet} />
+      ) : (
+        active && (
+          <>
+            {(searchable || answer) && <SearchFilters state={state} answer={answer} browse={browse.data} today={today} zone={zone} actions={chipActions} />}
+            {!searchable ? (
+              browse.data && browse.data.kept.length > 0 ? (
+                <SearchBrowseList browse={browse.data} onKind={(kind) => setState((current) => pick(current, "kind", kind, null))} />
+              ) : browse.data ? (
+                <SearchFresh />
+              ) : null
+            ) : results.status === "offline" ? (
+              <SearchOffline />
+            ) : results.status === "error" ? (
+              <SearchFailed onRetry={results.retry} />
+            ) : answer ? (
+              <>
+                {answer.results.length === 0 ? (
+                  <SearchNothing nothing={nothingFound(state, answer, today, zone)} onWiden={widen} />
+                ) : (
+                  <>
+                    <p className="xs muted" role="status">
+                      {searchTexts.found(answer.total ?? answer.results.length, answer.terms.length > 0)}
+                    </p>
+                    <ul className="insights-search__results" aria-label="Found">
+                      {answer.results.map((result) => (
+                        <li key={result.id}>
+                          <ResultRow result={result} terms={answer.terms} now={core.now()} zone={zone} onOpen={open} />
+                        </li>
+                      ))}
+                    </ul>
+                    {results.hasMore && (
+                      <Button variant="quiet" size="sm" busy={results.loadingMore} onClick={results.more}>
+                        {results.loadingMore ? searchTexts.loadingMore : searchTexts.more(Math.max(0, (answer.total ?? 0) - answer.results.length))}
+                      </Button>
+                    )}
+                  </>
+                )}
+                <SearchScope state={state} answer={answer} today={today} zone={zone} onUseJournal={useJournal} />
+              </>
+            ) : (
+              <p className="insights-search__waiting" role="status" aria-busy="true" />
+            )}
+          </>
+        )
       )}
-      {opened && <ResultSheet result={opened} terms={answer?.terms} zone={zone} onClose={back} />}
+      {sheet && <ResultSheet result={sheet} terms={answer?.terms} zone={zone} onClose={() => setSheet(null)} />}
     </div>
   );
 }
