@@ -202,6 +202,7 @@ export function ReviewCard({ finding, lead, names }: { finding: Insight; lead: b
       className={cx("card insight-card", leaving && finding.status === "open" && "insight-card--leaving")}
       aria-label={texts.say}
       data-leaving={leaving && finding.status === "open" ? "true" : undefined}
+      data-movable={finding.id}
     >
       <p className="insight-card__say">{texts.say}</p>
       <p className="small muted">{texts.sure}</p>

@@ -80,7 +80,7 @@ export function FigureCards({ cards, onOpen }: { cards: readonly FigureCard[]; o
   return (
     <div className="insights-cards">
       {cards.map((card) => (
-        <section key={card.title} className="card insights-card" aria-label={card.title}>
+        <section key={card.title} className="card insights-card" aria-label={card.title} data-movable={card.title}>
           <h3 className="insights-card__title">{card.title}</h3>
           <ul className="insights-rows">
             {card.rows.map((row) => (
@@ -118,7 +118,7 @@ export function NumbersSection({ week, label, names }: { week: WeekFigures; labe
   const header = numbersHeader(week, label);
   const cards = numbersCards(week.numbers, names, week.soFar, header.noUsual === null);
   return (
-    <section aria-label={header.title} className="insights-section">
+    <section aria-label={header.title} className="insights-section" data-movable="numbers">
       <h2 className="quv-heading">{header.title}</h2>
       <p className="small muted">{header.sub}</p>
       <StripKey thisWeek={week.soFar} band={header.noUsual === null} soFar={week.soFar} />
@@ -140,7 +140,7 @@ export function HealthSection({ week, label }: { week: WeekFigures; label: strin
     }
   };
   return (
-    <section aria-label="Health" className="insights-section">
+    <section aria-label="Health" className="insights-section" data-movable="Health">
       <h2 className="quv-heading">Health</h2>
       <p className="small muted">
         {label}, from what you count and your own days. Each against your last 4 weeks.
@@ -157,7 +157,7 @@ export function HealthSection({ week, label }: { week: WeekFigures; label: strin
 export function FocusSection({ week, zone }: { week: WeekFigures; zone: string }) {
   if (!week.focus) return null;
   return (
-    <section aria-label="Focus and meetings" className="insights-section">
+    <section aria-label="Focus and meetings" className="insights-section" data-movable="Focus and meetings">
       <h2 className="quv-heading">Focus and meetings</h2>
       <p className="small muted">{week.soFar ? "This week so far, against your own usual." : "That week, against your own usual."}</p>
       <FigureCards cards={[{ title: "Focus and meetings", rows: focusRows(week.focus, week.soFar, zone) }]} />
@@ -170,7 +170,7 @@ export function DayCountsSection({ health, zone }: { health: DayHealth; zone: st
   const { rows, notLogged } = dayCountRows(health, zone);
   if (rows.length === 0 && !notLogged) return null;
   return (
-    <section aria-label="Things you count" className="insights-section">
+    <section aria-label="Things you count" className="insights-section" data-movable="Things you count">
       <h2 className="quv-heading">Things you count</h2>
       <p className="small muted">So far today. Only what you switched on.</p>
       {rows.length > 0 && <FigureCards cards={[{ title: "Today", rows }]} />}

@@ -3,7 +3,7 @@
 // words; the week shows Monday's review, the week in numbers, health, the balance by area against each area's usual with
 // the new-area proposal, and focus and meetings when the numbers are not there.
 import { useNavigate } from "@tanstack/react-router";
-import { Suspense, useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { Suspense, useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import type { Block } from "../../client/schemas/timeline.ts";
 import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
 import { AreaMark } from "../../kit/area-mark.tsx";
@@ -18,8 +18,9 @@ import { InsightsError, InsightsSkeleton, NewAreaCard, ReviewList, useReview } f
 import { Page } from "../../kit/page.tsx";
 import { Segmented } from "../../kit/segmented.tsx";
 import { Sheet } from "../../kit/sheet.tsx";
+import { useSlide } from "../../kit/slide.ts";
 import { plainLabel } from "../../lib/labels.ts";
-import { prefersReducedMotion } from "../../lib/motion.ts";
+import { themeDurationMs } from "../../lib/motion.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { addDays, dayOf, hourOf, shortDayLabel, weekLabel, weekStart } from "../../lib/time.ts";
 import { areaList, blockAreaId } from "../../services/areas/areas-model.ts";
@@ -113,7 +114,7 @@ function Journal({ pages, week }: { pages: readonly JournalPage[]; week: boolean
     void core.queryClient.invalidateQueries({ queryKey: queryKeys.insights() });
   };
   return (
-    <section aria-label="In your journal" className="insights-section">
+    <section aria-label="In your journal" className="insights-section" data-movable="journal">
       <h2 className="quv-heading">In your journal</h2>
       <p className="small muted">{week ? "The days you wrote, in your own words." : "Your own words for this day."}</p>
       {pages.length === 0 ? (
@@ -160,7 +161,7 @@ function DayBody({ day, zone, onPencil }: { day: string; zone: string; onPencil(
   if (empty) {
     return (
       <>
-        <div className="card insights-empty">
+        <div className="card insights-empty" data-movable="empty">
           <p className="insights-empty__title">Nothing recorded today yet</p>
           <p className="small muted">Your day adds itself up here as your logs, laptop and phone fill it.</p>
         </div>
@@ -173,7 +174,7 @@ function DayBody({ day, zone, onPencil }: { day: string; zone: string; onPencil(
   return (
     <>
       {focus && (
-        <div className="card insights-evening">
+        <div className="card insights-evening" data-movable="evening">
           <p>{eveningLine(focus, names, zone)}</p>
           <Button
             variant="quiet"
@@ -191,12 +192,12 @@ function DayBody({ day, zone, onPencil }: { day: string; zone: string; onPencil(
           </Button>
         </div>
       )}
-      <div className="insights-figures">
+      <div className="insights-figures" data-movable="figures">
         <Figure label="Focus" ms={data.focusMs} />
         <Figure label="Meetings" ms={data.meetingMs} />
         <Figure label="Phone" ms={data.phoneMs} />
       </div>
-      <section aria-label="By life area" className="insights-section">
+      <section aria-label="By life area" className="insights-section" data-movable="By life area">
         <h2 className="quv-heading">By life area</h2>
         <p className="small muted">{finished ? "Your waking day. Every stretch has an area." : "Your waking day so far. Every stretch has an area."}</p>
         <ul className="insights-bars">
@@ -267,14 +268,14 @@ function WeekBody({ label, onPencil }: { label: string; onPencil(ids: readonly s
         : "No time on a project yet.";
   return (
     <>
-      <section aria-label="Monday's review" className="insights-section">
+      <section aria-label="Monday's review" className="insights-section" data-movable="Monday's review">
         <h2 className="quv-heading">Monday's review</h2>
         <p className="small muted">{reviewSubLine(review.data ?? null, zone)}</p>
         <ReviewList usualWeeks={data?.usualWeeks} />
       </section>
       {data && hasTime && <NumbersSection week={data} label={label} names={names} />}
       {data && <HealthSection week={data} label={label} />}
-      <section aria-label="Balance" className="insights-section">
+      <section aria-label="Balance" className="insights-section" data-movable="Balance">
         <h2 className="quv-heading">Balance</h2>
         {(groups.length > 0 || projects.length > 0) && (
           <Segmented
@@ -333,7 +334,9 @@ function WeekBody({ label, onPencil }: { label: string; onPencil(ids: readonly s
       {data && hasTime && !data.numbers && <FocusSection week={data} zone={zone} />}
       {data && <Journal pages={data.journal} week />}
       <Suspense fallback={null}>
-        <TimesheetSection lead={review.data !== undefined && !review.data.insights.some((insight) => insight.status === "open")} />
+        <div data-movable="timesheet">
+          <TimesheetSection lead={review.data !== undefined && !review.data.insights.some((insight) => insight.status === "open")} />
+        </div>
       </Suspense>
     </>
   );
@@ -411,17 +414,11 @@ function PencilSheet({ ids, from, to, onClose }: { ids: readonly string[]; from:
 
 // ---- the screen ----
 
-/** The theme's fast duration in ms; none when the page keeps still or the look sets none. */
-function fastDuration(): number {
-  if (prefersReducedMotion()) return 0;
-  return Number.parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--quv-duration-fast")) || 0;
-}
-
 /** The period the body shows: on a change the old body fades out for the fast duration before the new one comes in. */
 function usePeriodChange(view: View): { shown: View; leaving: boolean } {
   const { timers } = useAppCore();
   const [shown, setShown] = useState(view);
-  const wait = shown === view ? 0 : fastDuration();
+  const wait = shown === view ? 0 : themeDurationMs("fast");
   useEffect(() => {
     if (shown === view) return;
     if (wait <= 0) {
@@ -433,6 +430,17 @@ function usePeriodChange(view: View): { shown: View; leaving: boolean } {
   }, [view, shown, wait, timers]);
   // With no duration the new period shows at once, without a frame of the old one.
   return wait > 0 ? { shown, leaving: true } : { shown: view, leaving: false };
+}
+
+/** One period's body: its sections and cards slide to their new places as its figures change. */
+function PeriodBody({ leaving, children }: { leaving: boolean; children: ReactNode }) {
+  const body = useRef<HTMLDivElement>(null);
+  useSlide(body);
+  return (
+    <div className="insights-body" ref={body} data-leaving={leaving || undefined}>
+      {children}
+    </div>
+  );
 }
 
 export function InsightsScreen({ view: requested }: { view?: string }) {
@@ -469,9 +477,9 @@ export function InsightsScreen({ view: requested }: { view?: string }) {
     >
       <SearchArea />
       <PeriodTabs view={view} />
-      <div className="insights-body" key={shown} data-leaving={leaving || undefined}>
+      <PeriodBody key={shown} leaving={leaving}>
         {shown === "day" ? <DayBody day={today} zone={zone} onPencil={setPencil} /> : <WeekBody label={monday ? weekLabel(addDays(today, -7)) : weekLabel(today)} onPencil={setPencil} />}
-      </div>
+      </PeriodBody>
       {pencil && <PencilSheet ids={pencil} from={iso(addDays(span.from, -1))} to={iso(addDays(span.to, 1))} onClose={() => setPencil(null)} />}
     </Page>
   );
