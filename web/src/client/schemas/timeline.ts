@@ -166,6 +166,8 @@ export const momentSchema = z.object({
   source: z.string(),
   text: z.string().nullable(),
   item: z.string().nullable(),
+  /** What a measured count measures (a weight, a height, a spend), where a counted one names its item. */
+  measure: z.string().nullable().optional(),
   amount: z.number().nullable(),
   amount_max: z.number().nullable(),
   unit: z.string().nullable(),

@@ -4,7 +4,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { installInsights, type InsightsFake } from "../../testing/fake-service/insights.ts";
-import { block, lifeArea, v7 } from "../../testing/fixtures/records.ts";
+import { block, lifeArea, moment, v7 } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
 import { until } from "../../testing/until.ts";
@@ -197,6 +197,41 @@ describe("the areas desk", { timeout: 30_000 }, () => {
     await waitFor(() => expect(text()).toContain("₹4,200 spent this month, in 12 spends."));
     expect(document.querySelectorAll("[aria-label='Money this month'] li")).toHaveLength(1);
     expect(document.querySelector("[aria-label^='Settle with']")).not.toBeNull();
+  });
+
+  it("the work cell of today says how long was worked, in meetings and in the longest focus", async () => {
+    await show("/areas", {
+      desk: true,
+      blocks: [
+        { id: v7(1), type: "focus", start_at: ist("07:00"), end_at: ist("08:30"), areas: inArea("work") },
+        { id: v7(2), type: "meeting", start_at: ist("09:00"), end_at: ist("09:45"), areas: inArea("work") },
+        { id: v7(3), type: "focus", start_at: ist("09:45"), end_at: ist("10:15"), areas: inArea("work") },
+      ],
+    });
+    await waitFor(() => expect(tile("Work")?.querySelector(".areas-cell__numbers")).not.toBeNull());
+    const numbers = [...tile("Work")!.querySelectorAll(".areas-cell__number")].map((number) => number.textContent);
+    expect(numbers).toEqual(["Worked2 h 45 m", "Meetings45 m", "Longest focus1 h 30 m"]);
+    expect(tile("Health")!.querySelector(".areas-cell__numbers")).toBeNull();
+  });
+
+  it("health draws its body clock from the usual times and tells the usual bed, weight and height", async () => {
+    await show(`/areas/${id("health")}`, {
+      desk: true,
+      setUp: (made) => {
+        made.service.on("usualDay", () => ({ json: { rhythm: { weeks: 4, days: 28, wake: "06:45", sleep: "23:30" } } }));
+        const count = (n: number, at: string, measure: string, amount: number, unit: string) =>
+          moment({ id: v7(n), kind: "count", text: null, at, measure, amount, unit }) as never;
+        const moments = made.service.account().moments;
+        moments.set(v7(910).toLowerCase(), count(910, "2026-02-26T03:00:00.000Z", "height", 171, "cm"));
+        moments.set(v7(911).toLowerCase(), count(911, ist("08:00"), "weight", 72.4, "kg"));
+      },
+    });
+    const caption = "Your body clock: up at your usual 6:45 AM, down at your usual 11:30 PM. Thick is what you did; dashed is a plan.";
+    await waitFor(() => expect(document.querySelector(`[aria-label='${caption}']`)).not.toBeNull());
+    expect(text()).toContain("Usually up at 6:45 AM · Usual bed, 11:30 PM");
+    await waitFor(() => expect(document.querySelector("[aria-label='Sleep']")?.textContent).toContain("Usual bed11:30 PM"));
+    await waitFor(() => expect(document.querySelector("[aria-label='What you count']")?.textContent).toContain("Height 171 cm, Thu 26 Feb"));
+    expect(document.querySelector("[aria-label='What you count']")!.textContent).toContain("Weight 72.4 kg");
   });
 
   it("[ on the first area goes round to the last", async () => {

@@ -17,6 +17,7 @@ import type { AreaEntry } from "../../services/areas/areas-model.ts";
 import { MondayCard, NewAreaCard, ReviewList, useReview } from "../../kit/insights/review.tsx";
 import { reviewSubLine } from "../../services/insights/texts.ts";
 import { eveningLine, useDayInsights, useInsightsRefresh } from "../../services/insights/figures.ts";
+import { workNumberList } from "./area-figures.ts";
 import { AreaPage } from "./area-page.tsx";
 import { pageKey } from "./keys.ts";
 import { DayPicture, DeskPicture, WeekPicture } from "./pictures.tsx";
@@ -323,6 +324,16 @@ export function AreasDesk({ period }: AreasProps) {
                   <Figure text={texts.figure} className="areas-tile__figure" />
                   <span className={cx("small muted", cellSize(area) === "square" && "areas-cell__story--nowrap")}>{story}</span>
                   <DeskPicture day={data.day} area={area} week={period === "week"} large={cellSize(area) === "xl"} />
+                  {area.key === "work" && period !== "week" && (
+                    <span className="areas-cell__numbers">
+                      {workNumberList(data.day, area.id).map((entry) => (
+                        <span key={entry.label} className="areas-cell__number">
+                          <span className="xs muted">{entry.label}</span>
+                          <Figure text={entry.value} />
+                        </span>
+                      ))}
+                    </span>
+                  )}
                 </button>
               );
             })}

@@ -13,6 +13,7 @@ import {
   DEFAULT_WAKE_MIN,
   clockHeight,
   coins,
+  deskClock,
   deskDiscSize,
   hourBars,
   initials,
@@ -27,6 +28,7 @@ import {
   type SleepEdges,
 } from "../../services/areas/pictures.ts";
 import { minuteClock } from "../../services/insights/texts.ts";
+import { useUsualDay } from "../../services/you/hooks.ts";
 
 const dashed = (log: PictureLog) => log.state === "pencil" || log.state === "plan";
 const stroke = (log: PictureLog) => (dashed(log) ? "4 3" : undefined);
@@ -266,10 +268,54 @@ export function PeopleDiscs({ day, area, large = false, caption = false }: { day
   );
 }
 
+/** The arch between two minutes as a line of points. */
+function archPoints(from: number, to: number, wake: number, bed: number): string {
+  return Array.from({ length: 41 }, (_, index) => {
+    const minute = from + ((to - from) * index) / 40;
+    return `${xOf(minute)},${clockHeight(minute, wake, bed)}`;
+  }).join(" ");
+}
+
+/**
+ * The desk's body clock: the arch from waking to bed (the day's own times, else the user's usual ones), solid up to
+ * now and dashed after, the day's logs as thick segments on it and its plans dashed.
+ */
+export function DeskBodyClock({ day, area, large = false, caption = false }: { day: AreaDay; area: AreaEntry; large?: boolean; caption?: boolean }) {
+  const usual = useUsualDay().data;
+  const logs = pictureLogs({ ...pictureInput(day, area.id), withPlans: true });
+  const clock = deskClock(sleepEdges(day.view.blocks, day.dayFrom), usual);
+  const { wake, bed } = clock;
+  const now = Math.min(bed, Math.max(wake, Math.floor((day.now - day.dayFrom) / 60_000)));
+  const on = (minute: number) => clockHeight(minute, wake, bed);
+  return (
+    <figure className={large ? "area-picture area-picture--large" : "area-picture"}>
+      <svg viewBox="0 0 600 200" preserveAspectRatio="none" role="img" aria-label={clock.caption}>
+        <polyline points={archPoints(wake, now, wake, bed)} fill="none" className="area-picture__arch" />
+        <polyline points={archPoints(now, bed, wake, bed)} fill="none" strokeDasharray="4 3" className="area-picture__arch" />
+        {logs.map((log) =>
+          log.end - log.start >= 4 ? (
+            <line key={log.id} x1={xOf(log.start)} x2={xOf(log.end)} y1={on(log.start)} y2={on(log.end)} strokeWidth={8} strokeDasharray={stroke(log)} className="area-picture__mark" />
+          ) : (
+            <circle key={log.id} cx={xOf(log.start)} cy={on(log.start)} r={5} strokeDasharray={stroke(log)} className="area-picture__dot" />
+          ),
+        )}
+        <circle cx={xOf(now)} cy={on(now)} r={4} className="area-picture__now" />
+        {large && (
+          <text x={16} y={196} className="area-picture__text">
+            {clock.upText} · {clock.bedText}
+          </text>
+        )}
+      </svg>
+      {caption && <figcaption className="small muted">{clock.caption}</figcaption>}
+    </figure>
+  );
+}
+
 /** The desk's picture of an area: the week bars for the week, the people discs for relationships, else the day's. */
 export function DeskPicture({ day, area, week, large = false, caption = false }: { day: AreaDay; area: AreaEntry; week: boolean; large?: boolean; caption?: boolean }) {
   if (week) return <WeekPicture day={day} area={area} large={large} caption={caption} letters={!large} />;
   if (area.key === "relationships") return <PeopleDiscs day={day} area={area} large={large} caption={caption} />;
+  if (area.key === "health") return <DeskBodyClock day={day} area={area} large={large} caption={caption} />;
   if (area.key === "work" && caption) {
     return (
       <>

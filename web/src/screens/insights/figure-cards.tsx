@@ -20,6 +20,7 @@ import {
   type Strip,
 } from "../../services/insights/numbers.ts";
 import type { Names } from "../../services/insights/texts.ts";
+import { pageRoute } from "../../lib/page-links.ts";
 
 function StripView({ strip }: { strip: Strip }) {
   const span = strip.value.to - strip.value.from;
@@ -97,7 +98,7 @@ export function FigureCards({ cards, onOpen }: { cards: readonly FigureCard[]; o
 function useOpenPage() {
   const navigate = useNavigate();
   return (row: FigureRow) => {
-    if (row.opens && row.opens.kind !== "count") void navigate({ to: "/page/$kind/$id", params: { kind: row.opens.kind, id: row.opens.id } } as never);
+    if (row.opens && row.opens.kind !== "count") void navigate(pageRoute(row.opens.kind, row.opens.id) as never);
   };
 }
 

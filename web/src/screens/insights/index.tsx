@@ -33,6 +33,7 @@ import { DayCountsSection, FocusSection, HealthSection, NumbersSection } from ".
 import { SearchArea } from "./search-area.tsx";
 import { screen } from "../../shell/routes.tsx";
 import "./insights.css";
+import { pageRoute } from "../../lib/page-links.ts";
 
 // The timesheet's own section and its jump, from the timesheet screen's module.
 const TimesheetSection = screen("timesheet", "TimesheetSection");
@@ -312,7 +313,7 @@ function WeekBody({ label, onPencil }: { label: string; onPencil(ids: readonly s
                       <button
                         type="button"
                         className="link"
-                        onClick={() => void navigate({ to: "/page/$kind/$id", params: { kind: by === "groups" ? "group" : "project", id: bar.id } } as never)}
+                        onClick={() => void navigate(pageRoute(by === "groups" ? "group" : "project", bar.id) as never)}
                       >
                         {nameOf(bar.id)}
                       </button>

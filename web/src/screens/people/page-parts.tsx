@@ -12,6 +12,7 @@ import { addDays, clockTime, dayOf, dayRange, shortDayLabel } from "../../lib/ti
 import { timeWithin } from "../../services/people/page-view.ts";
 import { blockTypeWords } from "../../lib/vocabulary.ts";
 import { Failed, Figures, Section, SkeletonRows } from "../../kit/page-view.tsx";
+import { pageRoute } from "../../lib/page-links.ts";
 
 export type PageAnswer = z.infer<typeof pageSchema>;
 export type RecentItem = PageAnswer["recent"][number];
@@ -31,7 +32,7 @@ export function dayWord(day: string, today: string): string {
 
 export function NameLink({ kind, id, name, chip = false }: { kind: "person" | "project" | "group"; id: string; name: string; chip?: boolean }) {
   return (
-    <Link to="/page/$kind/$id" params={{ kind, id }} className={chip ? "chip press" : "people-link"}>
+    <Link to={pageRoute(kind, id).to as never} params={pageRoute(kind, id).params as never} className={chip ? "chip press" : "people-link"}>
       {name}
     </Link>
   );

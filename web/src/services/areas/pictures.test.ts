@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { Block, Moment, PlanItem } from "../../client/schemas/timeline.ts";
 import { block, moment, planItem, v7 } from "../../testing/fixtures/records.ts";
 import { blockAreaId } from "./areas-model.ts";
-import { clockHeight, coins, hourBars, initials, peopleDiscs, pictureLogs, sleepEdges, weekBars, workNumbers, xOf, type PictureLog } from "./pictures.ts";
+import { clockHeight, coins, deskClock, hourBars, initials, peopleDiscs, pictureLogs, sleepEdges, usualBedText, weekBars, workNumbers, xOf, type PictureLog } from "./pictures.ts";
 
 const DAY = Date.parse("2026-03-04T00:00:00.000Z");
 const at = (clock: string) => new Date(Date.parse(`2026-03-04T${clock}:00.000Z`)).toISOString();
@@ -132,3 +132,24 @@ describe("the week, a day a bar", () => {
     expect(initials(name)).toBe(expected);
   });
 });
+
+describe("the desk's body clock", () => {
+  const key = "Thick is what you did; dashed is a plan.";
+  it.each([
+    ["the day's own times", { wake: 430, bed: 1_390 }, { wake: "06:00", sleep: "22:00" }, "Up at 7:10 AM", "Bed at 11:10 PM", `Your body clock: up at 7:10 AM, down at 11:10 PM. ${key}`],
+    ["the usual times when the day has none", { wake: null, bed: null }, { wake: "06:45", sleep: "23:30" }, "Usually up at 6:45 AM", "Usual bed, 11:30 PM", `Your body clock: up at your usual 6:45 AM, down at your usual 11:30 PM. ${key}`],
+    ["a usual bed after midnight", { wake: 400, bed: null }, { wake: null, sleep: "00:30" }, "Up at 6:40 AM", "Usual bed, 12:30 AM", `Your body clock: up at 6:40 AM, down at your usual 12:30 AM. ${key}`],
+    ["neither", { wake: null, bed: null }, null, "Up at 7:00 AM", "Bed not yet", `Your body clock, from waking to bed. ${key}`],
+    ["a usual time of another form", { wake: null, bed: null }, { wake: "7am", sleep: "25:00" }, "Up at 7:00 AM", "Bed not yet", `Your body clock, from waking to bed. ${key}`],
+  ])("from %s", (_, day, usual, up, bed, caption) => {
+    const clock = deskClock(day, usual);
+    expect([clock.upText, clock.bedText, clock.caption]).toEqual([up, bed, caption]);
+  });
+
+  it("draws a usual bed before noon after midnight, past the day's end", () => {
+    expect(deskClock({ wake: null, bed: null }, { wake: "07:00", sleep: "01:00" })).toMatchObject({ wake: 420, bed: 1_500 });
+    expect(usualBedText("23:15")).toBe("11:15 PM");
+    expect(usualBedText(null)).toBeNull();
+  });
+});
+

@@ -4,6 +4,7 @@
 import type { Project } from "../../client/schemas/catalogue.ts";
 import type { Block, Moment, PlanItem } from "../../client/schemas/timeline.ts";
 import { shortDuration } from "../../lib/time.ts";
+import { minuteClock } from "../insights/texts.ts";
 import { rupees } from "./areas-model.ts";
 
 const MINUTE_MS = 60_000;
@@ -163,6 +164,64 @@ export function sleepEdges(blocks: readonly Block[], dayFrom: number): SleepEdge
 
 export const DEFAULT_WAKE_MIN = 7 * 60;
 export const DEFAULT_BED_MIN = 23 * 60;
+
+const NOON_MIN = 720;
+
+/**
+ * A usual time of the rhythm ("07:15") as minutes from the start of the day, or null; a usual bed before noon is
+ * taken as after midnight.
+ */
+export function usualMinute(clock: string | null | undefined, bed = false): number | null {
+  const match = /^(\d{2}):(\d{2})$/.exec(clock ?? "");
+  if (!match) return null;
+  const minute = Number(match[1]) * 60 + Number(match[2]);
+  if (minute >= 1_440 || Number(match[2]) >= 60) return null;
+  return bed && minute < NOON_MIN ? minute + 1_440 : minute;
+}
+
+/** The usual bed time of the rhythm in 12-hour form, or null when it is not known. */
+export function usualBedText(sleep: string | null | undefined): string | null {
+  const minute = usualMinute(sleep, true);
+  return minute === null ? null : minuteClock(minute);
+}
+
+export interface DeskClock {
+  wake: number;
+  bed: number;
+  /** Where each edge came from: the day itself, the user's usual, or neither (the default). */
+  wakeFrom: "day" | "usual" | "default";
+  bedFrom: "day" | "usual" | "default";
+  /** "Up at 7:10 AM" or "Usually up at 7:00 AM". */
+  upText: string;
+  /** "Bed at 11:20 PM", "Usual bed, 11:00 PM" or "Bed not yet". */
+  bedText: string;
+  caption: string;
+}
+
+const CLOCK_KEY = "Thick is what you did; dashed is a plan.";
+
+/** The desk's body clock: the day's own edges, else the user's usual ones from the rhythm, else 7 AM to 11 PM. */
+export function deskClock(sleep: Pick<SleepEdges, "wake" | "bed">, usual: { wake?: string | null; sleep?: string | null } | null | undefined): DeskClock {
+  const usualWake = usualMinute(usual?.wake);
+  const usualBed = usualMinute(usual?.sleep, true);
+  const wakeFrom = sleep.wake !== null ? "day" : usualWake !== null ? "usual" : "default";
+  const bedFrom = sleep.bed !== null ? "day" : usualBed !== null ? "usual" : "default";
+  const wake = sleep.wake ?? usualWake ?? DEFAULT_WAKE_MIN;
+  const bed = sleep.bed ?? usualBed ?? DEFAULT_BED_MIN;
+  const parts = [
+    wakeFrom === "day" ? `up at ${minuteClock(wake)}` : wakeFrom === "usual" ? `up at your usual ${minuteClock(wake)}` : null,
+    bedFrom === "day" ? `down at ${minuteClock(bed)}` : bedFrom === "usual" ? `down at your usual ${minuteClock(bed)}` : null,
+  ].filter((part): part is string => part !== null);
+  return {
+    wake,
+    bed,
+    wakeFrom,
+    bedFrom,
+    upText: `${wakeFrom === "usual" ? "Usually up at" : "Up at"} ${minuteClock(wake)}`,
+    bedText: bedFrom === "day" ? `Bed at ${minuteClock(bed)}` : bedFrom === "usual" ? `Usual bed, ${minuteClock(bed)}` : "Bed not yet",
+    caption: parts.length > 0 ? `Your body clock: ${parts.join(", ")}. ${CLOCK_KEY}` : `Your body clock, from waking to bed. ${CLOCK_KEY}`,
+  };
+}
 
 /** The height of the body clock's arch at a minute, between waking and bed. */
 export function clockHeight(minute: number, wake: number, bed: number): number {
