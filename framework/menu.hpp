@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/config.hpp"
@@ -28,10 +29,17 @@ struct MenuItem {
   bool operator==(const MenuItem&) const = default;
 };
 
+// An item or a submenu at any depth, by id; none for an absent id.
+MenuItem* find_menu_item(std::vector<MenuItem>& items, std::string_view id);
+// Whether a click on the item does something: it exists and it and every submenu above it are enabled.
+bool menu_item_clickable(const std::vector<MenuItem>& items, std::string_view id);
+// Every item and submenu has an id, and no two share one (separators have none).
+Result<> check_menu_ids(const std::vector<MenuItem>& items);
+
 struct TrayIconSpec {
   std::string id;  // "main"
   std::string system_name;  // how the desktop knows the icon; filled from the application's identifier
-  std::string tooltip;
+  std::string tooltip;  // also the icon's title, which keeps this first text
   Icon icon;  // RGBA, rows top to bottom
   std::vector<MenuItem> menu;
 };

@@ -53,6 +53,7 @@ class TrayRegistry : public TrayHost {
   // Main thread.
   Result<> add(const TrayIconSpec& spec, Backend& backend, TrayMenuHandler on_menu, TrayIconHandler on_icon) {
     if (has(spec.id)) return fail("a tray icon with the id " + spec.id + " exists already");
+    if (auto ids = check_menu_ids(spec.menu); !ids) return ids;
     auto native = backend.create_tray(spec, *this);
     if (!native) return quv::unexpected(native.error());
     std::lock_guard lock(mutex_);

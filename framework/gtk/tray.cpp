@@ -3,28 +3,40 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
-#include <libayatana-appindicator/app-indicator.h>
 
 #include <filesystem>
-#include <map>
+
+#include "framework/gtk/status_notifier.hpp"
 
 namespace quv::fw::gtk {
 
 namespace {
 
-// What a menu item's "activate" handler needs; owned by the item's widget.
-struct Activation {
-  TrayHost* host;
-  std::string tray_id;
-  std::string item_id;
-};
+MouseButton button_of(guint button) {
+  if (button == GDK_BUTTON_MIDDLE) return MouseButton::Middle;
+  if (button == GDK_BUTTON_SECONDARY) return MouseButton::Right;
+  return MouseButton::Left;
+}
 
-class IndicatorTray : public NativeTray {
+// GDK speaks in application pixels; a monitor's scale turns them into physical ones.
+int scale_at(int x, int y) {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display ? gdk_display_get_monitor_at_point(display, x, y) : nullptr;
+  return monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+}
+
+class GtkTray : public NativeTray {
  public:
-  IndicatorTray(TrayHost& host, std::string id) : host_(host), id_(std::move(id)) {}
+  GtkTray(TrayHost& host, const TrayIconSpec& spec)
+      : host_(host), id_(spec.id), tooltip_(spec.tooltip), icon_(spec.icon), menu_(spec.menu) {}
 
-  ~IndicatorTray() override {
-    if (indicator_) g_object_unref(indicator_);
+  ~GtkTray() override {
+    item_.reset();
+    if (menu_widget_) gtk_widget_destroy(GTK_WIDGET(menu_widget_));
+    if (status_icon_) {
+      g_signal_handlers_disconnect_by_data(status_icon_, this);
+      g_object_unref(status_icon_);
+    }
     if (!icon_dir_.empty()) {
       std::error_code ignored;
       std::filesystem::remove_all(icon_dir_, ignored);
@@ -32,60 +44,56 @@ class IndicatorTray : public NativeTray {
   }
 
   Result<> build(const TrayIconSpec& spec) {
+    if (icon_.width == 0 || icon_.height == 0 || icon_.rgba.size() != size_t{icon_.width} * icon_.height * 4) {
+      return fail("the tray icon's image is malformed");
+    }
     gchar* dir = g_dir_make_tmp("quv-tray-XXXXXX", nullptr);
     if (!dir) return fail("the tray icon's directory cannot be made");
     icon_dir_ = dir;
     g_free(dir);
     const std::string icon_name = "quv-tray-" + id_;
-    if (auto written = write_icon(spec.icon, icon_dir_ / (icon_name + ".png")); !written) return written;
+    if (auto written = write_icon(icon_dir_ / (icon_name + ".png")); !written) return written;
 
-    menu_ = GTK_MENU(gtk_menu_new());
-    for (const MenuItem& item : spec.menu) {
-      auto widget = make_item(item);
-      if (!widget) return quv::unexpected(widget.error());
-      gtk_menu_shell_append(GTK_MENU_SHELL(menu_), *widget);
-    }
-    gtk_widget_show_all(GTK_WIDGET(menu_));
-
-    const std::string system_id = spec.system_name.empty() ? id_ : spec.system_name;
-    indicator_ = app_indicator_new_with_path(system_id.c_str(), icon_name.c_str(),
-                                             APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon_dir_.c_str());
-    if (!indicator_) return fail("the tray icon cannot be made");
-    app_indicator_set_title(indicator_, spec.tooltip.c_str());
-    app_indicator_set_menu(indicator_, menu_);
-    app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
+    item_ = StatusNotifierItem::create(
+        spec, icon_dir_.string(), icon_name,
+        StatusNotifierItem::Callbacks{
+            [this](MouseButton button, PhysicalPosition point) { on_item_clicked(button, point); },
+            [this](const std::string& item_id) { choose(item_id); },
+            [this](bool held) { show_status_icon(!held); }});
+    // Without a session bus there is no watcher to wait for.
+    if (!item_) show_status_icon(true);
     return {};
   }
 
-  // Indicators have no tooltip of their own; the title is what the desktop shows for the icon.
   Result<> set_tooltip(const std::string& tooltip) override {
-    app_indicator_set_title(indicator_, tooltip.c_str());
+    tooltip_ = tooltip;
+    if (item_) item_->set_tooltip(tooltip);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    if (status_icon_) gtk_status_icon_set_tooltip_text(status_icon_, tooltip.c_str());
+    G_GNUC_END_IGNORE_DEPRECATIONS
     return {};
   }
 
   Result<> set_item_enabled(const std::string& item_id, bool enabled) override {
-    auto found = widgets_.find(item_id);
-    if (found == widgets_.end()) return fail("menu item not found: " + item_id);
-    gtk_widget_set_sensitive(found->second, enabled);
+    MenuItem* item = find_menu_item(menu_, item_id);
+    if (!item) return fail("menu item not found: " + item_id);
+    item->enabled = enabled;
+    if (item_) item_->set_item_enabled(item_id, enabled);
     return {};
   }
 
   Result<> insert_item(size_t position, const MenuItem& item) override {
-    auto widget = make_item(item);
-    if (!widget) return quv::unexpected(widget.error());
-    gtk_menu_shell_insert(GTK_MENU_SHELL(menu_), *widget, static_cast<gint>(position));
-    gtk_widget_show_all(*widget);
+    std::vector<MenuItem> after = menu_;
+    after.insert(after.begin() + static_cast<std::ptrdiff_t>(std::min(position, after.size())), item);
+    if (auto ids = check_menu_ids(after); !ids) return ids;
+    menu_ = std::move(after);
+    if (item_) item_->insert_item(position, item);
     return {};
   }
 
  private:
-  static Result<> write_icon(const Icon& icon, const std::filesystem::path& path) {
-    if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != size_t{icon.width} * icon.height * 4) {
-      return fail("the tray icon's image is malformed");
-    }
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                 static_cast<int>(icon.width), static_cast<int>(icon.height),
-                                                 static_cast<int>(icon.width * 4), nullptr, nullptr);
+  Result<> write_icon(const std::filesystem::path& path) {
+    GdkPixbuf* pixbuf = pixbuf_of_icon();
     GError* error = nullptr;
     gboolean saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr);
     g_object_unref(pixbuf);
@@ -97,45 +105,149 @@ class IndicatorTray : public NativeTray {
     return {};
   }
 
-  Result<GtkWidget*> make_item(const MenuItem& item) {
+  // A pixbuf over the icon's pixels, which live as long as the tray.
+  GdkPixbuf* pixbuf_of_icon() {
+    return gdk_pixbuf_new_from_data(icon_.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon_.width),
+                                    static_cast<int>(icon_.height), static_cast<int>(icon_.width * 4), nullptr,
+                                    nullptr);
+  }
+
+  // A menu entry chosen in the desktop's menu or ours: only one that is there and enabled does something.
+  void choose(const std::string& item_id) {
+    if (menu_item_clickable(menu_, item_id)) host_.on_menu_item(id_, item_id);
+  }
+
+  // The host tells where the click was, not where the icon is: the point stands for the icon.
+  void on_item_clicked(MouseButton button, PhysicalPosition point) {
+    click(button, point, std::nullopt);
+    if (button == MouseButton::Right) popup_menu(nullptr, point);
+  }
+
+  // A click as a press and then a release, as a mouse gives it.
+  void click(MouseButton button, PhysicalPosition point, std::optional<Rect> rect) {
+    for (bool released : {false, true}) {
+      host_.on_icon_event(TrayIconEvent{id_, TrayEventKind::Click, button, released, point, rect});
+    }
+  }
+
+  // ---- the status icon, while no watcher holds the item ----
+
+  void show_status_icon(bool shown) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    if (!shown) {
+      if (status_icon_) gtk_status_icon_set_visible(status_icon_, FALSE);
+      return;
+    }
+    if (!status_icon_) {
+      GdkPixbuf* pixbuf = pixbuf_of_icon();
+      status_icon_ = gtk_status_icon_new_from_pixbuf(pixbuf);
+      g_object_unref(pixbuf);
+      gtk_status_icon_set_title(status_icon_, tooltip_.c_str());
+      g_signal_connect(status_icon_, "button-press-event", G_CALLBACK(&GtkTray::on_status_button), this);
+      g_signal_connect(status_icon_, "button-release-event", G_CALLBACK(&GtkTray::on_status_button), this);
+    }
+    gtk_status_icon_set_tooltip_text(status_icon_, tooltip_.c_str());
+    gtk_status_icon_set_visible(status_icon_, TRUE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+
+  static gboolean on_status_button(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
+    auto* tray = static_cast<GtkTray*>(data);
+    if (event->type == GDK_3BUTTON_PRESS) return TRUE;
+    const int scale = scale_at(static_cast<int>(event->x_root), static_cast<int>(event->y_root));
+    // The icon's own window is where the tray put it, as far as the display has told us (the icon's widget may
+    // not have been laid out at its new size yet).
+    std::optional<Rect> rect;
+    if (GdkWindow* window = event->window ? gdk_window_get_toplevel(event->window) : nullptr) {
+      int x = 0;
+      int y = 0;
+      gdk_window_get_origin(window, &x, &y);
+      rect = Rect{{x * scale, y * scale},
+                  {gdk_window_get_width(window) * scale, gdk_window_get_height(window) * scale}};
+    }
+    const PhysicalPosition point{static_cast<int32_t>(event->x_root * scale), static_cast<int32_t>(event->y_root * scale)};
+    const MouseButton button = button_of(event->button);
+    if (event->type == GDK_2BUTTON_PRESS) {
+      tray->host_.on_icon_event(TrayIconEvent{tray->id_, TrayEventKind::DoubleClick, button, false, point, rect});
+      return TRUE;
+    }
+    const bool released = event->type == GDK_BUTTON_RELEASE;
+    tray->host_.on_icon_event(TrayIconEvent{tray->id_, TrayEventKind::Click, button, released, point, rect});
+    // The menu opens when the right button is released over the icon.
+    if (released && button == MouseButton::Right) tray->popup_menu(reinterpret_cast<GdkEvent*>(event), std::nullopt);
+    return TRUE;
+  }
+
+  // ---- our own menu, for the status icon and for hosts that ask the item to show its menu ----
+
+  struct Choice {
+    GtkTray* tray;
+    std::string item_id;
+  };
+
+  GtkWidget* make_widget(const MenuItem& item) {
     if (item.kind == MenuItem::Kind::Separator) return gtk_separator_menu_item_new();
-    if (item.id.empty() || widgets_.count(item.id)) return fail("menu item ids must be unique and not empty");
     GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
     gtk_widget_set_sensitive(widget, item.enabled);
-    widgets_[item.id] = widget;
     if (item.kind == MenuItem::Kind::Submenu) {
       GtkWidget* submenu = gtk_menu_new();
-      for (const MenuItem& inner : item.items) {
-        auto child = make_item(inner);
-        if (!child) return child;
-        gtk_menu_shell_append(GTK_MENU_SHELL(submenu), *child);
-      }
+      for (const MenuItem& inner : item.items) gtk_menu_shell_append(GTK_MENU_SHELL(submenu), make_widget(inner));
       gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), submenu);
       return widget;
     }
-    auto* activation = new Activation{&host_, id_, item.id};
     g_signal_connect_data(
         widget, "activate",
         G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
-          auto* what = static_cast<Activation*>(data);
-          what->host->on_menu_item(what->tray_id, what->item_id);
+          auto* choice = static_cast<Choice*>(data);
+          choice->tray->choose(choice->item_id);
         }),
-        activation, [](gpointer data, GClosure*) { delete static_cast<Activation*>(data); }, GConnectFlags{});
+        new Choice{this, item.id}, [](gpointer data, GClosure*) { delete static_cast<Choice*>(data); },
+        GConnectFlags{});
     return widget;
+  }
+
+  // The menu as it stands now, at the pointer of `trigger`, or at `point` when a host asked for it.
+  void popup_menu(GdkEvent* trigger, std::optional<PhysicalPosition> point) {
+    if (menu_widget_) gtk_widget_destroy(GTK_WIDGET(menu_widget_));
+    menu_widget_ = GTK_MENU(gtk_menu_new());
+    for (const MenuItem& item : menu_) gtk_menu_shell_append(GTK_MENU_SHELL(menu_widget_), make_widget(item));
+    gtk_widget_show_all(GTK_WIDGET(menu_widget_));
+    if (trigger) {
+      gtk_menu_popup_at_pointer(menu_widget_, trigger);
+      return;
+    }
+    popup_point_ = point.value_or(PhysicalPosition{});
+    // Without an event of our own, only the older call places a menu at a given point.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_menu_popup(
+        menu_widget_, nullptr, nullptr,
+        [](GtkMenu*, gint* x, gint* y, gboolean* push_in, gpointer data) {
+          const PhysicalPosition at = static_cast<GtkTray*>(data)->popup_point_;
+          const int scale = scale_at(at.x, at.y);
+          *x = at.x / scale;
+          *y = at.y / scale;
+          *push_in = TRUE;
+        },
+        this, 0, gtk_get_current_event_time());
+    G_GNUC_END_IGNORE_DEPRECATIONS
   }
 
   TrayHost& host_;
   std::string id_;
+  std::string tooltip_;
+  Icon icon_;
+  std::vector<MenuItem> menu_;  // what both forms of the menu show
   std::filesystem::path icon_dir_;
-  GtkMenu* menu_ = nullptr;
-  AppIndicator* indicator_ = nullptr;
-  std::map<std::string, GtkWidget*> widgets_;
+  std::unique_ptr<StatusNotifierItem> item_;
+  GtkStatusIcon* status_icon_ = nullptr;
+  GtkMenu* menu_widget_ = nullptr;
+  PhysicalPosition popup_point_;
 };
 
 }  // namespace
 
 Result<std::unique_ptr<NativeTray>> make_tray(const TrayIconSpec& spec, TrayHost& host) {
-  auto tray = std::make_unique<IndicatorTray>(host, spec.id);
+  auto tray = std::make_unique<GtkTray>(host, spec);
   if (auto built = tray->build(spec); !built) return quv::unexpected(built.error());
   return std::unique_ptr<NativeTray>(std::move(tray));
 }

@@ -1,6 +1,8 @@
-// The GTK backend's tray icon: an Ayatana application indicator (a StatusNotifierItem on the session bus) with a
-// GTK menu. Indicators offer their menu on a click and report no clicks of their own, so no icon event comes from
-// here.
+// The GTK backend's tray icon. Where a StatusNotifierWatcher runs on the session bus (the tray of Debian's
+// desktops) the icon is a StatusNotifierItem with its menu over dbusmenu: the desktop reports clicks on the icon
+// with the point clicked and shows the tooltip. While no watcher holds the item it is a GTK status icon in the
+// XEmbed system tray, which gives clicks, the icon's place and a tooltip as well; it stands aside again when a
+// watcher appears.
 #pragma once
 
 #include <memory>

@@ -4,27 +4,6 @@
 
 namespace quv::fw::headless {
 
-namespace {
-
-MenuItem* find_item(std::vector<MenuItem>& items, const std::string& id) {
-  for (MenuItem& item : items) {
-    if (item.kind != MenuItem::Kind::Separator && item.id == id) return &item;
-    if (MenuItem* inner = find_item(item.items, id)) return inner;
-  }
-  return nullptr;
-}
-
-// Whether the item can be clicked: it exists, it and every submenu above it are enabled.
-bool clickable(const std::vector<MenuItem>& items, const std::string& id) {
-  for (const MenuItem& item : items) {
-    if (item.kind == MenuItem::Kind::Item && item.id == id) return item.enabled;
-    if (item.kind == MenuItem::Kind::Submenu && item.enabled && clickable(item.items, id)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 HeadlessTray::HeadlessTray(std::weak_ptr<HeadlessBackend> backend, TrayIconSpec spec, TrayHost& host)
     : backend_(std::move(backend)),
       id_(std::move(spec.id)),
@@ -59,7 +38,7 @@ Result<> HeadlessTray::set_tooltip(const std::string& tooltip) {
 Result<> HeadlessTray::set_item_enabled(const std::string& item_id, bool enabled) {
   std::lock_guard lock(mutex_);
   if (auto done = record("set_item_enabled"); !done) return done;
-  MenuItem* item = find_item(menu_, item_id);
+  MenuItem* item = find_menu_item(menu_, item_id);
   if (!item) return fail("menu item not found: " + item_id);
   item->enabled = enabled;
   return {};
@@ -68,6 +47,9 @@ Result<> HeadlessTray::set_item_enabled(const std::string& item_id, bool enabled
 Result<> HeadlessTray::insert_item(size_t position, const MenuItem& item) {
   std::lock_guard lock(mutex_);
   if (auto done = record("insert_item"); !done) return done;
+  std::vector<MenuItem> after = menu_;
+  after.push_back(item);
+  if (auto ids = check_menu_ids(after); !ids) return ids;
   menu_.insert(menu_.begin() + static_cast<std::ptrdiff_t>(std::min(position, menu_.size())), item);
   return {};
 }
@@ -85,7 +67,7 @@ std::vector<MenuItem> HeadlessTray::menu() const {
 std::optional<MenuItem> HeadlessTray::item(const std::string& item_id) const {
   std::lock_guard lock(mutex_);
   auto copy = menu_;
-  MenuItem* item = find_item(copy, item_id);
+  MenuItem* item = find_menu_item(copy, item_id);
   if (!item) return std::nullopt;
   return *item;
 }
@@ -113,7 +95,7 @@ void HeadlessTray::fail_next(std::string operation, std::string error) {
 bool HeadlessTray::choose(const std::string& item_id) {
   {
     std::lock_guard lock(mutex_);
-    if (!alive_ || !clickable(menu_, item_id)) return false;
+    if (!alive_ || !menu_item_clickable(menu_, item_id)) return false;
   }
   auto backend = backend_.lock();
   if (!backend) return false;
