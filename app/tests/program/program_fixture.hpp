@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include "app/tests/dbus_fixture.hpp"
+#include "framework/testing/status_notifier_host.hpp"
 #include "quv-core/sqlite/sqlite.hpp"
 #include "tools/stand-in/testing/stand_in.hpp"
 
@@ -267,9 +268,11 @@ class Program {
   std::filesystem::path out_, err_;
 };
 
-// The top-level windows the X display shows (mapped), with their titles and sizes.
+// The top-level windows the X display shows (mapped), with their titles, places and sizes.
 struct ShownWindow {
   std::string title;
+  int x = 0;
+  int y = 0;
   int width = 0;
   int height = 0;
 };
@@ -306,6 +309,8 @@ inline std::vector<ShownWindow> shown_windows() {
     for_each_shown_window(x, [&](xcb_window_t id, const std::string& title) {
       ShownWindow window{title};
       if (auto* geometry = xcb_get_geometry_reply(x, xcb_get_geometry(x, id), nullptr)) {
+        window.x = geometry->x;
+        window.y = geometry->y;
         window.width = geometry->width;
         window.height = geometry->height;
         free(geometry);
@@ -493,199 +498,38 @@ inline bool signed_in_at(const quv::testing::StandIn& service, std::string_view 
   return requests.find("\"status\":200") != std::string::npos && requests.find(with) != std::string::npos;
 }
 
+// Signs in on the main window's sign-in screen by the code the service "mails" to `email`.
+inline void sign_in_by_code(const quv::testing::StandIn& service, const std::string& email) {
+  Keyboard keyboard;
+  ready_to_type(keyboard);
+  // "Use an email code instead", the second control; the address field has the focus then.
+  ASSERT_TRUE(keyboard.tab_to_next_control());
+  ASSERT_TRUE(keyboard.tab_to_next_control());
+  keyboard.key(Keyboard::kReturn);
+  keyboard.type(email);
+  keyboard.key(Keyboard::kReturn);
+
+  // The code the service "mails".
+  std::string code;
+  ASSERT_TRUE(eventually([&] {
+    for (const std::string& line : service.printed()) {
+      const std::string prefix = "QUV_STANDIN_CODE email=" + email + " code=";
+      if (line.starts_with(prefix)) code = line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
+    }
+    return !code.empty();
+  }));
+  // Typed again, over what the field holds, when the code field was not on screen yet.
+  bool signed_in = false;
+  for (int attempt = 0; attempt < 3 && !signed_in; ++attempt) {
+    keyboard.control_key('a');
+    keyboard.type(code);
+    signed_in = eventually([&] { return signed_in_at(service, code); }, milliseconds(10'000));
+  }
+  ASSERT_TRUE(signed_in) << json::to_text(service.requests());
+}
+
 // A desktop's tray host: owns org.kde.StatusNotifierWatcher on the session bus, hears the program register its
-// item, and reads and clicks the menu that item exports (com.canonical.dbusmenu).
-class TrayWatcher {
- public:
-  struct Item {
-    std::string bus_name;
-    std::string path;
-  };
-  struct MenuEntry {
-    int32_t id = 0;
-    std::string label;
-    bool enabled = true;
-    bool visible = true;
-    std::vector<MenuEntry> children;
-  };
-
-  TrayWatcher()
-      : service_(std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : "",
-                 "org.kde.StatusNotifierWatcher", kIntrospection,
-                 [this](GDBusConnection* connection, GDBusInterfaceInfo* const* interfaces) {
-                   static const GDBusInterfaceVTable vtable = {&TrayWatcher::on_call, &TrayWatcher::on_get_property,
-                                                               nullptr, {}};
-                   g_dbus_connection_register_object(connection, "/StatusNotifierWatcher", interfaces[0], &vtable,
-                                                     this, nullptr, nullptr);
-                 }) {
-    caller_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  }
-  ~TrayWatcher() {
-    if (caller_ != nullptr) g_object_unref(caller_);
-  }
-
-  bool ok() const { return service_.ok() && caller_ != nullptr; }
-
-  // The item registered by the process with this pid (its bus name's owner), once it has registered.
-  std::optional<Item> wait_for_item(pid_t pid, milliseconds limit = milliseconds(30'000)) {
-    std::optional<Item> found;
-    eventually(
-        [&] {
-          std::lock_guard lock(mutex_);
-          for (const Item& item : items_) {
-            if (pid_of(item.bus_name) == static_cast<uint32_t>(pid)) found = item;
-          }
-          return found.has_value();
-        },
-        limit);
-    return found;
-  }
-
-  // A property of the item's org.kde.StatusNotifierItem interface, as text ("" when unreadable).
-  std::string property(const Item& item, const char* name) {
-    GVariant* reply = g_dbus_connection_call_sync(caller_, item.bus_name.c_str(), item.path.c_str(),
-                                                  "org.freedesktop.DBus.Properties", "Get",
-                                                  g_variant_new("(ss)", "org.kde.StatusNotifierItem", name),
-                                                  G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    if (reply == nullptr) return "";
-    GVariant* boxed = nullptr;
-    g_variant_get(reply, "(v)", &boxed);
-    std::string text;
-    if (g_variant_is_of_type(boxed, G_VARIANT_TYPE_STRING) || g_variant_is_of_type(boxed, G_VARIANT_TYPE_OBJECT_PATH)) {
-      text = g_variant_get_string(boxed, nullptr);
-    }
-    g_variant_unref(boxed);
-    g_variant_unref(reply);
-    return text;
-  }
-
-  // The top level of the item's menu, with submenus.
-  std::vector<MenuEntry> menu(const Item& item) {
-    const std::string path = property(item, "Menu");
-    if (path.empty()) return {};
-    GVariant* reply = g_dbus_connection_call_sync(
-        caller_, item.bus_name.c_str(), path.c_str(), "com.canonical.dbusmenu", "GetLayout",
-        g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)), G_VARIANT_TYPE("(u(ia{sv}av))"),
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    if (reply == nullptr) return {};
-    GVariant* layout = g_variant_get_child_value(reply, 1);
-    MenuEntry root = read_entry(layout);
-    g_variant_unref(layout);
-    g_variant_unref(reply);
-    return root.children;
-  }
-
-  // Chooses the entry with this label, as a click in the desktop's tray menu does; false when there is none.
-  bool click(const Item& item, const std::string& label) {
-    std::optional<int32_t> id = find(menu(item), label);
-    if (!id) return false;
-    const std::string path = property(item, "Menu");
-    GVariant* reply = g_dbus_connection_call_sync(
-        caller_, item.bus_name.c_str(), path.c_str(), "com.canonical.dbusmenu", "Event",
-        g_variant_new("(isvu)", *id, "clicked", g_variant_new_int32(0), 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
-        nullptr, nullptr);
-    if (reply == nullptr) return false;
-    g_variant_unref(reply);
-    return true;
-  }
-
-  static const MenuEntry* entry(const std::vector<MenuEntry>& entries, const std::string& label) {
-    for (const MenuEntry& candidate : entries) {
-      if (candidate.label == label) return &candidate;
-      if (const MenuEntry* inner = entry(candidate.children, label)) return inner;
-    }
-    return nullptr;
-  }
-
- private:
-  static constexpr const char* kIntrospection = R"(<node>
-  <interface name="org.kde.StatusNotifierWatcher">
-    <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
-    <method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
-    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
-    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
-    <property name="ProtocolVersion" type="i" access="read"/>
-    <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
-    <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
-    <signal name="StatusNotifierHostRegistered"/>
-  </interface>
-</node>)";
-
-  static void on_call(GDBusConnection* connection, const gchar* sender, const gchar*, const gchar*,
-                      const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
-    auto* self = static_cast<TrayWatcher*>(data);
-    if (g_strcmp0(method, "RegisterStatusNotifierItem") == 0) {
-      const gchar* service = nullptr;
-      g_variant_get(parameters, "(&s)", &service);
-      // An item names either its object path (on the caller's connection) or its bus name.
-      Item item = service[0] == '/' ? Item{sender, service} : Item{service, "/StatusNotifierItem"};
-      {
-        std::lock_guard lock(self->mutex_);
-        self->items_.push_back(item);
-      }
-      g_dbus_connection_emit_signal(connection, nullptr, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
-                                    "StatusNotifierItemRegistered",
-                                    g_variant_new("(s)", (item.bus_name + item.path).c_str()), nullptr);
-    }
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-  }
-
-  static GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
-                                   GError**, gpointer data) {
-    auto* self = static_cast<TrayWatcher*>(data);
-    if (g_strcmp0(name, "IsStatusNotifierHostRegistered") == 0) return g_variant_new_boolean(TRUE);
-    if (g_strcmp0(name, "ProtocolVersion") == 0) return g_variant_new_int32(0);
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE("as"));
-    std::lock_guard lock(self->mutex_);
-    for (const Item& item : self->items_) g_variant_builder_add(&builder, "s", (item.bus_name + item.path).c_str());
-    return g_variant_builder_end(&builder);
-  }
-
-  uint32_t pid_of(const std::string& bus_name) {
-    GVariant* reply = g_dbus_connection_call_sync(caller_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "GetConnectionUnixProcessID",
-                                                  g_variant_new("(s)", bus_name.c_str()), G_VARIANT_TYPE("(u)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    if (reply == nullptr) return 0;
-    uint32_t pid = 0;
-    g_variant_get(reply, "(u)", &pid);
-    g_variant_unref(reply);
-    return pid;
-  }
-
-  static MenuEntry read_entry(GVariant* layout) {
-    MenuEntry entry;
-    GVariant* properties = nullptr;
-    GVariant* children = nullptr;
-    g_variant_get(layout, "(i@a{sv}@av)", &entry.id, &properties, &children);
-    const gchar* label = nullptr;
-    if (g_variant_lookup(properties, "label", "&s", &label)) entry.label = label;
-    gboolean flag = TRUE;
-    if (g_variant_lookup(properties, "enabled", "b", &flag)) entry.enabled = flag;
-    if (g_variant_lookup(properties, "visible", "b", &flag)) entry.visible = flag;
-    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
-      GVariant* boxed = g_variant_get_child_value(children, i);
-      GVariant* child = g_variant_get_variant(boxed);
-      entry.children.push_back(read_entry(child));
-      g_variant_unref(child);
-      g_variant_unref(boxed);
-    }
-    g_variant_unref(properties);
-    g_variant_unref(children);
-    return entry;
-  }
-
-  static std::optional<int32_t> find(const std::vector<MenuEntry>& entries, const std::string& label) {
-    const MenuEntry* found = entry(entries, label);
-    if (!found) return std::nullopt;
-    return found->id;
-  }
-
-  std::mutex mutex_;
-  std::vector<Item> items_;
-  GDBusConnection* caller_ = nullptr;
-  testing::FakeService service_;  // last: it starts after the state its handlers read and stops before it
-};
+// item, reads and clicks the icon and the menu that item exports (com.canonical.dbusmenu).
+using TrayWatcher = fw::testing::StatusNotifierHost;
 
 }  // namespace quv::app::program

@@ -80,36 +80,6 @@ TEST_F(ProgramTest, ASecondStartHandsItsArgumentsOverAndEnds) {
   EXPECT_TRUE(first.running());
 }
 
-// Signs in on the main window's sign-in screen by the code the service "mails" to `email`.
-void sign_in_by_code(const quv::testing::StandIn& service, const std::string& email) {
-  Keyboard keyboard;
-  ready_to_type(keyboard);
-  // "Use an email code instead", the second control; the address field has the focus then.
-  ASSERT_TRUE(keyboard.tab_to_next_control());
-  ASSERT_TRUE(keyboard.tab_to_next_control());
-  keyboard.key(Keyboard::kReturn);
-  keyboard.type(email);
-  keyboard.key(Keyboard::kReturn);
-
-  // The code the service "mails".
-  std::string code;
-  ASSERT_TRUE(eventually([&] {
-    for (const std::string& line : service.printed()) {
-      const std::string prefix = "QUV_STANDIN_CODE email=" + email + " code=";
-      if (line.starts_with(prefix)) code = line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
-    }
-    return !code.empty();
-  }));
-  // Typed again, over what the field holds, when the code field was not on screen yet.
-  bool signed_in = false;
-  for (int attempt = 0; attempt < 3 && !signed_in; ++attempt) {
-    keyboard.control_key('a');
-    keyboard.type(code);
-    signed_in = eventually([&] { return signed_in_at(service, code); }, milliseconds(10'000));
-  }
-  ASSERT_TRUE(signed_in) << json::to_text(service.requests());
-}
-
 TEST_F(ProgramTest, SignsInWithGoogleThroughTheBrowserAndALaterStartThatHandsTheLinkOver) {
   install_stand_in_browser(home);
   Program program(home, service.base_url());

@@ -1,0 +1,132 @@
+// The real program's tray icon as a desktop's tray host sees and clicks it: the icon opens the tray popup at the
+// point clicked, one click toggles it once, and the tooltip and the menu follow a pause chosen in the menu.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/tests/program/program_fixture.hpp"
+#include "tools/stand-in/testing/stand_in.hpp"
+
+namespace quv::app::program {
+namespace {
+
+// The tray popup: of the program's windows titled "QUV", the one of the popup's size.
+constexpr int kPopupWidth = 388;
+constexpr int kPopupHeight = 480;
+
+std::optional<ShownWindow> shown_popup() {
+  for (const ShownWindow& window : shown_windows()) {
+    if (window.title == "QUV" && window.width == kPopupWidth && window.height == kPopupHeight) return window;
+  }
+  return std::nullopt;
+}
+
+// Another program's window that takes the keyboard, as the desktop's panel takes it when the user presses on it.
+class OtherWindow {
+ public:
+  OtherWindow() : x_(xcb_connect(nullptr, nullptr)) {
+    if (xcb_connection_has_error(x_)) return;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x_)).data;
+    window_ = xcb_generate_id(x_);
+    xcb_create_window(x_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 200, 40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    xcb_map_window(x_, window_);
+    sync();
+  }
+  ~OtherWindow() { xcb_disconnect(x_); }
+  OtherWindow(const OtherWindow&) = delete;
+  OtherWindow& operator=(const OtherWindow&) = delete;
+
+  bool ok() const { return window_ != XCB_NONE; }
+  void take_focus() {
+    xcb_set_input_focus(x_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
+    sync();
+  }
+
+ private:
+  void sync() { free(xcb_get_input_focus_reply(x_, xcb_get_input_focus(x_), nullptr)); }
+  xcb_connection_t* x_;
+  xcb_window_t window_ = XCB_NONE;
+};
+
+class TrayProgramTest : public ::testing::Test {
+ protected:
+  quv::testing::StandIn service;
+  TrayWatcher tray;
+  Home home;
+};
+
+// Signed in, a click on the icon opens the popup at the point clicked, once per click; the tooltip and the menu
+// follow a pause chosen in the menu, and the menu's entries do what they name.
+TEST_F(TrayProgramTest, TheIconOpensThePopupAtThePointClickedAndTheTooltipAndMenuFollowAPause) {
+  ASSERT_TRUE(tray.ok());
+  install_stand_in_browser(home);  // should a key reach "Continue with Google", no real browser opens
+  Program program(home, service.base_url(), {"--autostart"});
+  ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
+  auto item = tray.wait_for_item(program.pid());
+  ASSERT_TRUE(item);
+  EXPECT_TRUE(eventually([] { return !window_shown("QUV"); }, milliseconds(5'000))) << "a quiet start";
+
+  // Signed out, the icon brings the main window, where the user signs in.
+  ASSERT_TRUE(tray.click_icon(*item, "Activate", 1500, 1000));
+  ASSERT_TRUE(eventually([] { return window_shown("QUV"); })) << program.output();
+  EXPECT_FALSE(shown_popup());
+  sign_in_by_code(service, "ada@example.com");
+  if (HasFatalFailure()) return;
+  // Signed in on the desktop side too once its live connection to the service is open.
+  ASSERT_TRUE(eventually([&] { return service.control("GET", "/live/connections").json()["connections"].size() == 1; }))
+      << program.output();
+
+  // The popup opens over the point clicked: centred on it, its bottom edge there. A click on it closes it.
+  ASSERT_TRUE(tray.click_icon(*item, "Activate", 1500, 1000));
+  std::optional<ShownWindow> popup;
+  ASSERT_TRUE(eventually([&] { return (popup = shown_popup()).has_value(); })) << program.output();
+  EXPECT_EQ(popup->x, 1500 - kPopupWidth / 2);
+  EXPECT_EQ(popup->y, 1000 - kPopupHeight);
+  ASSERT_TRUE(tray.click_icon(*item, "Activate", 1500, 1000));
+  ASSERT_TRUE(eventually([] { return !shown_popup(); })) << "a click on the open popup closes it";
+  // Near the top of the screen it opens below the point.
+  ASSERT_TRUE(tray.click_icon(*item, "Activate", 700, 20));
+  ASSERT_TRUE(eventually([&] {
+    popup = shown_popup();
+    return popup && popup->y == 20;
+  })) << "below a point near the top";
+  EXPECT_EQ(popup->x, 700 - kPopupWidth / 2);
+
+  // A click's press takes the keyboard from the open popup, which hides at once; the click, which the desktop
+  // reports a moment later, leaves it closed rather than opening it again.
+  OtherWindow other;
+  ASSERT_TRUE(other.ok());
+  other.take_focus();
+  ASSERT_TRUE(tray.click_icon(*item, "Activate", 700, 20));
+  ASSERT_TRUE(eventually([] { return !shown_popup(); }));
+  // Had that click opened it again, this one would close it: it opens.
+  ASSERT_TRUE(tray.click_icon(*item, "Activate", 1500, 1000));
+  EXPECT_TRUE(eventually([] { return shown_popup().has_value(); }));
+
+  // A pause chosen in the menu: the tooltip says so, and only "Resume tracking" makes sense.
+  tray.follow_tooltip(*item);
+  const auto enabled = [&](const std::string& label) {
+    const auto* entry = TrayWatcher::entry(tray.menu(*item), label);
+    return entry != nullptr && entry->enabled;
+  };
+  EXPECT_TRUE(eventually([&] { return tray.property(*item, "ToolTip") == "QUV"; }));
+  ASSERT_TRUE(tray.click(*item, "1 hour"));
+  EXPECT_TRUE(eventually([&] { return tray.property(*item, "ToolTip") == "QUV (paused)"; })) << program.output();
+  EXPECT_GE(tray.tooltip_signals(), 1) << "the host is told to read the tooltip again";
+  EXPECT_TRUE(eventually([&] { return enabled("Resume tracking") && !enabled("Pause tracking"); }));
+  EXPECT_EQ(tray.property(*item, "Title"), "QUV");
+  // Resumed once the service holds the pause, so that the two do not cross on the way.
+  ASSERT_TRUE(eventually([&] {
+    const std::string saved = json::to_text(service.requests("?method=PATCH&path=/v1/me/settings"));
+    return saved.find("\"status\":200") != std::string::npos;
+  })) << program.output();
+  ASSERT_TRUE(tray.click(*item, "Resume tracking"));
+  EXPECT_TRUE(eventually([&] { return tray.property(*item, "ToolTip") == "QUV"; })) << program.output();
+  EXPECT_TRUE(eventually([&] { return !enabled("Resume tracking") && enabled("Pause tracking"); }));
+
+  ASSERT_TRUE(tray.click(*item, "Quit QUV"));
+  EXPECT_EQ(program.wait_exit(milliseconds(3'000)), 0) << program.output() << program.errors();
+}
+
+}  // namespace
+}  // namespace quv::app::program
