@@ -25,6 +25,7 @@ import { ToastRegion } from "../kit/toast-region.tsx";
 import type { LifeArea } from "../client/schemas/catalogue.ts";
 import { useStore } from "../lib/store.ts";
 import { useMicrophone } from "../services/logs/hooks.ts";
+import { dayTotals } from "../services/areas/areas-model.ts";
 import { dayOf, shortDuration } from "../lib/time.ts";
 import { isTextField, keyAction, stepBlock } from "./keyboard.ts";
 import {
@@ -83,20 +84,8 @@ function useAreaTimes(enabled: boolean): Map<string, number> {
   const zone = useTimeZone();
   const now = useTick(MINUTE_MS);
   const today = dayOf(now, zone);
-  const { view } = useDay(today, zone, enabled);
-  return useMemo(() => {
-    const times = new Map<string, number>();
-    for (const block of view.blocks) {
-      if (block.type === "untracked" || block.type === "away") continue;
-      const start = Date.parse(block.start_at);
-      const end = Math.min(Date.parse(block.end_at), now);
-      const main = block.areas.find((area) => area.role === "main");
-      if (!main || end <= start) continue;
-      const key = main.area_id.toLowerCase();
-      times.set(key, (times.get(key) ?? 0) + end - start);
-    }
-    return times;
-  }, [view, now]);
+  const { view, range } = useDay(today, zone, enabled);
+  return useMemo(() => dayTotals(view.blocks, range.from, now).byArea, [view, range.from, now]);
 }
 
 function NavLink({ item, to, path, rail = false, keys, onChoose, label }: { item: NavItem; to: string; path: string; rail?: boolean; keys?: string[]; onChoose?: () => void; label?: ReactNode }) {

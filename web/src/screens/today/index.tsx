@@ -22,7 +22,7 @@ import { ConsentBlock } from "../../kit/titles.tsx";
 import { MicButton } from "../../kit/voice/voice-ring.tsx";
 import { useStore } from "../../lib/store.ts";
 import { blockTitle, nameList, typeLabel } from "../../lib/labels.ts";
-import { addDays, clockDuration, clockTime, dayOf, dayRange, weekStart } from "../../lib/time.ts";
+import { addDays, clockDuration, clockTime, dayOf, dayRange, shortDuration, weekStart } from "../../lib/time.ts";
 import { isBlockType } from "../../lib/vocabulary.ts";
 import { Segmented } from "../../kit/segmented.tsx";
 import { useJournalRecorder } from "../../services/journal/hooks.ts";
@@ -31,6 +31,7 @@ import { useMeetingsList } from "../../services/meetings/data.ts";
 import { useNow, useNowActions, type NowModel, type Shown } from "../../services/now.ts";
 import { awayTitle, useClosing, type Closing } from "../../services/today/closing.ts";
 import { useRhythm, useTodayQueue, type TodayQueue } from "../../services/today/queue-hook.ts";
+import { dayTotals } from "../../services/areas/areas-model.ts";
 import { useLook } from "../../theme/look.ts";
 import { greetings as greetingOf, type GreetingPhase } from "../../theme/sky.ts";
 import { quickLogKeys } from "../../shell/navigation.ts";
@@ -822,9 +823,7 @@ function DeskToday({ data }: { data: TodayData }) {
     return () => window.removeEventListener("keydown", onKey);
   });
 
-  const tracked = data.day.view.blocks
-    .filter((block) => !["sleep", "untracked", "away"].includes(block.type) && Date.parse(block.start_at) < now)
-    .reduce((sum, block) => sum + Math.max(0, Math.min(Date.parse(block.end_at), now) - Date.parse(block.start_at)), 0);
+  const tracked = dayTotals(data.day.view.blocks, data.day.range.from, now).total;
 
   return (
     <div className="today today--desk" data-screen="today">
@@ -924,7 +923,7 @@ function DeskToday({ data }: { data: TodayData }) {
             </section>
             <section className="today__card" aria-label="So far">
               <p className="small">
-                {look.aura ? greetingOf[phase] : "So far"} <b className="num">{durationText(tracked)}</b>
+                {look.aura ? greetingOf[phase] : "So far"} <b className="num">{shortDuration(tracked)}</b>
               </p>
               <DayGraphic data={data} label={data.so.length ? soFarSentence("So far", data.so) : "Nothing logged yet today."} hatched />
             </section>
@@ -1130,14 +1129,7 @@ function MeetingsOfTheDay({ data }: { data: TodayData }) {
 
 function AreasSoFar({ data, tracked }: { data: TodayData; tracked: number }) {
   const { now, model } = data;
-  const byArea = new Map<string, number>();
-  for (const block of data.day.view.blocks) {
-    if (["sleep", "untracked", "away"].includes(block.type) || Date.parse(block.start_at) >= now) continue;
-    const main = block.areas.find((area) => area.role === "main");
-    if (!main) continue;
-    const ms = Math.min(Date.parse(block.end_at), now) - Date.parse(block.start_at);
-    byArea.set(main.area_id.toLowerCase(), (byArea.get(main.area_id.toLowerCase()) ?? 0) + Math.max(0, ms));
-  }
+  const { byArea } = dayTotals(data.day.view.blocks, data.day.range.from, now);
   return (
     <section className="today__areas" aria-label="Today so far">
       <h2 className="today__heading">Today so far</h2>
@@ -1149,7 +1141,7 @@ function AreasSoFar({ data, tracked }: { data: TodayData; tracked: number }) {
             const area = model.catalog.area(id);
             return (
               <li key={id} className="small">
-                <span className="today__swatch" style={{ background: areaColour(areaPalette(area), null, "") }} aria-hidden="true" /> {area?.name ?? "Area"} <span className="num muted">{durationText(ms)}</span>
+                <span className="today__swatch" style={{ background: areaColour(areaPalette(area), null, "") }} aria-hidden="true" /> {area?.name ?? "Area"} <span className="num muted">{shortDuration(ms)}</span>
               </li>
             );
           })}

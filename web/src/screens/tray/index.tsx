@@ -15,21 +15,10 @@ import { titleWithAlso } from "../../lib/labels.ts";
 import { clockDuration, clockTime, dayOf, shortDuration } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { usePaused, useNowActions, useRunningBlock } from "../../services/now.ts";
+import { dayTotals } from "../../services/areas/areas-model.ts";
 import { acceleratorKeys } from "../../shell/navigation.ts";
 
 const counted = (block: Block) => block.deleted_at === null && block.type !== "untracked" && block.type !== "away";
-
-/** Today's tracked time up to now: every counted block from its start (or the day's) to its end (or now). */
-export function trackedSoFar(blocks: readonly Block[], from: number, now: number): number {
-  let total = 0;
-  for (const block of blocks) {
-    if (!counted(block)) continue;
-    const start = Math.max(from, Date.parse(block.start_at));
-    const end = Math.min(now, Date.parse(block.end_at));
-    if (end > start) total += end - start;
-  }
-  return total;
-}
 
 /** The first of today's plan items, in the plan's order, that starts after now. */
 export function nextPlan(plans: readonly PlanItem[], now: number): PlanItem | null {
@@ -103,7 +92,7 @@ export function TrayScreen() {
       </div>
 
       <p className="small tray__day">
-        Today so far {shortDuration(trackedSoFar(day.view.blocks, day.range.from, now))}
+        Today so far {shortDuration(dayTotals(day.view.blocks, day.range.from, now).total)}
         {next && ` · next: ${next.title} at ${clockTime(Date.parse(next.start_at), zone)}`}
       </p>
       {pausedSince !== null && paused && <span className="sr-only">Tracking paused since {clockTime(pausedSince, zone)}</span>}

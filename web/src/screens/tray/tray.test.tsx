@@ -6,7 +6,7 @@ import type { CoreStack } from "../../testing/core-stack.ts";
 import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
 import { at, block, planItem, v7 } from "../../testing/fixtures/records.ts";
 import { shortDuration } from "../../lib/time.ts";
-import { lastBlocks, nextPlan, trackedSoFar, TrayScreen } from "./index.tsx";
+import { lastBlocks, nextPlan, TrayScreen } from "./index.tsx";
 import { until } from "../../testing/until.ts";
 
 let stack: CoreStack | null = null;
@@ -84,8 +84,9 @@ describe("the day line", () => {
     block({ id: v7(4), start_at: at("06:00"), end_at: at("07:00"), deleted_at: at("07:00") }),
   ] as Block[];
 
-  it("sums today's counted blocks up to now", () => {
-    expect(shortDuration(trackedSoFar(blocks, Date.parse(at("00:00")), now))).toBe("2 h 45 m");
+  it("sums today's logged blocks up to now", async () => {
+    await open(blocks);
+    await vi.waitFor(() => expect(text()).toContain("Today so far 2 h 45 m"));
   });
 
   it.each([

@@ -52,10 +52,11 @@ export function useAreaDay(): AreaDay {
         blocks: data.view.blocks,
         moments: data.view.moments,
         areaIds: order.map((area) => area.id),
+        from: data.range.from,
         now,
         momentArea,
       }),
-    [data.view, order, now, momentArea],
+    [data.view, data.range.from, order, now, momentArea],
   );
   const pencilMs = [...facts.values()].reduce((sum, entry) => sum + entry.pencilMs, 0);
   const status = areaDayStatus(data.status, catalog);

@@ -5,6 +5,7 @@ import { at, block, lifeArea, moment, v7 } from "../../testing/fixtures/records.
 import {
   areaFigures,
   areaList,
+  dayTotals,
   isAreaNameTaken,
   leadSentence,
   moodWord,
@@ -38,6 +39,35 @@ const figures = (fields: Partial<AreaFigures>): AreaFigures => ({
   ...fields,
 });
 const noProject = () => undefined;
+
+describe("the day's logged time", () => {
+  const FROM = Date.parse(at("00:00"));
+  const ten = Date.parse(at("10:00"));
+  it.each([
+    { case: "a block up to its end", fields: { start_at: at("08:00"), end_at: at("09:00") }, ms: 3_600_000 },
+    { case: "a running block up to now", fields: { start_at: at("09:30"), end_at: at("11:00") }, ms: 1_800_000 },
+    { case: "a block from last night from the day's start", fields: { start_at: "2026-03-01T23:30:00.000Z", end_at: at("00:30") }, ms: 1_800_000 },
+    { case: "a phone call", fields: { type: "phone", start_at: at("09:00"), end_at: at("09:15") }, ms: 900_000 },
+    { case: "sleep, counted on its own", fields: { type: "sleep", start_at: at("00:00"), end_at: at("06:40") }, ms: 0 },
+    { case: "an away gap", fields: { type: "away", start_at: at("07:00"), end_at: at("07:30") }, ms: 0 },
+    { case: "an untracked gap", fields: { type: "untracked", start_at: at("07:00"), end_at: at("07:30") }, ms: 0 },
+    { case: "a deleted block", fields: { start_at: at("08:00"), end_at: at("09:00"), deleted_at: at("09:05") }, ms: 0 },
+    { case: "a block that starts later", fields: { start_at: at("11:00"), end_at: at("12:00") }, ms: 0 },
+  ])("counts $case", ({ fields, ms }) => {
+    const counted = inArea(WORK, { id: v7(1), ...fields });
+    expect(dayTotals([counted], FROM, ten)).toEqual({ byArea: ms > 0 ? new Map([[WORK.toLowerCase(), ms]]) : new Map(), total: ms });
+    // The area figures of the Areas screens count the same time.
+    expect(areaFigures({ blocks: [counted], moments: [], areaIds: [WORK], from: FROM, now: ten, momentArea: () => null }).get(WORK.toLowerCase())!.ms).toBe(ms);
+  });
+
+  it("puts a block without an area in the day's total only", () => {
+    const loose = block({ id: v7(2), start_at: at("08:00"), end_at: at("08:20"), areas: [] }) as Block;
+    expect(dayTotals([loose, inArea(HEALTH, { id: v7(3), start_at: at("07:00"), end_at: at("07:40") })], FROM, ten)).toEqual({
+      byArea: new Map([[HEALTH.toLowerCase(), 40 * 60_000]]),
+      total: 60 * 60_000,
+    });
+  });
+});
 
 describe("figures per area", () => {
   it("counts time up to now, guessed time, movement, people and the top project", () => {
