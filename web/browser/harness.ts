@@ -4,7 +4,7 @@ import { readFile } from "node:fs/promises";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import path from "node:path";
-import { chromium, type Browser, type Page } from "playwright-core";
+import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 
 const contentTypes: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -85,7 +85,12 @@ const scenarioKey = "quv-fake-scenario";
  * installed before the page's scripts on every navigation, with the scenario the test left in session storage.
  */
 export async function preparePage(browser: Browser, origin: string, fakeHostScript: string): Promise<Page> {
-  const page = await (await browser.newContext()).newPage();
+  return preparePageIn(await browser.newContext(), origin, fakeHostScript);
+}
+
+/** The same in a context of the test's own (a time zone, a clock). */
+export async function preparePageIn(context: BrowserContext, origin: string, fakeHostScript: string): Promise<Page> {
+  const page = await context.newPage();
   await page.addInitScript((key) => {
     const violations: string[] = [];
     (window as unknown as { __violations: string[] }).__violations = violations;

@@ -5,11 +5,13 @@
 import "../host/no-eval.ts";
 import { FakeHost, type FakeHostOptions } from "./fake-host.ts";
 import { FakeService, installFakeService } from "./fake-service/index.ts";
+import { seedDay } from "./seeded-day.ts";
 
 interface Scenario extends FakeHostOptions {
   answers?: Record<string, unknown>;
   failures?: Record<string, unknown>;
-  service?: { signedOut?: boolean; consentNeeded?: boolean };
+  /** `seed: "day"`: a lived-in working day (the page's clock set to its instant, SEEDED_NOW). */
+  service?: { signedOut?: boolean; consentNeeded?: boolean; seed?: "day" };
 }
 
 const scope = window as unknown as { __QUV_FAKE_SCENARIO__?: Scenario | null; __QUV_FAKE__?: FakeHost; __QUV_FAKE_SERVICE__?: FakeService };
@@ -24,6 +26,7 @@ if (scenario) {
       const account = service.account();
       account.me = { ...account.me, ai_consent: { ...account.me.ai_consent, current: false } };
     }
+    if (scenario.service.seed === "day") seedDay(service);
     installFakeService(host, service);
     scope.__QUV_FAKE_SERVICE__ = service;
   }

@@ -10,7 +10,7 @@ import { Glyph, Icon } from "../../kit/icons.tsx";
 import { areaTint } from "../../kit/log/rows.ts";
 import { MomentMargin } from "../../kit/moments.tsx";
 import type { MarginMark } from "../../services/moments/marks.ts";
-import { placeFlags, type FlagInput } from "./flags.ts";
+import { FLAG, placeFlags, type FlagInput } from "./flags.ts";
 import { LAYOUT, minuteY, type Lane, type Piece, type TimelineModel } from "./model.ts";
 
 export interface DayTimelineProps {
@@ -32,7 +32,14 @@ export interface DayTimelineProps {
   marks?: readonly MarginMark[];
   selectedMomentId?: string | null;
   onMoment?(mark: MarginMark): void;
+  /** The now line's time, written at its start in the hours' column (today). */
+  nowText?: string;
 }
+
+/** A piece's own label grows a line as it grows: its title from 16 px, the span from 36 px, the project from 52 px. */
+export const LABEL_LINES_PX = { META: 36, SUB: 52 } as const;
+/** An hour's word this close to the now line would sit under the line's time, so it gives way. */
+const NOW_TIME_CLEAR_PX = 12;
 
 export const pieceGlyph = (piece: Piece) => {
   if (piece.glyph === "plus") return <Icon name="plus" size={14} />;
@@ -147,20 +154,27 @@ function LaneColumn({ lane, model, scale, selectedKey, highlighted, area, onSele
             <li key={piece.key} className="tl-piece__item" style={{ top, height }}>
               <button
                 type="button"
-                className={pieceClass(piece, height >= 16 && "tl-piece--labelled", blockId !== undefined && highlighted.has(blockId) && "tl-piece--changed")}
+                className={pieceClass(
+                  piece,
+                  height >= FLAG.OWN_LABEL_PX && "tl-piece--labelled",
+                  height >= FLAG.OWN_LABEL_PX && height < LABEL_LINES_PX.META && "tl-piece--one-line",
+                  blockId !== undefined && highlighted.has(blockId) && "tl-piece--changed",
+                )}
                 style={areaTint(area(piece.area))}
                 aria-label={piece.spoken}
                 aria-pressed={selectedKey === piece.key}
                 data-key={piece.key}
                 onClick={() => onSelect(piece)}
               >
-                {height >= 16 && (
+                {height >= FLAG.OWN_LABEL_PX && (
                   <span className="tl-piece__label">
-                    {pieceGlyph(piece)}
-                    <span className="tl-piece__title">{piece.title}</span>
-                    {height >= 34 && <span className="tl-piece__meta xs muted">{piece.meta}</span>}
-                    {height >= 50 && piece.sub && <span className="tl-piece__sub xs muted">{piece.sub}</span>}
-                    {piece.tied && <span className="tl-piece__dot" aria-hidden="true" />}
+                    <span className="tl-piece__line">
+                      {pieceGlyph(piece)}
+                      <span className="tl-piece__title">{piece.title}</span>
+                      {piece.tied && <span className="tl-piece__dot" aria-hidden="true" />}
+                    </span>
+                    {height >= LABEL_LINES_PX.META && <span className="tl-piece__meta xs muted">{piece.meta}</span>}
+                    {height >= LABEL_LINES_PX.SUB && piece.sub && <span className="tl-piece__sub xs muted">{piece.sub}</span>}
                   </span>
                 )}
               </button>
@@ -189,11 +203,14 @@ function LaneColumn({ lane, model, scale, selectedKey, highlighted, area, onSele
   );
 }
 
-export function DayTimeline({ model, scale, lanes, selectedKey = null, highlightIds = [], area, onSelect, onNight, laneAction, onPlanEnd, marks, selectedMomentId = null, onMoment }: DayTimelineProps) {
+export function DayTimeline({ model, scale, lanes, selectedKey = null, highlightIds = [], area, onSelect, onNight, laneAction, onPlanEnd, marks, selectedMomentId = null, onMoment, nowText }: DayTimelineProps) {
   const highlighted = useMemo(() => new Set(highlightIds.map((id) => id.toLowerCase())), [highlightIds]);
   const shown = lanes ? model.lanes.filter((lane) => lanes.includes(lane.key)) : model.lanes;
   const endY = minuteY(model.minutes, scale);
   const band = model.top;
+  const nowY = model.now === null ? null : minuteY(model.now, scale);
+  const hours = nowY === null || !nowText ? model.hours : model.hours.filter((hour) => Math.abs(minuteY(hour.m, scale) - nowY) >= NOW_TIME_CLEAR_PX);
+  const margin = Boolean(marks && marks.length > 0 && onMoment);
   return (
     <div className="tl-day">
       {band.block && onNight ? (
@@ -209,9 +226,9 @@ export function DayTimeline({ model, scale, lanes, selectedKey = null, highlight
           <span className="small">{band.text}</span>
         </div>
       )}
-      <div className="tl-grid" style={{ height: endY + LAYOUT.BOTTOM_PX }}>
+      <div className={cx("tl-grid", margin && "tl-grid--margin")} style={{ height: endY + LAYOUT.BOTTOM_PX }}>
         <ol className="tl-hours" aria-hidden="true">
-          {model.hours.map((hour) => (
+          {hours.map((hour) => (
             <li key={hour.m} className="tl-hours__mark xs muted" style={{ top: minuteY(hour.m, scale) }}>
               {hour.word}
             </li>
@@ -233,19 +250,23 @@ export function DayTimeline({ model, scale, lanes, selectedKey = null, highlight
             />
           ))}
         </div>
-        {marks && marks.length > 0 && onMoment && (
+        {margin && (
           <div className="tl-margin" style={{ top: LAYOUT.TOP_PX }}>
             <MomentMargin
-              marks={marks}
+              marks={marks!}
               from={model.from}
               to={model.to}
               laneHeight={model.minutes * scale}
               selectedId={selectedMomentId}
-              onOpen={onMoment}
+              onOpen={onMoment!}
             />
           </div>
         )}
-        {model.now !== null && <div className="tl-now" role="presentation" style={{ top: minuteY(model.now, scale) }} data-testid="now-line" />}
+        {nowY !== null && (
+          <div className="tl-now" role="presentation" style={{ top: nowY }} data-testid="now-line">
+            {nowText && <span className="tl-now__time xs num">{nowText}</span>}
+          </div>
+        )}
       </div>
       <div className="tl-after xs muted">{model.bottom}</div>
     </div>

@@ -165,7 +165,7 @@ export function DeskDay({ detailHost, onDetailChange }: DeskDayProps) {
         </div>
         <div className="tl-desk__grid" style={{ height: deskY(DESK_DAY.TO_MINUTE) }}>
           <ol className="tl-desk__hours" aria-hidden="true">
-            {hours.map((hour) => (
+            {hours.filter((hour) => !showsNow || Math.abs(deskY(hour.minute) - deskY(nowMinute)) >= DESK_DAY.NOW_TIME_CLEAR_PX).map((hour) => (
               <li key={hour.minute} className="xs muted" style={{ top: deskY(hour.minute) }}>
                 {hour.word}
               </li>
@@ -180,11 +180,14 @@ export function DeskDay({ detailHost, onDetailChange }: DeskDayProps) {
                 const block = piece.block;
                 const grip = key === "main" && piece.kind === "block" && piece.ink === "ink" && !piece.running && block !== undefined && !piece.plan;
                 const word = key === "main" ? typeWord(piece) : null;
+                const meta = key === "main" ? piece.flagMeta : piece.meta;
+                // Two lines (what, then how long) where they fit; else one line with both.
+                const twoLines = place.height >= DESK_DAY.TWO_LINES_PX;
                 return (
                   <li key={piece.key} className={cx("tl-desk__item", place.size && `tl-desk__item--${place.size}`)} style={{ top: place.top, height: place.height }}>
                     <button
                       type="button"
-                      className={pieceClass(piece, piece.group && `tl-desk__piece--${piece.group.fit}`)}
+                      className={pieceClass(piece, piece.group && `tl-desk__piece--${piece.group.fit}`, !twoLines && "tl-piece--one-line")}
                       style={areaTint(catalog.area(piece.area))}
                       aria-label={piece.spoken}
                       aria-pressed={selectedKey === piece.key}
@@ -193,10 +196,13 @@ export function DeskDay({ detailHost, onDetailChange }: DeskDayProps) {
                     >
                       {place.size !== "tiny" && (
                         <span className="tl-piece__label">
-                          {key === "main" && pieceGlyph(piece)}
-                          {word && <span className="xs muted">{word}</span>}
-                          <span className="tl-piece__title">{piece.title}</span>
-                          <span className="xs muted num">{key === "main" ? piece.flagMeta : piece.meta}</span>
+                          <span className="tl-piece__line">
+                            {key === "main" && pieceGlyph(piece)}
+                            {word && <span className="tl-desk__word xs muted">{word}</span>}
+                            <span className="tl-piece__title">{piece.title}</span>
+                            {!twoLines && meta && <span className="tl-desk__meta xs muted num">{meta}</span>}
+                          </span>
+                          {twoLines && meta && <span className="tl-piece__meta xs muted num">{meta}</span>}
                         </span>
                       )}
                     </button>

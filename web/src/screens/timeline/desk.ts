@@ -3,7 +3,19 @@
 const MINUTE_MS = 60_000;
 
 /** The desk's day grid: 1.6 px a minute from 6 AM to midnight, first scrolled so that now sits 260 px down. */
-export const DESK_DAY = { PX_PER_MINUTE: 1.6, FROM_MINUTE: 360, TO_MINUTE: 1_440, SCROLL_LEAD_PX: 260, STEP_MINUTES: 5, SMALL_PX: 30, TINY_PX: 14 } as const;
+export const DESK_DAY = {
+  PX_PER_MINUTE: 1.6,
+  FROM_MINUTE: 360,
+  TO_MINUTE: 1_440,
+  SCROLL_LEAD_PX: 260,
+  STEP_MINUTES: 5,
+  SMALL_PX: 30,
+  TINY_PX: 14,
+  /** A piece this tall writes what it is and how long on two lines; shorter ones on one. */
+  TWO_LINES_PX: 30,
+  /** An hour's word this close to the now line would hide under the line's time, so it gives way. */
+  NOW_TIME_CLEAR_PX: 12,
+} as const;
 
 /** The grid's offset of a minute of the day. */
 export const deskY = (minute: number) => (minute - DESK_DAY.FROM_MINUTE) * DESK_DAY.PX_PER_MINUTE;

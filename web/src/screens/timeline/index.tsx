@@ -388,6 +388,7 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
           marks={marks}
           selectedMomentId={sheet?.kind === "moment" ? sheet.id : null}
           onMoment={(mark) => setSheet({ kind: "moment", id: mark.moment.id })}
+          nowText={day.kind === "today" ? clockTime(now, zone) : undefined}
         />
       </div>
     );

@@ -1,0 +1,309 @@
+// Page-wide checks of what a user sees, for any browser test: each is a function over a Playwright page that answers
+// the offending elements (empty when the page is sound), so a test can run them over every screen, width and look.
+//
+//   overflow(page)        elements that reach past the window's right edge (the page scrolls sideways)
+//   cutText(page)         text clipped by a box that hides its overflow, without an ellipsis to say so
+//   lowContrast(page)     text below 4.5:1 against what is painted behind it (3:1 for large text)
+//   headings(page)        the h1s of the view when there is not exactly one
+//   boxLinks(page)        underlined links laid out as boxes (cards, rows, chips): underline is for links in text
+//   overlaps(page, sel)   pairs of the given elements whose boxes cross, or that cross the aside beside them
+//   frame(page)           where the page's title and its gutter start: equal on every screen of one width
+//
+// Elements are described by tag, classes and a bit of their text, enough to find them in a screenshot.
+import type { Page } from "playwright-core";
+
+export interface Offender {
+  /** tag.class "text…" */
+  element: string;
+  /** What is wrong, with the figures that show it. */
+  detail: string;
+}
+
+/** Where a screen's frame sits: the left edges of its title and of its content, and the title's top. */
+export interface Frame {
+  titleLeft: number | null;
+  titleTop: number | null;
+  gutterLeft: number | null;
+}
+
+/**
+ * Helpers the checks share inside the page. They are installed once per document as window.__quvChecks, since
+ * each check runs in its own evaluate() and functions cannot be passed in.
+ */
+async function install(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    const scope = window as unknown as { __quvChecks?: unknown };
+    if (scope.__quvChecks) return;
+    const visible = (element: Element): boolean => {
+      if (!(element instanceof HTMLElement || element instanceof SVGElement)) return false;
+      if (element.closest("[inert], [aria-hidden='true']") && !element.closest(".sr-only")) return false;
+      const style = getComputedStyle(element);
+      if (style.visibility === "hidden" || style.display === "none" || Number(style.opacity) === 0) return false;
+      const rect = element.getBoundingClientRect();
+      // Kept above or left of the document (a skip link until it is focused) is out of sight too.
+      return rect.width > 0 && rect.height > 0 && rect.bottom + window.scrollY > 0 && rect.right + window.scrollX > 0;
+    };
+    const hiddenForEveryone = (element: Element): boolean => {
+      for (let node: Element | null = element; node; node = node.parentElement) {
+        const style = getComputedStyle(node);
+        if (style.display === "none" || style.visibility === "hidden") return true;
+      }
+      return false;
+    };
+    const srOnly = (element: Element): boolean => element.closest(".sr-only") !== null;
+    const describe = (element: Element): string => {
+      const classes = typeof element.className === "string" && element.className.trim() ? `.${element.className.trim().split(/\s+/).slice(0, 3).join(".")}` : "";
+      const text = (element.textContent ?? "").replace(/\s+/g, " ").trim().slice(0, 60);
+      return `${element.tagName.toLowerCase()}${classes}${text ? ` "${text}"` : ""}`;
+    };
+    /** Elements with text of their own (a non-blank text node as a direct child). */
+    const textElements = (): HTMLElement[] =>
+      Array.from(document.querySelectorAll<HTMLElement>("body *")).filter(
+        (element) =>
+          !["SCRIPT", "STYLE", "NOSCRIPT", "TEMPLATE", "svg"].includes(element.tagName) &&
+          Array.from(element.childNodes).some((node) => node.nodeType === Node.TEXT_NODE && (node.textContent ?? "").trim() !== ""),
+      );
+    /** The box of an element's own text, from its text nodes. */
+    const textRect = (element: Element): DOMRect | null => {
+      const range = document.createRange();
+      let box: DOMRect | null = null;
+      for (const node of Array.from(element.childNodes)) {
+        if (node.nodeType !== Node.TEXT_NODE || (node.textContent ?? "").trim() === "") continue;
+        range.selectNodeContents(node);
+        for (const rect of Array.from(range.getClientRects())) {
+          if (rect.width === 0 || rect.height === 0) continue;
+          box = box
+            ? new DOMRect(Math.min(box.left, rect.left), Math.min(box.top, rect.top), Math.max(box.right, rect.right) - Math.min(box.left, rect.left), Math.max(box.bottom, rect.bottom) - Math.min(box.top, rect.top))
+            : rect;
+        }
+      }
+      return box;
+    };
+    const canvas = document.createElement("canvas");
+    canvas.width = canvas.height = 1;
+    const context = canvas.getContext("2d", { willReadFrequently: true })!;
+    /** Any CSS colour as sRGB channels 0..255 and alpha 0..1, as the canvas paints it. */
+    const rgba = (color: string): [number, number, number, number] => {
+      context.clearRect(0, 0, 1, 1);
+      context.fillStyle = "#000";
+      context.fillStyle = color;
+      context.fillRect(0, 0, 1, 1);
+      const [r, g, b, a] = context.getImageData(0, 0, 1, 1).data;
+      return [r!, g!, b!, a! / 255];
+    };
+    scope.__quvChecks = { visible, hiddenForEveryone, srOnly, describe, textElements, textRect, rgba };
+  });
+}
+
+type Helpers = {
+  visible(element: Element): boolean;
+  hiddenForEveryone(element: Element): boolean;
+  srOnly(element: Element): boolean;
+  describe(element: Element): string;
+  textElements(): HTMLElement[];
+  textRect(element: Element): DOMRect | null;
+  rgba(color: string): [number, number, number, number];
+};
+
+/**
+ * Runs a check in the page with the shared helpers. It goes as an expression through the debugging protocol, which
+ * the page's policy (no eval) does not govern.
+ */
+async function run<T, A>(page: Page, check: (helpers: Helpers, argument: A) => T, argument: A): Promise<T> {
+  await install(page);
+  return page.evaluate(`(${check.toString()})(window.__quvChecks, ${JSON.stringify(argument)})`) as Promise<T>;
+}
+
+/** Elements whose right edge passes the window's, so that the page scrolls sideways. */
+export function overflow(page: Page): Promise<Offender[]> {
+  return run(page, (h) => {
+    const width = document.documentElement.clientWidth;
+    if (document.documentElement.scrollWidth <= width) return [];
+    const clippedAbove = (element: Element) => {
+      for (let node = element.parentElement; node && node !== document.body; node = node.parentElement) {
+        const style = getComputedStyle(node);
+        if (style.overflowX !== "visible" || style.position === "fixed") return true;
+      }
+      return false;
+    };
+    const wide = Array.from(document.querySelectorAll("body *")).filter(
+      (element) => h.visible(element) && element.getBoundingClientRect().right > width + 0.5 && !clippedAbove(element),
+    );
+    // Only the outermost of nested offenders: a child that sticks out with its parent adds nothing.
+    return wide
+      .filter((element) => !wide.some((other) => other !== element && other.contains(element)))
+      .map((element) => ({ element: h.describe(element), detail: `reaches ${Math.round(element.getBoundingClientRect().right - width)} px past the window` }));
+  }, null);
+}
+
+/** Text clipped by a box that hides its overflow, without an ellipsis or a line clamp saying so. */
+export function cutText(page: Page): Promise<Offender[]> {
+  return run(page, (h) => {
+    const offenders: { element: string; detail: string }[] = [];
+    for (const element of h.textElements()) {
+      if (!h.visible(element) || h.srOnly(element)) continue;
+      let text = h.textRect(element);
+      if (!text) continue;
+      for (let box: HTMLElement | null = element; box && box !== document.body; box = box.parentElement) {
+        const style = getComputedStyle(box);
+        const clipsX = style.overflowX === "hidden" || style.overflowX === "clip";
+        const clipsY = style.overflowY === "hidden" || style.overflowY === "clip";
+        if (!clipsX && !clipsY) continue;
+        // A box that says it cuts (an ellipsis on one line, or a line clamp) cuts on purpose.
+        const says = style.textOverflow === "ellipsis" || style.webkitLineClamp !== "none";
+        const rect = box.getBoundingClientRect();
+        const left = rect.left + box.clientLeft;
+        const top = rect.top + box.clientTop;
+        const right = left + box.clientWidth;
+        const bottom = top + box.clientHeight;
+        const cutX = clipsX && !says && (text.left < left - 1 || text.right > right + 1);
+        const cutY = clipsY && !says && (text.top < top - 2 || text.bottom > bottom + 2);
+        if (cutX || cutY) {
+          const lost = cutX ? Math.max(left - text.left, text.right - right) : Math.max(top - text.top, text.bottom - bottom);
+          offenders.push({ element: h.describe(element), detail: `${Math.round(lost)} px of its text cut ${cutX ? "sideways" : "top or bottom"} by ${h.describe(box).slice(0, 50)}` });
+          break;
+        }
+        // What a box that cuts on purpose lets through is all the boxes around it can cut.
+        if (says) {
+          const x = Math.max(text.left, left);
+          const y = Math.max(text.top, top);
+          text = new DOMRect(x, y, Math.max(0, Math.min(text.right, right) - x), Math.max(0, Math.min(text.bottom, bottom) - y));
+        }
+        if (style.position === "fixed") break;
+      }
+    }
+    return offenders;
+  }, null);
+}
+
+/** Text that reads below 4.5:1 against the colours painted behind it (3:1 from 24 px, or 18.7 px bold). */
+export function lowContrast(page: Page): Promise<Offender[]> {
+  return run(page, (h) => {
+    const luminance = ([r, g, b]: number[]) => {
+      const channel = (value: number) => {
+        const c = value / 255;
+        return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+      };
+      return 0.2126 * channel(r!) + 0.7152 * channel(g!) + 0.0722 * channel(b!);
+    };
+    const over = (top: number[], bottom: number[]) => {
+      const alpha = top[3]!;
+      return [0, 1, 2].map((index) => top[index]! * alpha + bottom[index]! * (1 - alpha)).concat(1);
+    };
+    /** The colour painted behind an element: its own and its ancestors' backgrounds, nearest first; null behind a picture. */
+    const behind = (element: Element): number[] | null => {
+      const layers: number[][] = [];
+      for (let node: Element | null = element; node; node = node.parentElement) {
+        const style = getComputedStyle(node);
+        if (style.backgroundImage !== "none" && node !== document.documentElement && node !== document.body) return null;
+        const color = h.rgba(style.backgroundColor);
+        if (color[3] > 0) layers.push(color);
+        if (color[3] >= 1) break;
+      }
+      let painted = [255, 255, 255, 1];
+      for (const layer of layers.reverse()) painted = over(layer, painted);
+      return painted;
+    };
+    const offenders: { element: string; detail: string }[] = [];
+    for (const element of h.textElements()) {
+      if (!h.visible(element) || h.srOnly(element)) continue;
+      if ((element as HTMLButtonElement).disabled || element.closest("[aria-disabled='true'], :disabled")) continue;
+      const style = getComputedStyle(element);
+      const background = behind(element);
+      if (!background) continue;
+      let opacity = 1;
+      for (let node: Element | null = element; node; node = node.parentElement) opacity *= Number(getComputedStyle(node).opacity);
+      const [r, g, b, a] = h.rgba(style.color);
+      const text = over([r, g, b, a * opacity], background);
+      const [light, dark] = [luminance(text), luminance(background)].sort((x, y) => y - x);
+      const ratio = (light! + 0.05) / (dark! + 0.05);
+      const size = parseFloat(style.fontSize);
+      const large = size >= 24 || (size >= 18.66 && Number(style.fontWeight) >= 700);
+      const needed = large ? 3 : 4.5;
+      if (ratio + 0.005 < needed) {
+        offenders.push({ element: h.describe(element), detail: `${ratio.toFixed(2)}:1, needs ${needed}:1 (${style.color} on rgb(${background.slice(0, 3).map(Math.round).join(", ")}))` });
+      }
+    }
+    return offenders;
+  }, null);
+}
+
+/** The view's h1s when there is not exactly one (hidden ones that a screen reader still reads count). */
+export function headings(page: Page): Promise<Offender[]> {
+  return run(page, (h) => {
+    const ones = Array.from(document.querySelectorAll("h1")).filter((heading) => !h.hiddenForEveryone(heading) && !heading.closest("[inert], [aria-hidden='true']"));
+    if (ones.length === 1) return [];
+    if (ones.length === 0) return [{ element: "(none)", detail: "the view has no h1" }];
+    return ones.map((heading) => ({ element: h.describe(heading), detail: `one of ${ones.length} h1s` }));
+  }, null);
+}
+
+/**
+ * Underlined links that are laid out as boxes (cards, rows, tiles, chips, buttons): the underline runs under every
+ * line inside them. Only a link that is a run of text reads as a link: inline, or a block holding inline text alone.
+ */
+export function boxLinks(page: Page): Promise<Offender[]> {
+  return run(page, (h) => {
+    const textual = (link: Element) => {
+      const display = getComputedStyle(link).display;
+      if (display === "inline" || display === "contents") return true;
+      return display === "block" && Array.from(link.querySelectorAll("*")).every((inner) => getComputedStyle(inner).display === "inline");
+    };
+    return Array.from(document.querySelectorAll("a"))
+      .filter((link) => h.visible(link) && getComputedStyle(link).textDecorationLine.includes("underline") && !textual(link))
+      .map((link) => ({ element: h.describe(link), detail: `underlined, laid out as ${getComputedStyle(link).display}` }));
+  }, null);
+}
+
+/**
+ * Elements of `selector` whose boxes cross one another (by more than a pixel each way), or that cross into an
+ * element of `aside` (the panel beside a drawing, which nothing of the drawing may cover).
+ */
+export function overlaps(page: Page, selector: string, aside?: string): Promise<Offender[]> {
+  return run(page, (h, [selector, aside]) => {
+    const boxes = Array.from(document.querySelectorAll(selector)).filter((element) => h.visible(element));
+    const crossing = (a: DOMRect, b: DOMRect) => Math.min(a.right, b.right) - Math.max(a.left, b.left) > 1 && Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) > 1;
+    const offenders: { element: string; detail: string }[] = [];
+    boxes.forEach((element, index) => {
+      const rect = element.getBoundingClientRect();
+      for (const other of boxes.slice(index + 1)) {
+        if (element.contains(other) || other.contains(element)) continue;
+        if (crossing(rect, other.getBoundingClientRect())) offenders.push({ element: h.describe(element), detail: `lies over ${h.describe(other)}` });
+      }
+      for (const side of aside ? Array.from(document.querySelectorAll(aside)) : []) {
+        if (h.visible(side) && crossing(rect, side.getBoundingClientRect())) offenders.push({ element: h.describe(element), detail: `lies over the aside ${h.describe(side).slice(0, 40)}` });
+      }
+    });
+    return offenders;
+  }, [selector, aside ?? null] as const);
+}
+
+/** Where the view's title (its h1, or the first heading of the main region) and its content start. */
+export function frame(page: Page): Promise<Frame> {
+  return run(page, (h) => {
+    const main = document.querySelector("#main") ?? document.body;
+    const title = Array.from(main.querySelectorAll("h1")).find((heading) => h.visible(heading) && !h.srOnly(heading)) ?? null;
+    const titleRect = title ? h.textRect(title) ?? title.getBoundingClientRect() : null;
+    // The gutter: the leftmost visible box of the content, past the region's own padding.
+    let gutter: number | null = null;
+    for (const element of Array.from(main.querySelectorAll("*"))) {
+      if (!h.visible(element) || h.srOnly(element)) continue;
+      const rect = element.getBoundingClientRect();
+      if (rect.width < 24 || rect.height < 8) continue;
+      gutter = gutter === null ? rect.left : Math.min(gutter, rect.left);
+    }
+    return { titleLeft: titleRect ? Math.round(titleRect.left) : null, titleTop: titleRect ? Math.round(titleRect.top) : null, gutterLeft: gutter === null ? null : Math.round(gutter) };
+  }, null);
+}
+
+/** Every check that needs nothing but the page, by name: for a test that runs them all over one view. */
+export async function pageChecks(page: Page): Promise<Record<string, Offender[]>> {
+  await page.evaluate(() => document.fonts.ready);
+  return {
+    overflow: await overflow(page),
+    cutText: await cutText(page),
+    lowContrast: await lowContrast(page),
+    headings: await headings(page),
+    boxLinks: await boxLinks(page),
+  };
+}

@@ -1,0 +1,103 @@
+// The main screens with a lived-in day, as a user sees them in Chromium: at both sides of the desk width, in both
+// looks, light and dark. Every view passes the page-wide checks (nothing wider than the window, no text cut by its
+// box, readable contrast, one h1, underlines only on links in text), the day's drawing keeps its marks apart and off
+// the aside, and every screen of one width starts its title and its content at the same place. The screenshots are
+// written to build/screens/ for a person to look at.
+import { mkdirSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import { SEEDED_NOW } from "../src/testing/seeded-day.ts";
+import { frame, overlaps, pageChecks, type Frame, type Offender } from "./checks.ts";
+import { launchChromium, preparePageIn, servePage, visit } from "./harness.ts";
+
+const shots = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "build", "screens");
+
+let browser: Browser;
+let server: { url: string; close: () => Promise<void> };
+let page: Page;
+let errors: string[] = [];
+
+beforeAll(async () => {
+  mkdirSync(shots, { recursive: true });
+  [browser, server] = await Promise.all([launchChromium(), servePage(inject("pageDir"))]);
+  // The user's zone and the seeded day's instant, so every run draws the same day.
+  const context = await browser.newContext({ timezoneId: "Asia/Kolkata" });
+  await context.clock.setFixedTime(SEEDED_NOW);
+  page = await preparePageIn(context, server.url, inject("fakeHostScript"));
+  page.on("console", (message) => {
+    if (message.type() === "error" && !message.location().url.endsWith("/favicon.ico")) errors.push(message.text());
+  });
+  page.on("pageerror", (error) => errors.push(error.message));
+});
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const looks = ["next", "classic"] as const;
+const schemes = ["light", "dark"] as const;
+const widths = [850, 1280];
+const views = looks.flatMap((look) => schemes.flatMap((scheme) => widths.map((width) => ({ look, scheme, width }))));
+
+/** The screens looked at, each with what shows that its content has come. */
+const screens = [
+  { name: "today", path: "/today", ready: '[data-screen="today"]' },
+  { name: "timeline", path: "/timeline", ready: ".tl-body, .vtl, .tl-desk" },
+  { name: "areas", path: "/areas", ready: ".areas-tile, .areas-cell" },
+  { name: "people", path: "/people", ready: ".people-list, .people-row" },
+  { name: "meetings", path: "/meetings", ready: ".meetings-list, .meetings-desk" },
+  { name: "plans", path: "/plans", ready: "main h1" },
+  { name: "journal", path: "/journal", ready: "main h1" },
+  { name: "you", path: "/you", ready: "main h1" },
+  { name: "settings", path: "/settings", ready: "main h1" },
+];
+
+/** What a view was drawn with: a theme that fixes the sky for the next look, the system's scheme for classic. */
+function scenario(look: (typeof looks)[number], scheme: (typeof schemes)[number]) {
+  const theme = look === "next" ? (scheme === "dark" ? "night" : "afternoon") : scheme;
+  return { label: "main", service: { seed: "day" as const }, stores: { "ui-prefs.json": { "quv.prefs.look": look, "quv.prefs.theme": theme } } };
+}
+
+async function show(screen: (typeof screens)[number], view: (typeof views)[number]) {
+  await page.setViewportSize({ width: view.width, height: 800 });
+  await visit(page, server.url, { scenario: scenario(view.look, view.scheme), colorScheme: view.scheme, path: "/" });
+  await page.locator('[data-screen="today"], [data-placeholder="today"]').first().waitFor();
+  if (screen.path !== "/today") {
+    await page.evaluate((path) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path }), screen.path);
+  }
+  try {
+    await page.locator(screen.ready).first().waitFor({ timeout: 15_000 });
+    // Content, not its stand-ins: no skeleton or busy region left, then the page-change motion done.
+    await page.waitForFunction(() => document.querySelectorAll('#main [aria-busy="true"], #main .skeleton').length === 0, null, { timeout: 15_000 });
+  } catch (error) {
+    const busy = await page.evaluate(() => Array.from(document.querySelectorAll('#main [aria-busy="true"], #main .skeleton')).map((element) => element.outerHTML.slice(0, 120)));
+    throw new Error(`${screen.name} did not show its content: ${busy.join(" | ") || (error as Error).message}`);
+  }
+  await page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => {}))));
+  await page.screenshot({ path: path.join(shots, `${screen.name}-${view.width}-${view.look}-${view.scheme}.png`) });
+}
+
+const nonEmpty = (found: Record<string, Offender[]>) => Object.fromEntries(Object.entries(found).filter(([, offenders]) => offenders.length > 0));
+
+describe.each(views)("the main screens at $width px, $look look, $scheme", (view) => {
+  it("pass the page-wide checks, keep the day's marks apart, and share one frame", { timeout: 180_000 }, async () => {
+    errors = [];
+    const problems: Record<string, Record<string, Offender[]>> = {};
+    const frames: Record<string, Frame> = {};
+    for (const screen of screens) {
+      await show(screen, view);
+      const found = await pageChecks(page);
+      if (screen.name === "timeline" || screen.name === "today") {
+        found.marksCross = await overlaps(page, ".blk, .tl-desk__label, .mmark, .tl-desk__now-time", ".tl-desk__aside, .today__side");
+      }
+      if (Object.keys(nonEmpty(found)).length > 0) problems[screen.name] = nonEmpty(found);
+      frames[screen.name] = await frame(page);
+    }
+    expect(problems).toEqual({});
+    expect(errors).toEqual([]);
+    const first = frames.today!;
+    for (const [name, found] of Object.entries(frames)) expect({ name, ...found }).toEqual({ name, ...first });
+  });
+});
