@@ -278,18 +278,28 @@ export function overlaps(page: Page, selector: string, aside?: string): Promise<
   }, [selector, aside ?? null] as const);
 }
 
-/** Where the view's title (its h1, or the first heading of the main region) and its content start. */
+/**
+ * Where the view's header starts (the row of its title: a back link, an icon or the title itself) and where its
+ * content starts: the leftmost thing painted in the main region (text, a control, a picture, or a box with a
+ * background or a border), whatever boxes wrap it.
+ */
 export function frame(page: Page): Promise<Frame> {
   return run(page, (h) => {
     const main = document.querySelector("#main") ?? document.body;
-    const title = Array.from(main.querySelectorAll("h1")).find((heading) => h.visible(heading) && !h.srOnly(heading)) ?? null;
-    const titleRect = title ? h.textRect(title) ?? title.getBoundingClientRect() : null;
-    // The gutter: the leftmost visible box of the content, past the region's own padding.
+    const row = Array.from(main.querySelectorAll(".page__title-row")).find((entry) => h.visible(entry) && Array.from(entry.children).some((child) => h.visible(child) && !h.srOnly(child)));
+    const title = row ?? Array.from(main.querySelectorAll("h1")).find((heading) => h.visible(heading) && !h.srOnly(heading)) ?? null;
+    const titleRect = title ? title.getBoundingClientRect() : null;
+    const painted = (element: Element) => {
+      if (["INPUT", "BUTTON", "SELECT", "TEXTAREA", "IMG", "svg", "CANVAS"].includes(element.tagName)) return true;
+      const style = getComputedStyle(element);
+      if (h.rgba(style.backgroundColor)[3] > 0 || style.backgroundImage !== "none") return true;
+      if (["Top", "Left"].some((side) => parseFloat(style.getPropertyValue(`border-${side.toLowerCase()}-width`)) > 0 && style.getPropertyValue(`border-${side.toLowerCase()}-style`) !== "none")) return true;
+      return h.textRect(element) !== null;
+    };
     let gutter: number | null = null;
     for (const element of Array.from(main.querySelectorAll("*"))) {
-      if (!h.visible(element) || h.srOnly(element)) continue;
-      const rect = element.getBoundingClientRect();
-      if (rect.width < 24 || rect.height < 8) continue;
+      if (!h.visible(element) || h.srOnly(element) || !painted(element)) continue;
+      const rect = h.textRect(element) && !["INPUT", "BUTTON"].includes(element.tagName) && h.rgba(getComputedStyle(element).backgroundColor)[3] === 0 ? h.textRect(element)! : element.getBoundingClientRect();
       gutter = gutter === null ? rect.left : Math.min(gutter, rect.left);
     }
     return { titleLeft: titleRect ? Math.round(titleRect.left) : null, titleTop: titleRect ? Math.round(titleRect.top) : null, gutterLeft: gutter === null ? null : Math.round(gutter) };

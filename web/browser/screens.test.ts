@@ -95,9 +95,13 @@ describe.each(views)("the main screens at $width px, $look look, $scheme", (view
       if (Object.keys(nonEmpty(found)).length > 0) problems[screen.name] = nonEmpty(found);
       frames[screen.name] = await frame(page);
     }
-    expect(problems).toEqual({});
     expect(errors).toEqual([]);
-    const first = frames.today!;
-    for (const [name, found] of Object.entries(frames)) expect({ name, ...found }).toEqual({ name, ...first });
+    expect(problems).toEqual({});
+    // Screens with a visible header start it at one place; every screen starts its content at one gutter.
+    const titled = Object.entries(frames).filter(([, found]) => found.titleLeft !== null);
+    const header = ([, found]: [string, Frame]) => ({ left: found.titleLeft, top: found.titleTop });
+    expect(Object.fromEntries(titled.map((entry) => [entry[0], header(entry)]))).toEqual(Object.fromEntries(titled.map(([name]) => [name, header(titled[0]!)])));
+    const gutter = frames.today!.gutterLeft;
+    expect(Object.fromEntries(Object.entries(frames).map(([name, found]) => [name, found.gutterLeft]))).toEqual(Object.fromEntries(Object.keys(frames).map((name) => [name, gutter])));
   });
 });

@@ -2,18 +2,20 @@
 // loads, a failure with "Try again", and the time figures ("–" for none).
 import type { ReactNode } from "react";
 import { Button } from "./button.tsx";
+import { useSectionLevel } from "./page.tsx";
 import { shortDuration } from "../lib/time.ts";
 import "./page-view.css";
 
 const MINUTE_MS = 60_000;
 
 export function Section({ title, aside, children }: { title: string; aside?: ReactNode; children?: ReactNode }) {
+  const Heading = useSectionLevel() === 3 ? "h3" : "h2";
   return (
     <section className="pv-section" aria-label={title}>
-      <h2 className="pv-section__title">
+      <Heading className="pv-section__title">
         {title}
         {aside && <span className="small muted"> {aside}</span>}
-      </h2>
+      </Heading>
       {children}
     </section>
   );

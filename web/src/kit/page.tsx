@@ -1,29 +1,53 @@
-// The page scaffold every screen of the main window uses: a header (back link, icon, title, small title, note), the
-// actions and the search button, a sub-line and the content; and the split view of a list with a detail beside it.
+// The page scaffold every screen of the main window uses: one header (back link, icon, title, small title and note
+// on the left; the actions and the search button on the right) and the content, both starting at the same gutter on
+// every screen; and the split view of a list with a detail beside it. A page inside another page (a detail beside
+// its list) is a pane: its title is a second-level heading, and it adds no second search button or gutter.
 import { Link } from "@tanstack/react-router";
 import { createContext, useContext, useEffect, useState, type ReactNode } from "react";
 import { cx } from "./class-join.ts";
 import { useSearchOpener } from "./contexts.ts";
 import { KeyChips } from "./fields.tsx";
+import { useMedia } from "./hooks.ts";
 import { Icon } from "./icons.tsx";
 import { BEHIND_TEXT, useBehind } from "./titles.tsx";
 
-export interface PageProps {
+/** The desk width, at which a split view shows its list beside the detail. */
+export const DESK_QUERY = "(min-width: 900px)";
+
+export interface PageHeaderProps {
   title: ReactNode;
   /** A hero page shows its own title; the heading stays for screen readers. */
   hideTitle?: boolean;
-  sub?: ReactNode;
   titleSmall?: ReactNode;
   note?: ReactNode;
   weather?: ReactNode;
   icon?: ReactNode;
-  below?: ReactNode;
   back?: { to: string; label?: string; crumb?: string };
   actions?: ReactNode;
+  /** False where the screen is the search itself. */
+  search?: boolean;
+}
+
+export interface PageProps extends PageHeaderProps {
+  sub?: ReactNode;
+  below?: ReactNode;
   measure?: "reading" | "full";
   id?: string;
   className?: string;
   children?: ReactNode;
+}
+
+/** How deep the current page sits: 0 outside any, 1 inside a screen's page, 2 in a pane beside a list. */
+const PageDepth = createContext(0);
+
+/** Whether this is a pane inside another page. */
+export function useInPage(): boolean {
+  return useContext(PageDepth) > 0;
+}
+
+/** The heading level of a section in the current page: under a screen's h1, or under a pane's h2. */
+export function useSectionLevel(): 2 | 3 {
+  return useContext(PageDepth) > 1 ? 3 : 2;
 }
 
 /** Sets a mark once the sentinel at the top has scrolled out of view above. */
@@ -41,31 +65,39 @@ function useScrolled(): [(element: HTMLElement | null) => void, boolean] {
   return [setSentinel, scrolled];
 }
 
-export function Page({ title, hideTitle = false, sub, titleSmall, note, weather, icon, below, back, actions, measure = "reading", id, className, children }: PageProps) {
-  const search = useSearchOpener();
+/**
+ * The one page header: the title block on the left and what acts on the page on the right, in one row that wraps
+ * under the title when the window is too narrow for both.
+ */
+export function PageHeader({ title, hideTitle = false, titleSmall, note, weather, icon, back, actions, search: searchable = true }: PageHeaderProps) {
+  const pane = useInPage();
+  const opener = useSearchOpener();
+  const desk = useMedia(DESK_QUERY);
   const behind = useBehind();
-  const [sentinel, scrolled] = useScrolled();
+  // A pane beside its list needs no way back to it; on a narrow window the list is behind the pane.
+  const backLink = back && !(pane && desk) ? back : null;
+  const search = searchable && !pane ? opener : null;
+  const Heading = pane ? "h2" : "h1";
   const noteLine = [note, weather].filter((part) => part !== undefined && part !== null && part !== "");
   return (
-    <div className={cx("page", `page--${measure}`, className)} id={id} data-scrolled={scrolled ? "true" : undefined}>
-      <span ref={sentinel} className="page__sentinel" aria-hidden="true" />
-      <header className="page__head">
-        {back && (
-          <Link to={back.to} className="page__back press">
-            <Icon name="chevronLeft" size={18} />
-            {back.crumb ? <span>{back.crumb}</span> : <span className="sr-only">{back.label ?? "Back"}</span>}
-          </Link>
-        )}
+    <header className={cx("page__head", hideTitle && "page__head--hidden-title")}>
+      <div className="page__title-block">
         <div className="page__title-row">
+          {backLink && (
+            <Link to={backLink.to} className="page__back btn btn--quiet btn--sm press" aria-label={backLink.crumb ? undefined : (backLink.label ?? "Back")}>
+              <Icon name="chevronLeft" size={18} />
+              {backLink.crumb && <span>{backLink.crumb}</span>}
+            </Link>
+          )}
           {icon}
-          <h1
-            className={cx("quv-title page__title", hideTitle && "sr-only")}
+          <Heading
+            className={cx("quv-title page__title", pane && "page__title--pane", hideTitle && "sr-only")}
             data-behind={behind ? "true" : undefined}
             title={behind ? BEHIND_TEXT : undefined}
           >
             {title}
-          </h1>
-          {titleSmall !== undefined && <span className="page__title-small small muted">{titleSmall}</span>}
+          </Heading>
+          {titleSmall !== undefined && titleSmall !== null && <span className="page__title-small small muted">{titleSmall}</span>}
         </div>
         {noteLine.length > 0 && (
           <p className="page__note small muted">
@@ -77,28 +109,41 @@ export function Page({ title, hideTitle = false, sub, titleSmall, note, weather,
             ))}
           </p>
         )}
-        {(actions || search) && (
-          <div className="page__actions">
-            {actions}
-            {search && (
-              <button type="button" className="btn btn--quiet btn--sm press page__search" onClick={search.open}>
-                Search or ask
-                <KeyChips keys={[search.mod, "K"]} />
-              </button>
-            )}
-          </div>
-        )}
-        {behind && (
-          <span className="sr-only" role="status">
-            {BEHIND_TEXT}
-          </span>
-        )}
-      </header>
-      <div className="page__body">
-        {sub !== undefined && <p className="page__sub muted">{sub}</p>}
-        {children}
       </div>
-      {below}
+      {(actions || search) && (
+        <div className="page__actions">
+          {actions}
+          {search && (
+            <button type="button" className="btn btn--quiet btn--sm press page__search" onClick={search.open}>
+              Search or ask
+              <KeyChips keys={[search.mod, "K"]} />
+            </button>
+          )}
+        </div>
+      )}
+      {behind && (
+        <span className="sr-only" role="status">
+          {BEHIND_TEXT}
+        </span>
+      )}
+    </header>
+  );
+}
+
+export function Page({ sub, below, measure = "reading", id, className, children, ...header }: PageProps) {
+  const depth = useContext(PageDepth);
+  const [sentinel, scrolled] = useScrolled();
+  return (
+    <div className={cx("page", `page--${measure}`, depth > 0 && "page--pane", className)} id={id} data-scrolled={scrolled ? "true" : undefined}>
+      <span ref={sentinel} className="page__sentinel" aria-hidden="true" />
+      <PageHeader {...header} />
+      <PageDepth.Provider value={depth + 1}>
+        <div className="page__body">
+          {sub !== undefined && <p className="page__sub muted">{sub}</p>}
+          {children}
+        </div>
+        {below}
+      </PageDepth.Provider>
     </div>
   );
 }
@@ -111,6 +156,8 @@ export function useDetailOpen(): boolean {
 }
 
 export function SplitView({ list, listLabel, open, children }: { list: ReactNode; listLabel: string; open: boolean; children?: ReactNode }) {
+  // The detail is a pane, whether or not the split sits inside a page of its own.
+  const depth = Math.max(useContext(PageDepth), 1);
   return (
     <div className="split" data-open={open ? "true" : undefined}>
       <SplitContext.Provider value={open}>
@@ -119,9 +166,9 @@ export function SplitView({ list, listLabel, open, children }: { list: ReactNode
         </section>
       </SplitContext.Provider>
       {open && (
-        <div className="split__detail">
-          {children}
-        </div>
+        <PageDepth.Provider value={depth}>
+          <div className="split__detail">{children}</div>
+        </PageDepth.Provider>
       )}
     </div>
   );

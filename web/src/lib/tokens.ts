@@ -2,6 +2,7 @@
 // category of an area colour), and the names of the stylesheet's custom properties. The values come from the
 // stylesheet's own token tables, so the code and the sheet never disagree.
 import {
+  areaTexts,
   blockKinds,
   brand,
   categories,
@@ -104,3 +105,6 @@ export const brandTokens = byScheme(
 );
 
 export { fontStacks };
+
+/** The text colour of each area category in a scheme. */
+export const areaTextTokens = byScheme((scheme) => Object.fromEntries(Object.entries(areaTexts).map(([category, pair]) => [category, pair[schemeIndex[scheme]]])) as Record<ColorCategory, string>);

@@ -119,6 +119,28 @@ export function seedDay(service: FakeService): void {
   service.on("insightsDay", ok({}));
   service.on("insightsWeek", ok({}));
   service.on("insightsWeekPeople", ok({}));
+  // A person's or project's page: this week's time with them and what happened together today.
+  service.on("page", (request) => {
+    const id = request.params.id!.toLowerCase();
+    const named = [priya, nils, mom, launch, pricing].find((entry) => entry.id.toLowerCase() === id);
+    const together = blocks.filter((entry) => entry.people_ids.some((person) => person.toLowerCase() === id) || entry.project_id?.toLowerCase() === id);
+    const ms = together.reduce((sum, entry) => sum + Date.parse(entry.end_at) - Date.parse(entry.start_at), 0);
+    return {
+      json: {
+        kind: request.params.kind,
+        id: request.params.id,
+        name: named?.name ?? "Someone",
+        archived: false,
+        week_start: "2026-03-02",
+        time_zone: "Asia/Kolkata",
+        time: { ms, usual_ms: ms * 2, usual_weeks: 4, low_ms: ms, high_ms: ms * 3, unusual: false },
+        last_at: together.at(-1)?.end_at ?? null,
+        recent: together.map((stretch) => ({ stretch })),
+        open: [],
+        usually_with: [],
+      },
+    };
+  });
 
   const meetings = installMeetings(service);
   const line = (n: number, speaker: string, text: string, clock: string, own = false) => ({

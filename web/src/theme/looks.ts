@@ -2,7 +2,7 @@
 // "Aura") from the sky of the minute. Each look has a palette, a token set (type, shapes, shadows, motion, the
 // variants of the screens' big pieces, the components' colours), and the custom properties "Next" writes.
 import { hex, mixOklab, toHex, WHITE } from "../lib/color.ts";
-import { categoryTokens, colorTokens, kebab, shadowTokens, type Scheme } from "../lib/tokens.ts";
+import { areaTextTokens, categoryTokens, colorTokens, kebab, shadowTokens, type Scheme } from "../lib/tokens.ts";
 import { colorCategories } from "../lib/vocabulary.ts";
 import { AREA_PALETTE_IDS, type AreaColors, type AreaPaletteId, type Sky } from "./sky.ts";
 
@@ -76,30 +76,6 @@ export function nextPalette(sky: Sky): LookPalette {
   };
 }
 
-/** The classic look's own text colour of each area category. */
-const classicAreaText: Record<Scheme, Record<string, string>> = {
-  light: {
-    blue: "#2F5281",
-    green: "#3D6230",
-    rose: "#8E3A50",
-    amber: "#6E5413",
-    teal: "#225C57",
-    plum: "#664280",
-    slate: "#4B5361",
-    orange: "#8A4A22",
-  },
-  dark: {
-    blue: "#A6C0E2",
-    green: "#ACD09B",
-    rose: "#E6AFBC",
-    amber: "#DEC487",
-    teal: "#94CDC7",
-    plum: "#CBB2DF",
-    slate: "#B0B8C3",
-    orange: "#E6B394",
-  },
-};
-
 export function classicPalette(scheme: Scheme): LookPalette {
   const color = colorTokens[scheme];
   const dark = scheme === "dark";
@@ -108,7 +84,7 @@ export function classicPalette(scheme: Scheme): LookPalette {
   for (const id of AREA_PALETTE_IDS) {
     const category = id === "misc" ? "slate" : id;
     const { fill, edge } = categoryTokens[category][scheme];
-    areas[id] = { graphic: edge, text: classicAreaText[scheme][category]!, tint: fill, glow: fill };
+    areas[id] = { graphic: edge, text: areaTextTokens[scheme][category], tint: fill, glow: fill };
   }
   return {
     ground: color.bg,

@@ -73,6 +73,21 @@ export const categories: Record<string, { light: readonly string[]; dark: readon
   plum: { light: ["#ece3f0", "#7a5193", "#3b2250", "#ece3f0"], dark: ["#261f2e", "#bfa0d6", "#ebe0f4", "#3f383f"] },
 };
 
+/**
+ * The text colour of each area category, light then dark: a shade of the category that reads on its own fill and on
+ * the page in either theme (darkening the edge, as the light theme may, would sink into a dark fill).
+ */
+export const areaTexts: Record<string, Pair> = {
+  blue: ["#2F5281", "#A6C0E2"],
+  green: ["#3D6230", "#ACD09B"],
+  rose: ["#8E3A50", "#E6AFBC"],
+  amber: ["#6E5413", "#DEC487"],
+  teal: ["#225C57", "#94CDC7"],
+  plum: ["#664280", "#CBB2DF"],
+  slate: ["#4B5361", "#B0B8C3"],
+  orange: ["#8A4A22", "#E6B394"],
+};
+
 export const shadows: Record<string, Pair> = {
   xs: ["0 1px 2px #1e1c190d", "0 1px 2px #0006"],
   sm: ["0 1px 2px #1e1c190a, 0 4px 12px #1e1c190a", "inset 0 1px 0 #ffffff08, 0 1px 2px #0006"],
@@ -413,6 +428,7 @@ function themed(theme: 0 | 1): [string, string][] {
   for (const [name, pair] of Object.entries(shadows)) list.push([`--quv-shadow-${name}`, pair[theme]]);
   for (const [name, pair] of Object.entries(brand)) list.push([`--quv-brand-${name}`, pair[theme]]);
   for (const [name, pair] of Object.entries(newerLookOwn)) list.push([`--n-${name}`, pair[theme]]);
+  for (const area of [...Object.keys(categories), "misc"]) list.push([`--n-area-${area}-text`, areaTexts[area === "misc" ? "slate" : area]![theme]]);
   list.push(["color-scheme", side]);
   return list;
 }
@@ -441,7 +457,6 @@ function common(): [string, string][] {
     const category = area === "misc" ? "slate" : area;
     list.push(
       [`--n-area-${area}-graphic`, `var(--quv-category-${category}-edge)`],
-      [`--n-area-${area}-text`, `color-mix(in oklab, var(--quv-category-${category}-edge) 80%, black)`],
       [`--n-area-${area}-tint`, `var(--quv-category-${category}-fill)`],
       [`--n-area-${area}-glow`, `var(--quv-category-${category}-fill)`],
     );

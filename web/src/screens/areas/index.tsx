@@ -139,7 +139,6 @@ function AreasList({ period, openId }: { period: RoutePeriod; openId: string | u
 
   return (
     <div className="areas-list">
-      <h1 className="sr-only">Areas</h1>
       <AskField />
       <PeriodSwitch period={period} />
       {data.status === "error" ? (
@@ -208,9 +207,11 @@ export function AreasScreen({ areaId, period }: AreasProps) {
   useInsightsRefresh();
   const open = areaId !== undefined;
   return (
-    <SplitView listLabel="Areas" open={open} list={<AreasList period={period} openId={areaId} />}>
-      {open && <AreaPage areaId={areaId} period={period} />}
-    </SplitView>
+    <Page title="Areas" hideTitle measure="full">
+      <SplitView listLabel="Areas" open={open} list={<AreasList period={period} openId={areaId} />}>
+        {open && <AreaPage areaId={areaId} period={period} />}
+      </SplitView>
+    </Page>
   );
 }
 
@@ -318,7 +319,11 @@ export function AreasDesk({ period }: AreasProps) {
                   <span className="areas-cell__head">
                     <AreaIcon area={names.catalog.area(area.id)} />
                     <span className="areas-tile__name">{area.name}</span>
-                    {index < 7 && <kbd className="kbd">{index + 1}</kbd>}
+                    {index < 7 && (
+                      <kbd className="kbd areas-cell__key" aria-hidden="true">
+                        {index + 1}
+                      </kbd>
+                    )}
                     <span aria-hidden="true">→</span>
                   </span>
                   <Figure text={texts.figure} className="areas-tile__figure" />

@@ -109,11 +109,6 @@ function Marks({ area, logs, sleep, large, nowMinute }: Pick<PictureProps, "area
               <circle key={log.id} cx={xOf(log.start)} cy={clockHeight(log.start, wake, bed)} r={5} className="area-picture__dot" />
             ),
           )}
-          {large && (
-            <text x={16} y={196} className="area-picture__text">
-              {sleep.wake !== null ? `Slept ${shortDuration(sleep.sleptMs)}, up at ${minuteClock(wake)}` : `Up at ${minuteClock(wake)}`} · {sleep.bed !== null ? `Bed, ${minuteClock(bed)}` : "Bed not yet"}
-            </text>
-          )}
         </>
       );
     }
@@ -192,25 +187,38 @@ export function DayPicture({ day, area, large = false, caption = false, withPlan
   );
 }
 
+/** Where a minute of the day falls across the picture, as a share of its width. */
+const across = (minute: number) => `${(xOf(minute) / 600) * 100}%`;
+
+/**
+ * The drawing stretches to its frame, so everything that must keep its shape (the words of the scale, the now dot,
+ * the health line's words) is laid over it as text and boxes instead of drawn in it.
+ */
 export function AreaPicture(props: PictureProps) {
-  const { nowMinute, large = false, caption = false } = props;
+  const { area, sleep, nowMinute, large = false, caption = false } = props;
+  const wake = sleep.wake ?? DEFAULT_WAKE_MIN;
+  const bed = sleep.bed ?? DEFAULT_BED_MIN;
   return (
     <figure className={large ? "area-picture area-picture--large" : "area-picture"}>
-      <svg viewBox="0 0 600 200" preserveAspectRatio="none" role="img" aria-label={pictureLabel(props)}>
-        <Marks {...props} />
-        {nowMinute !== null && <circle cx={xOf(nowMinute)} cy={186} r={4} className="area-picture__now" />}
-        {large &&
-          [
-            [360, "6 AM"],
-            [720, "Noon"],
-            [1080, "6 PM"],
-            [1440, "Midnight"],
-          ].map(([minute, label]) => (
-            <text key={label} x={xOf(minute as number)} y={14} textAnchor="middle" className="area-picture__text">
-              {label}
-            </text>
-          ))}
-      </svg>
+      {large && (
+        <div className="area-picture__scale xs muted" aria-hidden="true">
+          <span>6 AM</span>
+          <span>Noon</span>
+          <span>6 PM</span>
+          <span>Midnight</span>
+        </div>
+      )}
+      <div className="area-picture__frame">
+        <svg viewBox="0 0 600 200" preserveAspectRatio="none" role="img" aria-label={pictureLabel(props)}>
+          <Marks {...props} />
+        </svg>
+        {nowMinute !== null && <span className="area-picture__now" style={{ left: across(nowMinute) }} aria-hidden="true" />}
+      </div>
+      {large && area.key === "health" && (
+        <p className="area-picture__note xs muted">
+          {sleep.wake !== null ? `Slept ${shortDuration(sleep.sleptMs)}, up at ${minuteClock(wake)}` : `Up at ${minuteClock(wake)}`} · {sleep.bed !== null ? `Bed, ${minuteClock(bed)}` : "Bed not yet"}
+        </p>
+      )}
       {caption && <figcaption className="small muted">{pictureCaption(props.area.key)}</figcaption>}
     </figure>
   );

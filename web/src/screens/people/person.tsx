@@ -266,7 +266,7 @@ const dayLetters = ["M", "T", "W", "T", "F", "S", "S"];
 const MINUTE_MS = 60_000;
 
 /** The desk's summary of a person: this week's time, what happened last, what comes next, what is open, the last meeting. */
-function DeskSummary({ person, link, answer, now }: { person: Person; link: Connection | null; answer: PageAnswer | undefined; now: number }) {
+function DeskSummary({ person, answer, now }: { person: Person; answer: PageAnswer | undefined; now: number }) {
   const zone = useTimeZone();
   const catalog = useCatalog();
   const week = useWeekPeople(true);
@@ -282,10 +282,9 @@ function DeskSummary({ person, link, answer, now }: { person: Person; link: Conn
   const last = meetings[0];
   return (
     <section className="people-summary" aria-label={PERSON_TEXT.summary}>
+      {/* The pane's header already shows their face and name. */}
       <div className="people-summary__head">
-        <Face name={person.name} link={link} size="lg" />
         <div>
-          <p className="people-row__name">{person.name}</p>
           {answer && <p className="small">{PERSON_TEXT.weekTogether(shortDuration(answer.time.ms))}</p>}
           {recent.map((item, index) => (
             <p key={index} className="small muted">
@@ -364,7 +363,7 @@ export function PersonPage({ personId }: { personId: string }) {
 
   return (
     <Page title={person.name} back={{ to: "/people", label: "People" }} actions={actions} icon={<Face name={person.name} link={link} size="lg" />}>
-      {desk && <DeskSummary person={person} link={link} answer={answer} now={now} />}
+      {desk && <DeskSummary person={person} answer={answer} now={now} />}
       <RelationChips person={person} />
       {link && <p className="small muted">On QUV as {link.name}</p>}
       {status && (

@@ -9,7 +9,8 @@ import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { useComingPlans, useDay, useMeetingsAhead } from "../../core/day-data.ts";
 import { syncStatusLine } from "../../core/sync.ts";
 import { Button } from "../../kit/button.tsx";
-import { useNowOpener, useSearchOpener } from "../../kit/contexts.ts";
+import { useNowOpener } from "../../kit/contexts.ts";
+import { PageHeader } from "../../kit/page.tsx";
 import { KeyChips } from "../../kit/fields.tsx";
 import { useMedia } from "../../kit/hooks.ts";
 import { JournalButton } from "../../kit/journal/journal-button.tsx";
@@ -693,7 +694,7 @@ function NarrowToday({ data }: { data: TodayData }) {
   const label = phase === "night" ? "Today" : "So far";
   const moon = look.sky.sky.night > 0.5;
   return (
-    <div className="today today--narrow" data-screen="today">
+    <div className="page page--full today today--narrow" data-screen="today">
       <h1 className="sr-only">Today</h1>
       <p className="today__date small muted">
         <NavIcon name={moon ? "moon" : "sun"} size={16} /> {weekdayOf(data.today)}, {clockTime(now, zone)}
@@ -767,7 +768,6 @@ function DeskToday({ data }: { data: TodayData }) {
   const navigate = useNavigate();
   const opener = useNowOpener();
   const actions = useNowActions();
-  const search = useSearchOpener();
   const { model, zone, now, look, phase } = data;
   const shown = model.shown;
   // While tracking is paused the running block is not shown, but it can still be stopped.
@@ -826,40 +826,40 @@ function DeskToday({ data }: { data: TodayData }) {
   const tracked = dayTotals(data.day.view.blocks, data.day.range.from, now).total;
 
   return (
-    <div className="today today--desk" data-screen="today">
-      <header className="today__header">
-        <h1 className="today__title">Today</h1>
-        <span className="small muted">
-          {longDate(data.today)}
-          <HeaderWeather />
-        </span>
-        <JournalButton day={data.today} />
-        <span className="today__header-actions">
-          <Button size="sm" variant="quiet" icon aria-label={view === "week" ? "Previous week" : "Previous day"} onClick={() => move(-1)}>
-            <NavIcon name="chevL" size={16} />
-          </Button>
-          <Button size="sm" variant="quiet" onClick={backToToday}>
-            Today
-          </Button>
-          <Button size="sm" variant="quiet" icon aria-label={view === "week" ? "Next week" : "Next day"} onClick={() => move(1)}>
-            <NavIcon name="chevR" size={16} />
-          </Button>
-          <Segmented
-            label="Day or week"
-            value={view}
-            options={[
-              { value: "day", label: "Day", ariaLabel: "Day (D)" },
-              { value: "week", label: "Week", ariaLabel: "Week (W)" },
-            ]}
-            onChange={setView}
-            quiet
-          />
-          <Button size="sm" variant="quiet" onClick={() => (search ? search.open() : void navigate({ to: "/find" } as never))}>
-            Search or ask
-            <KeyChips keys={[search?.mod ?? "Ctrl", "K"]} />
-          </Button>
-        </span>
-      </header>
+    <div className="page page--full today today--desk" data-screen="today">
+      <PageHeader
+        title="Today"
+        titleSmall={
+          <>
+            {longDate(data.today)}
+            <HeaderWeather />
+            <JournalButton day={data.today} />
+          </>
+        }
+        actions={
+          <>
+            <Button size="sm" variant="quiet" icon aria-label={view === "week" ? "Previous week" : "Previous day"} onClick={() => move(-1)}>
+              <NavIcon name="chevL" size={16} />
+            </Button>
+            <Button size="sm" variant="quiet" onClick={backToToday}>
+              Today
+            </Button>
+            <Button size="sm" variant="quiet" icon aria-label={view === "week" ? "Next week" : "Next day"} onClick={() => move(1)}>
+              <NavIcon name="chevR" size={16} />
+            </Button>
+            <Segmented
+              label="Day or week"
+              value={view}
+              options={[
+                { value: "day", label: "Day", ariaLabel: "Day (D)" },
+                { value: "week", label: "Week", ariaLabel: "Week (W)" },
+              ]}
+              onChange={setView}
+              quiet
+            />
+          </>
+        }
+      />
       <SyncLine />
       <ConsentBlock onlyWhenWaiting />
       {data.loading ? (

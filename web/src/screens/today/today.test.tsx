@@ -341,12 +341,12 @@ describe("the Today screen", () => {
   it("on the desk, the header shows the weather once it is read, and nothing while it stays off", async () => {
     await mount({ wide: true });
     await until(() => expect(text()).toContain("Say it, or type it."));
-    expect(document.querySelector(".today__header")?.textContent).not.toContain("°");
+    expect(document.querySelector(".page__head")?.textContent).not.toContain("°");
     unmountWithCore();
 
     const stack = await mount({ wide: true, located: true });
     await until(() => expect(text()).toContain("Say it, or type it."));
     await act(async () => void (await stack.core.prefs.setWeather("sky", true)));
-    await until(() => expect(document.querySelector(".today__header")?.textContent).toContain(" · 27° Rain"));
+    await until(() => expect(document.querySelector(".page__head")?.textContent).toContain(" · 27° Rain"));
   });
 });
