@@ -6,6 +6,7 @@
 //   lowContrast(page)     text below 4.5:1 against what is painted behind it (3:1 for large text)
 //   headings(page)        the h1s of the view when there is not exactly one
 //   boxLinks(page)        underlined links laid out as boxes (cards, rows, chips): underline is for links in text
+//   loosePunctuation(page) a comma or full stop set apart from the word before it ("Work , as you picked.")
 //   overlaps(page, sel)   pairs of the given elements whose boxes cross, or that cross the aside beside them
 //   frame(page)           where the page's title and its gutter start: equal on every screen of one width
 //
@@ -256,6 +257,29 @@ export function boxLinks(page: Page): Promise<Offender[]> {
 }
 
 /**
+ * Punctuation that a layout's gap sets apart from the word it belongs to: a run of text that starts with a comma,
+ * full stop, colon, semicolon or closing bracket and stands as its own item of a flex or grid container.
+ */
+export function loosePunctuation(page: Page): Promise<Offender[]> {
+  return run(page, (h) => {
+    const offenders: { element: string; detail: string }[] = [];
+    for (const element of h.textElements()) {
+      if (!h.visible(element)) continue;
+      const display = getComputedStyle(element).display;
+      if (!/flex|grid/.test(display)) continue;
+      for (const node of Array.from(element.childNodes)) {
+        const text = node.nodeType === Node.TEXT_NODE ? (node.textContent ?? "").trimStart() : "";
+        // Text right after other text joins it in one item; only text after an element starts an item of its own.
+        let before = node.previousSibling;
+        while (before && before.nodeType === Node.TEXT_NODE && (before.textContent ?? "") === "") before = before.previousSibling;
+        if (/^[,.;:)]/.test(text) && before?.nodeType === Node.ELEMENT_NODE) offenders.push({ element: h.describe(element), detail: `"${text.slice(0, 20)}" stands apart from the word before it` });
+      }
+    }
+    return offenders;
+  }, null);
+}
+
+/**
  * Elements of `selector` whose boxes cross one another (by more than a pixel each way), or that cross into an
  * element of `aside` (the panel beside a drawing, which nothing of the drawing may cover).
  */
@@ -315,5 +339,6 @@ export async function pageChecks(page: Page): Promise<Record<string, Offender[]>
     lowContrast: await lowContrast(page),
     headings: await headings(page),
     boxLinks: await boxLinks(page),
+    loosePunctuation: await loosePunctuation(page),
   };
 }

@@ -48,10 +48,10 @@ const screens = [
   { name: "areas", path: "/areas", ready: ".areas-tile, .areas-cell" },
   { name: "people", path: "/people", ready: ".people-list, .people-row" },
   { name: "meetings", path: "/meetings", ready: ".meetings-list, .meetings-desk" },
-  { name: "plans", path: "/plans", ready: "main h1" },
-  { name: "journal", path: "/journal", ready: "main h1" },
-  { name: "you", path: "/you", ready: "main h1" },
-  { name: "settings", path: "/settings", ready: "main h1" },
+  { name: "plans", path: "/plans", ready: '#main h1:text-is("Plans")' },
+  { name: "journal", path: "/journal", ready: '#main h1:text-is("Journal")' },
+  { name: "you", path: "/you", ready: '#main h1:text-is("You")' },
+  { name: "settings", path: "/settings", ready: '#main h1:text-is("Settings")' },
 ];
 
 /** What a view was drawn with: a theme that fixes the sky for the next look, the system's scheme for classic. */
@@ -60,23 +60,37 @@ function scenario(look: (typeof looks)[number], scheme: (typeof schemes)[number]
   return { label: "main", service: { seed: "day" as const }, stores: { "ui-prefs.json": { "quv.prefs.look": look, "quv.prefs.theme": theme } } };
 }
 
-async function show(screen: (typeof screens)[number], view: (typeof views)[number]) {
+/** Opens the view once, at Today: the screens are then reached as the desktop reaches them, by navigating. */
+async function open(view: (typeof views)[number]) {
   await page.setViewportSize({ width: view.width, height: 800 });
   await visit(page, server.url, { scenario: scenario(view.look, view.scheme), colorScheme: view.scheme, path: "/" });
   await page.locator('[data-screen="today"], [data-placeholder="today"]').first().waitFor();
-  if (screen.path !== "/today") {
-    await page.evaluate((path) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path }), screen.path);
-  }
+}
+
+async function settle(name: string, ready: string) {
   try {
-    await page.locator(screen.ready).first().waitFor({ timeout: 15_000 });
+    await page.locator(ready).first().waitFor({ timeout: 15_000 });
     // Content, not its stand-ins: no skeleton or busy region left, then the page-change motion done.
     await page.waitForFunction(() => document.querySelectorAll('#main [aria-busy="true"], #main .skeleton').length === 0, null, { timeout: 15_000 });
   } catch (error) {
     const busy = await page.evaluate(() => Array.from(document.querySelectorAll('#main [aria-busy="true"], #main .skeleton')).map((element) => element.outerHTML.slice(0, 120)));
-    throw new Error(`${screen.name} did not show its content: ${busy.join(" | ") || (error as Error).message}`);
+    throw new Error(`${name} did not show its content: ${busy.join(" | ") || (error as Error).message}`);
   }
   await page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => {}))));
+}
+
+async function show(screen: (typeof screens)[number], view: (typeof views)[number]) {
+  await page.evaluate((path) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path }), screen.path);
+  await settle(screen.name, screen.ready);
   await page.screenshot({ path: path.join(shots, `${screen.name}-${view.width}-${view.look}-${view.scheme}.png`) });
+}
+
+/** A block's sheet over the timeline, opened as a user opens it: the guessed review of the morning. */
+async function showBlockSheet(view: (typeof views)[number]) {
+  await page.locator('button.tl-piece[aria-label*="Pricing page review"]').first().click();
+  await page.getByRole("dialog").locator(".area-row").waitFor();
+  await page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => {}))));
+  await page.screenshot({ path: path.join(shots, `block-sheet-${view.width}-${view.look}-${view.scheme}.png`) });
 }
 
 const nonEmpty = (found: Record<string, Offender[]>) => Object.fromEntries(Object.entries(found).filter(([, offenders]) => offenders.length > 0));
@@ -86,14 +100,23 @@ describe.each(views)("the main screens at $width px, $look look, $scheme", (view
     errors = [];
     const problems: Record<string, Record<string, Offender[]>> = {};
     const frames: Record<string, Frame> = {};
+    const note = (name: string, found: Record<string, Offender[]>) => {
+      if (Object.keys(nonEmpty(found)).length > 0) problems[name] = nonEmpty(found);
+    };
+    await open(view);
     for (const screen of screens) {
       await show(screen, view);
       const found = await pageChecks(page);
-      if (screen.name === "timeline" || screen.name === "today") {
-        found.marksCross = await overlaps(page, ".blk, .tl-desk__label, .mmark, .tl-desk__now-time", ".tl-desk__aside, .today__side");
-      }
-      if (Object.keys(nonEmpty(found)).length > 0) problems[screen.name] = nonEmpty(found);
+      if (screen.name === "timeline") found.marksCross = await overlaps(page, ".tl-flag, .moment-mark, .tl-hours__mark, .tl-now__time, .tl-piece--labelled", ".tl-aside");
+      if (screen.name === "today") found.marksCross = await overlaps(page, ".tl-desk__hours > li, .tl-desk__now > span");
+      note(screen.name, found);
       frames[screen.name] = await frame(page);
+      if (screen.name === "timeline") {
+        await showBlockSheet(view);
+        note("block sheet", await pageChecks(page));
+        await page.keyboard.press("Escape");
+        await page.getByRole("dialog").waitFor({ state: "detached" });
+      }
     }
     expect(errors).toEqual([]);
     expect(problems).toEqual({});

@@ -94,6 +94,19 @@ describe("the sign-in screens", () => {
     await checkScreen();
   });
 
+  it("the e-mail form offers Google again, and the step reads down its middle", async () => {
+    await open({ signedOut: "signed_out" });
+    await page.getByRole("button", { name: "Use an email code instead" }).click();
+    await page.getByLabel("Email").waitFor();
+    const aligned = await page.evaluate(() =>
+      Array.from(document.querySelectorAll<HTMLElement>(".step h1, .step p, .step label")).map((element) => getComputedStyle(element).textAlign),
+    );
+    expect(new Set(aligned)).toEqual(new Set(["center"]));
+    await page.getByRole("button", { name: "Continue with Google instead" }).click();
+    await page.getByRole("button", { name: "Continue with Google", exact: true }).waitFor();
+    expect(errors).toEqual([]);
+  });
+
   it("signs in with a pasted code, and the pending address survives a reload", async () => {
     await open({ signedOut: "signed_out" });
     await page.getByRole("button", { name: "Use an email code instead" }).click();

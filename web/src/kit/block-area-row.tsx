@@ -68,8 +68,11 @@ export function BlockAreaRow({ block }: { block: Block }) {
       <span className="area-row__label small muted">Area</span>
       <p className={cx("area-row__why small", guessed && "area-row__why--pencil")}>
         {current && !guessed ? <span className="area-row__mark" style={areaTint(current)} aria-hidden="true" /> : <Glyph name="dashedRing" size={12} />}
-        <b>{reason?.lead ?? "No area"}</b>
-        {reason && (reason.pencil ? ` ${reason.rest}` : `, ${reason.rest}`)}
+        {/* One run of text: the row spaces its parts apart, and the comma belongs to the name before it. */}
+        <span>
+          <b>{reason?.lead ?? "No area"}</b>
+          {reason && (reason.pencil ? ` ${reason.rest}` : `, ${reason.rest}`)}
+        </span>
       </p>
       <div role="group" aria-label={`Area for ${title}`} className="area-row__chips">
         {chips.map((area) => {

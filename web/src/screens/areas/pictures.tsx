@@ -191,6 +191,29 @@ export function DayPicture({ day, area, large = false, caption = false, withPlan
 const across = (minute: number) => `${(xOf(minute) / 600) * 100}%`;
 
 /**
+ * How far down the now dot sits, as a share of the height: on the line the picture draws the day along (under the
+ * hour bars, on the body clock's arch, on the line of the day). Pictures without a line of the day (people, money,
+ * things taken in) have no place for now, so no dot.
+ */
+function nowDepth(key: string | null, nowMinute: number, sleep: SleepEdges): number | null {
+  switch (key) {
+    case "work":
+      return 186 / 200;
+    case "health": {
+      const wake = sleep.wake ?? DEFAULT_WAKE_MIN;
+      const bed = sleep.bed ?? DEFAULT_BED_MIN;
+      return nowMinute >= wake && nowMinute <= bed ? clockHeight(nowMinute, wake, bed) / 200 : null;
+    }
+    case "relationships":
+    case "finance":
+    case "knowledge":
+      return null;
+    default:
+      return 120 / 200;
+  }
+}
+
+/**
  * The drawing stretches to its frame, so everything that must keep its shape (the words of the scale, the now dot,
  * the health line's words) is laid over it as text and boxes instead of drawn in it.
  */
@@ -198,6 +221,7 @@ export function AreaPicture(props: PictureProps) {
   const { area, sleep, nowMinute, large = false, caption = false } = props;
   const wake = sleep.wake ?? DEFAULT_WAKE_MIN;
   const bed = sleep.bed ?? DEFAULT_BED_MIN;
+  const depth = nowMinute === null ? null : nowDepth(area.key, nowMinute, sleep);
   return (
     <figure className={large ? "area-picture area-picture--large" : "area-picture"}>
       {large && (
@@ -212,7 +236,7 @@ export function AreaPicture(props: PictureProps) {
         <svg viewBox="0 0 600 200" preserveAspectRatio="none" role="img" aria-label={pictureLabel(props)}>
           <Marks {...props} />
         </svg>
-        {nowMinute !== null && <span className="area-picture__now" style={{ left: across(nowMinute) }} aria-hidden="true" />}
+        {nowMinute !== null && depth !== null && <span className="area-picture__now" style={{ left: across(nowMinute), top: `${depth * 100}%` }} aria-hidden="true" />}
       </div>
       {large && area.key === "health" && (
         <p className="area-picture__note xs muted">

@@ -164,7 +164,18 @@ function SignInStep() {
 
   let content;
   if (pending) content = <CodeForm email={pending} signIn={signIn} />;
-  else if (!google || useEmail) content = <EmailForm primary={!google} focus={useEmail} signIn={signIn} />;
+  else if (!google || useEmail)
+    content = (
+      <>
+        <EmailForm primary={!google} focus={useEmail} signIn={signIn} />
+        {/* Chose e-mail after all? Google stays one press away. */}
+        {google && (
+          <Button variant="quiet" onClick={() => setUseEmail(false)}>
+            Continue with Google instead
+          </Button>
+        )}
+      </>
+    );
   else
     content = (
       <div className="step__buttons step__buttons--column">

@@ -208,7 +208,9 @@ describe("a new group", { timeout: 30_000 }, () => {
     await press(button("Make the group"));
     await waitFor(() => expect(stack.service.requestsOf("createGroup")).toHaveLength(1));
     expect(stack.service.requestsOf("createGroup")[0]!.body).toEqual({ name: "Weekend crew", aliases: [], person_ids: [ASHA, NILS], icon: "running" });
-    await waitFor(() => expect([...document.querySelectorAll("h1")].map((heading) => heading.textContent)).toContain("Weekend crew"));
+    // The group opens as the pane beside the list, titled by a second-level heading under the screen's one h1.
+    await waitFor(() => expect([...document.querySelectorAll("h2")].map((heading) => heading.textContent)).toContain("Weekend crew"));
+    expect([...document.querySelectorAll("h1")].map((heading) => heading.textContent)).toEqual(["People"]);
   });
 });
 

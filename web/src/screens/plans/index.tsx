@@ -114,7 +114,9 @@ export function PlansScreen() {
 
   const ahead = useMemo(() => aheadToday(grouped.get(today) ?? [], meetings.data ?? [], now), [grouped, meetings.data, today, now]);
 
-  const withPlans = days.filter((day) => (grouped.get(day)?.length ?? 0) > 0);
+  // On the desk, "Ahead today" lists today's plans (each opens with its length controls), so the days below start
+  // tomorrow rather than list them a second time.
+  const withPlans = days.filter((day) => (grouped.get(day)?.length ?? 0) > 0 && !(wide && day === today));
   const retry = () => void core.queryClient.invalidateQueries({ queryKey: ["plans", "day"] });
 
   return (

@@ -73,7 +73,7 @@ describe("the plans screen", { timeout: 30_000 }, () => {
     const days = [...document.querySelectorAll(".plans-day__title")].map((title) => title.textContent);
     expect(days).toEqual(["Today", "Wed 4 Mar"]);
     expect(text()).toContain("6:00 PM to 7:30 PM · 1 h 30 m");
-    expect(text()).toContain("7:00 AM to 7:20 AM · 20 min");
+    expect(text()).toContain("7:00 AM to 7:20 AM · 20 m");
     expect(text()).toContain("Dashed until it happens.");
   });
 
@@ -104,8 +104,8 @@ describe("the length controls", { timeout: 30_000 }, () => {
     const handle = byLabel("End of Walk")!;
     await press(handle, "ArrowDown");
     await press(handle, "ArrowDown");
-    expect(handle.getAttribute("aria-valuetext")).toBe("15 min");
-    expect(text()).toContain("6:00 PM to 6:15 PM · 15 min");
+    expect(handle.getAttribute("aria-valuetext")).toBe("15 m");
+    expect(text()).toContain("6:00 PM to 6:15 PM · 15 m");
     expect(sentEnds()).toEqual([]);
     timers.fire();
     await waitFor(() => expect(sentEnds()).toEqual([ist("2026-03-02", "18:15")]));
@@ -195,7 +195,7 @@ describe("the plan drafting sheet", { timeout: 30_000 }, () => {
     });
     await act(async () => field.form!.requestSubmit());
     expect(field.value).toBe("");
-    await waitFor(() => expect(text()).toContain("10:00 AM · 30 min, a typical length · the next free time"));
+    await waitFor(() => expect(text()).toContain("10:00 AM · 30 m, a typical length · the next free time"));
     expect(text()).toContain("Standup with Ilse");
     expect(text()).toContain("Your plan for today");
     // With likely times the time field waits for “Another time”.

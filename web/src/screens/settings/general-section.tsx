@@ -33,10 +33,15 @@ function useLaunchAtLogin() {
   };
 }
 
-export function LaunchAtLoginRow({ title, sub }: { title: string; sub: string }) {
+/** The switch's one name in the list and in General: it fits every system QUV runs on, this one too. */
+export const LAUNCH_AT_LOGIN_TITLE = "Start at login";
+
+export function LaunchAtLoginRow({ sub }: { sub: string }) {
   const launch = useLaunchAtLogin();
   if (!launch) return null;
-  return <SwitchRow title={title} sub={launch.failed ? LAUNCH_FAILED : sub} checked={launch.on === true} disabled={launch.on === undefined} onChange={(on) => void launch.set(on)} />;
+  return (
+    <SwitchRow title={LAUNCH_AT_LOGIN_TITLE} sub={launch.failed ? LAUNCH_FAILED : sub} checked={launch.on === true} disabled={launch.on === undefined} onChange={(on) => void launch.set(on)} />
+  );
 }
 
 const PHONE_EXAMPLE = "+91 98765 43210";
@@ -126,7 +131,7 @@ export function GeneralSection() {
             void core.prefs.setLogSound(on);
           }}
         />
-        <LaunchAtLoginRow title="Start at login" sub="QUV sits in the tray and starts with your computer" />
+        <LaunchAtLoginRow sub="QUV sits in the tray and starts with your computer" />
         <Row title="Language" sub="English and Hinglish, in Latin letters" end={<Chip>English</Chip>} />
         <PhoneRow />
       </RowGroup>

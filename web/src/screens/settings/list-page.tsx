@@ -77,7 +77,7 @@ export function ListPage() {
             value={shortcut.registered ? acceleratorKeys(shortcut.accelerator).join(" + ") : null}
           />
         )}
-        <LaunchAtLoginRow title="Start with Windows" sub="QUV opens quietly in the tray, so the day records from the start" />
+        <LaunchAtLoginRow sub="QUV opens quietly in the tray, so the day records from the start" />
         <LinkRow to="/settings/places" title="Places" sub="Where you were, like Office" value={switches ? (switches.places ? "On" : "Off") : null} />
       </RowGroup>
       <RowGroup label="How QUV helps">

@@ -455,10 +455,10 @@ describe("the general section", () => {
   it("says so when starting with the computer could not change, in the list too", async () => {
     wide = false;
     await show("/settings", ({ host }) => host.on("plugin:autostart|enable", () => Promise.reject("denied")));
-    await waitFor(() => expect(switchNamed("Start with Windows")?.disabled).toBe(false));
-    await act(async () => switchNamed("Start with Windows")!.click());
+    await waitFor(() => expect(switchNamed("Start at login")?.disabled).toBe(false));
+    await act(async () => switchNamed("Start at login")!.click());
     await waitFor(() => expect(text()).toContain("That didn't change. Try again in a moment."));
-    expect(switchNamed("Start with Windows")!.getAttribute("aria-checked")).toBe("false");
+    expect(switchNamed("Start at login")!.getAttribute("aria-checked")).toBe("false");
   });
 });
 

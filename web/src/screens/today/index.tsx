@@ -941,8 +941,8 @@ function DeskToday({ data }: { data: TodayData }) {
             ) : (
               <>
                 <ThreeThings data={data} />
+                {/* The card's dock counts what waits behind it; a second count here would read as a second queue. */}
                 <CardArea data={data} />
-                {data.queue.more > 0 && <p className="xs muted">{data.queue.more} more after this</p>}
                 <AreasSoFar data={data} tracked={tracked} />
                 <MeetingsOfTheDay data={data} />
                 <DraftSection data={data} closing={data.closing} />

@@ -9,7 +9,8 @@ export const MINUTE_MS = TIME_MS.MINUTE;
 
 /** "45 min", "2 h", "1 h 30 m". */
 export function lengthText(minutes: number): string {
-  if (minutes < 60) return `${minutes} min`;
+  // Written as every other duration on screen is ("30 m"), so one plan's length reads alike everywhere.
+  if (minutes < 60) return `${minutes} m`;
   const hours = Math.floor(minutes / 60);
   const rest = minutes % 60;
   return rest === 0 ? `${hours} h` : `${hours} h ${rest} m`;
