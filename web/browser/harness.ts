@@ -75,7 +75,8 @@ export interface Scenario {
   /** Start signed out, with this reason. */
   signedOut?: string | null;
   /** The fake service behind the request proxy. */
-  service?: { signedOut?: boolean; consentNeeded?: boolean };
+  /** `seed: "day"`: a lived-in working day (src/testing/seeded-day.ts); set the page's clock to SEEDED_NOW. */
+  service?: { signedOut?: boolean; consentNeeded?: boolean; seed?: "day" };
 }
 
 const scenarioKey = "quv-fake-scenario";

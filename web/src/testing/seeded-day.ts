@@ -123,7 +123,7 @@ export function seedDay(service: FakeService): void {
   service.on("page", (request) => {
     const id = request.params.id!.toLowerCase();
     const named = [priya, nils, mom, launch, pricing].find((entry) => entry.id.toLowerCase() === id);
-    const together = blocks.filter((entry) => entry.people_ids.some((person) => person.toLowerCase() === id) || entry.project_id?.toLowerCase() === id);
+    const together = blocks.filter((entry) => (entry.people_ids as string[]).some((person) => person.toLowerCase() === id) || (entry.project_id as string | null)?.toLowerCase() === id);
     const ms = together.reduce((sum, entry) => sum + Date.parse(entry.end_at) - Date.parse(entry.start_at), 0);
     return {
       json: {
