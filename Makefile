@@ -12,7 +12,7 @@ export CCACHE_NOHASHDIR := 1
 export QUV_SOURCE_DIR := $(CURDIR)
 export NO_COLOR := 1
 
-.PHONY: all deps build web test test-cpp test-web test-stand-in stand-in run bench clean
+.PHONY: all deps build web stand-in-bundle test test-cpp test-web test-stand-in stand-in run bench clean
 
 all: build
 
@@ -32,10 +32,19 @@ web/dist/index.html: $(STAMP) $(WEB_INPUTS)
 	@cd web && npm run --silent build
 	@touch $@
 
+# The stand-in service is the interface's service (web/src/testing/fake-service), bundled for Node.
+STAND_IN := tools/stand-in/dist/stand-in.js
+
+stand-in-bundle: $(STAND_IN)
+
+$(STAND_IN): $(STAMP) $(WEB_INPUTS) web/vite.stand-in.config.ts
+	@cd web && npm run --silent build:stand-in
+	@touch $@
+
 $(BUILD)/build.ninja: $(STAMP) CMakeLists.txt CMakePresets.json
 	@cmake --preset $(PRESET) >/dev/null
 
-build: $(STAMP) web $(BUILD)/build.ninja
+build: $(STAMP) web $(STAND_IN) $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test-cpp: build
@@ -44,12 +53,12 @@ test-cpp: build
 test-web: $(STAMP)
 	@if [ -f web/package.json ]; then cd web && npm test --silent; fi
 
-test-stand-in: $(STAMP)
+test-stand-in: $(STAMP) $(STAND_IN)
 	@cd tools/stand-in && npm test --silent
 
 # The stand-in service in the foreground, on QUV_STANDIN_PORT (a free port when 0).
 QUV_STANDIN_PORT ?= 47800
-stand-in: $(STAMP)
+stand-in: $(STAMP) $(STAND_IN)
 	@node tools/stand-in/server.js --port $(QUV_STANDIN_PORT)
 
 # C++ tests first, then the stand-in's and the interface's, so the output ends with the summaries.
@@ -61,11 +70,11 @@ test: build
 	exit $$status
 
 # The program against the stand-in service on loopback. Builds only what the program needs.
-run: $(STAMP) web $(BUILD)/build.ninja
+run: $(STAMP) web $(STAND_IN) $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS) --target quv-desktop
 	@scripts/run-with-stand-in $(BUILD)/app/quv-desktop
 
-bench: $(STAMP)
+bench: $(STAMP) $(STAND_IN)
 	@cmake --preset release >/dev/null && cmake --build build/release -j $(JOBS)
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] || continue; \
 	  case "$$b" in *webview) xvfb-run -a dbus-run-session -- "$$b" ;; *) "$$b" ;; esac; done; true

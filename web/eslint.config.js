@@ -20,7 +20,7 @@ export default tseslint.config(
     },
   },
   {
-    files: ["tools/**", "lint/**", "browser/**", "*.config.{js,ts}"],
+    files: ["tools/**", "lint/**", "browser/**", "*.config.{js,ts}", "src/testing/fake-service/server/**"],
     languageOptions: { globals: globals.node },
   },
   {

@@ -1,16 +1,20 @@
 #!/usr/bin/env node
 // Starts the stand-in service on a loopback port. Its first line of output is machine-readable:
 //   QUV_STANDIN_LISTENING http://127.0.0.1:PORT
-// then the demo account's e-mail and code, then one line per sign-in code it "mails".
+// then the two seeded accounts' e-mail addresses and codes, then one line per sign-in code it "mails".
 //
 //   node server.js [--port N] [--host 127.0.0.1] [--demo-code 246810] [--verbose] [--stdin-lifeline]
 //
+// The service itself is TypeScript in web/src/testing/fake-service/, which the web build bundles into dist/.
 // With --stdin-lifeline it ends when its standard input closes, so a test that dies does not leave it behind.
-import { createStandIn } from './lib/service.js';
-import { DEMO_CODE } from './lib/state.js';
+import { existsSync, readFileSync, readlinkSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { WebSocketServer } from 'ws';
+
+const bundle = fileURLToPath(new URL('./dist/stand-in.js', import.meta.url));
 
 function parseArgs(argv) {
-  const args = { port: 0, host: '127.0.0.1', demoCode: DEMO_CODE, verbose: false, lifeline: false };
+  const args = { port: 0, host: '127.0.0.1', demoCode: null, verbose: false, lifeline: false };
   for (let i = 0; i < argv.length; i += 1) {
     const arg = argv[i];
     const value = () => {
@@ -26,7 +30,7 @@ function parseArgs(argv) {
     else throw new Error(`unknown argument ${arg}`);
   }
   if (!['127.0.0.1', 'localhost', '::1'].includes(args.host)) throw new Error('the stand-in listens on loopback only');
-  if (!/^\d{6}$/.test(args.demoCode)) throw new Error('--demo-code takes six digits');
+  if (args.demoCode !== null && !/^\d{6}$/.test(args.demoCode)) throw new Error('--demo-code takes six digits');
   return args;
 }
 
@@ -37,11 +41,48 @@ try {
   process.stderr.write(`quv-stand-in: ${error.message}\n`);
   process.exit(2);
 }
+if (!existsSync(bundle)) {
+  process.stderr.write(
+    'quv-stand-in: the service is not built yet: run `make stand-in-bundle` at the top of the checkout ' +
+      '(or `npm run build:stand-in` in web/), which writes tools/stand-in/dist/stand-in.js\n',
+  );
+  process.exit(2);
+}
 
-const standIn = createStandIn({ demoCode: args.demoCode, config: { verbose: args.verbose } });
+// This machine's zone, read without starting the runtime's date library (which costs the start a lot): the
+// seeded accounts live in it.
+function machineZone() {
+  const named = (text) => (/^[A-Za-z][A-Za-z0-9_+-]*(\/[A-Za-z0-9_+-]+)*$/.test(text ?? '') ? text : null);
+  const attempts = [
+    () => named(process.env.TZ),
+    () => named(readlinkSync('/etc/localtime').replace(/^.*\/zoneinfo\//, '')),
+    () => named(readFileSync('/etc/timezone', 'utf8').trim()),
+  ];
+  for (const attempt of attempts) {
+    try {
+      const zone = attempt();
+      if (zone) return zone;
+    } catch {
+      // the next source
+    }
+  }
+  return undefined;
+}
+
+// A reader that went away (a closed pipe) is no reason to fail: the lines are only for it.
+process.stdout.on('error', () => {});
+const { createStandIn } = await import(bundle);
+const standIn = createStandIn({
+  WebSocketServer,
+  verbose: args.verbose,
+  zone: machineZone(),
+  ...(args.demoCode ? { demoCode: args.demoCode } : {}),
+});
 const url = await standIn.listen(args.port, args.host);
+const { demo, fresh } = standIn.accounts;
 process.stdout.write(`QUV_STANDIN_LISTENING ${url}\n`);
-process.stdout.write(`QUV_STANDIN_DEMO email=${standIn.state.demo.email} code=${args.demoCode}\n`);
+process.stdout.write(`QUV_STANDIN_DEMO email=${demo.user.email} code=${demo.code}\n`);
+process.stdout.write(`QUV_STANDIN_NEW email=${fresh.user.email} code=${fresh.code}\n`);
 
 const stop = () => standIn.close().then(() => process.exit(0));
 process.on('SIGTERM', stop);

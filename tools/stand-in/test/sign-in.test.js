@@ -63,7 +63,7 @@ describe('sign-in', () => {
 
   const badRequests = [
     ['a six-digit code only', { code: '12345', device: DEVICE, email: 'demo@quv.example' }, 'code'],
-    ['no device', { code: '246810', email: 'demo@quv.example' }, 'device: is missing'],
+    ['no device', { code: '246810', email: 'demo@quv.example' }, 'device: '],
     ['a platform the service does not know', { code: '246810', device: { ...DEVICE, platform: 'linux' }, email: 'demo@quv.example' }, 'device.platform'],
     ['an unknown member', { code: '246810', device: DEVICE, email: 'demo@quv.example', extra: 1 }, 'extra'],
     ['a link token too short', { device: DEVICE, token: 'short' }, 'token'],

@@ -1,10 +1,12 @@
-// An in-process stand-in for the tests of the stand-in itself, with a small client that sends the desktop's
-// client headers.
-import { createStandIn } from '../lib/service.js';
+// An in-process stand-in for the tests of the stand-in itself (the service bundle the web build makes), with a
+// small client that sends the desktop's client headers.
+import { WebSocketServer } from 'ws';
+
+import { createStandIn } from '../dist/stand-in.js';
 
 export async function startStandIn(options = {}) {
   const printed = [];
-  const standIn = createStandIn({ print: (line) => printed.push(line), ...options });
+  const standIn = createStandIn({ print: (line) => printed.push(line), WebSocketServer, ...options });
   const base = await standIn.listen();
   const call = async (method, path, { body, token, headers = {}, raw = false } = {}) => {
     const init = { method, headers: { 'x-client-time': String(Date.now()), ...headers } };

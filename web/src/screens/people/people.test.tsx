@@ -173,9 +173,14 @@ describe("the people desk", { timeout: 30_000 }, () => {
 
 describe("the requests page", { timeout: 30_000 }, () => {
   it("accepts with the typed word even when a chip is pressed too", async () => {
-    const stack = await show("/people/requests", { links: [link(1, { state: "incoming", name: "Lena Holm" })] });
-    stack.service.on("requestLikely", () => ({ json: { relations: [{ name: "Colleague", guess: true }], why: null } }));
-    stack.service.on("acceptConnection", () => ({ json: { link: link(1, { state: "connected", name: "Lena Holm" }) } }));
+    // Scripted before the page shows: its first read of the guesses is the one it keeps.
+    const stack = await show("/people/requests", {
+      links: [link(1, { state: "incoming", name: "Lena Holm" })],
+      setUp: (service) => {
+        service.on("requestLikely", () => ({ json: { relations: [{ name: "Colleague", guess: true }], why: null } }));
+        service.on("acceptConnection", () => ({ json: { link: link(1, { state: "connected", name: "Lena Holm" }) } }));
+      },
+    });
     await waitFor(() => expect(button("Accept as Colleague")).toBeDefined());
     await press(button("Friend") ?? button("Colleague"));
     await press(button("Another"));
@@ -216,18 +221,25 @@ describe("a new group", { timeout: 30_000 }, () => {
 
 describe("a person's page", { timeout: 30_000 }, () => {
   it("greets a titled name by the title and the next word, and reads an unconfirmed together item once", async () => {
-    const stack = await show(`/people/${MEHTA}`, { links: [link(3, { person_id: MEHTA, name: "Mehta S" })] });
-    stack.service.on("together", () => ({
-      json: {
-        week_start: "2026-03-02",
-        time: { week_ms: 3_600_000 },
-        items: [
-          { block_id: uuid(70), kind: "call", title: "Check-up", start_at: "2026-03-05T09:00:00Z", end_at: "2026-03-05T09:30:00Z", state: "suggested" },
-          { block_id: uuid(71), kind: "meeting", title: "Review", start_at: "2026-03-04T09:00:00Z", end_at: "2026-03-04T09:30:00Z", state: "confirmed" },
-        ],
+    await show(`/people/${MEHTA}`, {
+      links: [link(3, { person_id: MEHTA, name: "Mehta S" })],
+      // Scripted before the page shows: its first reads are the ones it keeps.
+      setUp: (service) => {
+        service.on("together", () => ({
+          json: {
+            week_start: "2026-03-02",
+            time: { week_ms: 3_600_000 },
+            items: [
+              { block_id: uuid(70), kind: "call", title: "Check-up", start_at: "2026-03-05T09:00:00Z", end_at: "2026-03-05T09:30:00Z", state: "suggested" },
+              { block_id: uuid(71), kind: "meeting", title: "Review", start_at: "2026-03-04T09:00:00Z", end_at: "2026-03-04T09:30:00Z", state: "confirmed" },
+            ],
+          },
+        }));
+        service.on("theirStatuses", () => ({
+          json: { statuses: [{ connection_id: uuid(2003).toUpperCase(), status: { word: "In a meeting", until: null, kind: "meeting" } }] },
+        }));
       },
-    }));
-    stack.service.on("theirStatuses", () => ({ json: { statuses: [{ connection_id: uuid(2003).toUpperCase(), status: { word: "In a meeting", until: null, kind: "meeting" } }] } }));
+    });
     await waitFor(() => expect(button("Log with Dr Mehta")).toBeDefined());
     expect(button("Disconnect from Dr Mehta")).toBeDefined();
     expect(text()).toContain("On QUV as Mehta S");

@@ -185,9 +185,21 @@ describe("scripts", () => {
     expect(service.refusals).toEqual([]);
   });
 
-  it("answers a method nobody scripted with a clear refusal", async () => {
+  it("answers a read nothing has written to with its first-run answer: empty lists and no values", async () => {
     stack = createServiceStack();
-    await expect(stack.api.year()).rejects.toMatchObject({ status: 501, code: "not_scripted", message: "No answer is scripted for year." });
+    await expect(stack.api.integrationAccounts()).resolves.toEqual({ accounts: [] });
+    await expect(stack.api.meetings()).resolves.toEqual({ meetings: [], next_before: null });
+    expect(stack.service.faults).toEqual([]);
+  });
+
+  it("makes a handler that throws that call's failure, and the service carries on", async () => {
+    stack = createServiceStack();
+    stack.service.on("tags", () => {
+      throw new Error("the tags are gone");
+    });
+    await expect(stack.api.tags()).rejects.toMatchObject({ status: 500, code: "fake_service_fault" });
+    expect(stack.service.faults).toEqual(["tags: the tags are gone"]);
+    await expect(stack.api.projects()).resolves.toEqual({ projects: [] });
   });
 
   it("reports a handler whose answer does not fit instead of passing it on", async () => {

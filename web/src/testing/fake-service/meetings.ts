@@ -1,8 +1,10 @@
-// Meetings for the fake service, installed by the tests that need them: the settings, the paged list (newest
-// first, by person), the action items, one meeting, delete and restore, and the data connections.
+// Meetings: the service's own (the desktop's uploads of a captured meeting, its lines, marks and note, and what
+// the screens read and answer of them; a write while capture is off answers 403 "capture_off", to a deleted meeting
+// 409 "meeting_deleted", to an unknown one 404), and `installMeetings`, a scripted set the screens' tests install.
+import type { ApiMethodName } from "../../client/api/table.ts";
 import { capturedMeeting, meeting as fullMeeting, group, person } from "../fixtures/records.ts";
-import type { FakeService } from "./service.ts";
-import { notFound, ok } from "./state.ts";
+import type { FakeService, Handler, ScriptedAnswer } from "./service.ts";
+import { areaOf, failure, notFound, ok, stamp, type AccountState } from "./state.ts";
 
 type Row = Record<string, unknown> & { id: string; started_at: string; deleted_at: string | null; people_ids: string[] };
 
@@ -146,3 +148,298 @@ export function installMeetings(service: FakeService, settings: Record<string, u
   service.on("describeMeetingScreen", () => ({ status: 202, json: { describe: "waiting" } }));
   return fake;
 }
+
+// ---- the service's own meetings: what the desktop uploads and the screens read ----
+
+/** A meeting as the service keeps it: the full record, its lines as the transcript. */
+export type MeetingRow = Record<string, unknown> & {
+  id: string;
+  started_at: string;
+  ended_at: string | null;
+  deleted_at: string | null;
+  people_ids: string[];
+  transcript: Record<string, unknown>[];
+  marks: Record<string, unknown>[];
+  actions: Record<string, unknown>[];
+  version: number;
+};
+
+export interface MeetingStore {
+  byId: Map<string, MeetingRow>;
+  settings: Record<string, unknown> & { on: boolean; agreed_at: string | null };
+}
+
+export function meetingsOf(account: AccountState): MeetingStore {
+  return areaOf(account, "meetings", () => ({
+    byId: new Map(),
+    settings: { on: true, language_alone: "en", retention_days: null, agreed_at: null },
+  }));
+}
+
+const FULL_ONLY = ["url", "note", "note_times", "speakers", "transcript", "brief", "actions", "marks", "co_capture", "log", "screen"];
+
+/** The list's form of a meeting. */
+export function capturedOf(row: MeetingRow): Record<string, unknown> {
+  const summary: Record<string, unknown> = { ...row };
+  for (const key of FULL_ONLY) delete summary[key];
+  summary.lines = row.transcript.length;
+  summary.actions_open = row.actions.filter((item) => item.status === "proposed").length;
+  return summary;
+}
+
+/** The full form, its counts worked out from what it holds. */
+export function fullOf(row: MeetingRow): Record<string, unknown> {
+  const transcript = [...row.transcript].sort((a, b) => Number(a.seq) - Number(b.seq));
+  const { screen: _screen, ...full } = row;
+  return {
+    ...full,
+    transcript,
+    speakers: [...new Set(transcript.map((line) => String(line.speaker)))],
+    lines: transcript.length,
+    actions_open: row.actions.filter((item) => item.status === "proposed").length,
+  };
+}
+
+function touched(account: AccountState, row: MeetingRow, now: string): void {
+  row.version += 1;
+  row.updated_at = now;
+  stamp(account, row as unknown as { change_seq: string });
+}
+
+const captureOff = () => failure(403, "capture_off", "Meeting capture is off.");
+const meetingDeleted = () => failure(409, "meeting_deleted", "The meeting was deleted.");
+
+/** The meeting a write goes to, or the answer that refuses it: capture off, unknown, deleted. */
+function writable(account: AccountState, id: string): MeetingRow | ScriptedAnswer {
+  const store = meetingsOf(account);
+  if (!store.settings.on) return captureOff();
+  const row = store.byId.get(id.toLowerCase());
+  if (!row) return notFound("meeting");
+  if (row.deleted_at !== null) return meetingDeleted();
+  return row;
+}
+
+const isRow = (value: MeetingRow | ScriptedAnswer): value is MeetingRow => "transcript" in value;
+
+/** A new meeting row from the desktop's upload. */
+export function newMeetingRow(id: string, body: Record<string, unknown>, now: string): MeetingRow {
+  return {
+    id,
+    source: body.source,
+    platform: body.platform,
+    title: body.title ?? null,
+    started_at: String(body.started_at),
+    ended_at: (body.ended_at as string | null) ?? null,
+    language: body.language,
+    brief_status: "none",
+    summary: null,
+    lines: 0,
+    decisions: 0,
+    actions_open: 0,
+    people_ids: [],
+    calendar_event_id: null,
+    version: 0,
+    change_seq: "0",
+    created_at: now,
+    updated_at: now,
+    deleted_at: null,
+    url: body.url ?? null,
+    note: null,
+    note_times: [],
+    speakers: [],
+    transcript: [],
+    brief: null,
+    actions: [],
+    marks: [],
+    co_capture: [],
+    log: { type: "meeting", area_key: "work", people_ids: [], start_at: String(body.started_at), end_at: body.ended_at ?? null, block_id: null },
+  };
+}
+
+const rowOf = (account: AccountState, id: string | undefined) => meetingsOf(account).byId.get(String(id).toLowerCase());
+
+function membersOf(account: AccountState, groupId: string): string[] {
+  const group = account.catalogue.get("groups")?.get(groupId.toLowerCase()) as { person_ids?: string[] } | undefined;
+  return (group?.person_ids ?? []).map((id) => id.toLowerCase());
+}
+
+const settingsAnswer = (account: AccountState) => ok({ settings: meetingsOf(account).settings });
+const changeSettings: Handler = (request, account, service) => {
+  const store = meetingsOf(account);
+  const body = request.body as Record<string, unknown>;
+  Object.assign(store.settings, Object.fromEntries(Object.entries(body).filter(([, value]) => value !== undefined)));
+  if (body.on === true && store.settings.agreed_at === null) store.settings.agreed_at = service.isoNow();
+  return settingsAnswer(account);
+};
+
+export const meetingHandlers: Partial<Record<ApiMethodName, Handler>> = {
+  meetingSettings: (_request, account) => settingsAnswer(account),
+  updateMeetingSettings: changeSettings,
+  setMeetingCapture: changeSettings,
+  putMeeting: (request, account, service) => {
+    const store = meetingsOf(account);
+    if (!store.settings.on) return captureOff();
+    const id = request.params.id!.toLowerCase();
+    const now = service.isoNow();
+    const body = request.body as Record<string, unknown>;
+    let row = store.byId.get(id);
+    if (row && row.deleted_at !== null) return meetingDeleted();
+    const created = !row;
+    if (!row) {
+      row = newMeetingRow(id, body, now);
+      store.byId.set(id, row);
+    } else {
+      Object.assign(row, {
+        source: body.source,
+        platform: body.platform,
+        title: body.title ?? null,
+        url: body.url ?? null,
+        language: body.language,
+        started_at: body.started_at,
+        ended_at: body.ended_at ?? null,
+      });
+    }
+    touched(account, row, now);
+    return ok({ meeting: capturedOf(row), capture: { language: body.language, with: [] } }, created ? 201 : 200);
+  },
+  addMeetingLines: (request, account, service) => {
+    const row = writable(account, request.params.id!);
+    if (!isRow(row)) return row;
+    let added = 0;
+    for (const line of (request.body as { lines: Record<string, unknown>[] }).lines) {
+      const id = String(line.id).toLowerCase();
+      const index = row.transcript.findIndex((entry) => entry.id === id);
+      const entry = { ...line, id, text_latin: null, track: "caption", own: false, twin: null };
+      if (index < 0) {
+        row.transcript.push(entry);
+        added += 1;
+      } else row.transcript[index] = entry;
+    }
+    touched(account, row, service.isoNow());
+    return ok({ added, total: row.transcript.length });
+  },
+  putMeetingMark: (request, account, service) => {
+    const row = writable(account, request.params.id!);
+    if (!isRow(row)) return row;
+    const mark = { id: request.params.markId!.toLowerCase(), ...(request.body as object) };
+    row.marks = [...row.marks.filter((entry) => entry.id !== mark.id), mark];
+    touched(account, row, service.isoNow());
+    return ok({ mark });
+  },
+  deleteMeetingMark: (request, account, service) => {
+    const row = writable(account, request.params.id!);
+    if (!isRow(row)) return row;
+    row.marks = row.marks.filter((entry) => entry.id !== request.params.markId!.toLowerCase());
+    touched(account, row, service.isoNow());
+    return { status: 204 };
+  },
+  removeMeetingMark: (request, account, service) => {
+    const row = writable(account, request.params.id!);
+    if (!isRow(row)) return row;
+    row.marks = row.marks.filter((entry) => entry.id !== request.params.markId!.toLowerCase());
+    touched(account, row, service.isoNow());
+    return { status: 204 };
+  },
+  putMeetingNote: (request, account, service) => {
+    const row = writable(account, request.params.id!);
+    if (!isRow(row)) return row;
+    row.note = (request.body as { note: string | null }).note;
+    touched(account, row, service.isoNow());
+    return ok({ note: row.note, note_times: row.note_times ?? [] });
+  },
+  meeting: (request, account) => {
+    const row = rowOf(account, request.params.id);
+    return row && row.deleted_at === null ? ok({ meeting: fullOf(row) }) : notFound("meeting");
+  },
+  meetings: (request, account) => {
+    const query = request.query as { person_id?: string; group_id?: string; before?: string; limit?: number };
+    const limit = query.limit ?? 20;
+    const rows = [...meetingsOf(account).byId.values()]
+      .filter((row) => row.deleted_at === null)
+      .filter((row) => !query.person_id || row.people_ids.some((id) => id.toLowerCase() === query.person_id!.toLowerCase()))
+      .filter((row) => !query.group_id || row.people_ids.some((id) => membersOf(account, query.group_id!).includes(id.toLowerCase())))
+      .filter((row) => !query.before || Date.parse(row.started_at) < Date.parse(query.before))
+      .sort((a, b) => Date.parse(b.started_at) - Date.parse(a.started_at));
+    const page = rows.slice(0, limit);
+    return ok({ meetings: page.map(capturedOf), next_before: rows.length > limit ? page.at(-1)!.started_at : null });
+  },
+  deleteMeeting: (request, account, service) => {
+    const row = rowOf(account, request.params.id);
+    if (!row) return notFound("meeting");
+    const now = service.isoNow();
+    row.deleted_at ??= now;
+    touched(account, row, now);
+    return { status: 204 };
+  },
+  restoreMeeting: (request, account, service) => {
+    const row = rowOf(account, request.params.id);
+    if (!row) return notFound("meeting");
+    row.deleted_at = null;
+    touched(account, row, service.isoNow());
+    return ok({ meeting: fullOf(row) });
+  },
+  meetingActions: (_request, account) =>
+    ok({
+      items: [...meetingsOf(account).byId.values()]
+        .filter((row) => row.deleted_at === null)
+        .sort((a, b) => Date.parse(b.started_at) - Date.parse(a.started_at))
+        .flatMap((row) =>
+          row.actions
+            .filter((item) => item.status === "proposed")
+            .map((item) => ({ meeting_id: row.id, meeting_title: row.title ?? null, meeting_started_at: row.started_at, item })),
+        ),
+    }),
+  answerMeetingAction: (request, account, service) => {
+    const row = rowOf(account, request.params.id);
+    const index = row?.actions.findIndex((item) => String(item.id).toLowerCase() === request.params.actionId!.toLowerCase()) ?? -1;
+    if (!row || index < 0) return notFound("action item");
+    const before = row.actions[index]!;
+    const body = request.body as Record<string, unknown>;
+    if (body.base_version !== undefined && body.base_version !== before.version) {
+      return failure(409, "version_conflict", "It changed since you saw it.", { item: before });
+    }
+    const item = {
+      ...before,
+      status: body.status,
+      plan_item_id: body.plan_id ?? null,
+      assignee_person_id: body.assignee_person_id ?? null,
+      assignee_name: body.assignee_name ?? null,
+      answered: body.status !== "proposed",
+      version: Number(before.version) + 1,
+    };
+    row.actions[index] = item;
+    touched(account, row, service.isoNow());
+    return ok({ item, before });
+  },
+  writeBriefAgain: (request, account, service) => {
+    const row = rowOf(account, request.params.id);
+    if (!row || row.deleted_at !== null) return notFound("meeting");
+    if (row.ended_at === null) return failure(409, "live", "The meeting is still going on.");
+    row.brief_status = "writing";
+    touched(account, row, service.isoNow());
+    return ok({ meeting: fullOf(row) });
+  },
+  getMeetingScreen: (request, account) => {
+    const row = rowOf(account, request.params.id);
+    if (!row || row.deleted_at !== null) return notFound("meeting");
+    return ok(row.screen ?? { frames: [], moments: [], describe: null });
+  },
+  describeMeetingScreen: (request, account) => {
+    const row = rowOf(account, request.params.id);
+    if (!row || row.deleted_at !== null) return notFound("meeting");
+    return { status: 202, json: { describe: "waiting" } };
+  },
+  searchMeetings: (request, account) => {
+    const q = String((request.query as { q?: unknown }).q ?? "").trim().toLowerCase();
+    const hits = q === ""
+      ? []
+      : [...meetingsOf(account).byId.values()]
+          .filter((row) => row.deleted_at === null)
+          .flatMap((row) =>
+            row.transcript
+              .filter((line) => String(line.text).toLowerCase().includes(q))
+              .map((line) => ({ meeting_id: row.id, meeting_title: row.title ?? null, line_id: line.id, speaker: line.speaker, text: line.text, at: line.started_at })),
+          );
+    return ok({ results: hits });
+  },
+};

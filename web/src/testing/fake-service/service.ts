@@ -1,19 +1,29 @@
-// A fake of the QUV service for the interface's tests. Its routes are the client's method table: each request is
-// checked with its method's request schema (a request that does not fit is refused and recorded in `refusals`),
-// and each answer, scripted or made by a default handler, with the method's answer schema, so a wrong shape fails
-// where it is written. It records every request, keeps its data per account, and answers from scripts (status,
-// JSON, HTML or text body, retry-after, delay, a dropped connection) or, for the records of the day, the account,
-// the catalogue and imports, from default handlers that keep state.
+// The QUV service as the interface's tests and the stand-in (tools/stand-in, over HTTP) both meet it. Its routes
+// are the client's method table: each request is checked with its method's request schema (a request that does
+// not fit is refused and recorded in `refusals`), the desktop's own requests also with their wire form, and each
+// answer, scripted or made by a default handler, with the method's answer schema, so a wrong shape fails where it
+// is written. It records every request, keeps its data per account for the life of the process, and answers from
+// scripts (status, JSON, HTML or text body, retry-after, delay, a dropped connection) or from the default
+// handlers; a method no area answers yet gives its first-run answer (empty lists, no values).
 import type { z } from "zod";
 import type { MethodSpec } from "../../client/api/define.ts";
 import type { ApiMethodName } from "../../client/api/table.ts";
 import { accountHandlers } from "./account.ts";
 import { catalogueHandlers } from "./catalogue.ts";
+import { eventHandlers } from "./events.ts";
+import { exportHandlers } from "./exports.ts";
+import { emptyValue } from "./first-run.ts";
+import { meetingHandlers } from "./meetings.ts";
 import { momentHandlers } from "./moments.ts";
+import { nudgeHandlers } from "./nudges.ts";
 import { planHandlers } from "./plans.ts";
-import { matchRoute, routes, type Route } from "./routes.ts";
-import { newAccount, type AccountState } from "./state.ts";
+import { matchRoute, routes, type Route, type RouteMatch } from "./routes.ts";
+import { DEFAULT_CONFIG, Sessions, uuidV7, type ServiceConfig } from "./sessions.ts";
+import { signInHandlers } from "./sign-in.ts";
+import { newAccount, type AccountState, type NewAccountOptions } from "./state.ts";
 import { timelineHandlers } from "./timeline.ts";
+import { timesheetHandlers } from "./timesheet.ts";
+import { wireProblem } from "./wire.ts";
 
 export interface ScriptedAnswer {
   /** Default: the method's first accepted status. */
@@ -48,6 +58,8 @@ export interface ServiceRequest {
   files: { name: string; filename: string | null; contentType: string | null; size: number }[];
   headers: Record<string, string>;
   opId: string | null;
+  /** The device of the session the request came with (in process: the desktop's). */
+  deviceId: string | null;
 }
 
 export interface RecordedRequest extends ServiceRequest {
@@ -83,20 +95,44 @@ export interface IncomingPart {
   base64?: string | null;
 }
 
+/** Who a request comes from, as the HTTP server worked it out from the bearer token. */
+export interface Caller {
+  account: AccountState | null;
+  deviceId: string | null;
+}
+
 export interface FakeServiceOptions {
   baseUrl?: string;
   now?: () => number;
   /** Waits for a scripted delay; default the global timers (fake timers in tests that use them). */
   sleep?: (ms: number) => Promise<void>;
+  /**
+   * "desktop" (in process): the desktop holds one session and every request is of its account; "tokens" (over
+   * HTTP): each request names its session by its bearer token, and each sign-in is a new device.
+   */
+  sessions?: "desktop" | "tokens";
+  /** Where the service's lines go (sign-in codes "mailed"); default nowhere. */
+  print?: (line: string) => void;
+  /** Starts without the tests' default account signed in (the stand-in). */
+  noDefaultAccount?: boolean;
 }
 
 const defaultHandlers: Partial<Record<ApiMethodName, Handler>> = {
+  ...signInHandlers,
   ...accountHandlers,
   ...timelineHandlers,
   ...planHandlers,
   ...momentHandlers,
   ...catalogueHandlers,
+  ...meetingHandlers,
+  ...nudgeHandlers,
+  ...eventHandlers,
+  ...exportHandlers,
+  ...timesheetHandlers,
 };
+
+/** Hooks the HTTP server installs: messages for the account's live sockets. */
+export type LivePush = (userId: string, message: unknown) => void;
 
 /** The user and device of the desktop's example session. */
 export const DEFAULT_USER_ID = "0190f3a4-5b6c-7d8e-9f01-23456789abcd";
@@ -106,21 +142,48 @@ function issuePaths(error: z.ZodError): string[] {
   return error.issues.map((issue) => (issue.path.length === 0 ? "(root)" : issue.path.map(String).join(".")));
 }
 
+/** Why a request does not fit a method: the failing places, and what is wrong at each. */
+interface Misfit {
+  misfit: true;
+  paths: string[];
+  details: string[];
+}
+
+function misfit(paths: string[], details: string[] = paths): Misfit {
+  return { misfit: true, paths, details };
+}
+
+function zodMisfit(error: z.ZodError, prefix = ""): Misfit {
+  const paths = issuePaths(error).map((path) => `${prefix}${path}`);
+  return misfit(
+    paths,
+    error.issues.map((issue, index) => `${paths[index]}: ${issue.message}`),
+  );
+}
+
+const isMisfit = (value: unknown): value is Misfit => typeof value === "object" && value !== null && "misfit" in value;
+
 function firstStatus(spec: MethodSpec): number {
   if (spec.options.raw) return 200;
   return Number(Object.keys(spec.options.answers)[0] ?? 200);
 }
 
 export class FakeService {
-  readonly baseUrl: string;
+  baseUrl: string;
   readonly requests: RecordedRequest[] = [];
   readonly refusals: Refusal[] = [];
   /** Answers of handlers that did not pass their method's answer schema. */
   readonly faults: string[] = [];
   readonly now: () => number;
+  readonly config: ServiceConfig = { ...DEFAULT_CONFIG };
+  readonly sessions: Sessions;
+  readonly mode: "desktop" | "tokens";
+  readonly print: (line: string) => void;
+  /** Set by the HTTP server: pushes a message on an account's live sockets. */
+  livePush: LivePush = () => {};
   private readonly sleep: (ms: number) => Promise<void>;
   private readonly accounts = new Map<string, AccountState>();
-  private currentUserId: string | null;
+  private currentUserId: string | null = null;
   private readonly queues = new Map<string, ScriptedAnswer[]>();
   private readonly handlers = new Map<string, Handler>();
   private idCounter = 0;
@@ -129,8 +192,13 @@ export class FakeService {
     this.baseUrl = options.baseUrl ?? "https://api.quv.example";
     this.now = options.now ?? (() => Date.now());
     this.sleep = options.sleep ?? ((ms) => new Promise((resolve) => setTimeout(resolve, ms)));
-    this.accounts.set(DEFAULT_USER_ID.toLowerCase(), newAccount(DEFAULT_USER_ID, DEFAULT_DEVICE_ID, "ada@example.com"));
-    this.currentUserId = DEFAULT_USER_ID.toLowerCase();
+    this.mode = options.sessions ?? "desktop";
+    this.print = options.print ?? (() => {});
+    this.sessions = new Sessions(this.config, this.now);
+    if (!options.noDefaultAccount) {
+      this.addAccount(newAccount(DEFAULT_USER_ID, DEFAULT_DEVICE_ID, "ada@example.com"));
+      this.currentUserId = DEFAULT_USER_ID.toLowerCase();
+    }
   }
 
   /** The signed-in account, or the account of a user id. */
@@ -138,20 +206,58 @@ export class FakeService {
     const key = (userId ?? this.currentUserId ?? "").toLowerCase();
     const account = this.accounts.get(key);
     if (!account) throw new Error(`the fake service has no account ${userId ?? "signed in"}`);
-    return account;
+    return this.ready(account);
   }
 
   get signedIn(): AccountState | null {
-    return this.currentUserId === null ? null : (this.accounts.get(this.currentUserId) ?? null);
+    const account = this.currentUserId === null ? null : (this.accounts.get(this.currentUserId) ?? null);
+    return account && this.ready(account);
   }
 
-  /** The account of an address, made when it is new. */
-  accountFor(email: string): AccountState {
-    const lower = email.toLowerCase();
+  /** Every account, in the order they were made. */
+  allAccounts(): AccountState[] {
+    return [...this.accounts.values()];
+  }
+
+  /** The account of an address, or undefined. */
+  accountByEmail(email: string): AccountState | undefined {
+    const lower = email.trim().toLowerCase();
     const found = [...this.accounts.values()].find((account) => account.user.email === lower);
-    if (found) return found;
-    const account = newAccount(this.newId(), this.newId(), lower);
+    return found && this.ready(found);
+  }
+
+  /** Keeps an account (made by `newAccount`); its seed runs on its first use. */
+  addAccount(account: AccountState): AccountState {
     this.accounts.set(account.user.id.toLowerCase(), account);
+    return account;
+  }
+
+  /**
+   * The account of an address, made when it is new. In process a new account takes the tests' code "123456";
+   * over HTTP it has none and signs in with a code it is mailed.
+   */
+  accountFor(email: string, options: NewAccountOptions = {}): AccountState {
+    const found = this.accountByEmail(email);
+    if (found) return found;
+    const now = this.now();
+    const code = options.code !== undefined ? options.code : this.mode === "desktop" ? "123456" : null;
+    return this.addAccount(newAccount(uuidV7(now), uuidV7(now), email.trim().toLowerCase(), { ...options, code }));
+  }
+
+  /** Forgets every account and session (the stand-in's reset). */
+  forgetAccounts(): void {
+    this.accounts.clear();
+    this.sessions.clear();
+    this.currentUserId = null;
+  }
+
+  /** Fills a seeded account on its first use. */
+  ready(account: AccountState): AccountState {
+    const seed = account.seed;
+    if (seed) {
+      account.seed = null;
+      seed(account);
+    }
     return account;
   }
 
@@ -162,6 +268,47 @@ export class FakeService {
 
   signOut(): void {
     this.currentUserId = null;
+  }
+
+  /**
+   * A new session of an account: in process the desktop's one device signs in; over HTTP each sign-in is a new
+   * device. Gives the service's sign-in answer.
+   */
+  startSession(account: AccountState, device: { platform: string; name: string; app_version?: string | null }) {
+    const now = this.isoNow();
+    let deviceId = account.deviceId;
+    if (this.mode === "tokens") {
+      deviceId = uuidV7(this.now());
+      account.devices.push({
+        id: deviceId,
+        platform: device.platform,
+        name: device.name,
+        app_version: device.app_version ?? null,
+        last_seen_at: now,
+        created_at: now,
+        revoked_at: null,
+        current: false,
+      });
+    } else {
+      this.signIn(account);
+    }
+    return { ...this.sessions.issueTokens(account.user.id, deviceId), user: account.user, device_id: deviceId };
+  }
+
+  /** The session of a bearer token: its account and device, or null. */
+  authenticate(accessToken: string): Caller | null {
+    const entry = this.sessions.access(accessToken);
+    const account = entry ? this.accounts.get(entry.userId.toLowerCase()) : undefined;
+    if (!entry || !account) return null;
+    const device = account.devices.find((row) => String(row.id).toLowerCase() === entry.deviceId.toLowerCase());
+    if (device?.revoked_at) return null;
+    if (device) device.last_seen_at = this.isoNow();
+    return { account: this.ready(account), deviceId: entry.deviceId };
+  }
+
+  /** The methods a verb and path may be. */
+  route(verb: string, pathname: string): RouteMatch {
+    return matchRoute(verb, pathname);
   }
 
   /** A new id of the service's own (not time-ordered). */
@@ -214,53 +361,64 @@ export class FakeService {
     return parsed.success ? null : `status ${status} does not fit: ${issuePaths(parsed.error).join(", ")}`;
   }
 
-  private refuse(request: IncomingRequest, reason: string, paths: string[] = []): ServiceResponse {
-    this.refusals.push({ verb: request.method, url: request.url, reason, paths });
-    return this.respond({ status: 400, json: { error: "invalid_request", message: `${reason}${paths.length ? `: ${paths.join(", ")}` : ""}` } });
+  private refuse(request: IncomingRequest, reason: string, found: Misfit = misfit([])): ServiceResponse {
+    this.refusals.push({ verb: request.method, url: request.url, reason, paths: found.paths });
+    const message = `${reason}${found.details.length ? `: ${found.details.join("; ")}` : ""}`;
+    return this.respond({ status: 400, json: { error: "invalid_request", message } });
   }
 
-  /** Checks a request against one method; gives the checked request or the failing paths. */
-  private check(route: Route, params: Record<string, string>, incoming: IncomingRequest, url: URL): ServiceRequest | string[] {
+  /** Checks a request against one method (over HTTP the desktop's wire form first, then the schemas). */
+  private check(route: Route, params: Record<string, string>, incoming: IncomingRequest, url: URL): ServiceRequest | Misfit {
+    if (incoming.body?.kind === "json") {
+      let raw: unknown;
+      try {
+        raw = JSON.parse(incoming.body.text);
+      } catch {
+        return misfit(["(not json)"]);
+      }
+      // The desktop's native requests come over HTTP; in process every request is the page's.
+      const problem = this.mode === "tokens" ? wireProblem(route.name as ApiMethodName, raw) : null;
+      if (problem !== null) return misfit([problem.slice(0, problem.indexOf(":"))], [problem]);
+    }
+    return this.checkShape(route, params, incoming, url);
+  }
+
+  private checkShape(route: Route, params: Record<string, string>, incoming: IncomingRequest, url: URL): ServiceRequest | Misfit {
     const { options } = route.spec;
     const rawQuery = Object.fromEntries(url.searchParams.entries());
     let query: unknown;
     if (options.query) {
       const parsed = options.query.safeParse(rawQuery);
-      if (!parsed.success) return issuePaths(parsed.error).map((path) => `query.${path}`);
+      if (!parsed.success) return zodMisfit(parsed.error, "query.");
       query = parsed.data;
-    } else if (url.search !== "") return ["(query)"];
+    }
+    // Like the keys a query schema does not name, the query of a method that takes none is not read.
     let body: unknown;
     const files: ServiceRequest["files"] = [];
     const bodySchema = options.body ?? options.form;
     if (!bodySchema) {
-      if (incoming.body) return ["(body)"];
+      if (incoming.body) return misfit(["(body)"]);
     } else if (options.form) {
-      if (incoming.body?.kind !== "multipart") return ["(form)"];
+      if (incoming.body?.kind !== "multipart") return misfit(["(form)"]);
       const meta = incoming.body.parts.find((part) => part.name === "meta");
       let value: unknown;
       try {
         value = JSON.parse(meta?.text ?? "");
       } catch {
-        return ["meta"];
+        return misfit(["meta"]);
       }
       const parsed = bodySchema.safeParse(value);
-      if (!parsed.success) return issuePaths(parsed.error).map((path) => `meta.${path}`);
+      if (!parsed.success) return zodMisfit(parsed.error, "meta.");
       body = parsed.data;
       for (const part of incoming.body.parts) {
         if (part.name === "meta") continue;
         files.push({ name: part.name, filename: part.filename ?? null, contentType: part.content_type ?? null, size: atob(part.base64 ?? "").length });
       }
-      if (!files.some((file) => file.name === "audio")) return ["audio"];
+      if (!files.some((file) => file.name === "audio")) return misfit(["audio"]);
     } else {
-      if (incoming.body?.kind !== "json") return ["(body)"];
-      let value: unknown;
-      try {
-        value = JSON.parse(incoming.body.text);
-      } catch {
-        return ["(not json)"];
-      }
-      const parsed = bodySchema.safeParse(value);
-      if (!parsed.success) return issuePaths(parsed.error);
+      if (incoming.body?.kind !== "json") return misfit(["(body)"]);
+      const parsed = bodySchema.safeParse(JSON.parse(incoming.body.text));
+      if (!parsed.success) return zodMisfit(parsed.error);
       body = parsed.data;
     }
     return {
@@ -275,30 +433,35 @@ export class FakeService {
       files,
       headers: incoming.headers,
       opId: incoming.headers["x-quv-op-id"] ?? null,
+      deviceId: null,
     };
   }
 
-  /** Answers one request as the service would. */
-  async handle(incoming: IncomingRequest): Promise<ServiceResponse> {
+  /**
+   * Answers one request as the service would. In process the request is the desktop's signed-in account's; over
+   * HTTP the server names the caller it authenticated.
+   */
+  async handle(incoming: IncomingRequest, caller?: Caller): Promise<ServiceResponse> {
     const url = new URL(incoming.url);
     const found = matchRoute(incoming.method, url.pathname);
     if (found.kind === "none") return this.refuse(incoming, "no method has this path");
-    if (found.kind === "bad_param") return this.refuse(incoming, `a bad :${found.param} for ${found.route.name}`, [found.param]);
+    if (found.kind === "bad_param") {
+      return this.refuse(incoming, `a bad :${found.param} for ${found.route.name}`, misfit([found.param], [`${found.param}: not a valid ${found.param}`]));
+    }
 
-    let request: ServiceRequest | null = null;
-    let failing: string[] = [];
     const checked = found.candidates.map((candidate) => this.check(candidate.route, candidate.params, incoming, url));
-    const passing = checked.filter((result): result is ServiceRequest => !Array.isArray(result));
+    const passing = checked.filter((result): result is ServiceRequest => !isMisfit(result));
     // Methods that share a path (a give and a withdraw) are told apart by their requests, then by their scripts.
-    request = passing.find((result) => this.queues.get(result.name)?.length || this.handlers.has(result.name)) ?? passing[0] ?? null;
+    const request = passing.find((result) => this.queues.get(result.name)?.length || this.handlers.has(result.name)) ?? passing[0] ?? null;
     if (!request) {
-      failing = checked.find((result): result is string[] => Array.isArray(result)) ?? [];
+      const failing = checked.find(isMisfit) ?? misfit([]);
       return this.refuse(incoming, `the request does not fit ${found.candidates.map((candidate) => candidate.route.name).join(" or ")}`, failing);
     }
 
     const spec = this.spec(request.name);
     const needsAccount = spec.options.auth !== false && !(spec.options.nudgeToken && request.headers["x-nudge-token"]);
-    const account = this.signedIn;
+    const account = caller ? caller.account : this.signedIn;
+    request.deviceId = caller ? caller.deviceId : (account?.deviceId ?? null);
     const record = (status: RecordedRequest["status"]) =>
       this.requests.push({ ...request!, account: needsAccount ? (account?.user.id ?? null) : null, status });
     if (needsAccount && !account) {
@@ -329,17 +492,29 @@ export class FakeService {
   private async answerFor(request: ServiceRequest, spec: MethodSpec, account: AccountState | null): Promise<ScriptedAnswer> {
     const queued = this.queues.get(request.name)?.shift();
     if (queued) return queued;
-    const handler = this.handlers.get(request.name) ?? defaultHandlers[request.name];
-    if (!handler) {
-      return { status: 501, json: { error: "not_scripted", message: `No answer is scripted for ${request.name}.` } };
+    const handler = this.handlers.get(request.name) ?? defaultHandlers[request.name] ?? firstRunHandler(spec);
+    let made: ScriptedAnswer;
+    try {
+      made = await handler(request, account ?? this.nobody(), this);
+    } catch (error) {
+      // A fault in a handler is that call's failure, never the service's end.
+      const message = error instanceof Error ? error.message : String(error);
+      this.faults.push(`${request.name}: ${message}`);
+      return { status: 500, json: { error: "fake_service_fault", message } };
     }
-    const made = await handler(request, account ?? this.account(DEFAULT_USER_ID), this);
     const problem = this.answerProblem(spec, made);
     if (problem) {
       this.faults.push(`${request.name}: ${problem}`);
       return { status: 500, json: { error: "fake_service_fault", message: problem } };
     }
     return made;
+  }
+
+  /** The account a handler of a call without a session is given: one that is never anyone's. */
+  private nobodyAccount: AccountState | null = null;
+  private nobody(): AccountState {
+    this.nobodyAccount ??= newAccount("00000000-0000-4000-8000-000000000000", "00000000-0000-4000-8000-000000000001", "nobody@quv.example", { code: null });
+    return this.nobodyAccount;
   }
 
   private respond(answer: ScriptedAnswer): ServiceResponse {
@@ -358,4 +533,16 @@ export class FakeService {
     if (answer.retryAfter !== undefined) headers["retry-after"] = String(answer.retryAfter);
     return { status: answer.status ?? 200, headers, body };
   }
+}
+
+/** The answer of a method that nothing has answered yet: its first status with the smallest value it accepts. */
+function firstRunHandler(spec: MethodSpec): Handler {
+  return (_request, _account, service) => {
+    if (spec.options.raw) return { status: 404, json: { error: "not_found", message: "Nothing to download yet." } };
+    const [status, schema] = Object.entries(spec.options.answers)[0] ?? ["204", null];
+    if (schema === null || schema === undefined) return { status: Number(status) };
+    const value = emptyValue(schema, service.now());
+    if (value === undefined) throw new Error("no first-run answer fits its schema");
+    return { status: Number(status), json: value };
+  };
 }

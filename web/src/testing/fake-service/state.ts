@@ -1,6 +1,7 @@
 // What the fake service keeps per account: the user, the records of the day with their change sequence, the
-// settings, the catalogue, imports and the operation ids it has seen. Each account is apart from the others.
-import type { Settings } from "../../client/schemas/account.ts";
+// settings, the catalogue, imports, the desktop's uploads and the operation ids it has seen. Each account is apart
+// from the others; an area without a field of its own keeps its records under `areas`.
+import type { Me, Settings } from "../../client/schemas/account.ts";
 import type { Block, CaptureRecord, Layer, Moment, PlanItem } from "../../client/schemas/timeline.ts";
 import { device, me, settings, switches, user } from "../fixtures/records.ts";
 
@@ -9,9 +10,9 @@ type Row = Record<string, unknown>;
 export interface AccountState {
   user: ReturnType<typeof user>;
   deviceId: string;
-  /** The sign-in code the fake service accepts for this account. */
-  code: string;
-  me: ReturnType<typeof me>;
+  /** The sign-in code the service always accepts for this account (seeded and test accounts), or null. */
+  code: string | null;
+  me: Me;
   /** The last change sequence given out; every write takes the next. */
   seq: bigint;
   blocks: Map<string, Block>;
@@ -28,14 +29,29 @@ export interface AccountState {
   imports: Map<string, { record: Row; externalIds: Set<string> }>;
   /** Answers given to operation ids, so that a repeat gets the first answer again. */
   operations: Map<string, { name: string; answer: unknown }>;
+  /** Each further area's records, made on first use (see `areaOf`). */
+  areas: Map<string, unknown>;
+  /** Fills the account on its first use (the seeded accounts); null once done or for a plain account. */
+  seed: ((account: AccountState) => void) | null;
 }
 
-export function newAccount(userId: string, deviceId: string, email: string): AccountState {
-  const account = user({ id: userId, email });
+export interface NewAccountOptions {
+  code?: string | null;
+  name?: string | null;
+  timeZone?: string;
+}
+
+export function newAccount(userId: string, deviceId: string, email: string, options: NewAccountOptions = {}): AccountState {
+  const account = user({
+    id: userId,
+    email,
+    ...(options.name !== undefined ? { name: options.name } : {}),
+    ...(options.timeZone !== undefined ? { time_zone: options.timeZone } : {}),
+  });
   return {
     user: account,
     deviceId,
-    code: "123456",
+    code: options.code === undefined ? "123456" : options.code,
     me: me({ user: account, device_id: deviceId }),
     seq: 0n,
     blocks: new Map(),
@@ -51,7 +67,15 @@ export function newAccount(userId: string, deviceId: string, email: string): Acc
     notPlaces: [],
     imports: new Map(),
     operations: new Map(),
+    areas: new Map(),
+    seed: null,
   };
+}
+
+/** An area's records of one account, made on first use. */
+export function areaOf<T>(account: AccountState, name: string, make: () => T): T {
+  if (!account.areas.has(name)) account.areas.set(name, make());
+  return account.areas.get(name) as T;
 }
 
 /** Gives a record the account's next change sequence. */
@@ -96,6 +120,11 @@ export function changedSince(account: AccountState, since: bigint) {
 
 export const ok = (json: unknown, status = 200) => ({ status, json });
 export const notFound = (what: string) => ({ status: 404, json: { error: "not_found", message: `No such ${what}.` } });
+/** An error answer of the service's form. */
+export const failure = (status: number, error: string, message: string, extra: Record<string, unknown> = {}) => ({
+  status,
+  json: { error, message, ...extra },
+});
 export const versionConflict = (key: "block" | "item" | "moment", record: unknown) => ({
   status: 409,
   json: { error: "version_conflict", message: "It changed since you saw it.", [key]: record },

@@ -1,0 +1,102 @@
+// The desktop's event batches (POST /v1/events): each event is created, found a duplicate of one already stored
+// (the same id and the same text), or rejected with its reason: content the service does not take, an id taken by
+// other content, a start too far ahead or too long ago, or a reason a test set.
+import type { ApiMethodName } from "../../client/api/table.ts";
+import type { FakeService, Handler } from "./service.ts";
+import { areaOf, failure, ok, type AccountState } from "./state.ts";
+
+interface WireEvent {
+  id: string;
+  started_at: string;
+  duration_ms: number;
+  source: string;
+  data: Record<string, unknown>;
+}
+
+export interface EventStore {
+  byId: Map<string, { seq: number; event: WireEvent; text: string }>;
+  /** Ids in the order they were created. */
+  stored: string[];
+  nextSeq: number;
+  batches: number;
+  counts: { created: number; duplicate: number; rejected: number };
+  /** Ids a test wants rejected, with the reason. */
+  rejectIds: Map<string, string>;
+}
+
+const PLACE_ID =
+  /^(00000000-0000-0000-0000-000000000000|ffffffff-ffff-ffff-ffff-ffffffffffff|[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[1-8][0-9a-fA-F]{3}-[89abAB][0-9a-fA-F]{3}-[0-9a-fA-F]{12})$/;
+
+export function eventsOf(account: AccountState): EventStore {
+  return areaOf(account, "events", () => ({
+    byId: new Map(),
+    stored: [],
+    nextSeq: 1,
+    batches: 0,
+    counts: { created: 0, duplicate: 0, rejected: 0 },
+    rejectIds: new Map(),
+  }));
+}
+
+/** The content rules an event must meet; a breach rejects that event, not the batch. */
+function invalid(event: WireEvent): boolean {
+  const data = event.data as { app?: string; title_keywords?: string[]; domain?: string | null; monitor?: number; place_id?: string | null };
+  if ((event.source === "desktop_window" || event.source === "desktop_call") && (data.app!.length === 0 || data.app!.length > 200)) return true;
+  if (event.source === "desktop_window") {
+    if (data.title_keywords!.length > 50 || data.title_keywords!.some((word) => word.length === 0 || word.length > 100)) return true;
+    if (data.domain != null && data.domain.length > 253) return true;
+    if (data.monitor! < 1 || data.monitor! > 16) return true;
+  }
+  if (event.source === "place" && data.place_id != null && !PLACE_ID.test(data.place_id)) return true;
+  return event.duration_ms < 0 || event.duration_ms > 86_400_000;
+}
+
+function reasonFor(service: FakeService, store: EventStore, event: WireEvent): string | null {
+  const set = store.rejectIds.get(event.id);
+  if (set !== undefined) return set;
+  if (invalid(event)) return "invalid";
+  const start = Date.parse(event.started_at);
+  if (start > service.now() + service.config.events_future_ms) return "in_future";
+  if (start < service.now() - service.config.events_max_age_ms) return "too_old";
+  return null;
+}
+
+export const eventHandlers: Partial<Record<ApiMethodName, Handler>> = {
+  uploadEvents: (request, account, service) => {
+    const bytes = new TextEncoder().encode(JSON.stringify(request.body)).length;
+    if (bytes > service.config.events_max_body_bytes) return failure(413, "too_large", "The batch is too large.");
+    const store = eventsOf(account);
+    store.batches += 1;
+    const reject = (id: string, error: string) => {
+      store.counts.rejected += 1;
+      return { status: "rejected", id, error };
+    };
+    const results = (request.body as { events: WireEvent[] }).events.map((event) => {
+      const text = JSON.stringify(event);
+      const reason = reasonFor(service, store, event);
+      const known = store.byId.get(event.id);
+      if (reason === null && known) {
+        if (known.text !== text) return reject(event.id, "id_conflict");
+        store.counts.duplicate += 1;
+        return { status: "duplicate", id: event.id, seq: String(known.seq) };
+      }
+      if (reason !== null) return reject(event.id, reason);
+      const seq = store.nextSeq++;
+      store.byId.set(event.id, { seq, event, text });
+      store.stored.push(event.id);
+      store.counts.created += 1;
+      return { status: "created", id: event.id, seq: String(seq) };
+    });
+    return ok({ server_time: service.isoNow(), results });
+  },
+};
+
+/** What a test reads back: the stored events in the order they were created, and the counts of the answers. */
+export function eventsReport(account: AccountState) {
+  const store = eventsOf(account);
+  return {
+    events: store.stored.map((id) => ({ seq: store.byId.get(id)!.seq, ...store.byId.get(id)!.event })),
+    batches: store.batches,
+    ...store.counts,
+  };
+}

@@ -1,0 +1,51 @@
+// The stand-in's two seeded accounts: the demo account, lived in for a week up to today so every screen has
+// something real to show, and a new account that starts empty (the first-run states). Each is filled on its first
+// use, from the service's clock and the account's zone, by one seed per area (below, in order: later areas refer
+// to what earlier ones made).
+import type { FakeService } from "../service.ts";
+import { uuidV7 } from "../sessions.ts";
+import { newAccount, type AccountState } from "../state.ts";
+import { seedCatalogue } from "./catalogue.ts";
+import { localZone, seedContext, type SeedContext } from "./context.ts";
+import { seedProfile } from "./profile.ts";
+import { seedTimeline } from "./timeline.ts";
+
+export const DEMO_EMAIL = "demo@quv.example";
+export const DEMO_CODE = "246810";
+export const NEW_EMAIL = "new@quv.example";
+export const NEW_CODE = "135790";
+
+/** One area's part of an account; it may read what the areas before it made. */
+export type Seed = (account: AccountState, context: SeedContext) => void;
+
+/** The demo account's areas, in order. */
+export const DEMO_SEEDS: readonly Seed[] = [seedProfile, seedCatalogue, seedTimeline];
+
+export interface SeededAccounts {
+  demo: AccountState;
+  /** The account that starts empty. */
+  fresh: AccountState;
+}
+
+export interface SeedOptions {
+  demoCode?: string;
+  /** The accounts' zone; default this machine's. */
+  zone?: string;
+}
+
+/** Makes the two accounts; the demo account is filled on its first use. */
+export function seedAccounts(service: FakeService, options: SeedOptions = {}): SeededAccounts {
+  const zone = options.zone ?? localZone();
+  const now = service.now();
+  const demo = service.addAccount(newAccount(uuidV7(now), uuidV7(now), DEMO_EMAIL, { code: options.demoCode ?? DEMO_CODE, name: "Maya Fernandes", timeZone: zone }));
+  demo.devices = [];
+  demo.seed = (account) => {
+    const context = seedContext(service.now(), zone);
+    for (const seed of DEMO_SEEDS) seed(account, context);
+  };
+  const fresh = service.addAccount(newAccount(uuidV7(now), uuidV7(now), NEW_EMAIL, { code: NEW_CODE, name: null, timeZone: zone }));
+  fresh.devices = [];
+  // A new account has not agreed to its logs being read yet: the first run asks.
+  fresh.me = { ...fresh.me, user: fresh.user, ai_consent: { ...fresh.me.ai_consent, current: false, given_at: null, version: null } };
+  return { demo, fresh };
+}

@@ -1,0 +1,285 @@
+// The demo account's last week up to now: blocks with their life areas and app layers (and the gaps a real day
+// has), the plan of each day (done, skipped, and what is still to come today and tomorrow), and moments (notes,
+// ideas, a promise, counts of coffee and water).
+import type { Block, Layer, Moment, PlanItem } from "../../../client/schemas/timeline.ts";
+import { stamp, type AccountState } from "../state.ts";
+import { catalogueIds } from "./catalogue.ts";
+import type { SeedContext } from "./context.ts";
+import type { Seed } from "./index.ts";
+
+type Ids = ReturnType<typeof catalogueIds>;
+
+interface LayerPlan {
+  from: string;
+  to: string;
+  app: string;
+  domain?: string;
+  words?: string[];
+  relation: Layer["relation"];
+  category?: string;
+}
+
+interface BlockPlan {
+  from: string;
+  to: string;
+  type: Block["type"];
+  title: string | null;
+  project?: string;
+  people?: string[];
+  area: string;
+  linked?: string[];
+  place?: string;
+  layers?: LayerPlan[];
+}
+
+function workday(ids: Ids): BlockPlan[] {
+  const { area, project, person, place } = ids;
+  return [
+    { from: "00:00", to: "06:50", type: "sleep", title: "Sleep", area: area.health, place: place.home },
+    { from: "07:10", to: "07:40", type: "personal", title: "Breakfast with Sofia", people: [person.sofia], area: area.family, place: place.home },
+    {
+      from: "09:00",
+      to: "10:30",
+      type: "focus",
+      title: "Launch plan review",
+      project: project.launch,
+      area: area.work,
+      place: place.office,
+      layers: [
+        { from: "09:00", to: "09:50", app: "Code", words: ["launch", "plan"], relation: "supporting", category: "work" },
+        { from: "09:50", to: "10:18", app: "Firefox", domain: "github.com", words: ["pull", "request"], relation: "supporting", category: "work" },
+        { from: "10:18", to: "10:30", app: "Firefox", domain: "youtube.com", relation: "distracting", category: "entertainment" },
+      ],
+    },
+    {
+      from: "10:30",
+      to: "11:00",
+      type: "meeting",
+      title: "Design crew sync",
+      project: project.launch,
+      people: [person.priya, person.tom, person.lena],
+      area: area.work,
+      place: place.office,
+      layers: [{ from: "10:30", to: "11:00", app: "Zoom", relation: "supporting", category: "meeting" }],
+    },
+    {
+      from: "11:05",
+      to: "12:30",
+      type: "focus",
+      title: "Onboarding flows",
+      project: project.onboarding,
+      area: area.work,
+      linked: [area.learning],
+      place: place.office,
+      layers: [
+        { from: "11:05", to: "12:05", app: "Figma", words: ["onboarding"], relation: "supporting", category: "design" },
+        { from: "12:05", to: "12:30", app: "Slack", words: ["design-crew"], relation: "neutral", category: "chat" },
+      ],
+    },
+    { from: "13:15", to: "13:50", type: "break", title: "Lunch", people: [person.tom], area: area.health, place: place.office },
+    {
+      from: "14:00",
+      to: "15:20",
+      type: "focus",
+      title: "Review candidates",
+      project: project.hiring,
+      area: area.work,
+      place: place.office,
+      layers: [{ from: "14:00", to: "15:20", app: "Firefox", domain: "linear.app", words: ["candidates"], relation: "supporting", category: "work" }],
+    },
+    { from: "15:30", to: "16:00", type: "meeting", title: "1:1 with Lena", people: [person.lena], area: area.work, place: place.office },
+    {
+      from: "16:05",
+      to: "17:35",
+      type: "focus",
+      title: "Launch copy",
+      project: project.launch,
+      area: area.work,
+      place: place.office,
+      layers: [
+        { from: "16:05", to: "17:10", app: "Code", words: ["copy"], relation: "supporting", category: "work" },
+        { from: "17:10", to: "17:35", app: "Slack", relation: "neutral", category: "chat" },
+      ],
+    },
+    { from: "18:30", to: "19:15", type: "personal", title: "Run", people: [person.arjun], area: area.health, place: place.gym },
+    { from: "20:00", to: "20:40", type: "personal", title: "Spanish practice", project: project.spanish, area: area.learning, place: place.home },
+    { from: "22:45", to: "23:59", type: "sleep", title: "Sleep", area: area.health, place: place.home },
+  ];
+}
+
+function weekend(ids: Ids): BlockPlan[] {
+  const { area, project, person, place } = ids;
+  return [
+    { from: "00:00", to: "08:20", type: "sleep", title: "Sleep", area: area.health, place: place.home },
+    { from: "08:40", to: "09:30", type: "personal", title: "Sunday run", people: [person.arjun, person.sofia], area: area.health },
+    { from: "10:00", to: "12:00", type: "personal", title: "Garden beds", project: project.garden, area: area.home, place: place.home },
+    { from: "12:30", to: "13:30", type: "break", title: "Lunch with Dad", people: [person.dad], area: area.family },
+    {
+      from: "15:00",
+      to: "16:00",
+      type: "focus",
+      title: "Spanish lesson",
+      project: project.spanish,
+      area: area.learning,
+      place: place.home,
+      layers: [{ from: "15:00", to: "16:00", app: "Firefox", domain: "duolingo.com", relation: "supporting", category: "learning" }],
+    },
+    { from: "19:00", to: "20:30", type: "personal", title: "Dinner with Sofia", people: [person.sofia], area: area.family, place: place.home },
+    { from: "23:00", to: "23:59", type: "sleep", title: "Sleep", area: area.health, place: place.home },
+  ];
+}
+
+const isWeekend = (day: string) => [0, 6].includes(new Date(`${day}T12:00:00Z`).getUTCDay());
+const minutes = (clock: string) => Number(clock.slice(0, 2)) * 60 + Number(clock.slice(3, 5));
+const clockOf = (minute: number) => `${String(Math.floor(minute / 60)).padStart(2, "0")}:${String(minute % 60).padStart(2, "0")}`;
+
+function add<T extends { id: string; change_seq: string }>(account: AccountState, records: Map<string, T>, record: T): void {
+  records.set(record.id.toLowerCase(), stamp(account, record));
+}
+
+export const seedTimeline: Seed = (account, context) => {
+  const ids = catalogueIds(context);
+  const device = account.deviceId;
+  let blockNumber = 0;
+  let layerNumber = 0;
+  let planNumber = 0;
+  const synced = (at: string) => ({ version: 1, change_seq: "0", created_at: at, updated_at: at, deleted_at: null });
+
+  for (let offset = -6; offset <= 1; offset += 1) {
+    const day = context.day(offset);
+    const plans = isWeekend(day) ? weekend(ids) : workday(ids);
+    // Today runs up to now: what lies ahead is still the plan. Tomorrow is only a plan.
+    const limit = offset < 0 ? 24 * 60 : offset === 0 ? context.minuteOfDay : -1;
+    for (const [index, plan] of plans.entries()) {
+      const start = minutes(plan.from);
+      const end = Math.min(minutes(plan.to), limit);
+      const planned = offset >= 0 && start >= limit && plan.type !== "sleep";
+      // One block a day the user skipped: a gap where the plan said something would be.
+      const skipped = offset < 0 && index === (offset + 10) % plans.length && plan.type === "focus";
+      if (planned || (offset <= 0 && start < limit && plan.type !== "sleep" && plan.type !== "break")) {
+        planNumber += 1;
+        const status: PlanItem["status"] = planned ? "planned" : skipped ? "skipped" : "done";
+        const item: PlanItem = {
+          id: context.v7(20, planNumber),
+          day,
+          title: plan.title ?? "Plan",
+          type: plan.type === "meeting" ? "meeting" : plan.type === "personal" ? "personal" : "focus",
+          project_id: plan.project ?? null,
+          people_ids: plan.people ?? [],
+          also: null,
+          start_at: context.at(offset, plan.from),
+          end_at: context.at(offset, plan.to === "23:59" ? "23:30" : plan.to),
+          status,
+          carried_from: null,
+          source_log_id: null,
+          origin: plan.type === "meeting" ? "google" : "app",
+          ...synced(context.at(offset - 1, "21:00")),
+        };
+        add(account, account.planItems, item);
+      }
+      if (planned || skipped || end - start < 5 || start >= limit) continue;
+      blockNumber += 1;
+      const blockId = context.v7(10, blockNumber);
+      const endClock = clockOf(end);
+      const block: Block = {
+        id: blockId,
+        start_at: context.at(offset, plan.from),
+        end_at: plan.to === "23:59" && offset < 0 ? context.at(offset + 1, "00:00") : context.at(offset, endClock),
+        type: plan.type,
+        title: plan.title,
+        project_id: plan.project ?? null,
+        people_ids: plan.people ?? [],
+        origin: plan.type === "meeting" ? "calendar" : plan.layers ? "device" : "voice",
+        status: "confirmed",
+        confidence: plan.layers ? 0.86 : null,
+        locked_fields: [],
+        calendar_event_id: null,
+        voice_log_id: null,
+        also: null,
+        place_id: plan.place ?? null,
+        areas: [
+          { area_id: plan.area, role: "main", reason: plan.project ? "project" : null, origin: plan.project ? "project" : "voice" },
+          ...(plan.linked ?? []).map((area) => ({ area_id: area, role: "linked" as const, reason: null, origin: "manual" as const })),
+        ],
+        version: 1,
+        change_seq: "0",
+        updated_at: context.at(offset, endClock),
+        deleted_at: null,
+      };
+      add(account, account.blocks, block);
+      for (const layer of plan.layers ?? []) {
+        const layerStart = minutes(layer.from);
+        const layerEnd = Math.min(minutes(layer.to), end);
+        if (layerEnd - layerStart < 1) continue;
+        layerNumber += 1;
+        add(account, account.layers, {
+          id: context.uuid(11, layerNumber),
+          block_id: blockId,
+          device_id: device,
+          lane: "laptop",
+          start_at: context.at(offset, layer.from),
+          end_at: context.at(offset, clockOf(layerEnd)),
+          app: layer.app,
+          domain: layer.domain ?? null,
+          title_keywords: layer.words ?? [],
+          category: layer.category ?? null,
+          relation: layer.relation,
+          reason: layer.relation === "distracting" ? "mismatch" : null,
+          version: 1,
+          change_seq: "0",
+          deleted_at: null,
+        } satisfies Layer);
+      }
+    }
+  }
+  seedMoments(account, context, ids);
+};
+
+function seedMoments(account: AccountState, context: SeedContext, ids: Ids): void {
+  let number = 0;
+  const moment = (offset: number, clock: string, fields: Partial<Moment>) => {
+    if (offset === 0 && minutes(clock) > context.minuteOfDay) return;
+    number += 1;
+    const at = context.at(offset, clock);
+    const record: Moment = {
+      id: context.v7(30, number),
+      kind: "note",
+      at,
+      status: "confirmed",
+      source: "tap",
+      text: null,
+      item: null,
+      amount: null,
+      amount_max: null,
+      unit: null,
+      detail: null,
+      project_id: null,
+      people_ids: [],
+      place_id: null,
+      voice_log_id: null,
+      journal_entry_id: null,
+      call_event_id: null,
+      plan_item_id: null,
+      done_at: null,
+      device_id: account.deviceId,
+      version: 1,
+      change_seq: "0",
+      created_at: at,
+      updated_at: at,
+      deleted_at: null,
+      ...fields,
+    };
+    add(account, account.moments, record);
+  };
+  for (let offset = -6; offset <= 0; offset += 1) {
+    moment(offset, "07:20", { kind: "count", item: "caffeine", amount: 1, unit: "cup" });
+    moment(offset, "11:30", { kind: "count", item: "water", amount: 2, unit: "glass" });
+    if (offset % 2 === 0) moment(offset, "15:10", { kind: "count", item: "caffeine", amount: 1, unit: "cup" });
+  }
+  moment(-3, "10:45", { kind: "idea", text: "Show the launch checklist on the first screen", project_id: ids.project.launch });
+  moment(-2, "15:45", { kind: "promise", text: "Send Lena the hiring shortlist by Friday", people_ids: [ids.person.lena], project_id: ids.project.hiring });
+  moment(-1, "12:10", { kind: "learning", text: "Subjunctive after “espero que”", project_id: ids.project.spanish });
+  moment(-1, "16:30", { kind: "decision", text: "Launch copy goes out in two rounds", project_id: ids.project.launch });
+  moment(0, "09:40", { kind: "note", text: "Ask Priya about the onboarding figures", people_ids: [ids.person.priya] });
+  moment(0, "00:05", { kind: "note", text: "Water the garden beds tomorrow" });
+}
