@@ -175,6 +175,8 @@ export function SheetRow({ label, lead, value, sub, pencil = false, tint, end, o
 
 export interface FooterAction {
   label: string;
+  /** The accessible name, where the shown label says less than the action does. */
+  name?: string;
   onPress?(): void;
   icon?: IconName;
   busy?: boolean;
@@ -321,6 +323,7 @@ export function SheetFooter({ primary, secondary = [], ask, notice, more, moreLa
           form={primary.form}
           busy={primary.busy}
           disabled={primary.disabled}
+          aria-label={primary.name}
           onClick={primary.onPress}
         >
           {primary.icon && <Icon name={primary.icon} size={18} />}

@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { act } from "react";
+import { screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "../../client/errors.ts";
 import type { JournalEntry } from "../../client/schemas/journal.ts";
@@ -80,7 +81,8 @@ describe("the journal sheet", { timeout: 30_000 }, () => {
     await act(async () => button("Edit").click());
     await act(async () => button("Save").click());
     expect(title()).toBe("Today");
-    expect(button("Talk")).toBeDefined();
+    // The footer's Talk says what it does to whoever cannot see its microphone.
+    expect(screen.getByRole("button", { name: "Add or change by talking" }).textContent).toBe("Talk");
     expect(stack.service.requestsOf("updateJournalEntry")).toEqual([]);
   });
 });

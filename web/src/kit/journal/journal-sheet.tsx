@@ -390,7 +390,7 @@ export function JournalSheet({ day, open, onOpenChange, talk = false }: JournalS
     if (view === "read" && entry) {
       return (
         <SheetFooter
-          primary={{ label: "Talk", icon: "mic", onPress: () => setView("record") }}
+          primary={{ label: "Talk", name: "Add or change by talking", icon: "mic", onPress: () => setView("record") }}
           secondary={[{ label: "Edit", onPress: () => setView("edit") }]}
           more={[
             {
