@@ -46,3 +46,12 @@ export function nameList(names: readonly string[]): string {
   if (names.length <= 1) return names[0] ?? "";
   return `${names.slice(0, -1).join(", ")} and ${names[names.length - 1]}`;
 }
+
+/** A face's two initials in capitals: the first letters of the first two words, or the first two letters of a lone
+ * word; "?" for no name. */
+export function initialsOf(name: string | null | undefined): string {
+  const words = (name ?? "").trim().split(/\s+/).filter(Boolean);
+  if (words.length === 0) return "?";
+  if (words.length === 1) return words[0]!.slice(0, 2).toUpperCase();
+  return `${words[0]!.charAt(0)}${words[1]!.charAt(0)}`.toUpperCase();
+}

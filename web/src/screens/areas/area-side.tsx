@@ -16,7 +16,8 @@ import type { AreaEntry } from "../../services/areas/areas-model.ts";
 import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
 import { answerPair, duplicatesKey, duplicatesLine, hiddenPairs, pairReason, type DuplicatePair } from "../../services/areas/duplicates.ts";
 import { measureRows, useEarlierMoments } from "../../services/areas/measures.ts";
-import { initials, usualBedText } from "../../services/areas/pictures.ts";
+import { usualBedText } from "../../services/areas/pictures.ts";
+import { initialsOf } from "../../lib/labels.ts";
 import { useDayInsights, useWeekSpread } from "../../services/insights/figures.ts";
 import { countCardRows } from "../../services/insights/numbers.ts";
 import { COUNT_GLYPHS, type CountKind } from "../../services/moments/marks.ts";
@@ -151,7 +152,7 @@ function PeopleCard() {
             <li key={id}>
               <Link to={pageRoute("person", id).to as never} params={pageRoute("person", id).params as never} className="area-page__project press">
                 <span className="area-page__initials" aria-hidden="true">
-                  {initials(names.person(id))}
+                  {initialsOf(names.person(id))}
                 </span>
                 <span>{names.person(id) ?? "Someone"}</span> <span className="small muted">{shortDuration(entry.ms)}</span>
               </Link>

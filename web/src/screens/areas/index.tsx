@@ -21,7 +21,7 @@ import { workNumberList } from "./area-figures.ts";
 import { AreaPage } from "./area-page.tsx";
 import { pageKey } from "./keys.ts";
 import { DayPicture, DeskPicture, WeekPicture } from "./pictures.tsx";
-import { AREAS_TEXT, AreaIcon, EVERY_LOG_SUB, Figure, GroupBalanceSection, INSIGHTS_LINK_DAY, INSIGHTS_LINK_WEEK, PeriodSwitch, periodSearch, tileTexts, usePeriodData, type PeriodData, type RoutePeriod } from "./parts.tsx";
+import { AREAS_TEXT, AreaIcon, EVERY_LOG_SUB, Figure, GroupBalanceSection, INSIGHTS_LINK_DAY, INSIGHTS_LINK_WEEK, PeriodSwitch, periodSearch, SharesStrip, tileTexts, usePeriodData, type PeriodData, type RoutePeriod } from "./parts.tsx";
 import "./areas.css";
 
 export { AreaLogsScreen } from "./logs.tsx";
@@ -150,11 +150,7 @@ function AreasList({ period, openId }: { period: RoutePeriod; openId: string | u
       ) : (
         <>
           <Lead data={data} />
-          <div className="areas-strip" aria-hidden="true">
-            {data.shares.map((entry) => (
-              <span key={entry.id} className="areas-strip__part" style={{ ...areaTint(names.catalog.area(entry.id) ?? null), flexGrow: entry.share }} />
-            ))}
-          </div>
+          <SharesStrip data={data} areaOf={(id) => names.catalog.area(id)} />
           {period === "week" && (
             <section aria-label="Monday's review" className="areas-review">
               <h2 className="quv-heading">Monday's review</h2>

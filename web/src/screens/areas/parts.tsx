@@ -1,7 +1,6 @@
 // The pieces the areas list and the areas desk share: the period and its switch, the figures of each area for the
 // period, the lead sentence, the strip of shares, the tile texts, the group balance and the links onwards.
 import { useNavigate } from "@tanstack/react-router";
-import type { ReactNode } from "react";
 import type { LifeArea } from "../../client/schemas/catalogue.ts";
 import { FigureBar } from "../../kit/insights/figure-bar.tsx";
 import { Segmented } from "../../kit/segmented.tsx";
@@ -128,16 +127,13 @@ export function PeriodSwitch({ period, quiet }: { period: RoutePeriod; quiet?: b
 
 export const periodSearch = (period: RoutePeriod) => (period === "week" ? { view: "week" } : {});
 
-export function SharesStrip({ data, colorOf, children }: { data: PeriodData; colorOf: (id: string) => AreaEntry | undefined; children?: (entry: { id: string; share: number }) => ReactNode }) {
+/** The strip of the period's shares, each part as wide as its share and in its area's colour. */
+export function SharesStrip({ data, areaOf }: { data: PeriodData; areaOf: (id: string) => LifeArea | undefined }) {
   return (
-    <div className="areas-strip" aria-hidden={children ? undefined : "true"}>
-      {data.shares.map((entry) =>
-        children ? (
-          children(entry)
-        ) : (
-          <span key={entry.id} className="areas-strip__part" style={{ ...areaTint(colorOf(entry.id) ?? null), flexGrow: entry.share }} />
-        ),
-      )}
+    <div className="areas-strip" aria-hidden="true">
+      {data.shares.map((entry) => (
+        <span key={entry.id} className="areas-strip__part" style={{ ...areaTint(areaOf(entry.id) ?? null), flexGrow: entry.share }} />
+      ))}
     </div>
   );
 }

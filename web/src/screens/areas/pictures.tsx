@@ -1,7 +1,7 @@
 // The picture of an area's day, drawn in a 600 by 200 box stretched to its frame: what fits the kind of area, solid for
 // what was logged, dashed or hatched for guesses and plans, with a dot at the current minute for today.
 import { shortDuration } from "../../lib/time.ts";
-import { nameList } from "../../lib/labels.ts";
+import { initialsOf, nameList } from "../../lib/labels.ts";
 import type { AreaDay } from "../../services/areas/area-day.ts";
 import { blockAreaId, type AreaEntry } from "../../services/areas/areas-model.ts";
 import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
@@ -16,7 +16,6 @@ import {
   deskClock,
   deskDiscSize,
   hourBars,
-  initials,
   peopleDiscs,
   pictureCaption,
   pictureLogs,
@@ -286,7 +285,7 @@ export function PeopleDiscs({ day, area, large = false, caption = false }: { day
             return (
               <li key={disc.personId} className="area-discs__person">
                 <span className="area-discs__disc" data-dashed={disc.guessed || undefined} style={{ width: size, height: size }} aria-hidden="true">
-                  {initials(names.person(disc.personId))}
+                  {initialsOf(names.person(disc.personId))}
                 </span>
                 <span className="xs">{name(disc.personId)}</span>
                 {large && <span className="xs muted">{shortDuration(disc.minutes * 60_000)}</span>}

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { deskInitials, initials } from "./action-item.tsx";
+import { initialsOf as deskInitials } from "../../lib/labels.ts";
+import { initials } from "./action-item.tsx";
 
 describe("the faces of meetings", () => {
   // The page takes the first and last word, the desk the first two words, or two letters of a lone word.

@@ -8,6 +8,7 @@ import { Button } from "../../kit/button.tsx";
 import { Icon, NavIcon } from "../../kit/icons.tsx";
 import { useAnswerAction, type ActionAnswer } from "../../services/meetings/data.ts";
 import { answeredLine, deskAnsweredLine, deskDueLabel, dueLabel, ownerLabel } from "../../services/meetings/texts.ts";
+import { initialsOf } from "../../lib/labels.ts";
 
 export const NAME_MAX = 120;
 
@@ -55,7 +56,7 @@ export function ActionItem({ meetingId, item, today, nameOf, choices, meetingLin
       </p>
       <p className="meeting-action__meta small muted">
         <span className="meeting-face" aria-hidden="true">
-          {desk ? deskInitials(faceName) : initials(faceName)}
+          {desk ? initialsOf(faceName) : initials(faceName)}
         </span>
         <span>{ownerLabel(item)}</span>
         {due && <span> · {due}</span>}
@@ -136,12 +137,6 @@ export function ActionItem({ meetingId, item, today, nameOf, choices, meetingLin
   );
 }
 
-/** The desk's initials in capitals: the first letters of the first two words, or the first two letters of one word. */
-export function deskInitials(name: string): string {
-  const words = name.trim().split(/\s+/).filter(Boolean);
-  if (words.length === 0) return "?";
-  return (words.length === 1 ? words[0]!.slice(0, 2) : words[0]!.charAt(0) + words[1]!.charAt(0)).toUpperCase();
-}
 
 /** Initials in capitals: the first letters of the first and the last word, one for a single word, "?" for none. */
 export function initials(name: string): string {

@@ -1,8 +1,9 @@
 import { describe, expect, it } from "vitest";
 import type { Block, Moment, PlanItem } from "../../client/schemas/timeline.ts";
 import { block, moment, planItem, v7 } from "../../testing/fixtures/records.ts";
+import { initialsOf as initials } from "../../lib/labels.ts";
 import { blockAreaId } from "./areas-model.ts";
-import { clockHeight, coins, deskClock, hourBars, initials, peopleDiscs, pictureLogs, sleepEdges, usualBedText, weekBars, workNumbers, xOf, type PictureLog } from "./pictures.ts";
+import { clockHeight, coins, deskClock, hourBars, peopleDiscs, pictureLogs, sleepEdges, usualBedText, weekBars, workNumbers, xOf, type PictureLog } from "./pictures.ts";
 
 const DAY = Date.parse("2026-03-04T00:00:00.000Z");
 const at = (clock: string) => new Date(Date.parse(`2026-03-04T${clock}:00.000Z`)).toISOString();

@@ -335,13 +335,6 @@ export const WEEK_CAPTION = "A day a bar, Monday to Sunday; the days ahead are e
 
 // ---- the desk's pictures ----
 
-/** Initials of a name: the first letters of its first two words, or the first two letters of one word; "?" for none. */
-export function initials(name: string | null | undefined): string {
-  const words = (name ?? "").trim().split(/\s+/).filter(Boolean);
-  if (words.length === 0) return "?";
-  if (words.length === 1) return words[0]!.slice(0, 2).toUpperCase();
-  return `${words[0]!.charAt(0)}${words[1]!.charAt(0)}`.toUpperCase();
-}
 
 /** The size of a person's disc on the desk, in pixels. */
 export function deskDiscSize(minutes: number, large: boolean): number {
