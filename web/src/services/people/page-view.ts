@@ -1,65 +1,7 @@
-// The page view that person, group, project and area pages share: the sub-line, the time figures with their bar and
-// usual, and the texts for what is empty. Pure, from a page answer and the catalogue.
-import { shortDuration } from "../../lib/time.ts";
-import { nameList } from "../../lib/labels.ts";
+// What person, group, project and area pages share: the texts for what is empty, the hint under a person's or a
+// group's page, and the time of stretches within a span.
 
 export type PageKind = "person" | "group" | "project" | "area";
-
-const MINUTE_MS = 60_000;
-const FIVE_MINUTES_MS = 5 * MINUTE_MS;
-const NO_USUAL_SCALE_MS = 10 * 60 * MINUTE_MS;
-/** Where the usual sits on the bar. */
-export const USUAL_MARK = 0.6;
-
-export function pageSubLine(kind: PageKind, parts: { groups?: string[]; members?: number; area?: string | null; archived?: boolean }): string {
-  const line =
-    kind === "person"
-      ? parts.groups && parts.groups.length > 0
-        ? `In ${nameList(parts.groups)}`
-        : "In no group yet"
-      : kind === "group"
-        ? `${parts.members ?? 0} ${parts.members === 1 ? "person" : "people"}`
-        : kind === "project"
-          ? parts.area
-            ? `A project in ${parts.area}`
-            : "A project"
-          : "A life area";
-  return parts.archived ? `${line} · Archived` : line;
-}
-
-export function timeHeading(kind: PageKind): string {
-  return kind === "person" || kind === "group" ? "Time together" : kind === "area" ? "Time in it" : "Time on it";
-}
-
-/** "about 2 h 05 m": the usual rounded to five minutes (at least five), a bare " 00 m" dropped. */
-export function aboutUsual(usualMs: number): string {
-  const rounded = Math.max(FIVE_MINUTES_MS, Math.round(usualMs / FIVE_MINUTES_MS) * FIVE_MINUTES_MS);
-  return `about ${shortDuration(rounded).replace(/ 00 m$/, "")}`;
-}
-
-export interface PageTime {
-  ms: number;
-  usual_ms: number;
-  low_ms: number;
-  high_ms: number;
-  unusual: boolean;
-}
-
-/** The bar and the line under it; null when there is neither time nor a usual. */
-export function timeFigures(time: PageTime): { fill: number; mark: number | null; line: string } | null {
-  if (time.ms <= 0 && time.usual_ms <= 0) return null;
-  const scale = time.usual_ms > 0 ? time.usual_ms / USUAL_MARK : NO_USUAL_SCALE_MS;
-  const fill = Math.min(1, time.ms / scale);
-  const line =
-    time.unusual && time.ms > time.high_ms
-      ? "More than any of your last 4 weeks"
-      : time.unusual && time.ms < time.low_ms
-        ? "Less than any of your last 4 weeks"
-        : time.usual_ms > 0
-          ? `Usually ${aboutUsual(time.usual_ms)} by now`
-          : "New, so no usual yet";
-  return { fill, mark: time.usual_ms > 0 ? USUAL_MARK : null, line };
-}
 
 export const pageEmpty = {
   time: (kind: PageKind, first?: string) =>

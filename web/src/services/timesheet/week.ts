@@ -1,7 +1,6 @@
 // The timesheet's week (the current one, or one the user stepped to), its CSV, and giving no-project stretches a
 // project through the block edits: one at a time from the fix sheet, or all suggestions at once with an undo.
 import { useQuery } from "@tanstack/react-query";
-import { useCallback } from "react";
 import { ApiError } from "../../client/errors.ts";
 import type { NoProjectStretch } from "../../client/schemas/money.ts";
 import { blockSchema, type Block } from "../../client/schemas/timeline.ts";
@@ -132,9 +131,4 @@ export function timesheetActions(core: AppCore) {
     },
   };
   return actions;
-}
-
-export function useTimesheetActions() {
-  const core = useAppCore();
-  return useCallback(() => timesheetActions(core), [core])();
 }
