@@ -1,7 +1,7 @@
 // The people list: the search, the filter chips, the turn-on card, the group suggestion, the requests row and one row
 // per person, group and shared group; and the layout that puts it beside the open page on the desk.
 import { Link, Outlet, useNavigate, useRouterState } from "@tanstack/react-router";
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent } from "react";
 import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
 import { useCatalog } from "../../core/day-data.ts";
 import { escapeClears } from "../../kit/ask-field.tsx";
@@ -95,10 +95,13 @@ function requestsLine(wait: ReturnType<typeof waiting>): string {
 
 const rowPath = (row: PeopleRow) => (row.kind === "person" ? `/people/${row.id}` : row.kind === "group" ? `/people/group/${row.id}` : `/people/shared/${row.id}`);
 
-function Row({ row, now, zone }: { row: PeopleRow; now: number; zone: string }) {
+/** The most rows that wait their turn to come in; those after them come in with the last. */
+const STAGGER_MAX = 12;
+
+function Row({ row, now, zone, arrival = null }: { row: PeopleRow; now: number; zone: string; arrival?: number | null }) {
   const word = timeWord(row.at, row.running, now, zone);
   return (
-    <li>
+    <li className={arrival === null ? undefined : "people-row--arriving"} style={arrival === null ? undefined : ({ "--people-i": Math.min(arrival, STAGGER_MAX) } as CSSProperties)}>
       <Link to={rowPath(row)} className="pv-item people-row press" activeProps={{ "aria-current": "page" }}>
         {row.kind === "person" ? <Face name={row.name} /> : <GroupPicture name={row.name} icon={row.icon} />}
         <span className="people-row__text">
@@ -217,6 +220,25 @@ function SuggestionCard({ names }: { names: Map<string, string> }) {
 
 export type PeopleDesk = ReturnType<typeof usePeopleDesk>;
 
+/** How long the first rows take to come in, all of them: their stagger and their own entrance. */
+const ARRIVAL_MS = 1_200;
+
+/**
+ * Whether the rows come in one after the other now: only when they first arrive after loading. Rows the cache
+ * already holds, a filter or a search, or a row added later just show.
+ */
+function useFirstArrival(loading: boolean): boolean {
+  const { timers } = useAppCore();
+  const [phase, setPhase] = useState<"waiting" | "arriving" | "done">(loading ? "waiting" : "done");
+  if (phase === "waiting" && !loading) setPhase("arriving");
+  useEffect(() => {
+    if (phase !== "arriving") return;
+    const handle = timers.setTimeout(() => setPhase("done"), ARRIVAL_MS);
+    return () => timers.clearTimeout(handle);
+  }, [phase, timers]);
+  return phase === "arriving";
+}
+
 export function PeopleList({ data, desk = null }: { data: PeopleData; desk?: PeopleDesk | null }) {
   const core = useAppCore();
   const zone = useTimeZone();
@@ -230,6 +252,7 @@ export function PeopleList({ data, desk = null }: { data: PeopleData; desk?: Peo
   const somethingWaits = waitingCount + wait.sent.length + wait.same.length > 0;
   const names = useMemo(() => new Map(data.catalog.people.map((person) => [person.id.toLowerCase(), person.name])), [data.catalog.people]);
   const empty = emptyListTexts(chip, search);
+  const arriving = useFirstArrival(data.loading);
 
   return (
     <div className="people-list">
@@ -279,8 +302,8 @@ export function PeopleList({ data, desk = null }: { data: PeopleData; desk?: Peo
               </Link>
             </li>
           )}
-          {shown.map((row) => (
-            <Row key={`${row.kind}-${row.id}`} row={row} now={now} zone={zone} />
+          {shown.map((row, index) => (
+            <Row key={`${row.kind}-${row.id}`} row={row} now={now} zone={zone} arrival={arriving ? index : null} />
           ))}
           {shown.length === 0 && (
             <li>

@@ -4,7 +4,7 @@ import { act } from "react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import type { CoreStack } from "../../testing/core-stack.ts";
-import { group, person, planItem, uuid } from "../../testing/fixtures/records.ts";
+import { group, moment, person, planItem, uuid } from "../../testing/fixtures/records.ts";
 import { typeInto } from "../../testing/mounted.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { until as waitFor } from "../../testing/until.ts";
@@ -108,6 +108,19 @@ describe("the people list", { timeout: 30_000 }, () => {
     expect(text()).toContain("No one matches “zed”");
   });
 
+  it("brings the rows in one after the other when they first load, and never again", async () => {
+    await show("/people");
+    await waitFor(() => expect(rowNames()).toHaveLength(3));
+    const arriving = () => [...document.querySelectorAll<HTMLElement>("ul[aria-label='People'] > li.people-row--arriving")];
+    expect(arriving().map((row) => row.style.getPropertyValue("--people-i"))).toEqual(["0", "1", "2"]);
+    await waitFor(() => expect(arriving()).toHaveLength(0));
+    // A filter brings rows back without their entrance.
+    await press(document.querySelector<HTMLElement>("[role='radio'][aria-checked='false']:nth-child(2)")!);
+    await press([...document.querySelectorAll<HTMLElement>("[role='radio']")].find((chip) => chip.textContent === "All"));
+    expect(rowNames()).toHaveLength(3);
+    expect(arriving()).toHaveLength(0);
+  });
+
   it("offers to turn People on while it is off, and shows no requests row then", async () => {
     await show("/people", { on: false, links: [link(1, { state: "incoming" })] });
     await waitFor(() => expect(text()).toContain("People on QUV"));
@@ -159,6 +172,22 @@ describe("the people desk", { timeout: 30_000 }, () => {
           return { json: { day, items: [planItem({ id: uuid(60), day, title: "Standup", start_at: "2026-03-06T09:00:00Z", end_at: "2026-03-06T09:15:00Z", people_ids: [NILS] })] } };
         });
         service.on("insightsWeekPeople", () => ({ json: { people: [{ person_id: ASHA, ms: 7_500_000 }, { person_id: NILS, ms: 600_000, days_ms: [0, 0, 0, 600_000, 0, 0, 0] }] } }));
+        const said = (n: number, at: string, text: string) => ({ moment: moment({ id: uuid(80 + n), kind: "note", at, text, people_ids: [NILS] }) });
+        service.on("page", () => ({
+          json: {
+            kind: "person",
+            id: NILS,
+            name: "Nils",
+            archived: false,
+            week_start: "2026-03-02",
+            time_zone: "UTC",
+            time: { ms: 600_000, usual_ms: 0, usual_weeks: 0, low_ms: 0, high_ms: 0, unusual: false },
+            last_at: null,
+            recent: [said(1, "2026-03-03T10:00:00.000Z", "Nils wants the draft by Friday"), said(2, "2026-03-04T16:30:00.000Z", "lunch with Nils, he moves to Oslo in May")],
+            open: [],
+            usually_with: [],
+          },
+        }));
       },
     });
     await waitFor(() => expect(document.querySelector("section[aria-label='Next']")?.textContent).toContain("NilsStandup, tomorrow 2:30 PM"));
@@ -168,6 +197,10 @@ describe("the people desk", { timeout: 30_000 }, () => {
     // Nils's page opens with the desk's summary of the week with him.
     await waitFor(() => expect(document.querySelector("section[aria-label='Together this week']")?.textContent).toContain("10 m over 1 day."));
     expect(document.querySelector("section[aria-label='Open between you']")?.textContent).toContain("Nothing open.");
+    // What the user last said of him, in their own words.
+    const said = document.querySelector("section[aria-label='What you said']")!;
+    expect(said.textContent).toContain("“lunch with Nils, he moves to Oslo in May”");
+    expect(said.textContent).not.toContain("draft");
   });
 });
 
@@ -260,6 +293,31 @@ describe("a person's page", { timeout: 30_000 }, () => {
     await press(button("Mom: remove"));
     await waitFor(() => expect(stack.service.requestsOf("updatePerson")).toHaveLength(2));
     expect(stack.service.requestsOf("updatePerson")[1]!.body).toMatchObject({ relations: [] });
+  });
+
+  it("shows a connection's photo only when it is a raster picture, and lets its object URL go with the face", async () => {
+    const made: string[] = [];
+    const revoked: string[] = [];
+    vi.stubGlobal("URL", Object.assign(URL, { createObjectURL: (blob: Blob) => `blob:quv/${made.push(blob.type)}`, revokeObjectURL: (url: string) => revoked.push(url) }));
+    try {
+      const jpeg = btoa(String.fromCharCode(0xff, 0xd8, 0xff, 0xe0, 0, 0x10));
+      const stack = await show(`/people/${MEHTA}`, { links: [link(3, { person_id: MEHTA, name: "Mehta S", photo: { version: 1 } })] });
+      stack.service.on("connectionPhoto", () => ({ json: { photo: { mime: "image/jpeg", data: jpeg } } }));
+      await waitFor(() => expect(document.querySelector(".people-face img")?.getAttribute("src")).toBe("blob:quv/1"));
+      expect(made).toEqual(["image/jpeg"]);
+      closeApp();
+      expect(revoked).toEqual(["blob:quv/1"]);
+
+      const svg = btoa('<svg xmlns="http://www.w3.org/2000/svg"/>');
+      const again = await show(`/people/${MEHTA}`, { links: [link(3, { person_id: MEHTA, name: "Mehta S", photo: { version: 2 } })] });
+      again.service.on("connectionPhoto", () => ({ json: { photo: { mime: "image/svg+xml", data: svg } } }));
+      await waitFor(() => expect(again.service.requestsOf("connectionPhoto")).toHaveLength(1));
+      await waitFor(() => expect([...document.querySelectorAll(".people-face")].map((face) => face.textContent)).toContain("DM"));
+      expect(document.querySelector(".people-face img")).toBeNull();
+      expect(made).toHaveLength(1);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it("says when nobody has that id", async () => {

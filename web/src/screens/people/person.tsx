@@ -53,6 +53,7 @@ export const PERSON_TEXT = {
   openBetween: "Open between you",
   nothingOpen: "Nothing open.",
   lastTime: (meeting: string) => `Last time · ${meeting}`,
+  youSaid: "What you said",
   togetherWeek: "Together this week",
   overDays: (time: string, days: number) => `${time} over ${days} ${days === 1 ? "day" : "days"}.`,
 } as const;
@@ -265,6 +266,12 @@ function LastMeeting({ meetingId, title, at, person, now }: { meetingId: string;
 const dayLetters = ["M", "T", "W", "T", "F", "S", "S"];
 const MINUTE_MS = 60_000;
 
+/** The newest moment with them in the user's own words: what they said (or typed) to QUV, as they put it. */
+export function lastSaid(recent: readonly RecentItem[]): NonNullable<RecentItem["moment"]> | null {
+  const moments = recent.flatMap((item) => (item.moment && item.moment.deleted_at === null && item.moment.text?.trim() ? [item.moment] : []));
+  return moments.sort((a, b) => Date.parse(b.at) - Date.parse(a.at))[0] ?? null;
+}
+
 /** The desk's summary of a person: this week's time, what happened last, what comes next, what is open, the last meeting. */
 function DeskSummary({ person, answer, now }: { person: Person; answer: PageAnswer | undefined; now: number }) {
   const zone = useTimeZone();
@@ -280,6 +287,7 @@ function DeskSummary({ person, answer, now }: { person: Person; answer: PageAnsw
   const busiest = Math.max(...days, 1);
   const daysWith = days.filter((ms) => ms >= MINUTE_MS).length;
   const last = meetings[0];
+  const said = lastSaid(answer?.recent ?? []);
   return (
     <section className="people-summary" aria-label={PERSON_TEXT.summary}>
       {/* The pane's header already shows their face and name. */}
@@ -308,6 +316,12 @@ function DeskSummary({ person, answer, now }: { person: Person; answer: PageAnsw
         )}
       </Section>
       {last && <LastMeeting meetingId={last.id} title={last.title?.trim() || "A meeting"} at={Date.parse(last.started_at)} person={person} now={now} />}
+      {said && (
+        <Section title={PERSON_TEXT.youSaid}>
+          <p className="small">“{said.text!.trim()}”</p>
+          <p className="small muted">{whenLabel(Date.parse(said.at), now, zone)}</p>
+        </Section>
+      )}
       {mine && (
         <Section title={PERSON_TEXT.togetherWeek}>
           {days.length === 7 && (

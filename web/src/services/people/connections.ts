@@ -3,7 +3,7 @@
 // (a connection, a group) leave the list at once and are sent when the undo time has passed; a failure puts the
 // list back.
 import { useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
-import { useEffect } from "react";
+import { useEffect, useState } from "react";
 import type { Group, Person } from "../../client/schemas/catalogue.ts";
 import { emailSchema, type ConnectMe, type ConnectMeChanges, type Connection, type FindMatch } from "../../client/schemas/people.ts";
 import type { AppCore } from "../../core/app-core.ts";
@@ -66,20 +66,59 @@ export function useLikelyRelations(linkId: string) {
   return useQuery({ queryKey: queryKeys.connectLikely(linkId), queryFn: () => api.requestLikely(linkId), staleTime: LIKELY_FRESH_MS });
 }
 
-/** A connection's photo as a data URL, fetched once per photo version. */
+/** The picture types a face may show: raster images only, each known by how its bytes begin. */
+const RASTER_TYPES: Record<string, (bytes: Uint8Array) => boolean> = {
+  "image/jpeg": (bytes) => bytes[0] === 0xff && bytes[1] === 0xd8 && bytes[2] === 0xff,
+  "image/png": (bytes) => [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a].every((byte, at) => bytes[at] === byte),
+  "image/gif": (bytes) => ascii(bytes, 0, 4) === "GIF8",
+  "image/webp": (bytes) => ascii(bytes, 0, 4) === "RIFF" && ascii(bytes, 8, 12) === "WEBP",
+};
+
+const ascii = (bytes: Uint8Array, from: number, to: number) => String.fromCharCode(...bytes.subarray(from, to));
+
+/**
+ * A connection's photo as a picture the page may show, or null: its type must be a raster image and its bytes must
+ * begin as that type does, so neither a drawing with script (SVG) nor bytes dressed as another type reach an image.
+ */
+export function photoBlob(photo: { mime: string; data: string }): Blob | null {
+  const type = photo.mime.trim().toLowerCase().split(";")[0]!;
+  const looksRight = RASTER_TYPES[type];
+  if (!looksRight) return null;
+  let bytes: Uint8Array<ArrayBuffer>;
+  try {
+    bytes = Uint8Array.from(atob(photo.data.replace(/\s+/g, "")), (char) => char.charCodeAt(0));
+  } catch {
+    return null;
+  }
+  return looksRight(bytes) ? new Blob([bytes], { type }) : null;
+}
+
+/** A connection's photo, fetched once per photo version, as an object URL kept while the face shows it. */
 export function useConnectionPhoto(link: Connection | null | undefined): string | null {
   const { api } = useAppCore();
   const version = link?.photo ? String(link.photo.version) : null;
   const query = useQuery({
     queryKey: queryKeys.connectPhoto(link?.id ?? "", version ?? ""),
-    queryFn: async () => {
-      const { photo } = await api.connectionPhoto(link!.id);
-      return `data:${photo.mime};base64,${photo.data}`;
-    },
+    queryFn: async () => photoBlob((await api.connectionPhoto(link!.id)).photo),
     enabled: Boolean(link && version),
     gcTime: Infinity,
   });
-  return version ? (query.data ?? null) : null;
+  return useObjectUrl(version ? (query.data ?? null) : null);
+}
+
+/** An object URL for the blob while it is shown; released when the blob changes or the face goes. */
+function useObjectUrl(blob: Blob | null): string | null {
+  const [url, setUrl] = useState<string | null>(null);
+  useEffect(() => {
+    if (!blob || typeof URL.createObjectURL !== "function") {
+      setUrl(null);
+      return;
+    }
+    const made = URL.createObjectURL(blob);
+    setUrl(made);
+    return () => URL.revokeObjectURL(made);
+  }, [blob]);
+  return url;
 }
 
 export function usePage(kind: "person" | "group" | "project" | "area", id: string) {

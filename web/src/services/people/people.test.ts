@@ -6,7 +6,7 @@ import { sharedGroupRecordSchema } from "../../client/schemas/shared-groups.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
 import { group as groupFixture, person as personFixture, uuid } from "../../testing/fixtures/records.ts";
-import { connectionActions } from "./connections.ts";
+import { connectionActions, photoBlob } from "./connections.ts";
 import { connectErrorText, emptyListTexts, filterRows, greetingName, groupInitials, knownRelation, peopleRows, relationPhrase, timeWord } from "./words.ts";
 
 const person = (fields: Record<string, unknown>): Person => personSchema.parse(personFixture(fields));
@@ -247,5 +247,28 @@ describe("connection actions", () => {
       { name: "Runners", aliases: [], person_ids: [uuid(1), uuid(2)], icon: "running", about: "Sunday runs" },
     ]);
     expect(lastToast().text).toBe("Runners made.");
+  });
+});
+
+describe("a connection's photo", () => {
+  const b64 = (bytes: number[]) => btoa(String.fromCharCode(...bytes));
+  const JPEG = [0xff, 0xd8, 0xff, 0xe0, 0, 0x10];
+  const PNG = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0];
+  const GIF = [...new TextEncoder().encode("GIF89a")];
+  const WEBP = [...new TextEncoder().encode("RIFF")].concat([1, 0, 0, 0], [...new TextEncoder().encode("WEBPVP8 ")]);
+  const SVG = [...new TextEncoder().encode('<svg xmlns="http://www.w3.org/2000/svg"><script>alert(1)</script></svg>')];
+
+  it.each([
+    ["a JPEG", "image/jpeg", b64(JPEG), "image/jpeg"],
+    ["a PNG named in capitals, with a parameter", "IMAGE/PNG; charset=binary", b64(PNG), "image/png"],
+    ["a GIF", "image/gif", b64(GIF), "image/gif"],
+    ["a WebP, its base64 broken over lines", "image/webp", `${b64(WEBP).slice(0, 8)}\n${b64(WEBP).slice(8)}`, "image/webp"],
+    ["an SVG drawing", "image/svg+xml", b64(SVG), null],
+    ["a drawing that calls itself a JPEG", "image/jpeg", b64(SVG), null],
+    ["a JPEG that calls itself a PNG", "image/png", b64(JPEG), null],
+    ["a type that is no picture", "text/html", b64(JPEG), null],
+    ["bytes that are not base64", "image/jpeg", "not base64 at all!", null],
+  ])("takes %s as %s", (_, mime, data, type) => {
+    expect(photoBlob({ mime, data })?.type ?? null).toBe(type);
   });
 });
