@@ -18,6 +18,7 @@ import {
   aiText,
   cellHours,
   deskCell,
+  deskGroups,
   duration,
   longWeekRange,
   notCountedLine,
@@ -25,7 +26,12 @@ import {
   timesheetRows,
   TS_TEXT,
   weekRange,
+  type TimesheetRow,
 } from "../../services/timesheet/timesheet.ts";
+import { useCatalog } from "../../core/day-data.ts";
+import { AreaMark } from "../../kit/area-mark.tsx";
+import { areaTint } from "../../kit/log/rows.ts";
+import { areaList } from "../../services/areas/areas-model.ts";
 import { stepWeek, useTimesheetWeek } from "../../services/timesheet/week.ts";
 import { ExportSheet, FixSheet, PrintPage } from "./sheets.tsx";
 import "./timesheet.css";
@@ -33,6 +39,53 @@ import "./timesheet.css";
 const DESK_QUERY = "(min-width: 900px)";
 const FAILED = "Couldn't load the timesheet. Try again.";
 const OFFLINE = "You’re offline. The timesheet shows once you’re back.";
+
+function Row({ row, sheet, today, desk }: { row: TimesheetRow; sheet: Timesheet; today: string; desk: boolean }) {
+  const cell = (ms: number, day: string | null) => (desk ? (day !== null && day > today ? "·" : deskCell(ms)) : cellHours(ms));
+  return (
+    <tr className={row.projectId === null ? "ts-row--none" : undefined}>
+      <th scope="row">{row.label}</th>
+      {row.daysMs.map((ms, index) => (
+        <td
+          key={index}
+          className={sheet.days[index] === today ? "ts-today" : undefined}
+          aria-label={desk ? undefined : spokenHours(ms)}
+          title={desk && row.projectId === null && ms > 0 ? TS_TEXT.pencilTip(duration(ms)) : undefined}
+        >
+          {cell(ms, sheet.days[index] ?? null)}
+        </td>
+      ))}
+      <td>{cell(row.ms, null)}</td>
+    </tr>
+  );
+}
+
+/** The desk's body: the rows under their projects' areas, each area headed by its tinted chip, no project last. */
+function DeskBody({ sheet, today, rows }: { sheet: Timesheet; today: string; rows: TimesheetRow[] }) {
+  const catalog = useCatalog();
+  const areas = areaList(catalog.areas).map((entry) => catalog.area(entry.id)!);
+  const groups = deskGroups(rows, areas, (projectId) => catalog.project(projectId)?.area_id);
+  return (
+    <>
+      {groups.map((group, index) => (
+        <tbody key={group.area?.id ?? `without-${index}`}>
+          {group.area && (
+            <tr className="ts-group">
+              <th scope="colgroup" colSpan={9}>
+                <span className="chip ts-area" style={areaTint(group.area)}>
+                  <AreaMark area={group.area} /> {group.area.name}
+                </span>
+              </th>
+            </tr>
+          )}
+          {group.rows.map((row) => (
+            <Row key={row.key} row={row} sheet={sheet} today={today} desk />
+          ))}
+        </tbody>
+      ))}
+    </>
+  );
+}
 
 function Table({ sheet, today, desk }: { sheet: Timesheet; today: string; desk: boolean }) {
   const rows = timesheetRows(sheet);
@@ -52,32 +105,23 @@ function Table({ sheet, today, desk }: { sheet: Timesheet; today: string; desk: 
           <th scope="col">{TS_TEXT.total}</th>
         </tr>
       </thead>
-      <tbody>
-        {rows.length === 0 && desk ? (
+      {rows.length === 0 && desk ? (
+        <tbody>
           <tr>
             <td colSpan={9}>
               {TS_TEXT.emptyTitle} {TS_TEXT.emptyBody}
             </td>
           </tr>
-        ) : (
-          rows.map((row) => (
-            <tr key={row.key} className={row.projectId === null ? "ts-row--none" : undefined}>
-              <th scope="row">{row.label}</th>
-              {row.daysMs.map((ms, index) => (
-                <td
-                  key={index}
-                  className={sheet.days[index] === today ? "ts-today" : undefined}
-                  aria-label={desk ? undefined : spokenHours(ms)}
-                  title={desk && row.projectId === null && ms > 0 ? TS_TEXT.pencilTip(duration(ms)) : undefined}
-                >
-                  {cell(ms, sheet.days[index] ?? null)}
-                </td>
-              ))}
-              <td>{cell(row.ms, null)}</td>
-            </tr>
-          ))
-        )}
-      </tbody>
+        </tbody>
+      ) : desk ? (
+        <DeskBody sheet={sheet} today={today} rows={rows} />
+      ) : (
+        <tbody>
+          {rows.map((row) => (
+            <Row key={row.key} row={row} sheet={sheet} today={today} desk={false} />
+          ))}
+        </tbody>
+      )}
       <tfoot>
         <tr className="ts-total">
           <th scope="row">{desk ? TS_TEXT.deskAll : TS_TEXT.total}</th>

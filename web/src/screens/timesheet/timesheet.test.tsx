@@ -1,8 +1,9 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
-import { block, project, uuid } from "../../testing/fixtures/records.ts";
+import type { CoreStack } from "../../testing/core-stack.ts";
+import { block, lifeArea, project, uuid } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { until as waitFor } from "../../testing/until.ts";
 
@@ -42,12 +43,13 @@ const week = (start: string) => ({
 
 afterEach(closeApp);
 
-async function show() {
+async function show(setUp: (stack: CoreStack) => void = () => {}) {
   return showApp("/timesheet", {
     now: NOW,
     setUp: (stack) => {
       stack.service.on("timesheet", (request) => ({ json: week((request.query as { start: string }).start) }));
       stack.service.on("projects", () => ({ json: { projects: [project({ id: LAUNCH, name: "Launch" })] } }));
+      setUp(stack);
     },
   });
 }
@@ -85,3 +87,41 @@ describe("the timesheet", { timeout: 30_000 }, () => {
     await waitFor(() => expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toContain("Assigned 1 stretch: 1 h 00 m to Launch."));
   });
 });
+
+describe("the timesheet desk", { timeout: 30_000 }, () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it("groups the projects under their areas in the areas' order, then those without one, and no project last", async () => {
+    vi.stubGlobal("matchMedia", (query: string) => ({ matches: /min-width: 900px/.test(query), media: query, addEventListener() {}, removeEventListener() {} }));
+    const [WORK, HEALTH, PITCH, GYM] = [uuid(1500), uuid(1501), uuid(1202), uuid(1203)];
+    await show((stack) => {
+      stack.service.account().catalogue.set(
+        "life_areas",
+        new Map(
+          [lifeArea({ id: HEALTH, key: "health", name: "Health", is_default: true }), lifeArea({ id: WORK, key: "work", name: "Work", is_default: true })].map(
+            (area) => [area.id.toLowerCase(), area as never],
+          ),
+        ),
+      );
+      stack.service.on("projects", () => ({
+        json: {
+          projects: [
+            project({ id: LAUNCH, name: "Launch", area_id: WORK }),
+            project({ id: PITCH, name: "Pitch", area_id: null }),
+            project({ id: GYM, name: "Gym", area_id: HEALTH }),
+          ],
+        },
+      }));
+      stack.service.on("timesheet", (request) => {
+        const answer = week((request.query as { start: string }).start);
+        const row = (id: string, name: string) => ({ project_id: id, name, days_ms: [HOUR, 0, 0, 0, 0, 0, 0], ms: HOUR, main_stretches: [] });
+        return { json: { ...answer, projects: [row(GYM, "Gym"), row(PITCH, "Pitch"), ...answer.projects] } };
+      });
+    });
+    const bodies = () => [...document.querySelectorAll(".ts-table tbody")].map((body) => [...body.querySelectorAll("th")].map((cell) => cell.textContent?.trim()));
+    await waitFor(() => expect(bodies()).toEqual([["Work", "Launch"], ["Health", "Gym"], ["Pitch"], ["No project"]]));
+    // Work comes before Health as the areas are ordered, whatever the service's order of projects.
+    expect(document.querySelector(".ts-group .ts-area")?.getAttribute("style")).toContain("--a-tint");
+  });
+});
+

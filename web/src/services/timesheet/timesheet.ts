@@ -152,6 +152,43 @@ export function timesheetRows(sheet: Timesheet): TimesheetRow[] {
   return rows;
 }
 
+export interface DeskGroup<Area> {
+  /** The area its projects are in; null for projects without one, and for the no-project row. */
+  area: Area | null;
+  rows: TimesheetRow[];
+}
+
+/**
+ * The desk's rows, grouped by their project's main area: the areas in their order, then the projects without an
+ * area, and the no-project row last. Within a group the projects keep the service's order.
+ */
+export function deskGroups<Area extends { id: string }>(
+  rows: readonly TimesheetRow[],
+  areas: readonly Area[],
+  areaOf: (projectId: string) => string | null | undefined,
+): DeskGroup<Area>[] {
+  const byArea = new Map<string, TimesheetRow[]>();
+  const loose: TimesheetRow[] = [];
+  const none: TimesheetRow[] = [];
+  for (const row of rows) {
+    if (row.projectId === null) {
+      none.push(row);
+      continue;
+    }
+    const areaId = areaOf(row.projectId)?.toLowerCase();
+    const area = areaId ? areas.find((entry) => entry.id.toLowerCase() === areaId) : undefined;
+    if (!area) loose.push(row);
+    else byArea.set(area.id.toLowerCase(), [...(byArea.get(area.id.toLowerCase()) ?? []), row]);
+  }
+  const groups: DeskGroup<Area>[] = areas.flatMap((area) => {
+    const inArea = byArea.get(area.id.toLowerCase());
+    return inArea ? [{ area, rows: inArea }] : [];
+  });
+  if (loose.length > 0) groups.push({ area: null, rows: loose });
+  if (none.length > 0) groups.push({ area: null, rows: none });
+  return groups;
+}
+
 export const csvFileName = (weekStart: string) => `quv-timesheet-${weekStart}.csv`;
 
 // ---- not counted yet ----
