@@ -95,6 +95,10 @@ export const actionIcons = {
   lock,
   search: path(circle(10.5, 10.5, 6), "M15 15l5 5"),
   back: path("M19 12H5.5", "M11 6l-6 6 6 6"),
+  plug: path("M9 3.5v4.5M15 3.5v4.5", "M6.5 8h11v3a5.5 5.5 0 0 1-11 0z", "M12 16.5v4"),
+  info: path(circle(12, 12, 8.5), "M12 11v5.5", "M12 7.75v.25"),
+  globe: path(circle(12, 12, 8.5), "M3.5 12h17", "M12 3.5c2.4 2.3 3.5 5.1 3.5 8.5s-1.1 6.2-3.5 8.5c-2.4-2.3-3.5-5.1-3.5-8.5s1.1-6.2 3.5-8.5z"),
+  folder: path("M3.5 7a1.5 1.5 0 0 1 1.5-1.5h4.5l2 2H19a1.5 1.5 0 0 1 1.5 1.5v8.5A1.5 1.5 0 0 1 19 19H5a1.5 1.5 0 0 1-1.5-1.5z"),
 } satisfies Record<string, Drawing>;
 export type ActionIconName = keyof typeof actionIcons;
 

@@ -29,6 +29,15 @@ export function ConnectionsRoute() {
   );
 }
 
+/** The list as it stands beside a connection page of another screen's module: meeting capture's. */
+export function ConnectionsListPane({ openId }: { openId: string }) {
+  return (
+    <ConnectionsProvider>
+      <ListPage openId={openId} />
+    </ConnectionsProvider>
+  );
+}
+
 function Detail({ id }: { id: string }) {
   if (isIntegration(id)) return <IntegrationPage id={id} />;
   return (

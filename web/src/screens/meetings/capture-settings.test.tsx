@@ -56,6 +56,8 @@ describe("the meeting capture page", { timeout: 30_000 }, () => {
     expect(button("Delete this meeting: Standup")).toBeDefined();
     expect(button("Delete this meeting: Live now")).toBeUndefined();
     expect(document.querySelector('a[aria-label="Open its brief: Live now"]')).not.toBeNull();
+    // The page stands beside the connections, as theirs do, its own row the current one.
+    await waitFor(() => expect(document.querySelector('section[aria-label="Connections"] a[aria-current="page"]')?.getAttribute("href")).toBe("/connections/meeting-capture"));
   });
 
   it.each([

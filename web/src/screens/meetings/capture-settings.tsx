@@ -48,7 +48,7 @@ export const CAPTURE_TEXT = {
 
 const FACT_ICONS = {
   check: <Icon name="check" size={16} />,
-  info: <MeetingIcon name="alert" size={16} />,
+  info: <Icon name="info" size={16} />,
   cross: <Icon name="close" size={16} />,
 };
 
@@ -144,7 +144,7 @@ export function MeetingCaptureSettings() {
     return page(
       <div className="meetings-list">
         <p className="meeting-capture__state">
-          <Icon name="switch" size={18} /> {CAPTURE_TEXT.off}
+          <Icon name="plug" size={18} /> {CAPTURE_TEXT.off}
         </p>
         {FACTS.map((facts) => (
           <section key={facts.title} className="meetings-section" aria-label={facts.title}>
@@ -183,7 +183,7 @@ export function MeetingCaptureSettings() {
             const last = lastCaptured(list.meetings, entry.source);
             return (
               <li key={entry.source}>
-                {entry.source === "extension" ? <Icon name="search" size={16} /> : entry.source === "desktop" ? <Icon name="laptop" size={16} /> : <NavIcon name="people" size={16} />}
+                {entry.source === "extension" ? <Icon name="globe" size={16} /> : entry.source === "desktop" ? <Icon name="folder" size={16} /> : <NavIcon name="people" size={16} />}
                 <span>
                   <strong>{entry.title}</strong>
                   <br />

@@ -1,7 +1,10 @@
 // The meetings screens' module, loaded on first use: the list of captured meetings, one meeting's page (on a wide
 // window both are the desk: the list beside the chosen meeting) and the account's meeting capture page.
 import { useParams } from "@tanstack/react-router";
+import { Suspense } from "react";
 import { useMedia } from "../../kit/hooks.ts";
+import { SplitView } from "../../kit/page.tsx";
+import { screen } from "../../shell/routes.tsx";
 import { WIDE_QUERY } from "../../shell/shell.tsx";
 import { MeetingCaptureSettings } from "./capture-settings.tsx";
 import { MeetingsDesk } from "./desk.tsx";
@@ -19,6 +22,21 @@ export function MeetingPage() {
   return wide ? <MeetingsDesk meetingId={meetingId} /> : <MeetingRoute />;
 }
 
+// Meeting capture is one of the connections: its page stands beside their list, as theirs do.
+const ConnectionsListPane = screen("connections", "ConnectionsListPane");
+
 export function MeetingCaptureScreen() {
-  return <MeetingCaptureSettings />;
+  return (
+    <SplitView
+      open
+      listLabel="Connections"
+      list={
+        <Suspense fallback={null}>
+          <ConnectionsListPane openId="meeting-capture" />
+        </Suspense>
+      }
+    >
+      <MeetingCaptureSettings />
+    </SplitView>
+  );
 }
