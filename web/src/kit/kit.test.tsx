@@ -87,7 +87,7 @@ describe("icons", () => {
     }
     for (const words of Object.values(relationWords)) if (words.glyph) expect(glyphs).toHaveProperty(words.glyph);
     for (const name of ["work", "health", "relationships", "finance", "knowledge", "private", "misc"]) expect(navIcons).toHaveProperty(name);
-    expect(Object.keys(actionIcons)).toHaveLength(19);
+    expect(Object.keys(actionIcons)).toHaveLength(23);
     expect(Object.keys(glyphs)).toHaveLength(23);
   });
 
