@@ -301,16 +301,20 @@ describe("a person's page", { timeout: 30_000 }, () => {
     vi.stubGlobal("URL", Object.assign(URL, { createObjectURL: (blob: Blob) => `blob:quv/${made.push(blob.type)}`, revokeObjectURL: (url: string) => revoked.push(url) }));
     try {
       const jpeg = btoa(String.fromCharCode(0xff, 0xd8, 0xff, 0xe0, 0, 0x10));
-      const stack = await show(`/people/${MEHTA}`, { links: [link(3, { person_id: MEHTA, name: "Mehta S", photo: { version: 1 } })] });
-      stack.service.on("connectionPhoto", () => ({ json: { photo: { mime: "image/jpeg", data: jpeg } } }));
+      await show(`/people/${MEHTA}`, {
+        links: [link(3, { person_id: MEHTA, name: "Mehta S", photo: { version: 1 } })],
+        setUp: (service) => service.on("connectionPhoto", () => ({ json: { photo: { mime: "image/jpeg", data: jpeg } } })),
+      });
       await waitFor(() => expect(document.querySelector(".people-face img")?.getAttribute("src")).toBe("blob:quv/1"));
       expect(made).toEqual(["image/jpeg"]);
       closeApp();
       expect(revoked).toEqual(["blob:quv/1"]);
 
       const svg = btoa('<svg xmlns="http://www.w3.org/2000/svg"/>');
-      const again = await show(`/people/${MEHTA}`, { links: [link(3, { person_id: MEHTA, name: "Mehta S", photo: { version: 2 } })] });
-      again.service.on("connectionPhoto", () => ({ json: { photo: { mime: "image/svg+xml", data: svg } } }));
+      const again = await show(`/people/${MEHTA}`, {
+        links: [link(3, { person_id: MEHTA, name: "Mehta S", photo: { version: 2 } })],
+        setUp: (service) => service.on("connectionPhoto", () => ({ json: { photo: { mime: "image/svg+xml", data: svg } } })),
+      });
       await waitFor(() => expect(again.service.requestsOf("connectionPhoto")).toHaveLength(1));
       await waitFor(() => expect([...document.querySelectorAll(".people-face")].map((face) => face.textContent)).toContain("DM"));
       expect(document.querySelector(".people-face img")).toBeNull();
