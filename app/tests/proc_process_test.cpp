@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace quv::app::linux_platform {
 namespace {
@@ -29,6 +31,31 @@ TEST(ProcProcessInfo, KnowsThisProcess) {
   ASSERT_TRUE(table.count(own));
   EXPECT_EQ(table[own].parent_id, static_cast<uint32_t>(::getppid()));
   EXPECT_EQ(process_image_name(processes, 0), std::nullopt);
+}
+
+// A /proc of our own: the kernel cuts names to 15 bytes, and the image's file name completes a cut one.
+TEST(ProcProcessInfo, CompletesNamesTheKernelCut) {
+  const auto proc = std::filesystem::path(::testing::TempDir()) / ("quv-proc-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(proc);
+  const auto add = [&](uint32_t id, const std::string& name, const std::string& image) {
+    const auto dir = proc / std::to_string(id);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "stat") << id << " (" << name << ") S 1 " << id << " " << id << " 0 -1";
+    if (!image.empty()) std::filesystem::create_symlink(image, dir / "exe");
+  };
+  add(10, "telegram-deskto", "/usr/bin/telegram-desktop");
+  add(11, "Isolated Web Co", "/usr/lib/firefox-esr/firefox-esr");  // renamed itself: its own name stays
+  add(12, "teams-for-linux", "/opt/teams-for-linux/teams-for-linux");
+  add(13, "signal-desktop", "/opt/Signal/signal-desktop");
+  add(14, "kworker/u16:2-e", "");  // a kernel thread has no image
+  ProcProcessInfo processes(proc);
+  auto table = process_table(processes);
+  std::filesystem::remove_all(proc);
+  EXPECT_EQ(table[10].name, "telegram-desktop");
+  EXPECT_EQ(table[11].name, "Isolated Web Co");
+  EXPECT_EQ(table[12].name, "teams-for-linux");
+  EXPECT_EQ(table[13].name, "signal-desktop");
+  EXPECT_EQ(table[14].name, "kworker/u16:2-e");
 }
 
 }  // namespace

@@ -12,8 +12,7 @@ namespace quv {
 namespace {
 
 template <size_t N>
-bool in_table(const std::array<std::string_view, N>& table, std::string_view name) {
-  std::string normalized = normalize_name(name);
+bool in_table(const std::array<std::string_view, N>& table, std::string_view normalized) {
   return std::any_of(table.begin(), table.end(), [&](std::string_view entry) {
     return entry.size() == normalized.size() && entry == normalized;
   });
@@ -34,9 +33,22 @@ std::string normalize_name(std::string_view name) {
   return result;
 }
 
-bool is_meeting_app(std::string_view name) { return in_table(MEETING_APPS, name); }
+bool is_meeting_app(std::string_view name) {
+  const std::string normalized = normalize_name(name);
+  return in_table(MEETING_APPS, normalized) || in_table(LINUX_MEETING_APPS, normalized);
+}
 
-bool is_browser(std::string_view name) { return in_table(BROWSERS, name); }
+bool is_browser(std::string_view name) {
+  const std::string normalized = normalize_name(name);
+  return in_table(BROWSERS, normalized) || in_table(LINUX_BROWSERS, normalized);
+}
+
+std::optional<std::string_view> program_short_name(std::string_view normalized_name) {
+  for (const auto& alias : LINUX_PROGRAM_ALIASES) {
+    if (alias.process == normalized_name) return alias.short_name;
+  }
+  return std::nullopt;
+}
 
 std::vector<std::string> title_words(std::string_view text) {
   std::string lowered = to_lower_full(text);

@@ -27,12 +27,44 @@ inline constexpr std::array<std::string_view, 23> BROWSERS = {
     "google chrome canary", "firefox developer edition", "safari technology preview",
 };
 
+// The same programs where Linux names their processes otherwise (the file name of the running image): Debian's
+// Firefox runs as firefox-esr, Vivaldi as vivaldi-bin, GNOME Web as epiphany. Chrome (chrome), Chromium, Brave,
+// Opera, Edge (msedge), Zoom, Slack, Discord and Teams run under the names above already.
+inline constexpr std::array<std::string_view, 4> LINUX_MEETING_APPS = {
+    "skypeforlinux", "signal-desktop", "telegram-desktop", "teams-for-linux",
+};
+
+inline constexpr std::array<std::string_view, 7> LINUX_BROWSERS = {
+    "firefox-esr", "firefox-bin", "chromium-browser", "vivaldi-bin", "epiphany", "falkon", "konqueror",
+};
+
+// A Linux process name beside the short name a user knows the program by, so that a privacy entry typed as
+// "firefox" covers Debian's firefox-esr the way "firefox" covers firefox.exe.
+struct ProgramAlias {
+  std::string_view process;
+  std::string_view short_name;
+};
+
+inline constexpr std::array<ProgramAlias, 8> LINUX_PROGRAM_ALIASES = {{
+    {"firefox-esr", "firefox"},
+    {"firefox-bin", "firefox"},
+    {"chromium-browser", "chromium"},
+    {"vivaldi-bin", "vivaldi"},
+    {"skypeforlinux", "skype"},
+    {"signal-desktop", "signal"},
+    {"telegram-desktop", "telegram"},
+    {"teams-for-linux", "teams"},
+}};
+
 // Trimmed of Unicode white space, fully lower-cased, then one trailing ".exe" and after it one leading "www."
 // removed.
 std::string normalize_name(std::string_view name);
 
 bool is_meeting_app(std::string_view name);
 bool is_browser(std::string_view name);
+
+// The short name of a normalised Linux process name of the alias table; none for every other name.
+std::optional<std::string_view> program_short_name(std::string_view normalized_name);
 
 // The lower-cased title cut at every character that is neither alphabetic nor numeric; no empty words.
 std::vector<std::string> title_words(std::string_view text);

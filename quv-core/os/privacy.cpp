@@ -18,6 +18,7 @@ bool contains(const std::vector<std::string>& list, std::string_view value) {
 
 bool entry_matches(std::string_view entry, std::string_view app, const std::optional<std::string>& domain) {
   if (entry == app) return true;
+  if (auto short_name = program_short_name(app); short_name && entry == *short_name) return true;
   if (!domain) return false;
   if (entry == *domain) return true;
   return domain->size() > entry.size() && domain->ends_with(entry) &&

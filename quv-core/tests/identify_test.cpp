@@ -42,6 +42,42 @@ TEST(AppTables, CompareNormalizedNamesExactly) {
   EXPECT_FALSE(is_meeting_app("chrome"));
 }
 
+// What Debian's programs run as: /proc/<pid>/exe names the image, whose file name is what the tracker sees.
+TEST(AppTables, KnowDebianProcessNames) {
+  const struct {
+    std::string_view process;
+    bool browser;
+    bool meeting;
+    std::optional<std::string_view> short_name;
+  } cases[] = {
+      {"firefox-esr", true, false, "firefox"},
+      {"firefox", true, false, std::nullopt},
+      {"firefox-bin", true, false, "firefox"},
+      {"chromium", true, false, std::nullopt},
+      {"chrome", true, false, std::nullopt},
+      {"msedge", true, false, std::nullopt},
+      {"vivaldi-bin", true, false, "vivaldi"},
+      {"brave", true, false, std::nullopt},
+      {"opera", true, false, std::nullopt},
+      {"epiphany", true, false, std::nullopt},
+      {"zoom", false, true, std::nullopt},
+      {"Discord", false, true, std::nullopt},
+      {"slack", false, true, std::nullopt},
+      {"skypeforlinux", false, true, "skype"},
+      {"signal-desktop", false, true, "signal"},
+      {"telegram-desktop", false, true, "telegram"},
+      {"teams-for-linux", false, true, "teams"},
+      {"CiscoCollabHost", false, true, std::nullopt},
+      {"firefox-esr-bin", false, false, std::nullopt},
+      {"gnome-terminal-server", false, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_browser(c.process), c.browser) << c.process;
+    EXPECT_EQ(is_meeting_app(c.process), c.meeting) << c.process;
+    EXPECT_EQ(program_short_name(normalize_name(c.process)), c.short_name) << c.process;
+  }
+}
+
 TEST(TitleWords, SplitsAtNonAlphanumerics) {
   EXPECT_THAT(title_words("Q3 Planning \xE2\x80\x94 Budget/2025 (final)"),
               ElementsAre("q3", "planning", "budget", "2025", "final"));

@@ -104,6 +104,26 @@ TEST(PrivacyClass, MatchesAppsExactlyAndDomainsWithSubdomains) {
   EXPECT_EQ(privacy_class(both, "chrome", std::nullopt), PrivacyClass::Excluded);
 }
 
+// A program's short name covers the name its Linux process runs by, as "firefox" covers firefox.exe; the process name
+// itself matches too, and a short name never widens beyond the programs of the alias table.
+TEST(PrivacyClass, ShortNamesCoverTheLinuxProcessNames) {
+  PrivacyRules rules = merge_privacy_lists({"Firefox", "skypeforlinux"}, {"telegram"});
+  struct Case {
+    std::string_view app;
+    PrivacyClass expected;
+  };
+  const Case cases[] = {
+      {"firefox-esr", PrivacyClass::Excluded},
+      {"firefox-bin", PrivacyClass::Excluded},
+      {"firefox", PrivacyClass::Excluded},
+      {"skypeforlinux", PrivacyClass::Excluded},
+      {"telegram-desktop", PrivacyClass::Private},
+      {"firefox-developer", PrivacyClass::Shown},
+      {"signal-desktop", PrivacyClass::Shown},
+  };
+  for (const auto& c : cases) EXPECT_EQ(privacy_class(rules, c.app, std::nullopt), c.expected) << c.app;
+}
+
 TEST(MatchTitleKeywords, FindsConsecutiveWordsInRuleOrder) {
   auto rules = normalize_keywords({"Q3 report", "alpha beta gamma", "Budget"});
   EXPECT_THAT(match_title_keywords(rules, "Draft: q3 REPORT"), ElementsAre("Q3 report"));

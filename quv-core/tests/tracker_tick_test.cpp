@@ -455,6 +455,52 @@ TEST_F(TickTest, CallsComeFromMicrophoneAndCameraUse) {
   }
 }
 
+// The programs of a Debian desktop under the names their processes run by: browsers give their site, call programs
+// their calls, and a privacy entry typed as a program's short name ("vivaldi", "signal") covers its process name.
+TEST_F(TickTest, DebianProcessNamesAreTheBrowsersAndCallProgramsTheyRun) {
+  const struct {
+    std::string process;
+    std::string title;
+    bool mic;
+    std::optional<std::string> window;  // none: no window span
+    std::optional<std::string> call;    // none: no call span
+  } cases[] = {
+      {"firefox-esr", "Inbox - https://mail.quv.app/ - Mozilla Firefox", false, "window firefox-esr @mail.quv.app",
+       std::nullopt},
+      {"chromium", "quv.app/today - Chromium", true, "window chromium @quv.app", "call chromium mic"},
+      {"chrome", "https://meet.quv.app/x - Google Chrome", true, "window chrome @meet.quv.app", "call chrome mic"},
+      {"epiphany", "https://quv.app/", false, "window epiphany @quv.app", std::nullopt},
+      {"zoom", "Zoom Meeting quv.app", true, "window zoom", "call zoom mic"},
+      {"skypeforlinux", "Skype", true, "window skypeforlinux", "call skypeforlinux mic"},
+      {"teams-for-linux", "Microsoft Teams", true, "window teams-for-linux", "call teams-for-linux mic"},
+      {"vivaldi-bin", "docs.quv.app - Vivaldi", true, std::nullopt, std::nullopt},
+      {"signal-desktop", "Signal", true, std::nullopt, std::nullopt},
+      {"telegram-desktop", "Telegram", true, "window private", "call private mic"},
+      // Not a browser: a host in its title is no site.
+      {"gedit", "notes quv.app", false, "window gedit", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    state_ = make_tracker_state(T0);
+    state_.enabled = true;
+    state_.privacy = merge_privacy_lists({"vivaldi", "signal"}, {"telegram"});
+    show(c.process, c.title);
+    media_->result = MediaUse{{c.process}, c.mic, false};
+    tick(0);
+    if (c.window) {
+      ASSERT_TRUE(state_.window.open) << c.process;
+      EXPECT_EQ(describe(state_.window.open->data), *c.window);
+    } else {
+      EXPECT_FALSE(state_.window.open) << c.process;
+    }
+    if (c.call) {
+      ASSERT_TRUE(state_.call.open) << c.process;
+      EXPECT_EQ(describe(state_.call.open->data), *c.call);
+    } else {
+      EXPECT_FALSE(state_.call.open) << c.process;
+    }
+  }
+}
+
 TEST_F(TickTest, BrowserCallTakesTheSiteOfTheBrowserInFront) {
   state_.privacy = merge_privacy_lists({"meet.example.com"}, {});
   show("chrome.exe", "https://meet.example.com/abc - Google Chrome");

@@ -10,6 +10,9 @@ namespace quv::app::linux_platform {
 
 namespace {
 
+// TASK_COMM_LEN less its terminating zero.
+constexpr size_t kKernelNameBytes = 15;
+
 std::optional<uint32_t> parse_id(std::string_view text) {
   uint32_t value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -57,7 +60,17 @@ std::optional<std::vector<ProcessRow>> ProcProcessInfo::process_rows() {
     if (!id) continue;
     std::ifstream stat(entry.path() / "stat");
     std::string line{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
-    if (auto row = parse_proc_stat(*id, line)) rows.push_back(std::move(*row));
+    auto row = parse_proc_stat(*id, line);
+    if (!row) continue;
+    // The kernel keeps 15 bytes of the name: telegram-desktop reads as "telegram-deskto". The image's file name
+    // completes it when it begins with what the kernel kept (a process that renamed itself keeps its own name).
+    if (row->name.size() == kKernelNameBytes) {
+      if (auto path = image_path(*id)) {
+        const std::string file_name = std::filesystem::path(*path).filename().string();
+        if (file_name.size() > row->name.size() && file_name.starts_with(row->name)) row->name = file_name;
+      }
+    }
+    rows.push_back(std::move(*row));
     if (rows.size() >= kMaxProcessRows) break;
   }
   return rows;
