@@ -85,10 +85,56 @@ class FakeLogind {
   testing::FakeService service_;
 };
 
-// Runs the reader's loop on a thread and collects what it delivers.
+constexpr const char* kScreenSaverIntrospection = R"(
+<node>
+  <interface name="org.mate.ScreenSaver">
+    <method name="GetActive"><arg type="b" direction="out"/></method>
+    <signal name="ActiveChanged"><arg type="b"/></signal>
+  </interface>
+</node>)";
+
+// MATE's screen saver, which locks without telling logind.
+class FakeScreenSaver {
+ public:
+  FakeScreenSaver(const std::string& address, bool active)
+      : active_(active),
+        service_(address, "org.mate.ScreenSaver", kScreenSaverIntrospection,
+                 [this](GDBusConnection* connection, GDBusInterfaceInfo* const* interfaces) {
+                   static const GDBusInterfaceVTable vtable = {&FakeScreenSaver::on_call, nullptr, nullptr, {}};
+                   g_dbus_connection_register_object(connection, "/org/mate/ScreenSaver", interfaces[0], &vtable,
+                                                     this, nullptr, nullptr);
+                 }) {}
+  bool ok() const { return service_.ok(); }
+
+  void set_active(bool active) {
+    active_ = active;
+    emit(service_.connection(), active);
+  }
+  // The same signal from another program on the bus, which does not own the screen saver's name.
+  static void forge(GDBusConnection* other, bool active) { emit(other, active); }
+
+ private:
+  static void emit(GDBusConnection* connection, bool active) {
+    g_dbus_connection_emit_signal(connection, nullptr, "/org/mate/ScreenSaver", "org.mate.ScreenSaver",
+                                  "ActiveChanged", g_variant_new("(b)", active), nullptr);
+    g_dbus_connection_flush_sync(connection, nullptr, nullptr);
+  }
+  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+                      GDBusMethodInvocation* invocation, gpointer data) {
+    g_dbus_method_invocation_return_value(invocation,
+                                          g_variant_new("(b)", static_cast<FakeScreenSaver*>(data)->active_.load()));
+  }
+
+  std::atomic<bool> active_;
+  testing::FakeService service_;
+};
+
+// Runs the reader's loop on a thread and collects what it delivers. The private bus stands for both the system
+// bus and the session bus.
 class Reader {
  public:
-  explicit Reader(const std::string& address) : notifications_(address) {
+  explicit Reader(const std::string& address) : Reader(address, address) {}
+  Reader(const std::string& system_bus, const std::string& session_bus) : notifications_(system_bus, session_bus) {
     thread_ = std::thread([this] {
       notifications_.run(
           [this](bool registered) {
@@ -137,7 +183,7 @@ TEST(LogindSessionNotifications, TurnsLockedHintAndPrepareForSleepIntoReports) {
   FakeLogind logind(bus.address(), /*locked=*/true, /*knows_session=*/true);
   ASSERT_TRUE(logind.ok());
 
-  EXPECT_TRUE(LogindSessionNotifications(bus.address()).initially_locked());
+  EXPECT_TRUE(LogindSessionNotifications(bus.address(), bus.address()).initially_locked());
   Reader reader(bus.address());
   ASSERT_EQ(reader.started(), true);
 
@@ -151,33 +197,81 @@ TEST(LogindSessionNotifications, TurnsLockedHintAndPrepareForSleepIntoReports) {
   EXPECT_EQ(reader.next(), OsSessionMessage::ResumeSuspend);
 }
 
-TEST(LogindSessionNotifications, WithoutASessionOnlySuspendAndResumeArrive) {
+TEST(LogindSessionNotifications, WithoutALoginSessionTheLockComesFromTheScreenSaver) {
   PrivateBus bus;
   ASSERT_TRUE(bus.ok());
   FakeLogind logind(bus.address(), /*locked=*/true, /*knows_session=*/false);
   ASSERT_TRUE(logind.ok());
 
-  EXPECT_FALSE(LogindSessionNotifications(bus.address()).initially_locked());
+  EXPECT_FALSE(LogindSessionNotifications(bus.address(), bus.address()).initially_locked());
+  FakeScreenSaver screen_saver(bus.address(), /*active=*/true);
+  ASSERT_TRUE(screen_saver.ok());
+  EXPECT_TRUE(LogindSessionNotifications(bus.address(), bus.address()).initially_locked());
+
   Reader reader(bus.address());
-  ASSERT_EQ(reader.started(), false);
-  logind.set_locked(false);  // not subscribed: nothing arrives for it
+  ASSERT_EQ(reader.started(), true);  // the screen saver is heard
+  logind.set_locked(false);           // no login session: nothing arrives for it
+  screen_saver.set_active(false);
+  EXPECT_EQ(reader.next(), OsSessionMessage::Unlock);
   logind.prepare_for_sleep(true);
   EXPECT_EQ(reader.next(), OsSessionMessage::Suspend);
+  screen_saver.set_active(true);
+  EXPECT_EQ(reader.next(), OsSessionMessage::Lock);
+}
+
+// Any program on the session bus may send a signal of the screen saver's interface; only its owner is heard.
+TEST(LogindSessionNotifications, AScreenSaverSignalFromAnotherProgramIsNotHeard) {
+  PrivateBus bus;
+  ASSERT_TRUE(bus.ok());
+  FakeLogind logind(bus.address(), /*locked=*/false, /*knows_session=*/true);
+  FakeScreenSaver screen_saver(bus.address(), /*active=*/false);
+  ASSERT_TRUE(logind.ok() && screen_saver.ok());
+  Reader reader(bus.address());
+  ASSERT_EQ(reader.started(), true);
+
+  GDBusConnection* other = testing::connect_to(bus.address());
+  ASSERT_NE(other, nullptr);
+  FakeScreenSaver::forge(other, true);
+  g_object_unref(other);
+  // What came after the forged signal is the first report.
+  logind.prepare_for_sleep(true);
+  EXPECT_EQ(reader.next(), OsSessionMessage::Suspend);
+  screen_saver.set_active(true);
+  EXPECT_EQ(reader.next(), OsSessionMessage::Lock);
 }
 
 TEST(LogindSessionNotifications, NoBusMeansNoWatcherAndTheBusReasonIsLogged) {
   log::Capture capture;
-  LogindSessionNotifications notifications("unix:path=/nonexistent/quv-test-bus");
+  LogindSessionNotifications notifications("unix:path=/nonexistent/quv-test-bus",
+                                           "unix:path=/nonexistent/quv-test-session-bus");
   EXPECT_FALSE(notifications.initially_locked());
   std::optional<bool> started;
   notifications.run([&](bool ok) { started = ok; }, [](OsSessionMessage) {});
   EXPECT_EQ(started, false);
   const auto records = capture.records();
-  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].level, log::Level::Warn);
   // The operation and GLib's own reason, not only that something failed.
   EXPECT_THAT(records[0].message, ::testing::StartsWith("logind: unavailable: the bus: "));
   EXPECT_THAT(records[0].message, ::testing::HasSubstr("No such file or directory"));
+  EXPECT_THAT(records[1].message, ::testing::StartsWith("screen savers: unavailable: the bus: "));
+}
+
+// With only the session bus, the screen savers still tell the lock; suspend and resume wait for logind.
+TEST(LogindSessionNotifications, TheSessionBusAloneStillHearsTheScreenSaver) {
+  PrivateBus session;
+  ASSERT_TRUE(session.ok());
+  FakeScreenSaver screen_saver(session.address(), /*active=*/false);
+  ASSERT_TRUE(screen_saver.ok());
+  log::Capture capture;
+  {
+    Reader reader("unix:path=/nonexistent/quv-test-bus", session.address());
+    ASSERT_EQ(reader.started(), true);
+    screen_saver.set_active(true);
+    EXPECT_EQ(reader.next(), OsSessionMessage::Lock);
+  }
+  ASSERT_EQ(capture.records().size(), 1u);
+  EXPECT_THAT(capture.records()[0].message, ::testing::StartsWith("logind: "));
 }
 
 }  // namespace

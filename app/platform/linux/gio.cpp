@@ -11,12 +11,14 @@ PlatformError platform_error(std::string_view operation, const Error& error) {
   return PlatformError::unavailable(operation, error.message());
 }
 
-PlatformResult<Connection> connect_bus(const std::string& address) {
+PlatformResult<Connection> connect_bus(const std::string& address, GBusType type) {
   Error error;
   GDBusConnection* connection = nullptr;
   if (address.empty()) {
-    connection = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, error.out());
-    if (connection == nullptr) return unexpected(platform_error("the system bus", error));
+    connection = g_bus_get_sync(type, nullptr, error.out());
+    if (connection == nullptr) {
+      return unexpected(platform_error(type == G_BUS_TYPE_SESSION ? "the session bus" : "the system bus", error));
+    }
   } else {
     connection = g_dbus_connection_new_for_address_sync(
         address.c_str(),

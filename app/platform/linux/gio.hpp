@@ -51,8 +51,9 @@ class Error {
 // `Unavailable` naming `operation` (a literal), with the GError's message as its reason.
 PlatformError platform_error(std::string_view operation, const Error& error);
 
-// The system bus, or the bus at `address` when it is not empty (the tests run a bus of their own).
-PlatformResult<Connection> connect_bus(const std::string& address);
+// The system bus (or the session bus for `type` G_BUS_TYPE_SESSION), or the bus at `address` when it is not empty
+// (the tests run a bus of their own).
+PlatformResult<Connection> connect_bus(const std::string& address, GBusType type = G_BUS_TYPE_SYSTEM);
 
 // One method call that expects a reply of `reply_type`; a floating `parameters` is consumed either way.
 PlatformResult<Variant> call(GDBusConnection* bus, const char* service, const char* path, const char* interface,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/platform/linux/gio.hpp"
+#include "app/platform/linux/screen_saver.hpp"
 #include "quv-core/log/log.hpp"
 
 namespace quv::app::linux_platform {
@@ -75,11 +76,13 @@ void on_session_properties(GDBusConnection*, const gchar*, const gchar*, const g
 }  // namespace
 
 bool LogindSessionNotifications::initially_locked() {
-  auto connection = gio::connect_bus(bus_address_);
-  if (!connection) return false;
-  auto path = session_path(connection->get());
-  if (!path) return false;
-  return locked_hint(connection->get(), *path).value_or(false);
+  if (auto connection = gio::connect_bus(bus_address_)) {
+    if (auto path = session_path(connection->get()); path && locked_hint(connection->get(), *path).value_or(false)) {
+      return true;
+    }
+  }
+  auto session = gio::connect_bus(session_bus_address_, G_BUS_TYPE_SESSION);
+  return session && screen_saver::any_active(session->get());
 }
 
 void LogindSessionNotifications::run(const std::function<void(bool)>& started,
@@ -98,32 +101,46 @@ void LogindSessionNotifications::run(const std::function<void(bool)>& started,
   GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
   auto bus = gio::connect_bus(bus_address_);
-  if (!bus) {
-    kLog.warn("logind: {}", bus.error().message());
+  if (!bus) kLog.warn("logind: {}", bus.error().message());
+  auto session_bus = gio::connect_bus(session_bus_address_, G_BUS_TYPE_SESSION);
+  if (!session_bus) kLog.warn("screen savers: {}", session_bus.error().message());
+  if (!bus && !session_bus) {
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
     finish();
     started(false);
     return;
   }
-  gio::Connection connection = std::move(*bus);
+  gio::Connection connection = bus ? std::move(*bus) : nullptr;
   Handlers handlers{&deliver};
-  guint sleep_subscription = g_dbus_connection_signal_subscribe(
-      connection.get(), kLogin, kManager, "PrepareForSleep", kManagerPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-      &on_prepare_for_sleep, &handlers, nullptr);
+  guint sleep_subscription = 0;
   guint lock_subscription = 0;
-  if (auto path = session_path(connection.get())) {
-    lock_subscription = g_dbus_connection_signal_subscribe(
-        connection.get(), kLogin, kProperties, "PropertiesChanged", path->c_str(), kSession,
-        G_DBUS_SIGNAL_FLAGS_NONE, &on_session_properties, &handlers, nullptr);
-  } else {
-    kLog.warn("logind: no session to watch for the lock: {}", path.error().message());
+  if (connection) {
+    sleep_subscription = g_dbus_connection_signal_subscribe(connection.get(), kLogin, kManager, "PrepareForSleep",
+                                                            kManagerPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                            &on_prepare_for_sleep, &handlers, nullptr);
+    if (auto path = session_path(connection.get())) {
+      lock_subscription = g_dbus_connection_signal_subscribe(
+          connection.get(), kLogin, kProperties, "PropertiesChanged", path->c_str(), kSession,
+          G_DBUS_SIGNAL_FLAGS_NONE, &on_session_properties, &handlers, nullptr);
+    } else {
+      kLog.warn("logind: no session to watch for the lock: {}", path.error().message());
+    }
+  }
+  std::optional<screen_saver::Subscription> screen_savers;
+  if (session_bus) {
+    screen_savers.emplace(session_bus->get(), [&deliver](bool active) {
+      deliver(active ? OsSessionMessage::Lock : OsSessionMessage::Unlock);
+    });
   }
 
-  // A round trip through the bus: once it answers, the bus has taken the subscriptions' match rules, so no report
+  // A round trip through each bus: once it answers, the bus has taken the subscriptions' match rules, so no report
   // sent after `started` can slip past.
-  (void)gio::call(connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Peer",
-                  "Ping", nullptr, nullptr);
+  for (GDBusConnection* each : {connection.get(), session_bus ? session_bus->get() : nullptr}) {
+    if (each == nullptr) continue;
+    (void)gio::call(each, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Peer", "Ping",
+                    nullptr, nullptr);
+  }
 
   GMainLoop* loop = g_main_loop_new(context, FALSE);
   bool run_loop = false;
@@ -134,12 +151,14 @@ void LogindSessionNotifications::run(const std::function<void(bool)>& started,
       run_loop = true;
     }
   }
-  started(lock_subscription != 0);
+  started(lock_subscription != 0 || screen_savers.has_value());
   if (run_loop) g_main_loop_run(loop);
 
-  g_dbus_connection_signal_unsubscribe(connection.get(), sleep_subscription);
+  if (sleep_subscription != 0) g_dbus_connection_signal_unsubscribe(connection.get(), sleep_subscription);
   if (lock_subscription != 0) g_dbus_connection_signal_unsubscribe(connection.get(), lock_subscription);
+  screen_savers.reset();
   connection.reset();
+  if (session_bus) session_bus->reset();
   // Let the unsubscriptions' notifications run before the context goes.
   while (g_main_context_iteration(context, FALSE)) {
   }
