@@ -13,6 +13,7 @@
 #include "app/notifications/countdown.hpp"
 #include "app/notifications/test_notification.hpp"
 #include "app/shell/capture.hpp"
+#include "app/shell/desktop_entry.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/quick_log.hpp"
 #include "app/shell/shortcuts.hpp"
@@ -150,6 +151,12 @@ fw::Result<> setup_app(const fw::AppHandle& app) {
   app.listen(std::string(kDeepLinkEvent), [weak](const fw::Event& event) {
     if (auto core = weak.lock()) on_deep_link_urls(fw::AppHandle(std::move(core)), event.payload);
   });
+  // The desktop hands links of our schemes (a browser's at the end of a Google sign-in) to this program.
+  if (auto installed = install_link_handler(app); !installed) {
+    kLog.warn("links will not reach the program: {}", installed.error().message);
+  } else if (*installed) {
+    kLog.info("the desktop opens quv: links with {}", app.executable_path());
+  }
 
   // 29. The shortcuts and the small windows they open, and how the capture looks at the desktop.
   app.manage_shared(std::make_shared<CaptureDesktop>(CaptureDesktop{platform.desktop, platform.processes()}));

@@ -175,8 +175,9 @@ inline std::vector<std::string> outbox_events(const Home& home) {
 }
 
 // The user's web browser, as the desktop knows it (the default handler of http links): it follows the service's
-// redirects and opens the quv: link it ends on with the program, as the desktop's handler of that scheme does.
-// What it did goes to browser.log beside the user's directories: "open URL", "link LINK", "exit CODE".
+// redirects and hands the quv: link it ends on to the desktop (xdg-open), as a browser does with a scheme it does
+// not serve; the desktop starts the handler the program registered. What it did goes to browser.log beside the
+// user's directories: "open URL", "link LINK", "exit CODE" (xdg-open's, which is the handler's).
 inline void install_stand_in_browser(const Home& home) {
   const std::filesystem::path script = home.base() / "browser";
   const std::string log = (home.base() / "browser.log").string();
@@ -186,7 +187,7 @@ inline void install_stand_in_browser(const Home& home) {
         << "echo \"open $1\" >> '" << log << "'\n"
         << "link=$(curl -s -o /dev/null -w '%{redirect_url}' \"$1\")\n"
         << "echo \"link $link\" >> '" << log << "'\n"
-        << "'" << desktop_program() << "' \"$link\"\n"
+        << "xdg-open \"$link\"\n"
         << "echo \"exit $?\" >> '" << log << "'\n";
   }
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);

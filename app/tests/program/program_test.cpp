@@ -80,10 +80,17 @@ TEST_F(ProgramTest, ASecondStartHandsItsArgumentsOverAndEnds) {
   EXPECT_TRUE(first.running());
 }
 
-TEST_F(ProgramTest, SignsInWithGoogleThroughTheBrowserAndALaterStartThatHandsTheLinkOver) {
+TEST_F(ProgramTest, SignsInWithGoogleThroughTheBrowserAndTheDesktopsHandlerOfQuvLinks) {
   install_stand_in_browser(home);
   Program program(home, service.base_url());
   ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
+  // The program is the desktop's handler of quv: links, beside the user's browser.
+  EXPECT_THAT(read_file(home.data_home() / "applications" / (std::string(kIdentifier) + ".desktop")),
+              HasSubstr("\nExec=" + desktop_program() + " %u\n"));
+  EXPECT_EQ(read_file(home.base() / "config" / "mimeapps.list"),
+            "[Default Applications]\nx-scheme-handler/http=stand-in-browser.desktop\n"
+            "x-scheme-handler/https=stand-in-browser.desktop\n"
+            "x-scheme-handler/quv=" + std::string(kIdentifier) + ".desktop\n");
   Keyboard keyboard;
   continue_with_google(keyboard);
 
@@ -91,7 +98,7 @@ TEST_F(ProgramTest, SignsInWithGoogleThroughTheBrowserAndALaterStartThatHandsThe
   ASSERT_TRUE(eventually([&] { return browser().find("exit ") != std::string::npos; })) << browser();
   EXPECT_THAT(browser(), HasSubstr("open " + service.base_url() + "/v1/auth/google/start?return=app&code_challenge="));
   EXPECT_THAT(browser(), HasSubstr("link quv://auth/verify?token="));
-  // The later start that the browser's link made handed the link over and ended.
+  // The later start that the desktop made for the link handed it over and ended.
   EXPECT_THAT(browser(), HasSubstr("exit 0"));
   // The running program finished the sign-in with the verifier of the challenge it sent.
   EXPECT_TRUE(eventually([&] { return signed_in_at(service, "code_verifier"); }));
