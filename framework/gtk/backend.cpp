@@ -2,11 +2,10 @@
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <keybinder.h>
 #include <webkit2/webkit2.h>
 
-#include <map>
 
+#include "framework/gtk/hotkeys.hpp"
 #include "framework/gtk/tray.hpp"
 #include "framework/gtk/window.hpp"
 
@@ -16,8 +15,7 @@ struct GtkBackend::State {
   WebKitWebContext* context = nullptr;  // one for every window, made by the first prepare() or window
   std::vector<WebKitWebView*> views;     // of the windows alive, in the order they were made
   bool running = false;
-  bool keybinder_ready = false;
-  std::map<std::string, std::unique_ptr<std::function<void()>>> hotkeys;  // by X accelerator
+  std::unique_ptr<XHotkeys> hotkeys;  // opened with the first shortcut
 };
 
 namespace {
@@ -182,28 +180,17 @@ Result<PhysicalPosition> GtkBackend::cursor_position() {
 }
 
 Result<> GtkBackend::register_hotkey(const Hotkey& hotkey, std::function<void()> pressed) {
-  GdkDisplay* display = gdk_display_get_default();
-  if (!display || !GDK_IS_X11_DISPLAY(display)) return fail("global shortcuts need an X11 display");
-  if (!state_->keybinder_ready) {
-    keybinder_init();
-    state_->keybinder_ready = true;
+  if (!state_->hotkeys) {
+    auto opened = XHotkeys::open();
+    if (!opened) return quv::unexpected(opened.error());
+    state_->hotkeys = std::move(*opened);
   }
-  const std::string id = hotkey.x_accelerator();
-  if (state_->hotkeys.count(id)) return fail("the shortcut is already registered");
-  auto handler = std::make_unique<std::function<void()>>(std::move(pressed));
-  auto call = [](const char*, void* data) { (*static_cast<std::function<void()>*>(data))(); };
-  if (!keybinder_bind(id.c_str(), call, handler.get())) return fail("the shortcut is taken by another program");
-  state_->hotkeys[id] = std::move(handler);
-  return {};
+  return state_->hotkeys->add(hotkey, std::move(pressed));
 }
 
 Result<> GtkBackend::unregister_hotkey(const Hotkey& hotkey) {
-  const std::string id = hotkey.x_accelerator();
-  auto found = state_->hotkeys.find(id);
-  if (found == state_->hotkeys.end()) return fail("the shortcut is not registered");
-  keybinder_unbind_all(id.c_str());
-  state_->hotkeys.erase(found);
-  return {};
+  if (!state_->hotkeys) return fail("the shortcut is not registered");
+  return state_->hotkeys->remove(hotkey);
 }
 
 }  // namespace quv::fw::gtk

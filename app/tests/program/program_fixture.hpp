@@ -31,6 +31,7 @@
 
 #include "app/tests/dbus_fixture.hpp"
 #include "framework/testing/status_notifier_host.hpp"
+#include "framework/testing/x_keyboard.hpp"
 #include "quv-core/sqlite/sqlite.hpp"
 #include "tools/stand-in/testing/stand_in.hpp"
 
@@ -333,26 +334,9 @@ inline bool window_shown(const std::string& title) {
 
 // A user at the X display: brings a window to the keyboard, as a window manager does on a click, and types on it
 // through the XTEST extension (the server's own US keymap).
-class Keyboard {
+class Keyboard : public fw::testing::XKeyboard {
  public:
-  Keyboard() : x_(xcb_connect(nullptr, nullptr)) {
-    if (xcb_connection_has_error(x_)) return;
-    const xcb_setup_t* setup = xcb_get_setup(x_);
-    screen_ = xcb_setup_roots_iterator(setup).data;
-    first_ = setup->min_keycode;
-    const uint8_t count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
-    auto* map = xcb_get_keyboard_mapping_reply(x_, xcb_get_keyboard_mapping(x_, first_, count), nullptr);
-    if (map == nullptr) return;
-    per_code_ = map->keysyms_per_keycode;
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
-    keysyms_.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(map));
-    free(map);
-  }
-  ~Keyboard() { xcb_disconnect(x_); }
-  Keyboard(const Keyboard&) = delete;
-  Keyboard& operator=(const Keyboard&) = delete;
-
-  bool ok() const { return screen_ != nullptr && per_code_ > 0; }
+  Keyboard() : x_(connection()) {}
 
   // Gives the keyboard to the shown top-level window of this title; false when there is none.
   bool focus(const std::string& title) {
@@ -398,30 +382,10 @@ class Keyboard {
   }
 
   // One key by its keysym (Tab 0xff09, Return 0xff0d), with Shift when the keymap wants it.
-  bool key(xcb_keysym_t keysym) {
-    std::optional<std::pair<xcb_keycode_t, bool>> code = code_of(keysym);
-    if (!code) return false;
-    const std::optional<std::pair<xcb_keycode_t, bool>> shift = code_of(kShift);
-    if (code->second && shift) xcb_test_fake_input(x_, XCB_KEY_PRESS, shift->first, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(x_, XCB_KEY_PRESS, code->first, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(x_, XCB_KEY_RELEASE, code->first, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    if (code->second && shift) {
-      xcb_test_fake_input(x_, XCB_KEY_RELEASE, shift->first, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    }
-    sync();
-    return true;
-  }
+  bool key(xcb_keysym_t keysym) { return with(keysym, {}); }
 
   // Ctrl and a key, as for selecting all of a field (Ctrl+A).
-  bool control_key(xcb_keysym_t keysym) {
-    const std::optional<std::pair<xcb_keycode_t, bool>> control = code_of(kControl);
-    if (!control) return false;
-    xcb_test_fake_input(x_, XCB_KEY_PRESS, control->first, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    const bool typed = key(keysym);
-    xcb_test_fake_input(x_, XCB_KEY_RELEASE, control->first, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    sync();
-    return typed;
-  }
+  bool control_key(xcb_keysym_t keysym) { return with(keysym, kControl); }
 
   // Printable ASCII, one key each.
   bool type(std::string_view text) {
@@ -435,8 +399,13 @@ class Keyboard {
   static constexpr xcb_keysym_t kReturn = 0xff0d;
 
  private:
-  static constexpr xcb_keysym_t kShift = 0xffe1;
-  static constexpr xcb_keysym_t kControl = 0xffe3;
+  // The key, after `modifier` when one is given and Shift when the keymap wants it.
+  bool with(xcb_keysym_t keysym, std::optional<xcb_keysym_t> modifier) {
+    const auto code = code_of(keysym);
+    if (!code) return false;
+    if (modifier) return code->second ? chord({*modifier, kShift, keysym}) : chord({*modifier, keysym});
+    return code->second ? chord({kShift, keysym}) : chord({keysym});
+  }
 
   // A hash of the focused window's pixels; none while the window can't be read or shows one colour only.
   std::optional<size_t> picture_hash() {
@@ -458,24 +427,8 @@ class Keyboard {
     return hash;
   }
 
-  // The keycode that gives the keysym, and whether it needs Shift.
-  std::optional<std::pair<xcb_keycode_t, bool>> code_of(xcb_keysym_t keysym) const {
-    for (size_t i = 0; i < keysyms_.size(); ++i) {
-      const size_t column = i % per_code_;
-      if (keysyms_[i] == keysym && column < 2) {
-        return std::pair{static_cast<xcb_keycode_t>(first_ + i / per_code_), column == 1};
-      }
-    }
-    return std::nullopt;
-  }
-  void sync() { free(xcb_get_input_focus_reply(x_, xcb_get_input_focus(x_), nullptr)); }
-
   xcb_connection_t* x_;
-  xcb_screen_t* screen_ = nullptr;
   xcb_window_t focused_ = XCB_NONE;
-  xcb_keycode_t first_ = 0;
-  size_t per_code_ = 0;
-  std::vector<xcb_keysym_t> keysyms_;
 };
 
 // The program's main window with the keyboard, once its page is on screen.

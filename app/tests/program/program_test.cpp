@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/meetings/meeting_queue.hpp"
 #include "app/meetings/meeting_store.hpp"
 #include "app/tests/program/program_fixture.hpp"
@@ -78,6 +80,57 @@ TEST_F(ProgramTest, ASecondStartHandsItsArgumentsOverAndEnds) {
       << first.output();
   EXPECT_TRUE(service.requests("?path=/v1/auth/verify").empty());
   EXPECT_TRUE(first.running());
+}
+
+// Whether the quick-log window (608 by 360, the size it is made at) is on screen.
+bool quick_log_shown() {
+  for (const ShownWindow& window : shown_windows()) {
+    if (window.title == "QUV" && window.width == 608 && window.height == 360) return true;
+  }
+  return false;
+}
+
+// The quick-log shortcut the user chose (kept in the settings, registered at the start), pressed on the X display
+// once signed in, opens the quick-log window: with Shift and a letter as much as with Ctrl, Alt and one.
+TEST_F(ProgramTest, TheQuickLogShortcutTheUserChoseOpensTheQuickLogWindow) {
+  using fw::testing::XKeyboard;
+  const struct {
+    const char* accelerator;
+    std::initializer_list<xcb_keysym_t> keys;
+    const char* email;  // one account each: a code is told apart from an earlier one by its account
+  } cases[] = {
+      {"Ctrl+Shift+K", {XKeyboard::kControl, XKeyboard::kShift, 'k'}, "ada@example.com"},
+      {"Ctrl+Alt+J", {XKeyboard::kControl, XKeyboard::kAlt, 'j'}, "grace@example.com"},
+  };
+  for (const auto& c : cases) {
+    Home user;
+    std::filesystem::create_directories(user.data_dir());
+    std::ofstream(user.data_dir() / "settings.json") << R"({"quick_log_shortcut":")" << c.accelerator << R"("})";
+    Program program(user, service.base_url());
+    ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
+    EXPECT_THAT(program.output(), ::testing::Not(HasSubstr("a shortcut was not registered"))) << c.accelerator;
+    // Signed in once the program opens a live connection of its own; until then the shortcut shows the main window.
+    const auto live_connections = [&] {
+      std::set<std::string> ids;
+      const json::Value open = service.control("GET", "/live/connections").json();
+      if (const auto* connections = json::find_member(open, "connections"); connections && connections->is_array()) {
+        for (const auto& connection : *connections) ids.insert(json::to_text(connection.value("id", json::Value())));
+      }
+      return ids;
+    };
+    const std::set<std::string> before = live_connections();
+    sign_in_by_code(service, c.email);
+    ASSERT_TRUE(eventually([&] {
+      for (const std::string& id : live_connections()) {
+        if (!before.count(id)) return true;
+      }
+      return false;
+    }));
+    ASSERT_TRUE(eventually([] { return !quick_log_shown(); })) << "a quick-log window of an earlier start";
+    XKeyboard keyboard;
+    ASSERT_TRUE(keyboard.chord(c.keys)) << c.accelerator;
+    EXPECT_TRUE(eventually(quick_log_shown)) << c.accelerator << " opened no quick-log window";
+  }
 }
 
 TEST_F(ProgramTest, SignsInWithGoogleThroughTheBrowserAndTheDesktopsHandlerOfQuvLinks) {
