@@ -1,8 +1,9 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { useAppCore } from "../core/context.tsx";
 import { mountWithCore, unmountWithCore } from "../testing/mounted.tsx";
+import { until } from "../testing/until.ts";
 import { ConsentNotice } from "./titles.tsx";
 import { ToastRegion } from "./toast-region.tsx";
 
@@ -24,7 +25,7 @@ describe("the consent notice's terms link", () => {
   it("opens the terms through the desktop", async () => {
     const { host } = await mountWithCore(<WithToasts />);
     await act(async () => link().click());
-    await vi.waitFor(() => expect(host.callsOf("open_external").map((call) => call.args)).toEqual([{ url: "https://openai.com/policies/api-data-usage-policies" }]));
+    await until(() => expect(host.callsOf("open_external").map((call) => call.args)).toEqual([{ url: "https://openai.com/policies/api-data-usage-policies" }]));
     expect(toasts()).toBe("");
   });
 
@@ -34,6 +35,6 @@ describe("the consent notice's terms link", () => {
   ])("says the page did not open when the desktop fails with %j", async (failure, text) => {
     await mountWithCore(<WithToasts />, {}, ({ host }) => host.fail("open_external", failure));
     await act(async () => link().click());
-    await vi.waitFor(() => expect(toasts()).toContain(text));
+    await until(() => expect(toasts()).toContain(text));
   });
 });

@@ -134,9 +134,9 @@ describe("a voice log the service could not take", () => {
   async function recordOffline() {
     const stack = await open();
     const state = flaky(stack.service);
-    await vi.waitFor(() => expect(stack.core.view.getState().recorder).toBe("listening"));
+    await until(() => expect(stack.core.view.getState().recorder).toBe("listening"));
     await key("Enter");
-    await vi.waitFor(() => expect(button("Try again")).toBeDefined());
+    await until(() => expect(button("Try again")).toBeDefined());
     expect(toastText()).toBe("You're offline. Your recording is kept here until you try again.");
     expect(stack.service.requestsOf("uploadVoice").length).toBeGreaterThan(0);
     expect(status()).toBe("Not sent yet");
@@ -148,14 +148,14 @@ describe("a voice log the service could not take", () => {
     const { service, state, core } = await recordOffline();
     const tries = service.requestsOf("uploadVoice").length;
     await act(async () => button("Try again")!.click());
-    await vi.waitFor(() => expect(service.requestsOf("uploadVoice").length).toBeGreaterThan(tries));
-    await vi.waitFor(() => expect(core.logs.kept.getState().logs[0]?.sending).toBe(false));
-    await vi.waitFor(() => expect(button("Try again")).toBeDefined());
+    await until(() => expect(service.requestsOf("uploadVoice").length).toBeGreaterThan(tries));
+    await until(() => expect(core.logs.kept.getState().logs[0]?.sending).toBe(false));
+    await until(() => expect(button("Try again")).toBeDefined());
     expect(state.accepted.size).toBe(0);
 
     state.offline = false;
     await act(async () => button("Try again")!.click());
-    await vi.waitFor(() => expect(status()).toBe("Logged"));
+    await until(() => expect(status()).toBe("Logged"));
     expect([...state.accepted.values()]).toEqual([1]);
     const ids = new Set(service.requestsOf("uploadVoice").map((request) => (request.body as { id: string }).id));
     expect(ids.size).toBe(1);
@@ -167,7 +167,7 @@ describe("a voice log the service could not take", () => {
     const tries = service.requestsOf("uploadVoice").length;
     state.offline = false;
     await act(async () => button("Discard")!.click());
-    await vi.waitFor(() => expect(toastText()).toBe("Discarded. That recording is gone."));
+    await until(() => expect(toastText()).toBe("Discarded. That recording is gone."));
     expect(service.requestsOf("uploadVoice")).toHaveLength(tries);
     expect(state.accepted.size).toBe(0);
   });
