@@ -16,6 +16,7 @@ import { agoText, clockTime, dayOf, shortDayLabel } from "../../lib/time.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { useDevices } from "../../services/connections/use-connections.ts";
+import { CATALOGUE_TEXT, catalogueEdits } from "../../services/projects/catalogue-edits.ts";
 import { useAccountSettings } from "../../services/settings/hooks.ts";
 import { patchSettings } from "../../services/settings/patches.ts";
 import { addDomain, DOMAIN_COPY, WORK_DOMAINS_MAX, WORK_DOMAIN_TEXT_MAX } from "../../services/settings/work-domains.ts";
@@ -370,36 +371,35 @@ export function AccountSection() {
 
 function AreaEditor({ area, areas, onDone }: { area: LifeArea | null; areas: readonly LifeArea[]; onDone(): void }) {
   const core = useAppCore();
+  const edits = catalogueEdits(core);
   const [name, setName] = useState(area?.name ?? "");
   const [color, setColor] = useState<string | null>(area ? area.color : categoryColor.teal);
   const [problem, setProblem] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
-  const run = async (change: () => Promise<unknown>) => {
-    setBusy(true);
-    try {
-      await change();
-      void core.queryClient.invalidateQueries({ queryKey: queryKeys.areas() });
-      onDone();
-    } catch (error) {
-      setProblem(error instanceof NetworkError ? OFFLINE : error instanceof Error ? error.message : WRONG);
-    } finally {
-      setBusy(false);
-    }
-  };
-  const save = () => {
+  const save = async () => {
     const trimmed = name.trim();
     if (!trimmed) return setProblem("Give it a name.");
     if (areas.some((other) => other.id !== area?.id && other.name.trim().toLowerCase() === trimmed.toLowerCase()))
-      return setProblem("That name is already used, here or as another name.");
+      return setProblem(CATALOGUE_TEXT.nameTaken);
     const chosen = color ?? categoryColor.teal;
-    void run(() => (area ? core.api.updateLifeArea(area.id, { name: trimmed, color: chosen }) : core.api.createLifeArea({ name: trimmed, color: chosen })));
+    setBusy(true);
+    const result = area ? await edits.saveArea(area, { name: trimmed, color: chosen }) : await edits.createArea(trimmed, chosen);
+    setBusy(false);
+    if (result.ok) onDone();
+    else setProblem(result.error);
+  };
+  const archive = async (row: LifeArea) => {
+    setBusy(true);
+    const done = await edits.setAreaArchived(row, !row.archived);
+    setBusy(false);
+    if (done) onDone();
   };
   return (
     <form
       className="set-editor"
       onSubmit={(event) => {
         event.preventDefault();
-        save();
+        void save();
       }}
     >
       <label className="set-editor__field">
@@ -420,7 +420,7 @@ function AreaEditor({ area, areas, onDone }: { area: LifeArea | null; areas: rea
           Cancel
         </Button>
         {area && !area.is_default && (
-          <Button size="sm" variant="quiet" busy={busy} onClick={() => void run(() => core.api.updateLifeArea(area.id, { archived: !area.archived }))}>
+          <Button size="sm" variant="quiet" busy={busy} onClick={() => void archive(area)}>
             {area.archived ? "Bring back" : "Archive"}
           </Button>
         )}

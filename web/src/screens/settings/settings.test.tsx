@@ -292,6 +292,29 @@ describe("life areas", () => {
     expect(text()).toContain("That name is already used, here or as another name.");
     expect(stack.service.requestsOf("updateLifeArea")).toEqual([]);
   });
+
+  it("adds an area and archives another, each through the catalogue edits, sending only what changed", async () => {
+    const learning = lifeArea({ id: uuid(1105), key: null, name: "Reading", color: "#0EA5E9", is_default: false });
+    const { stack } = await show("/settings/areas", ({ service }) => {
+      service.account().catalogue.set("life_areas", new Map([[uuid(1101), lifeArea()], [uuid(1105), learning]]));
+    });
+    await waitFor(() => expect(buttonNamed("Add area")).toBeTruthy());
+    await act(async () => buttonNamed("Add area")!.click());
+    await typeInto(document.querySelector('input[placeholder="e.g. Learning"]') as HTMLInputElement, "  Learning ");
+    await act(async () => document.querySelector<HTMLFormElement>(".set-editor")!.requestSubmit());
+    await waitFor(() => expect(text()).toContain("Added Learning"));
+    expect(buttonNamed("Learning")).toBeTruthy();
+
+    await act(async () => buttonNamed("Reading")!.click());
+    await act(async () => buttonNamed("Save")!.click());
+    expect(stack.service.requestsOf("updateLifeArea")).toEqual([]);
+    await act(async () => buttonNamed("Reading")!.click());
+    await act(async () => buttonNamed("Archive")!.click());
+    await waitFor(() => expect(text()).toContain("Archived Reading"));
+    expect(buttonNamed("ReadingArchived")).toBeTruthy();
+    expect(stack.service.requestsOf("createLifeArea").map((request) => request.body)).toEqual([{ name: "Learning", color: "#2f716b" }]);
+    expect(stack.service.requestsOf("updateLifeArea").map((request) => request.body)).toEqual([{ archived: true }]);
+  });
 });
 
 describe("nudges", () => {

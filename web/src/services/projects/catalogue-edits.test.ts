@@ -1,10 +1,10 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiError, NetworkError } from "../../client/errors.ts";
-import { personSchema, projectSchema, type Project } from "../../client/schemas/catalogue.ts";
+import { lifeAreaSchema, personSchema, projectSchema, type LifeArea, type Project } from "../../client/schemas/catalogue.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
-import { person as personFixture, project as projectFixture, uuid } from "../../testing/fixtures/records.ts";
-import { catalogueEdits, catalogueErrorText, cleanAliases } from "./catalogue-edits.ts";
+import { lifeArea, person as personFixture, project as projectFixture, uuid } from "../../testing/fixtures/records.ts";
+import { catalogueEdits, catalogueErrorText, cleanAliases, personChanges, projectChanges, type PersonForm, type ProjectForm } from "./catalogue-edits.ts";
 
 const project = (fields: Record<string, unknown> = {}) => projectSchema.parse(projectFixture(fields));
 const DECK = project({ id: uuid(10), name: "Deck", color: null });
@@ -127,5 +127,119 @@ describe("catalogue edits", () => {
     expect(await catalogueEdits(stack.core).setArchived("person", nils, true)).toBe(false);
     expect(stack.core.queryClient.getQueryData(queryKeys.people())).toEqual([nils]);
     expect(lastToast()).toMatchObject({ tone: "danger", text: "Couldn’t save that. It’s back as it was." });
+  });
+});
+
+describe("a form's save sends only what differs", () => {
+  it.each<[string, Partial<ProjectForm>, Record<string, unknown> | null]>([
+    ["nothing changed", {}, null],
+    ["a name with spaces around it", { name: "  Deck  " }, null],
+    ["a colour in other letters", { color: "#aabbcc" }, null],
+    ["a new name", { name: " Pitch deck " }, { name: "Pitch deck" }],
+    ["other names reordered", { aliases: ["slides", "ABC"] }, { aliases: ["slides", "ABC"] }],
+    ["other names that clean to the same list", { aliases: ["ABC", " abc", "", "deck", "slides"] }, null],
+    ["a colour set", { color: "#22C55E" }, { color: "#22C55E" }],
+    ["the area taken off", { area_id: null }, { area_id: null }],
+  ])("a project with %s", (_, form, sent) => {
+    const row = project({ name: "Deck", color: "#AABBCC", aliases: ["ABC", "slides"], area_id: uuid(1101) });
+    const change = projectChanges(row, { name: row.name, aliases: row.aliases, color: row.color, area_id: row.area_id, ...form });
+    expect(Object.keys(change).length === 0 ? null : change).toEqual(sent);
+  });
+
+  it.each<[string, Partial<PersonForm>, Record<string, unknown> | null]>([
+    ["nothing changed", {}, null],
+    ["an e-mail of only spaces where there was none", { email: "   " }, null],
+    ["an e-mail with spaces around it", { email: " nils@example.com " }, { email: "nils@example.com" }],
+    ["the relationship", { relationship: "friend" }, { relationship: "friend" }],
+  ])("a person with %s", (_, form, sent) => {
+    const row = personSchema.parse(personFixture({ id: uuid(21), name: "Nils", email: null, relationship: "colleague" }));
+    const change = personChanges(row, { name: row.name, aliases: row.aliases, relationship: row.relationship, email: row.email ?? "", ...form });
+    expect(Object.keys(change).length === 0 ? null : change).toEqual(sent);
+  });
+});
+
+describe("catalogue saves, merges and life areas", () => {
+  let stack: CoreStack | null = null;
+  afterEach(() => {
+    stack?.dispose();
+    stack = null;
+  });
+  const toasts = () => stack!.core.toasts.getState().toasts.map((toast) => [toast.tone, toast.text]);
+
+  it("saving an unchanged project makes no request; a changed one keeps the answer and says Saved", async () => {
+    stack = createCoreStack();
+    stack.core.queryClient.setQueryData(queryKeys.projects(), [DECK]);
+    stack.service.account().catalogue.set("projects", new Map([[DECK.id, DECK]]));
+    const edits = catalogueEdits(stack.core);
+    const form = { name: DECK.name, aliases: DECK.aliases, color: DECK.color, area_id: DECK.area_id };
+    expect(await edits.saveProject(DECK, form)).toEqual({ ok: true });
+    expect(stack.service.requestsOf("updateProject")).toEqual([]);
+    expect(await edits.saveProject(DECK, { ...form, name: "Pitch deck" })).toEqual({ ok: true });
+    expect(stack.service.requestsOf("updateProject").map((request) => request.body)).toEqual([{ name: "Pitch deck" }]);
+    expect(stack.core.queryClient.getQueryData<Project[]>(queryKeys.projects())![0]!.name).toBe("Pitch deck");
+    expect(toasts()).toEqual([["success", "Saved"]]);
+  });
+
+  it("a save the service refuses answers its text and changes nothing", async () => {
+    stack = createCoreStack();
+    stack.core.queryClient.setQueryData(queryKeys.projects(), [DECK]);
+    stack.service.answer("updateProject", { status: 409, json: { error: "name_taken", message: "Taken." } });
+    const result = await catalogueEdits(stack.core).saveProject(DECK, { name: "Launch", aliases: [], color: null, area_id: null });
+    expect(result).toEqual({ ok: false, error: "That name is already used, here or as another name." });
+    expect(stack.core.queryClient.getQueryData(queryKeys.projects())).toEqual([DECK]);
+    expect(toasts()).toEqual([]);
+  });
+
+  it.each([
+    [1, "Merged into Launch. 1 block moved."],
+    [3, "Merged into Launch. 3 blocks moved."],
+  ])("merging at once with %s moved blocks takes the row off and says so", async (blocks, text) => {
+    stack = createCoreStack();
+    stack.core.queryClient.setQueryData(queryKeys.projects(), [DECK, LAUNCH]);
+    stack.service.on("mergeProject", () => ({ json: { project: { ...LAUNCH, aliases: ["Deck"] }, moved: { blocks, logs: 0, rules: 0 } } }));
+    expect(await catalogueEdits(stack.core).mergeProject(DECK, LAUNCH)).toBe(true);
+    expect(stack.core.queryClient.getQueryData<Project[]>(queryKeys.projects())!.map((row) => [row.name, row.aliases])).toEqual([["Launch", ["Deck"]]]);
+    expect(toasts()).toEqual([["success", text]]);
+  });
+
+  it("life areas: an add says Added, a colour alone shows at once without a word, a rename says Saved, nothing changed sends nothing", async () => {
+    stack = createCoreStack();
+    const work = lifeAreaSchema.parse(lifeArea());
+    stack.core.queryClient.setQueryData(queryKeys.areas(), [work]);
+    stack.service.account().catalogue.set("life_areas", new Map([[work.id, work]]));
+    const edits = catalogueEdits(stack.core);
+    const areas = () => stack!.core.queryClient.getQueryData<LifeArea[]>(queryKeys.areas())!;
+
+    expect(await edits.createArea(" Learning ", "#0EA5E9")).toEqual({ ok: true });
+    expect(areas().map((area) => area.name)).toEqual(["Work", "Learning"]);
+    expect(await edits.saveArea(work, { name: "Work ", color: work.color.toLowerCase() })).toEqual({ ok: true });
+    expect(stack.service.requestsOf("updateLifeArea")).toEqual([]);
+
+    const recoloured = edits.saveArea(work, { color: "#22C55E" });
+    expect(areas()[0]!.color).toBe("#22C55E");
+    await recoloured;
+    expect(await edits.saveArea(work, { name: "Job" })).toEqual({ ok: true });
+    expect(stack.service.requestsOf("updateLifeArea").map((request) => request.body)).toEqual([{ color: "#22C55E" }, { name: "Job" }]);
+    expect(toasts()).toEqual([
+      ["success", "Added Learning"],
+      ["success", "Saved"],
+    ]);
+  });
+
+  it("archiving a life area shows at once, says so, and comes back when the service refuses", async () => {
+    stack = createCoreStack();
+    const learning = lifeAreaSchema.parse(lifeArea({ id: uuid(1105), key: null, name: "Learning", is_default: false }));
+    stack.core.queryClient.setQueryData(queryKeys.areas(), [learning]);
+    stack.service.account().catalogue.set("life_areas", new Map([[learning.id, learning]]));
+    const edits = catalogueEdits(stack.core);
+    expect(await edits.setAreaArchived(learning, true)).toBe(true);
+    expect(stack.core.queryClient.getQueryData<LifeArea[]>(queryKeys.areas())![0]!.archived).toBe(true);
+    stack.service.answer("updateLifeArea", { drop: true }, { drop: true });
+    expect(await edits.setAreaArchived({ ...learning, archived: true }, false)).toBe(false);
+    expect(stack.core.queryClient.getQueryData<LifeArea[]>(queryKeys.areas())![0]!.archived).toBe(true);
+    expect(toasts()).toEqual([
+      ["info", "Archived Learning"],
+      ["danger", "You’re offline. Nothing changed."],
+    ]);
   });
 });

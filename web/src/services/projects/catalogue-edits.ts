@@ -1,8 +1,9 @@
-// Edits of projects and people as every screen makes them: a change shows in the cached list at once (a rename only
-// once the service took it, as the service checks names) and carries an Undo; archiving tells what it did; a merge
-// takes the row off at once and is sent only when its undo time has passed.
+// Edits of projects, people and life areas as every screen makes them: a change shows in the cached list at once (a
+// rename only once the service took it, as the service checks names) and carries an Undo; a form's save sends only
+// what differs; archiving tells what it did; a merge is sent at once, or takes the row off at once and is sent only
+// when its undo time has passed.
 import { ApiError, NetworkError } from "../../client/errors.ts";
-import type { Person, Project } from "../../client/schemas/catalogue.ts";
+import type { LifeArea, Person, Project } from "../../client/schemas/catalogue.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { removeAfterUndo, undoToast } from "../../core/toasts.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
@@ -28,6 +29,9 @@ export const CATALOGUE_TEXT = {
   archived: (name: string) => `Archived ${name}`,
   back: (name: string) => `${name} is back`,
   merged: (row: string, into: string) => `Merged ${row} into ${into}.`,
+  mergedNow: (into: string, blocks: number) => `Merged into ${into}. ${blocks === 1 ? "1 block" : `${blocks} blocks`} moved.`,
+  saved: "Saved",
+  added: (name: string) => `Added ${name}`,
 } as const;
 
 /** What a failed catalogue call says. */
@@ -45,10 +49,39 @@ export function catalogueErrorText(error: unknown): string {
 /** "ok"; "name_taken" for the screen to show beside the field; or the code of another failure (told already). */
 export type UpdateResult = "ok" | "name_taken" | (string & {});
 
+/** A form's save: done, or the text to show beside the form (nothing was changed). */
+export type SaveResult = { ok: true } | { ok: false; error: string };
+
+/** What a project form holds. */
+export interface ProjectForm {
+  name: string;
+  aliases: readonly string[];
+  color: string | null;
+  area_id: string | null;
+}
+
+/** What a person form holds; an empty e-mail means none. */
+export interface PersonForm {
+  name: string;
+  aliases: readonly string[];
+  relationship: string | null;
+  email: string;
+}
+
 export interface CatalogueEdits {
   update<K extends CatalogueKind>(kind: K, row: RowOf<K>, change: ChangeOf<K>, text: string): Promise<UpdateResult>;
   setArchived(kind: CatalogueKind, row: Project | Person, archived: boolean): Promise<boolean>;
   mergeWithUndo(kind: CatalogueKind, row: Project | Person, into: Project | Person): Promise<void>;
+  /** Sends only the fields of the form that differ from the row; nothing differing is a success without a request. */
+  saveProject(row: Project, form: ProjectForm): Promise<SaveResult>;
+  savePerson(row: Person, form: PersonForm): Promise<SaveResult>;
+  /** Merges at once and says how many blocks moved. */
+  mergeProject(row: Project, into: Project): Promise<boolean>;
+  mergePerson(row: Person, into: Person): Promise<boolean>;
+  createArea(name: string, color: string): Promise<SaveResult>;
+  /** Renames and/or recolours, sending only a changed trimmed name and a colour that differs ignoring case. */
+  saveArea(row: LifeArea, change: { name?: string; color?: string }): Promise<SaveResult>;
+  setAreaArchived(row: LifeArea, archived: boolean): Promise<boolean>;
 }
 
 type EditsCore = Pick<AppCore, "api" | "queryClient" | "toasts" | "deferred">;
@@ -143,7 +176,140 @@ function createCatalogueEdits(core: EditsCore): CatalogueEdits {
     });
   };
 
-  return { update, setArchived, mergeWithUndo };
+  const saved = (kind: CatalogueKind, row: Project | Person): SaveResult => {
+    put(kind, row);
+    core.toasts.push({ tone: "success", text: CATALOGUE_TEXT.saved, durationMs: TIMING.NOTICE_TOAST_MS });
+    return { ok: true };
+  };
+  const failedSave = (error: unknown): SaveResult => ({ ok: false, error: catalogueErrorText(error) });
+
+  const saveProject: CatalogueEdits["saveProject"] = async (row, form) => {
+    const change = projectChanges(row, form);
+    if (Object.keys(change).length === 0) return { ok: true };
+    try {
+      return saved("project", (await core.api.updateProject(row.id, change)).project);
+    } catch (error) {
+      return failedSave(error);
+    }
+  };
+
+  const savePerson: CatalogueEdits["savePerson"] = async (row, form) => {
+    const change = personChanges(row, form);
+    if (Object.keys(change).length === 0) return { ok: true };
+    try {
+      return saved("person", (await core.api.updatePerson(row.id, change as never)).person);
+    } catch (error) {
+      return failedSave(error);
+    }
+  };
+
+  const mergeNow = async (kind: CatalogueKind, row: Project | Person, into: Project | Person): Promise<boolean> => {
+    try {
+      const answer = kind === "project" ? await core.api.mergeProject(row.id, { into: into.id }) : await core.api.mergePerson(row.id, { into: into.id });
+      const target = "project" in answer ? answer.project : answer.person;
+      const rows = list(kind);
+      if (rows) client.setQueryData(keyOf(kind), rows.filter((entry) => !same(entry.id, row.id)).map((entry) => (same(entry.id, target.id) ? target : entry)));
+      void client.invalidateQueries({ queryKey: queryKeys.rules() });
+      core.toasts.push({ tone: "success", text: CATALOGUE_TEXT.mergedNow(target.name, answer.moved.blocks), durationMs: TIMING.NOTICE_TOAST_MS });
+      return true;
+    } catch (error) {
+      notice("danger", catalogueErrorText(error));
+      return false;
+    }
+  };
+
+  // ---- life areas ----
+  const areas = () => client.getQueryData<LifeArea[]>(queryKeys.areas());
+  const putArea = (area: LifeArea) => {
+    const rows = areas();
+    if (!rows) return;
+    const known = rows.some((entry) => same(entry.id, area.id));
+    client.setQueryData(queryKeys.areas(), known ? rows.map((entry) => (same(entry.id, area.id) ? area : entry)) : [...rows, area]);
+  };
+
+  const createArea: CatalogueEdits["createArea"] = async (name, color) => {
+    try {
+      const { life_area: area } = await core.api.createLifeArea({ name: name.trim(), color });
+      putArea(area);
+      core.toasts.push({ tone: "success", text: CATALOGUE_TEXT.added(area.name), durationMs: TIMING.NOTICE_TOAST_MS });
+      return { ok: true };
+    } catch (error) {
+      return failedSave(error);
+    }
+  };
+
+  const saveArea: CatalogueEdits["saveArea"] = async (row, change) => {
+    const name = change.name?.trim();
+    const renames = name !== undefined && name !== "" && name !== row.name;
+    const recolours = change.color !== undefined && change.color.toLowerCase() !== row.color.toLowerCase();
+    if (!renames && !recolours) return { ok: true };
+    const body = { ...(renames ? { name } : {}), ...(recolours ? { color: change.color } : {}) };
+    // A new colour shows at once; a new name waits for the service, which checks names.
+    if (recolours && !renames) putArea({ ...row, color: change.color! });
+    try {
+      const { life_area: area } = await core.api.updateLifeArea(row.id, body);
+      putArea(area);
+      if (renames) core.toasts.push({ tone: "success", text: CATALOGUE_TEXT.saved, durationMs: TIMING.NOTICE_TOAST_MS });
+      return { ok: true };
+    } catch (error) {
+      if (recolours && !renames) putArea(row);
+      return failedSave(error);
+    }
+  };
+
+  const setAreaArchived: CatalogueEdits["setAreaArchived"] = async (row, archived) => {
+    putArea({ ...row, archived });
+    try {
+      putArea((await core.api.updateLifeArea(row.id, { archived })).life_area);
+      notice("info", archived ? CATALOGUE_TEXT.archived(row.name) : CATALOGUE_TEXT.back(row.name));
+      return true;
+    } catch (error) {
+      putArea(row);
+      notice("danger", error instanceof NetworkError ? CATALOGUE_TEXT.offlineNothing : CATALOGUE_TEXT.notSaved);
+      return false;
+    }
+  };
+
+  return {
+    update,
+    setArchived,
+    mergeWithUndo,
+    saveProject,
+    savePerson,
+    mergeProject: (row, into) => mergeNow("project", row, into),
+    mergePerson: (row, into) => mergeNow("person", row, into),
+    createArea,
+    saveArea,
+    setAreaArchived,
+  };
+}
+
+const sameText = (a: string | null | undefined, b: string | null | undefined) => (a ?? "").toLowerCase() === (b ?? "").toLowerCase();
+const sameList = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((entry, index) => entry === b[index]);
+
+/** The fields of a project form that differ from the row, as the service takes them. */
+export function projectChanges(row: Project, form: ProjectForm): ProjectChange {
+  const change: ProjectChange = {};
+  const name = form.name.trim();
+  if (name !== row.name) change.name = name;
+  const aliases = cleanAliases(name, form.aliases);
+  if (!sameList(aliases, row.aliases)) change.aliases = aliases;
+  if (!sameText(form.color, row.color)) change.color = form.color;
+  if (!sameText(form.area_id, row.area_id)) change.area_id = form.area_id;
+  return change;
+}
+
+/** The fields of a person form that differ from the row, as the service takes them. */
+export function personChanges(row: Person, form: PersonForm): PersonChange {
+  const change: PersonChange = {};
+  const name = form.name.trim();
+  if (name !== row.name) change.name = name;
+  const aliases = cleanAliases(name, form.aliases);
+  if (!sameList(aliases, row.aliases)) change.aliases = aliases;
+  if (form.relationship !== row.relationship) change.relationship = form.relationship as PersonChange["relationship"];
+  const email = form.email.trim() || null;
+  if (email !== row.email) change.email = email;
+  return change;
 }
 
 // ---- the editor's words ----
