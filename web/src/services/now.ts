@@ -10,7 +10,7 @@ import { useAppCore, useSession, useTick, useTimeZone } from "../core/context.ts
 import { useCatalog, useDay, type Catalog } from "../core/day-data.ts";
 import type { TimerShows } from "../core/prefs.ts";
 import type { ReadingActivity } from "../core/readings.ts";
-import { blockTitle, plainLabel, titleWithAlso } from "../lib/labels.ts";
+import { blockTitle, plainLabel } from "../lib/labels.ts";
 import { queryKeys } from "../lib/query-keys.ts";
 import { createStore, useStore, type Store } from "../lib/store.ts";
 import { clockTime, dayOf } from "../lib/time.ts";
@@ -53,15 +53,6 @@ export function useNowState(): { state: NowState; now: number } {
   const readings = useStore(core.loggedNow, (state) => state.readings);
   const state = useMemo(() => nowState(blocks.values(), readings.values(), now), [blocks, readings, now]);
   return { state, now };
-}
-
-/** The block running now, with its title, and its title with "also" (the small windows' view). */
-export function useRunningBlock(): { block: Block | null; title: string | null; label: string | null; now: number } {
-  const { state, now } = useNowState();
-  const catalog = useCatalog();
-  const block = state.kind === "running" ? state.block : null;
-  const projectName = (id: string) => catalog.project(id)?.name;
-  return { block, title: block ? blockTitle(block, projectName) : null, label: block ? titleWithAlso(block, projectName) : null, now };
 }
 
 // ---- first-seen times of countdown keys: the page's lifetime, one table per core ----

@@ -13,7 +13,7 @@ import { cx } from "../kit/class-join.ts";
 import { NowOpenerContext, SearchOpenerContext, type NowOpener } from "../kit/contexts.ts";
 import { KeyChips } from "../kit/fields.tsx";
 import { TalkPanel, TypePanel, TYPE_PANEL_TITLE } from "../kit/log-entry.tsx";
-import { useRunningBlock } from "../services/now.ts";
+import { useNow } from "../services/now.ts";
 import { DesktopPlaces } from "../services/places/wifi-places.ts";
 import { CountdownBridge, NowBar, NowSummary, useOpenBlock } from "../kit/now/now-bar.tsx";
 import { useMedia, useReducedMotion } from "../kit/hooks.ts";
@@ -186,8 +186,8 @@ function AccountEntry() {
 
 /** The type panel, offering to continue what runs now. */
 function RunningTypePanel({ onDone }: { onDone(): void }) {
-  const { title } = useRunningBlock();
-  return <TypePanel running={title} onDone={onDone} />;
+  const { shown } = useNow();
+  return <TypePanel running={shown?.title ?? null} onDone={onDone} />;
 }
 
 /** The Now sheet: what runs and its actions, then the microphone and the typed log. */

@@ -22,7 +22,7 @@ import { queryKeys } from "../../lib/query-keys.ts";
 import { useStore } from "../../lib/store.ts";
 import { nameList } from "../../lib/labels.ts";
 import { useRecorder, useTypedSend, useVoiceLog } from "../../services/logs/hooks.ts";
-import { useRunningBlock } from "../../services/now.ts";
+import { useNow } from "../../services/now.ts";
 import { CLOSE_ANYWAY_MS, closeDelay, meterFactors, PREVIEW_DELAY_MS, PREVIEW_MIN_CHARS, previewOf, type Preview } from "./quick-log.ts";
 
 export const HOVER_RECHECK_MS = 1_000;
@@ -38,7 +38,8 @@ export function QuickLogScreen() {
   const platform = core.platform as Partial<PlatformAdapter>;
   const consent = useConsent();
   const catalog = useCatalog();
-  const running = useRunningBlock();
+  const nowModel = useNow();
+  const running = nowModel.shown;
   const [mode, setMode] = useState<Mode>("voice");
   const [logId, setLogId] = useState<string | null>(null);
   /** A recording the service could not take, waiting in the logs service for "Try again". */
@@ -256,11 +257,11 @@ export function QuickLogScreen() {
         </div>
       )}
 
-      {!sent && !listening && (
+      {!sent && !listening && nowModel.status === "ready" && (
         <div className="quick-log__now">
-          {running.title && <p className="small muted">Now: {running.label}</p>}
+          {running && <p className="small muted">Now: {running.also ? `${running.title} · ${running.also}` : running.title}</p>}
           <div className="chip-row" role="group" aria-label="Quick phrases">
-            {quickPhrases(running.title).map((phrase) => (
+            {quickPhrases(running?.title ?? null).map((phrase) => (
               <ChipButton key={phrase.label} onClick={() => void sendTyped(phrase.text)}>
                 {phrase.label}
               </ChipButton>

@@ -4,7 +4,8 @@ import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest
 import { queryKeys } from "../../lib/query-keys.ts";
 import { createLogsService } from "../../services/logs/logs-service.ts";
 import { answerLogWithItsId, type CoreStack, type CoreStackOptions } from "../../testing/core-stack.ts";
-import { person, project, uuid } from "../../testing/fixtures/records.ts";
+import { voiceLogSchema } from "../../client/schemas/logs.ts";
+import { person, project, uuid, voiceLog } from "../../testing/fixtures/records.ts";
 import { mountWithCore, typeInto, unmountWithCore } from "../../testing/mounted.tsx";
 import { QuickLogScreen } from "./index.tsx";
 import { closeDelay, meterFactors, normalise, previewOf } from "./quick-log.ts";
@@ -27,6 +28,7 @@ async function open(options: CoreStackOptions = {}, answer: Record<string, unkno
   return stack;
 }
 
+const text = () => document.body.textContent ?? "";
 const field = () => document.querySelector<HTMLInputElement>('input[aria-label="Type a log"]');
 const mic = () => document.querySelector<HTMLButtonElement>("button.mic")!;
 const status = () => document.querySelector('[role="status"][aria-live="polite"]')!.textContent;
@@ -89,6 +91,17 @@ describe("the quick-log box", () => {
     expect(field()!.value).toBe("lunch");
     expect(field()!.readOnly).toBe(false);
     expect(hides()).toBe(0);
+  });
+
+  it("offers to continue what runs now, read from the now model: a log just sent counts before its block comes", async () => {
+    const { core } = await open({ platform: { recorder: undefined } });
+    await until(() => expect(document.querySelector('[aria-label="Quick phrases"]')).not.toBeNull());
+    expect(text()).not.toContain("Now:");
+    const recorded = new Date(Date.now() - 60_000).toISOString();
+    const log = voiceLogSchema.parse(voiceLog({ recorded_at: recorded, parse: { ...voiceLog().parse, start: recorded } }));
+    await act(async () => core.loggedNow.take(log, Date.now()));
+    await until(() => expect(text()).toContain("Now: Quarterly report"));
+    expect([...document.querySelectorAll('[aria-label="Quick phrases"] button')].map((chip) => chip.textContent)[0]).toBe("Continue: Quarterly report");
   });
 
   it("typing a known person's alias previews them before sending", async () => {

@@ -1,20 +1,23 @@
 // The tray popup: what runs now with its actions, the day so far and what comes next, the last blocks, and the way
 // to the rest of QUV.
 import { useQuery } from "@tanstack/react-query";
+import type { LifeArea } from "../../client/schemas/catalogue.ts";
 import type { Block, PlanItem } from "../../client/schemas/timeline.ts";
 import { useAppCore, useSession, useTimeZone } from "../../core/context.tsx";
-import { useCatalog, useDay } from "../../core/day-data.ts";
+import { useCatalog, useDay, type Catalog } from "../../core/day-data.ts";
 import type { PlatformAdapter } from "../../host/adapter/types.ts";
 import { AskOnceDialog } from "../../kit/ask-once-dialog.tsx";
 import { Button } from "../../kit/button.tsx";
 import { KeyChips } from "../../kit/fields.tsx";
 import { BlockGlyph, Icon, NavIcon } from "../../kit/icons.tsx";
+import { areaCategory, categoryTint } from "../../kit/tints.ts";
 import { ConsentBlock } from "../../kit/titles.tsx";
 import { ToastRegion } from "../../kit/toast-region.tsx";
 import { titleWithAlso } from "../../lib/labels.ts";
+import { isBlockType } from "../../lib/vocabulary.ts";
 import { clockDuration, clockTime, dayOf, shortDuration } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
-import { usePaused, useNowActions, useRunningBlock } from "../../services/now.ts";
+import { useNow, useNowActions, type NowModel, type Shown } from "../../services/now.ts";
 import { dayTotals } from "../../services/areas/areas-model.ts";
 import { acceleratorKeys } from "../../shell/navigation.ts";
 
@@ -33,14 +36,56 @@ export function lastBlocks(blocks: readonly Block[], running: Block | null, now:
     .slice(0, TIMING.TRAY_RECENT_BLOCKS);
 }
 
+/** The main area of what is shown, for the tint: the running block's, else the reading's (by id or name). */
+function shownArea(shown: Shown | null, catalog: Catalog): LifeArea | null {
+  if (!shown) return null;
+  const main = shown.block?.areas.find((area) => area.role === "main");
+  if (main) return catalog.area(main.area_id) ?? null;
+  return shown.area ? (catalog.areas.find((area) => area.name === shown.area) ?? null) : null;
+}
+
+/** What runs now, from the now model: a log just sent shows at once, before its block arrives. */
+function TrayNow({ model }: { model: NowModel }) {
+  const { shown, paused, now, timeZone: zone, catalog } = model;
+  const area = shownArea(shown, catalog);
+  const title = shown ? (shown.also ? `${shown.title} · ${shown.also}` : shown.title) : paused ? (paused.what ?? "Tracking paused") : "Nothing running";
+  return (
+    <div className="tray__now" data-tint={area ? "area" : "neutral"} style={categoryTint(areaCategory(area))}>
+      <span className="tray__glyph" aria-hidden="true">
+        {paused ? (
+          <Icon name="pause" size={18} />
+        ) : !shown ? (
+          <Icon name="mic" size={18} />
+        ) : shown.block?.call ? (
+          <NavIcon name="call" size={18} />
+        ) : isBlockType(shown.type) ? (
+          <BlockGlyph type={shown.type} size={18} />
+        ) : (
+          <Icon name="mic" size={18} />
+        )}
+      </span>
+      <div className="tray__now-text">
+        <p className="tray__title">{title}</p>
+        {paused ? (
+          <p className="small muted">Paused</p>
+        ) : (
+          shown && <p className="small muted">{`${clockDuration(now - shown.since)} since ${clockTime(shown.since, zone)}`}</p>
+        )}
+      </div>
+    </div>
+  );
+}
+
 export function TrayScreen() {
   const core = useAppCore();
   const platform = core.platform as Partial<PlatformAdapter>;
   const zone = useTimeZone();
   const signedIn = useSession() === "signed_in";
   const catalog = useCatalog();
-  const { block: running, label, title, now } = useRunningBlock();
-  const { paused, since: pausedSince } = usePaused();
+  const model = useNow();
+  const { now, shown } = model;
+  const running = shown?.block ?? null;
+  const paused = model.pause;
   const actions = useNowActions();
   const day = useDay(dayOf(now, zone), zone, signedIn);
   const projectName = (id: string) => catalog.project(id)?.name;
@@ -56,22 +101,10 @@ export function TrayScreen() {
 
   const next = nextPlan(day.view.plans, now);
   const recent = lastBlocks(day.view.blocks, running, now);
-  const isCall = Boolean(running?.call) || running?.type === "meeting";
-  const start = running ? Date.parse(running.start_at) : null;
 
   return (
     <section className="surface-window tray" data-screen="tray" aria-label="QUV">
-      <div className="tray__now" data-area={running?.areas[0]?.area_id ?? "neutral"}>
-        <span className="tray__glyph" aria-hidden="true">
-          {!running ? <Icon name="mic" size={18} /> : paused ? <Icon name="pause" size={18} /> : isCall ? <NavIcon name="call" size={18} /> : <BlockGlyph type={running.type} size={18} />}
-        </span>
-        <div className="tray__now-text">
-          <p className="tray__title">{running ? label : "Nothing running"}</p>
-          {running && start !== null && (
-            <p className="small muted">{paused ? "Paused" : `${clockDuration(now - start)} since ${clockTime(start, zone)}`}</p>
-          )}
-        </div>
-      </div>
+      <TrayNow model={model} />
 
       <div className="tray__actions">
         {paused ? (
@@ -83,7 +116,7 @@ export function TrayScreen() {
             Pause
           </Button>
         )}
-        <Button size="sm" disabled={!running || actions.busy === "stop"} onClick={() => running && title && void actions.stop(running, title)}>
+        <Button size="sm" disabled={!running || actions.busy === "stop"} onClick={() => running && shown && void actions.stop(running, shown.title)}>
           Stop
         </Button>
         <Button size="sm" variant="primary" onClick={openLog}>
@@ -95,7 +128,6 @@ export function TrayScreen() {
         Today so far {shortDuration(dayTotals(day.view.blocks, day.range.from, now).total)}
         {next && ` · next: ${next.title} at ${clockTime(Date.parse(next.start_at), zone)}`}
       </p>
-      {pausedSince !== null && paused && <span className="sr-only">Tracking paused since {clockTime(pausedSince, zone)}</span>}
 
       <ConsentBlock />
 

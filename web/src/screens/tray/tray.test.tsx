@@ -4,7 +4,8 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Block } from "../../client/schemas/timeline.ts";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
-import { at, block, planItem, v7 } from "../../testing/fixtures/records.ts";
+import { voiceLogSchema } from "../../client/schemas/logs.ts";
+import { at, block, lifeArea, planItem, v7, voiceLog } from "../../testing/fixtures/records.ts";
 import { shortDuration } from "../../lib/time.ts";
 import { lastBlocks, nextPlan, TrayScreen } from "./index.tsx";
 import { until } from "../../testing/until.ts";
@@ -18,10 +19,11 @@ afterEach(() => {
 
 const now = Date.parse(at("10:30"));
 
-async function open(blocks: Record<string, unknown>[] = []) {
+async function open(blocks: Record<string, unknown>[] = [], setUp: (service: CoreStack["service"]) => void = () => {}) {
   vi.useFakeTimers({ toFake: ["Date"], now });
   stack = await mountWithCore(<TrayScreen />, { host: { label: "tray" }, now: () => Date.now() }, ({ service }) => {
     for (const entry of blocks) service.account().blocks.set(String(entry.id).toLowerCase(), entry as Block);
+    setUp(service);
   });
   return stack;
 }
@@ -44,6 +46,30 @@ describe("the tray popup", () => {
     await until(() => expect(service.requestsOf("patchBlock")).toHaveLength(1));
     expect((service.requestsOf("patchBlock")[0]!.body as { changes: unknown }).changes).toEqual({ end_at: at("10:30") });
     await until(() => expect(stack!.core.toasts.getState().toasts.map((toast) => toast.text)[0]).toBe("Stopped Quarterly report at 4:00 PM."));
+  });
+
+  it("shows a log just sent at once, before its block arrives, with nothing to stop yet", async () => {
+    const { core } = await open();
+    await until(() => expect(text()).toContain("Nothing running"));
+    const log = voiceLogSchema.parse(voiceLog({ recorded_at: at("10:28"), parse: { ...voiceLog().parse, start: at("10:28") } }));
+    await act(async () => core.loggedNow.take(log, now));
+    await until(() => expect(document.querySelector(".tray__title")?.textContent).toBe("Quarterly report"));
+    expect(text()).toContain("0:02:00 since 3:58 PM");
+    expect(button("Stop").disabled).toBe(true);
+  });
+
+  it.each([
+    ["a meeting from the calendar", {}, "glyph"],
+    ["a call", { call: { event_id: v7(801), state: "ended" } }, "nx-icon"],
+  ])("draws %s with its own glyph, tinted by its area", async (_, fields, glyph) => {
+    const area = lifeArea();
+    await open([block({ id: v7(1), type: "meeting", start_at: at("10:00"), end_at: at("10:45"), title: "Sync", areas: [{ area_id: area.id, role: "main", reason: null, origin: "rule" }], ...fields })], (service) =>
+      service.account().catalogue.set("life_areas", new Map([[area.id, area]])),
+    );
+    await until(() => expect(document.querySelector(".tray__title")?.textContent).toBe("Sync"));
+    expect(document.querySelector(".tray__glyph svg")?.getAttribute("class")).toContain(glyph);
+    await until(() => expect(document.querySelector<HTMLElement>(".tray__now")!.dataset.tint).toBe("area"));
+    expect(document.querySelector<HTMLElement>(".tray__now")!.style.getPropertyValue("--cf")).toMatch(/^var\(--quv-category-\w+-fill\)$/);
   });
 
   it("pauses tracking on every device, then offers to resume", async () => {
