@@ -8,6 +8,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { registerBuildScreens } from "../testing/screens.ts";
 import { createCoreStack, type CoreStack } from "../testing/core-stack.ts";
 import { until } from "../testing/until.ts";
+import { block, capturedMeeting, v7 } from "../testing/fixtures/records.ts";
 import { QuvApp } from "./app.tsx";
 import { keyAction, stepBlock, type KeyContext } from "./keyboard.ts";
 import { acceleratorKeys, modifierLabel, owns, places, readSidebar, sortAreas } from "./navigation.ts";
@@ -291,5 +292,45 @@ describe("keys", { timeout: 30_000 }, () => {
 
     await key(window, { key: "?" });
     expect(text()).toContain("Single keys work when you aren’t typing.");
+  });
+});
+
+describe("the side navigation's foot and marks", { timeout: 30_000 }, () => {
+  const card = () => document.querySelector(".nav-now");
+  const cardButton = (label: string) => [...(card()?.querySelectorAll("button") ?? [])].find((button) => button.textContent === label);
+
+  it("shows what runs and for how long off Today, pauses tracking from it, and leaves Today and the timeline to their own", async () => {
+    const now = Date.now();
+    const minute = Math.floor(now / 60_000) * 60_000;
+    const history = await mount("/plans", {
+      before: ({ service }) => {
+        const running = block({ id: v7(1), title: "Quarterly report", start_at: new Date(minute - 65 * 60_000).toISOString(), end_at: new Date(minute).toISOString() });
+        service.account().blocks.set(v7(1), running as never);
+      },
+    });
+    await waitFor(() => expect(card()?.querySelector(".nav-now__title")?.textContent).toBe("Quarterly report"));
+    expect(card()!.textContent).toMatch(/for 1 h 0[56] m/);
+    await act(async () => cardButton("Pause tracking")!.click());
+    await waitFor(() => expect(cardButton("Resume tracking")).toBeDefined());
+    expect(card()!.querySelector(".nav-now__title")?.textContent).toBe("Paused");
+    expect(stack!.service.requestsOf("updateSettings").map((request) => request.body)).toEqual([{ tracking: { paused: true } }]);
+
+    await act(async () => history.push("/today"));
+    await waitFor(() => expect(card()).toBeNull());
+  });
+
+  it("marks Meetings live now while a meeting is being captured", async () => {
+    await mount("/plans", {
+      before: ({ service }) => service.on("meetings", () => ({ json: { meetings: [capturedMeeting({ ended_at: null })], next_before: null } })),
+    });
+    await waitFor(() => expect(document.querySelector('nav.sidenav a[href="/meetings"]')?.textContent).toBe("Meetingslive now"));
+  });
+
+  it("has no live mark when every meeting has ended", async () => {
+    await mount("/plans", {
+      before: ({ service }) => service.on("meetings", () => ({ json: { meetings: [capturedMeeting()], next_before: null } })),
+    });
+    await waitFor(() => expect(stack!.service.requestsOf("meetings").length).toBeGreaterThan(0));
+    expect(document.querySelector('nav.sidenav a[href="/meetings"]')?.textContent).toBe("Meetings");
   });
 });

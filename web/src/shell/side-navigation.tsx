@@ -1,13 +1,18 @@
 // The wide window's side navigation: the brand, search and fold buttons, the log button, the places with their keys,
 // the groups of days, areas and finding, and at its foot settings and the account with its sync state.
 import { Link } from "@tanstack/react-router";
-import { useMemo, type ReactNode } from "react";
+import { useEffect, useMemo, type ReactNode } from "react";
 import { useAppCore, useMe, useTick, useTimeZone } from "../core/context.tsx";
 import { useCatalog, useDay } from "../core/day-data.ts";
 import { Button } from "../kit/button.tsx";
 import { cx } from "../kit/class-join.ts";
 import { KeyChips } from "../kit/fields.tsx";
-import { BrandMark, NavIcon } from "../kit/icons.tsx";
+import { useNowOpener } from "../kit/contexts.ts";
+import { BlockGlyph, BrandMark, NavIcon } from "../kit/icons.tsx";
+import { isBlockType } from "../lib/vocabulary.ts";
+import { useLiveMeeting } from "../services/meetings/data.ts";
+import { queryKeys } from "../lib/query-keys.ts";
+import { useNow, useNowActions } from "../services/now.ts";
 import type { LifeArea } from "../client/schemas/catalogue.ts";
 import { useStore } from "../lib/store.ts";
 import { dayTotals } from "../services/areas/areas-model.ts";
@@ -36,7 +41,20 @@ export function NavLink({ item, to, path, rail = false, keys, onChoose, label }:
   );
 }
 
-export function NavEntries({ items, path, hasRoute, onChoose }: { items: readonly NavItem[]; path: string; hasRoute: (path: string) => boolean; onChoose?: () => void }) {
+export function NavEntries({
+  items,
+  path,
+  hasRoute,
+  onChoose,
+  marks,
+}: {
+  items: readonly NavItem[];
+  path: string;
+  hasRoute: (path: string) => boolean;
+  onChoose?: () => void;
+  /** A mark after an entry's label, by the entry's id. */
+  marks?: Partial<Record<string, ReactNode>>;
+}) {
   return (
     <ul className="nav-list">
       {items.map((item) => {
@@ -51,7 +69,13 @@ export function NavEntries({ items, path, hasRoute, onChoose }: { items: readonl
                 <span className="chip">Coming</span>
               </span>
             ) : (
-              <NavLink item={item} to={to} path={path} {...(onChoose ? { onChoose } : {})} />
+              <NavLink
+                item={item}
+                to={to}
+                path={path}
+                {...(onChoose ? { onChoose } : {})}
+                {...(marks?.[item.id] ? { label: <>{item.label}{marks[item.id]}</> } : {})}
+              />
             )}
           </li>
         );
@@ -131,6 +155,61 @@ export interface NavProps {
   microphone: boolean;
 }
 
+/** The Meetings entry's mark while a meeting is being captured; a change of the timeline reads the newest page again. */
+function LiveNowMark() {
+  const core = useAppCore();
+  useEffect(
+    () =>
+      core.onLiveMessage((message) => {
+        if (message.type === "timeline_changed") void core.queryClient.invalidateQueries({ queryKey: queryKeys.meetingsList("all") });
+      }),
+    [core],
+  );
+  const live = useLiveMeeting();
+  if (!live) return null;
+  return (
+    <span className="nav-live">
+      <span className="nav-live__dot" aria-hidden="true" />
+      <span className="nav-live__word">live now</span>
+    </span>
+  );
+}
+
+/** Whether the path is Today or the day's timeline, where what runs already shows large. */
+const showsNow = (path: string) => ["today", "timeline"].includes(path.split("/")[1] ?? "");
+
+/** What runs now and for how long, or that tracking is paused, with the pause or resume button. */
+export function RunningNowCard() {
+  const model = useNow();
+  const actions = useNowActions();
+  const { openNow } = useNowOpener();
+  const { shown, paused, now } = model;
+  const title = paused ? "Paused" : shown ? (shown.also ? `${shown.title} · ${shown.also}` : shown.title) : "Nothing running";
+  const detail = paused ? (paused.what ? `after ${paused.what}` : null) : shown ? `for ${shortDuration(now - shown.since)}` : null;
+  return (
+    <div className="nav-now" data-state={paused ? "paused" : shown ? "running" : "idle"}>
+      <button type="button" className="nav-now__main press" onClick={openNow} aria-label={`${title}${detail ? `, ${detail}` : ""}. Open Now.`}>
+        <span className="nav-now__glyph" aria-hidden="true">
+          {paused ? <NavIcon name="pause" size={16} /> : shown && isBlockType(shown.type) ? <BlockGlyph type={shown.type} size={14} /> : <NavIcon name="mic" size={16} />}
+        </span>
+        <span className="nav-now__text" aria-hidden="true">
+          <span className="nav-now__title">{title}</span>
+          {detail && <span className="xs muted num">{detail}</span>}
+        </span>
+      </button>
+      {model.pause ? (
+        <Button size="sm" variant="quiet" className="nav-now__action" disabled={actions.busy === "resume"} onClick={() => void actions.resume()}>
+          Resume tracking
+        </Button>
+      ) : (
+        <Button size="sm" variant="quiet" className="nav-now__action" disabled={actions.busy === "pause"} onClick={() => void actions.pause()}>
+          Pause tracking
+        </Button>
+      )}
+    </div>
+  );
+}
+
 export function SideNavigation({ path, signedIn, hasRoute, mod, onLog, microphone, sidebar, setSidebar }: NavProps & { sidebar: SidebarState; setSidebar: (change: (state: SidebarState) => SidebarState) => void }) {
   const core = useAppCore();
   const { areas } = useCatalog();
@@ -175,7 +254,7 @@ export function SideNavigation({ path, signedIn, hasRoute, mod, onLog, microphon
         })}
       </ul>
       <Group id="days" label="Your days" open={sidebar.groups.days} onToggle={() => toggle("days")}>
-        <NavEntries items={wideDays} path={path} hasRoute={hasRoute} />
+        <NavEntries items={wideDays} path={path} hasRoute={hasRoute} marks={signedIn ? { meetings: <LiveNowMark /> } : {}} />
       </Group>
       {signedIn && (
         <Group id="areas" label="Areas" open={sidebar.groups.areas} onToggle={() => toggle("areas")}>
@@ -186,6 +265,7 @@ export function SideNavigation({ path, signedIn, hasRoute, mod, onLog, microphon
         <NavEntries items={findItems} path={path} hasRoute={hasRoute} />
       </Group>
       <div className="sidenav__foot">
+        {signedIn && !showsNow(path) && <RunningNowCard />}
         {itemTarget(settingsItem, hasRoute) && (
           <NavLink item={settingsItem} to={itemTarget(settingsItem, hasRoute)!} path={path} keys={[mod, ","]} />
         )}
