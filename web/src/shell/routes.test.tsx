@@ -70,8 +70,6 @@ describe("routes", { timeout: 30_000 }, () => {
     ["/more", "/you"],
     ["/page/person/42c5e3a0-0000-4000-8000-000000000001", "/people/42c5e3a0-0000-4000-8000-000000000001"],
     ["/page/group/42c5e3a0-0000-4000-8000-000000000001", "/people/group/42c5e3a0-0000-4000-8000-000000000001"],
-    ["/page/project/42c5e3a0-0000-4000-8000-000000000001", "/projects/42c5e3a0-0000-4000-8000-000000000001"],
-    ["/page/area/42c5e3a0-0000-4000-8000-000000000001", "/areas/42c5e3a0-0000-4000-8000-000000000001"],
   ])("%s lands on %s", async (from, to) => {
     const history = await mount(from);
     await waitFor(() => expect(at(history)).toBe(to));

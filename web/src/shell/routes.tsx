@@ -165,8 +165,6 @@ export function buildRouteTree(): AnyRoute {
     inApp("/more", { beforeLoad: () => go("/you") }),
     inApp("/page/person/$id", { beforeLoad: ({ params }: { params: { id: string } }) => go(`/people/${params.id}`) }),
     inApp("/page/group/$id", { beforeLoad: ({ params }: { params: { id: string } }) => go(`/people/group/${params.id}`) }),
-    inApp("/page/project/$id", { beforeLoad: ({ params }: { params: { id: string } }) => go(`/projects/${params.id}`) }),
-    inApp("/page/area/$id", { beforeLoad: ({ params }: { params: { id: string } }) => go(`/areas/${params.id}`) }),
     inApp("/page/$kind/$id", { component: shows("entity-page", "PageScreen") }),
     inApp("/insights", { beforeLoad: ({ search }: { search: AnyProps }) => go("/areas", viewSearch(search)) }),
     inApp("/week", { beforeLoad: () => go("/areas", { view: "week" }) }),

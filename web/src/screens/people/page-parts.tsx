@@ -8,27 +8,16 @@ import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { useCatalog } from "../../core/day-data.ts";
 import { BlockGlyph } from "../../kit/icons.tsx";
 import { MomentSheet } from "../../kit/moments.tsx";
-import { addDays, clockTime, dayOf, dayRange, shortDayLabel } from "../../lib/time.ts";
+import { clockTime, dayOf, dayRange } from "../../lib/time.ts";
 import { timeWithin } from "../../services/people/page-view.ts";
 import { blockTypeWords } from "../../lib/vocabulary.ts";
 import { Failed, Figures, Section, SkeletonRows } from "../../kit/page-view.tsx";
-import { pageRoute } from "../../lib/page-links.ts";
+import { dayWord, itemPath, pageRoute } from "../../lib/page-links.ts";
 
 export type PageAnswer = z.infer<typeof pageSchema>;
 export type RecentItem = PageAnswer["recent"][number];
 
-/** Where a block or a plan item opens: on Today when it is today's, else on its day. */
-export function itemPath(kind: "blocks" | "plan", id: string, at: number, now: number, zone: string): string {
-  const day = dayOf(at, zone);
-  return day === dayOf(now, zone) ? `/today/${kind}/${id}` : `/day/${day}/${kind}/${id}`;
-}
-
-/** "Today", "Yesterday" or the short day label. */
-export function dayWord(day: string, today: string): string {
-  if (day === today) return "Today";
-  if (day === addDays(today, -1)) return "Yesterday";
-  return shortDayLabel(day);
-}
+export { dayWord, itemPath };
 
 export function NameLink({ kind, id, name, chip = false }: { kind: "person" | "project" | "group"; id: string; name: string; chip?: boolean }) {
   return (
