@@ -95,6 +95,8 @@ it.each([
   let contentHeight = 90;
   container.getBoundingClientRect = () => ({ height: contentHeight }) as DOMRect;
   await act(async () => mount(container).render(<SmallWindowRoot kind={kind} core={core} container={container} />));
+  // The screen loads on first use; waiting for it inside act keeps its arrival from rendering outside of it.
+  await until(() => expect(container.querySelector("[data-screen]")).not.toBeNull(), 10_000);
   await settle();
 
   const steps: { height: number; size: { width: number; height: number } | null }[] = [];
