@@ -33,7 +33,7 @@ web/dist/index.html: $(STAMP) $(WEB_INPUTS)
 	@touch $@
 
 # The stand-in service is the interface's service (web/src/testing/fake-service), bundled for Node.
-STAND_IN := tools/stand-in/dist/stand-in.js
+STAND_IN := tools/stand-in/dist/stand-in.cjs
 
 stand-in-bundle: $(STAND_IN)
 

@@ -1,5 +1,6 @@
-// Builds the stand-in service (src/testing/fake-service/server/entry.ts) into one module for Node, which
-// tools/stand-in/server.js loads. Only `ws` stays outside: the stand-in's own package provides it.
+// Builds the stand-in service (src/testing/fake-service/server/entry.ts) into one CommonJS file for Node, which
+// tools/stand-in/load.js compiles with a code cache (the tests start the stand-in hundreds of times). The
+// WebSocket library is handed in by the stand-in's own package.
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vite";
 
@@ -10,9 +11,9 @@ export default defineConfig({
     outDir: fileURLToPath(new URL("../tools/stand-in/dist", import.meta.url)),
     emptyOutDir: true,
     target: "node20",
-    minify: false,
+    minify: true,
     sourcemap: false,
-    rollupOptions: { output: { entryFileNames: "stand-in.js", format: "es" } },
+    rollupOptions: { output: { entryFileNames: "stand-in.cjs", format: "cjs" } },
   },
-  ssr: { noExternal: true, external: ["ws"] },
+  ssr: { noExternal: true },
 });

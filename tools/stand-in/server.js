@@ -7,11 +7,9 @@
 //
 // The service itself is TypeScript in web/src/testing/fake-service/, which the web build bundles into dist/.
 // With --stdin-lifeline it ends when its standard input closes, so a test that dies does not leave it behind.
-import { existsSync, readFileSync, readlinkSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { WebSocketServer } from 'ws';
+import { readFileSync, readlinkSync } from 'node:fs';
 
-const bundle = fileURLToPath(new URL('./dist/stand-in.js', import.meta.url));
+import { NOT_BUILT, loadService } from './load.js';
 
 function parseArgs(argv) {
   const args = { port: 0, host: '127.0.0.1', demoCode: null, verbose: false, lifeline: false };
@@ -41,11 +39,9 @@ try {
   process.stderr.write(`quv-stand-in: ${error.message}\n`);
   process.exit(2);
 }
-if (!existsSync(bundle)) {
-  process.stderr.write(
-    'quv-stand-in: the service is not built yet: run `make stand-in-bundle` at the top of the checkout ' +
-      '(or `npm run build:stand-in` in web/), which writes tools/stand-in/dist/stand-in.js\n',
-  );
+const service = loadService();
+if (!service) {
+  process.stderr.write(`quv-stand-in: ${NOT_BUILT}\n`);
   process.exit(2);
 }
 
@@ -71,9 +67,9 @@ function machineZone() {
 
 // A reader that went away (a closed pipe) is no reason to fail: the lines are only for it.
 process.stdout.on('error', () => {});
-const { createStandIn } = await import(bundle);
-const standIn = createStandIn({
-  WebSocketServer,
+const standIn = service.createStandIn({
+  // Most runs never open the live socket: its library loads on the first handshake.
+  WebSocketServer: async () => (await import('ws')).WebSocketServer,
   verbose: args.verbose,
   zone: machineZone(),
   ...(args.demoCode ? { demoCode: args.demoCode } : {}),
@@ -83,6 +79,7 @@ const { demo, fresh } = standIn.accounts;
 process.stdout.write(`QUV_STANDIN_LISTENING ${url}\n`);
 process.stdout.write(`QUV_STANDIN_DEMO email=${demo.user.email} code=${demo.code}\n`);
 process.stdout.write(`QUV_STANDIN_NEW email=${fresh.user.email} code=${fresh.code}\n`);
+service.saveCache();
 
 const stop = () => standIn.close().then(() => process.exit(0));
 process.on('SIGTERM', stop);

@@ -2,11 +2,14 @@
 // small client that sends the desktop's client headers.
 import { WebSocketServer } from 'ws';
 
-import { createStandIn } from '../dist/stand-in.js';
+import { NOT_BUILT, loadService } from '../load.js';
+
+const service = loadService();
+if (!service) throw new Error(NOT_BUILT);
 
 export async function startStandIn(options = {}) {
   const printed = [];
-  const standIn = createStandIn({ print: (line) => printed.push(line), WebSocketServer, ...options });
+  const standIn = service.createStandIn({ print: (line) => printed.push(line), WebSocketServer, ...options });
   const base = await standIn.listen();
   const call = async (method, path, { body, token, headers = {}, raw = false } = {}) => {
     const init = { method, headers: { 'x-client-time': String(Date.now()), ...headers } };

@@ -1,8 +1,14 @@
 // Days and wall-clock times in an account's zone, as the service counts them (its days, weeks and seeds).
 
 const formats = new Map<string, Intl.DateTimeFormat>();
+// Zones that are UTC all year: read without the date library, whose first use costs a start of the stand-in dearly.
+const UTC_ZONES = new Set(["UTC", "Etc/UTC", "Etc/GMT", "GMT", "Etc/Universal", "Universal", "Etc/Zulu", "Zulu", "Etc/UCT", "UCT"]);
 
 export function partsIn(zone: string, instant: number) {
+  if (UTC_ZONES.has(zone)) {
+    const date = new Date(instant);
+    return { day: date.toISOString().slice(0, 10), hour: date.getUTCHours(), minute: date.getUTCMinutes(), second: date.getUTCSeconds() };
+  }
   let format = formats.get(zone);
   if (!format) formats.set(zone, (format = formatIn(zone)));
   const parts = Object.fromEntries(format.formatToParts(new Date(instant)).map((part) => [part.type, part.value]));

@@ -25,6 +25,9 @@ export interface WebSocketServerLike {
 
 export type WebSocketServerClass = new (options: { noServer: true; perMessageDeflate: false; maxPayload: number }) => WebSocketServerLike;
 
+/** The WebSocket server class, or a loader of it: most runs never open the live socket, so it loads on first use. */
+export type WebSocketServerSource = WebSocketServerClass | (() => Promise<WebSocketServerClass>);
+
 interface Connection {
   id: number;
   ws: SocketLike;
@@ -53,14 +56,22 @@ export class Live {
     throw new Error("the live socket has no request log");
   };
   private nextId = 1;
-  private readonly wss: WebSocketServerLike | null;
+  private wss: Promise<WebSocketServerLike | null> | null = null;
 
   constructor(
     private readonly service: FakeService,
     private readonly scripts: Scripts,
-    WebSocketServer: WebSocketServerClass | undefined,
-  ) {
-    this.wss = WebSocketServer ? new WebSocketServer({ noServer: true, perMessageDeflate: false, maxPayload: 1024 * 1024 }) : null;
+    private readonly source: WebSocketServerSource | undefined,
+  ) {}
+
+  private server(): Promise<WebSocketServerLike | null> {
+    this.wss ??= (async () => {
+      if (!this.source) return null;
+      // A class is a function too; a loader is an arrow function, which has no prototype.
+      const WebSocketServer = this.source.prototype ? (this.source as WebSocketServerClass) : await (this.source as () => Promise<WebSocketServerClass>)();
+      return new WebSocketServer({ noServer: true, perMessageDeflate: false, maxPayload: 1024 * 1024 });
+    })();
+    return this.wss;
   }
 
   upgrade(req: http.IncomingMessage, socket: Duplex, head: Buffer): void {
@@ -103,13 +114,14 @@ export class Live {
       done(401);
       return refuse(socket, 401);
     }
-    if (!this.wss) {
+    const wss = await this.server();
+    if (!wss) {
       done(503);
       return refuse(socket, 503, { error: "unavailable", message: "This stand-in runs without a live socket." });
     }
     const userId = caller.account.user.id;
     entry.user_id = userId;
-    this.wss.handleUpgrade(req, socket, head, (ws) => {
+    wss.handleUpgrade(req, socket, head, (ws) => {
       done(101);
       const connection: Connection = { id: this.nextId++, ws, userId, token, opened_at_ms: this.service.now(), received: [] };
       this.connections.add(connection);

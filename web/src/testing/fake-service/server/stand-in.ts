@@ -9,7 +9,7 @@ import { FakeService, type Caller, type IncomingPart, type IncomingRequest, type
 import { seedAccounts, DEMO_CODE, type SeededAccounts } from "../seed/index.ts";
 import { DEFAULT_CONFIG } from "../sessions.ts";
 import { registerControl } from "./control.ts";
-import { Live, type WebSocketServerClass } from "./live.ts";
+import { Live, type WebSocketServerSource } from "./live.ts";
 import { Scripts, type Script } from "./scripts.ts";
 import { signInRoutes } from "./sign-in-routes.ts";
 import { Updates } from "./updates.ts";
@@ -22,8 +22,8 @@ export interface StandInOptions {
   /** The seeded accounts' zone; default this machine's (as the runtime reads it). */
   zone?: string;
   verbose?: boolean;
-  /** The WebSocket server class (the `ws` package's); without it the live socket answers 503. */
-  WebSocketServer?: WebSocketServerClass;
+  /** The WebSocket server class (the `ws` package's) or its loader; without it the live socket answers 503. */
+  WebSocketServer?: WebSocketServerSource;
 }
 
 /** One request as the stand-in logged it. */
