@@ -310,7 +310,10 @@ export function overlaps(page: Page, selector: string, aside?: string): Promise<
 export function frame(page: Page): Promise<Frame> {
   return run(page, (h) => {
     const main = document.querySelector("#main") ?? document.body;
-    const row = Array.from(main.querySelectorAll(".page__title-row")).find((entry) => h.visible(entry) && Array.from(entry.children).some((child) => h.visible(child) && !h.srOnly(child)));
+    // The screen's own header, not a pane's beside a list.
+    const row = Array.from(main.querySelectorAll(".page__title-row")).find(
+      (entry) => !entry.closest(".page--pane") && h.visible(entry) && Array.from(entry.children).some((child) => h.visible(child) && !h.srOnly(child)),
+    );
     const title = row ?? Array.from(main.querySelectorAll("h1")).find((heading) => h.visible(heading) && !h.srOnly(heading)) ?? null;
     const titleRect = title ? title.getBoundingClientRect() : null;
     const painted = (element: Element) => {

@@ -8,7 +8,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import { SEEDED_NOW } from "../src/testing/seeded-day.ts";
+import { SEEDED_AREAS, SEEDED_NOW, SEEDED_PEOPLE } from "../src/testing/seeded-day.ts";
 import { frame, overlaps, pageChecks, type Frame, type Offender } from "./checks.ts";
 import { launchChromium, preparePageIn, servePage, visit } from "./harness.ts";
 
@@ -52,6 +52,14 @@ const screens = [
   { name: "journal", path: "/journal", ready: '#main h1:text-is("Journal")' },
   { name: "you", path: "/you", ready: '#main h1:text-is("You")' },
   { name: "settings", path: "/settings", ready: '#main h1:text-is("Settings")' },
+  { name: "find", path: "/find", ready: '#main h1:text-matches("^(Find|Ask)$")' },
+  { name: "projects", path: "/projects", ready: '#main h1:text-is("Projects")' },
+  { name: "connections", path: "/connections", ready: "#main #connections" },
+  { name: "connection", path: "/connections/github", ready: "#main #connection" },
+  { name: "timesheet", path: "/timesheet", ready: '#main h1:has-text("Timesheet")' },
+  { name: "insights", path: "/areas/insights", ready: '#main h1:text-is("Insights")' },
+  { name: "area", path: `/areas/${SEEDED_AREAS[0]!.id}`, ready: "#main .area-page, #main [class*=area-page]" },
+  { name: "person", path: `/people/${SEEDED_PEOPLE[0]!.id}`, ready: '#main :is(h1, h2):text-is("Priya Raman")' },
 ];
 
 /** What a view was drawn with: a theme that fixes the sky for the next look, the system's scheme for classic. */
@@ -109,6 +117,9 @@ describe.each(views)("the main screens at $width px, $look look, $scheme", (view
       const found = await pageChecks(page);
       if (screen.name === "timeline") found.marksCross = await overlaps(page, ".tl-flag, .moment-mark, .tl-hours__mark, .tl-now__time, .tl-piece--labelled", ".tl-aside");
       if (screen.name === "today") found.marksCross = await overlaps(page, ".tl-desk__hours > li, .tl-desk__now > span");
+      // Search is in the header of every screen on the desk, once; not on narrow windows, and not on Find itself.
+      const searches = await page.locator(".page__search").count();
+      if (searches !== (view.width >= 900 && screen.name !== "find" ? 1 : 0)) found.search = [{ element: ".page__search", detail: `${searches} on the screen` }];
       note(screen.name, found);
       frames[screen.name] = await frame(page);
       if (screen.name === "timeline") {
@@ -126,5 +137,31 @@ describe.each(views)("the main screens at $width px, $look look, $scheme", (view
     expect(Object.fromEntries(titled.map((entry) => [entry[0], header(entry)]))).toEqual(Object.fromEntries(titled.map(([name]) => [name, header(titled[0]!)])));
     const gutter = frames.today!.gutterLeft;
     expect(Object.fromEntries(Object.entries(frames).map(([name, found]) => [name, found.gutterLeft]))).toEqual(Object.fromEntries(Object.keys(frames).map((name) => [name, gutter])));
+  });
+});
+
+describe("the desk's day", () => {
+  it("names every piece in sight, a long one that began above the scrolled view too", { timeout: 60_000 }, async () => {
+    errors = [];
+    // A new account: the only piece is the stretch without data since the first device began reporting.
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await visit(page, server.url, { scenario: { label: "main", service: {} }, path: "/" });
+    await page.locator(".tl-desk__item").first().waitFor();
+    const unnamed = await page.evaluate(() => {
+      const view = document.querySelector(".tl-desk__scroll")!.getBoundingClientRect();
+      const head = document.querySelector(".tl-desk__head")!.getBoundingClientRect();
+      return Array.from(document.querySelectorAll<HTMLElement>(".tl-desk__item"))
+        .filter((item) => {
+          const box = item.getBoundingClientRect();
+          return box.bottom > head.bottom + 24 && box.top < view.bottom && box.height >= 24;
+        })
+        .filter((item) => {
+          const label = item.querySelector(".tl-piece__label")?.getBoundingClientRect();
+          return !label || label.top < head.bottom - 1 || label.bottom > view.bottom;
+        })
+        .map((item) => item.querySelector("button")?.getAttribute("aria-label") ?? item.outerHTML.slice(0, 80));
+    });
+    expect(unnamed).toEqual([]);
+    expect(errors).toEqual([]);
   });
 });

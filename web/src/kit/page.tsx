@@ -1,18 +1,14 @@
 // The page scaffold every screen of the main window uses: one header (back link, icon, title, small title and note
 // on the left; the actions and the search button on the right) and the content, both starting at the same gutter on
 // every screen; and the split view of a list with a detail beside it. A page inside another page (a detail beside
-// its list) is a pane: its title is a second-level heading, and it adds no second search button or gutter.
+// its list) is a pane: its title is a second-level heading, and it adds no second search button, gutter or way back.
 import { Link } from "@tanstack/react-router";
 import { createContext, useContext, useEffect, useState, type ReactNode } from "react";
 import { cx } from "./class-join.ts";
 import { useSearchOpener } from "./contexts.ts";
 import { KeyChips } from "./fields.tsx";
-import { useMedia } from "./hooks.ts";
 import { Icon } from "./icons.tsx";
 import { BEHIND_TEXT, useBehind } from "./titles.tsx";
-
-/** The desk width, at which a split view shows its list beside the detail. */
-export const DESK_QUERY = "(min-width: 900px)";
 
 export interface PageHeaderProps {
   title: ReactNode;
@@ -72,10 +68,9 @@ function useScrolled(): [(element: HTMLElement | null) => void, boolean] {
 export function PageHeader({ title, hideTitle = false, titleSmall, note, weather, icon, back, actions, search: searchable = true }: PageHeaderProps) {
   const pane = useInPage();
   const opener = useSearchOpener();
-  const desk = useMedia(DESK_QUERY);
   const behind = useBehind();
-  // A pane beside its list needs no way back to it; on a narrow window the list is behind the pane.
-  const backLink = back && !(pane && desk) ? back : null;
+  // A pane sits beside its list, which is the way back.
+  const backLink = back && !pane ? back : null;
   const search = searchable && !pane ? opener : null;
   const Heading = pane ? "h2" : "h1";
   const noteLine = [note, weather].filter((part) => part !== undefined && part !== null && part !== "");

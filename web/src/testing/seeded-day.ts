@@ -35,6 +35,8 @@ const priya = person({ id: uuid(2301), name: "Priya Raman", aliases: ["Priya"], 
 const nils = person({ id: uuid(2302), name: "Nils Berg", aliases: ["Nils"], relationship: "colleague" });
 const mom = person({ id: uuid(2303), name: "Mom", relationship: "family", area_id: areaId("relationships") });
 
+export const SEEDED_PEOPLE = [priya, nils, mom];
+
 let sequence = 0;
 const next = () => v7(3000 + ++sequence);
 

@@ -78,6 +78,25 @@ const button = (label: string) => [...document.querySelectorAll("button")].find(
 const cardText = (title: string) => document.querySelector(`section[aria-label="${title}"]`)?.textContent ?? "";
 
 describe("the admin area", { timeout: 30_000 }, () => {
+  it.each([
+    { case: "the sections fail", fail: "adminSections" as const, path: "/admin", heading: "Admin" },
+    { case: "a section fails", fail: "adminSection" as const, path: "/admin/ops", heading: "Service health" },
+  ])("has one h1 when $case", async ({ fail, path, heading }) => {
+    const history = createMemoryHistory({ initialEntries: [path] });
+    stack = await showApp(path, {
+      now: NOW,
+      history,
+      setUp: (made) => {
+        const account = made.service.account();
+        account.me = { ...account.me, is_admin: true };
+        made.service.on("adminSections", () => ({ json: sections }));
+        made.service.on(fail, () => ({ status: 500, json: { error: "internal", message: "Broken." } }));
+      },
+    });
+    await waitFor(() => expect(document.querySelector('[role="alert"]')).not.toBeNull());
+    expect([...document.querySelectorAll("h1")].map((one) => one.textContent)).toEqual([heading]);
+  });
+
   it("is not there for an account that is not an administrator", async () => {
     await render("/admin", false);
     await waitFor(() => expect(text()).toContain("Nothing here"));

@@ -23,9 +23,11 @@ const READ_TICK_MS = 30_000;
 
 const builtInTesters: AdminSectionSummary = { id: TESTERS_SECTION, title: "Testers", summary: "", group: "testers", windowed: false };
 
-function Failure({ offline, text, retry }: { offline: boolean; text: string; retry(): void }) {
+/** A failure in place of the admin area or its section list is still a view with its title; in a section, under its. */
+function Failure({ offline, text, retry, titled = true }: { offline: boolean; text: string; retry(): void; titled?: boolean }) {
   return (
     <div className="admin-failure" role="alert">
+      {titled && <h1 className="quv-title">{T.title}</h1>}
       <p>{offline ? T.offline : text}</p>
       <Button onClick={retry}>{T.tryAgain}</Button>
     </div>
@@ -67,11 +69,21 @@ function AdminArea() {
       <AdminNav entries={entries} links={sections.data?.links ?? []} current={current} />
       <main className="admin-main" id="main" tabIndex={-1}>
         {status === "loading" ? (
-          <div className="admin-skeleton" role="status" aria-busy="true" aria-label={T.loading} />
+          <>
+            <h1 className="sr-only">{T.title}</h1>
+            <div className="admin-skeleton" role="status" aria-busy="true" aria-label={T.loading} />
+          </>
         ) : status !== "ready" ? (
           <Failure offline={status === "offline"} text={T.loadFailed} retry={() => void sections.refetch()} />
         ) : !chosen ? (
-          current === undefined ? null : <p>{T.noSuchSection}</p>
+          current === undefined ? (
+            <h1 className="sr-only">{T.title}</h1>
+          ) : (
+            <>
+              <h1 className="quv-title">{T.title}</h1>
+              <p>{T.noSuchSection}</p>
+            </>
+          )
         ) : chosen.id === TESTERS_SECTION && !sections.data?.sections.some((section) => section.id === TESTERS_SECTION) ? (
           <TestersSection />
         ) : (
@@ -194,7 +206,7 @@ function ServiceSection({ summary, days, onDays }: { summary: AdminSectionSummar
           <div className="card admin-card admin-card--skeleton" />
         </div>
       ) : !section ? (
-        <Failure offline={status === "offline"} text={T.sectionFailed} retry={() => void query.refetch()} />
+        <Failure offline={status === "offline"} text={T.sectionFailed} retry={() => void query.refetch()} titled={false} />
       ) : (
         <div key={`${summary.id}-${days}`} className="admin-enter">
           <SectionLayout section={section} now={now} />

@@ -228,7 +228,7 @@ function DeskFind({ initial }: { initial?: string }) {
   }
 
   return (
-    <Page title={findTexts.title} titleSmall={findTexts.small} measure="full">
+    <Page title={findTexts.title} titleSmall={findTexts.small} measure="full" search={false}>
       <div className="find find--desk">
         <form
           className="find__top field"
@@ -305,7 +305,7 @@ function NarrowFind({ initial }: { initial?: string }) {
   const fallback = empty ? null : ResultsFallback({ results, text: text.trim(), nothing: findTexts.nothingSaid });
   const stale = results.fetching && results.data !== null;
   return (
-    <Page title={findTexts.narrowTitle}>
+    <Page title={findTexts.narrowTitle} search={false}>
       <AskField value={text} onChange={find.type} onSubmit={find.submit} autoFocus />
       <AnswerSlot question={find.question} onClose={() => find.setQuestion(null)} />
       {empty ? (

@@ -13,10 +13,17 @@ import "./connections.css";
 export { ConnectionFailed } from "./parts.tsx";
 export { ConnectionsList } from "./list.tsx";
 
-function ListPage({ openId }: { openId: string | null }) {
+/** The connections page: the list alone, or the list with one connection's pane beside it. */
+function ListPage({ openId, children }: { openId: string | null; children?: React.ReactNode }) {
   return (
-    <Page id="connections" title={LIST_COPY.title} sub={openId ? undefined : LIST_COPY.lead} back={{ to: "/you", label: LIST_COPY.you, crumb: LIST_COPY.you }}>
-      <ConnectionsList openId={openId} />
+    <Page
+      id="connections"
+      title={LIST_COPY.title}
+      sub={openId ? undefined : LIST_COPY.lead}
+      back={{ to: "/you", label: LIST_COPY.you, crumb: LIST_COPY.you }}
+      measure={openId ? "full" : "reading"}
+    >
+      {children ?? <ConnectionsList openId={openId} />}
     </Page>
   );
 }
@@ -52,9 +59,11 @@ export function ConnectionRoute() {
   const openId = (id ?? "").toLowerCase();
   return (
     <ConnectionsProvider>
-      <SplitView open listLabel={LIST_COPY.title} list={<ListPage openId={openId} />}>
-        <Detail id={openId} />
-      </SplitView>
+      <ListPage openId={openId}>
+        <SplitView open listLabel={LIST_COPY.title} list={<ConnectionsList openId={openId} />}>
+          <Detail id={openId} />
+        </SplitView>
+      </ListPage>
     </ConnectionsProvider>
   );
 }

@@ -117,6 +117,17 @@ export function DeskDay({ detailHost, onDetailChange }: DeskDayProps) {
     if (scroller.current) scroller.current.scrollTop = deskScrollTop(nowMinute);
     // Only on mount: the grid must not jump back while the user scrolls it.
   }, []);
+  // A tall piece's label keeps in sight under the lanes' names while the piece is, so a stretch that began above
+  // the scrolled view (the night, a long gap without data) still says what it is.
+  const head = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const box = head.current;
+    const scroll = scroller.current;
+    if (!box || !scroll || typeof ResizeObserver !== "function") return;
+    const observer = new ResizeObserver(() => scroll.style.setProperty("--tl-desk-head", `${box.offsetHeight}px`));
+    observer.observe(box);
+    return () => observer.disconnect();
+  }, []);
 
   const detailBlock = detail?.kind === "block" ? (rows.blocks.get(detail.id) ?? null) : null;
   const detailPlan = detail?.kind === "plan" ? (rows.plans.get(detail.id) ?? null) : null;
@@ -149,7 +160,7 @@ export function DeskDay({ detailHost, onDetailChange }: DeskDayProps) {
   return (
     <section className="tl-desk" aria-label="Day">
       <div ref={scroller} className="tl-desk__scroll">
-        <div className="tl-desk__head">
+        <div ref={head} className="tl-desk__head">
           <span />
           {lanes.map(({ key, name, lane }) => (
             <div key={key} className="tl-desk__name">
