@@ -104,6 +104,15 @@ export async function preparePageIn(context: BrowserContext, origin: string, fak
   return page;
 }
 
+/** Collects what the page reports as errors (console errors and uncaught ones) into `errors`, from now on. */
+export function collectErrors(page: Page, errors: () => string[]): void {
+  page.on("console", (message) => {
+    // Chromium asks for a favicon on the first load; the desktop's webview never does.
+    if (message.type() === "error" && !message.location().url.endsWith("/favicon.ico")) errors().push(message.text());
+  });
+  page.on("pageerror", (error) => errors().push(error.message));
+}
+
 export interface Visit {
   /** null: an ordinary browser, no desktop bridge. */
   scenario: Scenario | null;

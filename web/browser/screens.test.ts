@@ -10,7 +10,7 @@ import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { SEEDED_AREAS, SEEDED_NOW, SEEDED_PEOPLE } from "../src/testing/seeded-day.ts";
 import { frame, overlaps, pageChecks, type Frame, type Offender } from "./checks.ts";
-import { launchChromium, preparePageIn, servePage, visit } from "./harness.ts";
+import { collectErrors, launchChromium, preparePageIn, servePage, visit } from "./harness.ts";
 
 const shots = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "build", "screens");
 
@@ -26,10 +26,7 @@ beforeAll(async () => {
   const context = await browser.newContext({ timezoneId: "Asia/Kolkata" });
   await context.clock.setFixedTime(SEEDED_NOW);
   page = await preparePageIn(context, server.url, inject("fakeHostScript"));
-  page.on("console", (message) => {
-    if (message.type() === "error" && !message.location().url.endsWith("/favicon.ico")) errors.push(message.text());
-  });
-  page.on("pageerror", (error) => errors.push(error.message));
+  collectErrors(page, () => errors);
 });
 afterAll(async () => {
   await browser?.close();

@@ -2,7 +2,7 @@
 // nothing wider than the window, every control reachable with the keyboard; and signing in as a user would.
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import { launchChromium, preparePage, servePage, visit, type Scenario } from "./harness.ts";
+import { collectErrors, launchChromium, preparePage, servePage, visit, type Scenario } from "./harness.ts";
 
 let browser: Browser;
 let server: { url: string; close: () => Promise<void> };
@@ -12,11 +12,7 @@ let errors: string[] = [];
 beforeAll(async () => {
   [browser, server] = await Promise.all([launchChromium(), servePage(inject("pageDir"))]);
   page = await preparePage(browser, server.url, inject("fakeHostScript"));
-  page.on("console", (message) => {
-    // Chromium asks for a favicon on the first load; the desktop's webview never does.
-    if (message.type() === "error" && !message.location().url.endsWith("/favicon.ico")) errors.push(message.text());
-  });
-  page.on("pageerror", (error) => errors.push(error.message));
+  collectErrors(page, () => errors);
 });
 afterAll(async () => {
   await browser?.close();

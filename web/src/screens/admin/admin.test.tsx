@@ -54,7 +54,7 @@ const opsMetrics = [
   { id: "later", label: "Retention", help: null, kind: "pending", reason: "Needs a full week." },
 ];
 
-async function render(path: string, admin: boolean): Promise<RouterHistory> {
+async function render(path: string, admin: boolean, failing?: "adminSections" | "adminSection"): Promise<RouterHistory> {
   const history = createMemoryHistory({ initialEntries: [path] });
   stack = await showApp(path, {
     now: NOW,
@@ -68,6 +68,7 @@ async function render(path: string, admin: boolean): Promise<RouterHistory> {
         const id = request.path.split("/").at(-1)!;
         return { json: section(id, days, id === "ops" ? opsMetrics : []) };
       });
+      if (failing) made.service.on(failing, () => ({ status: 500, json: { error: "internal", message: "Broken." } }));
     },
   });
   return history;
@@ -82,17 +83,7 @@ describe("the admin area", { timeout: 30_000 }, () => {
     { case: "the sections fail", fail: "adminSections" as const, path: "/admin", heading: "Admin" },
     { case: "a section fails", fail: "adminSection" as const, path: "/admin/ops", heading: "Service health" },
   ])("has one h1 when $case", async ({ fail, path, heading }) => {
-    const history = createMemoryHistory({ initialEntries: [path] });
-    stack = await showApp(path, {
-      now: NOW,
-      history,
-      setUp: (made) => {
-        const account = made.service.account();
-        account.me = { ...account.me, is_admin: true };
-        made.service.on("adminSections", () => ({ json: sections }));
-        made.service.on(fail, () => ({ status: 500, json: { error: "internal", message: "Broken." } }));
-      },
-    });
+    await render(path, true, fail);
     await waitFor(() => expect(document.querySelector('[role="alert"]')).not.toBeNull());
     expect([...document.querySelectorAll("h1")].map((one) => one.textContent)).toEqual([heading]);
   });
