@@ -7,6 +7,7 @@
 //   headings(page)        the h1s of the view when there is not exactly one
 //   boxLinks(page)        underlined links laid out as boxes (cards, rows, chips): underline is for links in text
 //   loosePunctuation(page) a comma or full stop set apart from the word before it ("Work , as you picked.")
+//   stretched(page)       segmented strips and chips stretched past their options, which pack to one side
 //   overlaps(page, sel)   pairs of the given elements whose boxes cross, or that cross the aside beside them
 //   frame(page)           where the page's title and its gutter start: equal on every screen of one width
 //
@@ -280,6 +281,27 @@ export function loosePunctuation(page: Page): Promise<Offender[]> {
 }
 
 /**
+ * Strips of options (the kit's segmented choice, unless it is meant to fill) and chips whose box runs on past what
+ * they hold: the options or words pack to one side and leave a stretch of empty pill.
+ */
+export function stretched(page: Page): Promise<Offender[]> {
+  return run(page, (h) => {
+    const offenders: { element: string; detail: string }[] = [];
+    for (const box of Array.from(document.querySelectorAll<HTMLElement>(".seg:not(.seg--fill), .chip"))) {
+      if (!h.visible(box)) continue;
+      const inner = box.getBoundingClientRect();
+      const style = getComputedStyle(box);
+      const end = inner.right - parseFloat(style.paddingRight) - parseFloat(style.borderRightWidth);
+      const parts = Array.from(box.children).filter((child) => h.visible(child));
+      const text = h.textRect(box);
+      const reach = Math.max(...parts.map((child) => child.getBoundingClientRect().right), text ? text.right : -Infinity);
+      if (Number.isFinite(reach) && end - reach > 8) offenders.push({ element: h.describe(box), detail: `${Math.round(end - reach)} px of it hold nothing` });
+    }
+    return offenders;
+  }, null);
+}
+
+/**
  * Elements of `selector` whose boxes cross one another (by more than a pixel each way), or that cross into an
  * element of `aside` (the panel beside a drawing, which nothing of the drawing may cover).
  */
@@ -343,5 +365,6 @@ export async function pageChecks(page: Page): Promise<Record<string, Offender[]>
     headings: await headings(page),
     boxLinks: await boxLinks(page),
     loosePunctuation: await loosePunctuation(page),
+    stretched: await stretched(page),
   };
 }

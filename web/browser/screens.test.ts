@@ -49,6 +49,7 @@ const screens = [
   { name: "journal", path: "/journal", ready: '#main h1:text-is("Journal")' },
   { name: "you", path: "/you", ready: '#main h1:text-is("You")' },
   { name: "settings", path: "/settings", ready: '#main h1:text-is("Settings")' },
+  { name: "look", path: "/settings/look", ready: '#main h1:text-is("Settings"), #main h2:text-is("Look")' },
   { name: "find", path: "/find", ready: '#main h1:text-matches("^(Find|Ask)$")' },
   { name: "projects", path: "/projects", ready: '#main h1:text-is("Projects")' },
   { name: "connections", path: "/connections", ready: "#main #connections" },
