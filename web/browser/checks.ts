@@ -36,9 +36,11 @@ async function install(page: Page): Promise<void> {
   await page.evaluate(() => {
     const scope = window as unknown as { __quvChecks?: unknown };
     if (scope.__quvChecks) return;
+    // What the eye sees: marks hidden from screen readers are seen all the same; what a modal dialog shuts out
+    // (inert, or hidden behind it by the dialog) lies under its scrim and is passed over.
     const visible = (element: Element): boolean => {
       if (!(element instanceof HTMLElement || element instanceof SVGElement)) return false;
-      if (element.closest("[inert], [aria-hidden='true']") && !element.closest(".sr-only")) return false;
+      if (element.closest("[inert], [data-aria-hidden='true']")) return false;
       const style = getComputedStyle(element);
       if (style.visibility === "hidden" || style.display === "none" || Number(style.opacity) === 0) return false;
       const rect = element.getBoundingClientRect();
