@@ -1,6 +1,6 @@
 // Where the program tells the system how to start it for a click on one of its notifications: string values under
-// the current user's keys, as the Windows registry keeps them. Linux has no such place (a click after the program
-// ended cannot start it there): its registry answers NotImplemented. The fake records the writes.
+// the current user's keys, as the Windows registry keeps them. On Linux the session bus's service file of the
+// program takes the command line (linux/dbus_application.hpp). The fake records the writes.
 #pragma once
 
 #include <string>
@@ -18,15 +18,6 @@ class ActivatorRegistry {
   // Writes one string value under the current user's `key` (created when missing); an empty name is the default
   // value.
   virtual PlatformResult<void> set_string(std::string_view key, std::string_view name, std::string_view value) = 0;
-};
-
-// This platform's: the program's path from the process, and no place to write the activator's values.
-class UnsupportedActivatorRegistry : public ActivatorRegistry {
- public:
-  PlatformResult<std::string> program_path() override;
-  PlatformResult<void> set_string(std::string_view, std::string_view, std::string_view) override {
-    return unexpected(PlatformError::not_implemented());
-  }
 };
 
 }  // namespace quv::app

@@ -21,6 +21,12 @@ struct NotificationListener {
   std::function<void(std::string_view id)> dismissed;
 };
 
+// How a click on a notification reaches the program.
+struct ClickRoute {
+  bool starts_program = false;  // the desktop starts the program for a click when it does not run
+  std::string how;              // the route, or why none starts the program
+};
+
 class NotificationCenter {
  public:
   virtual ~NotificationCenter() = default;
@@ -28,6 +34,8 @@ class NotificationCenter {
   virtual PlatformResult<void> remove(std::string_view id) = 0;
   // Starts reporting to `listener` from a thread of the centre's own ("quv-toast-activator"); called once.
   virtual PlatformResult<void> listen(NotificationListener listener) = 0;
+  // As things stand now.
+  virtual ClickRoute click_route() = 0;
 };
 
 }  // namespace quv::app

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/platform/linux/atspi_tree.hpp"
+#include "app/platform/linux/dbus_application.hpp"
 #include "app/platform/linux/desktop_notifications.hpp"
 #include "app/platform/linux/linux_media.hpp"
 #include "app/platform/linux/logind_session.hpp"
@@ -110,15 +111,12 @@ std::shared_ptr<NotificationCenter> platform_notification_center() {
   return std::make_shared<linux_platform::DesktopNotifications>();
 }
 
-std::unique_ptr<ActivatorRegistry> platform_activator_registry() {
-  return std::make_unique<UnsupportedActivatorRegistry>();
+std::unique_ptr<ActivatorRegistry> platform_activator_registry(const std::filesystem::path& data_home) {
+  return std::make_unique<linux_platform::DBusServiceRegistry>(std::string(kAppUserModelId), data_home);
 }
 
-PlatformResult<std::string> UnsupportedActivatorRegistry::program_path() {
-  std::error_code error;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return unexpected(PlatformError::unavailable("the program's path", error.message()));
-  return path.string();
+std::shared_ptr<DesktopApplication> platform_desktop_application() {
+  return std::make_shared<linux_platform::DBusApplication>(std::string(kAppUserModelId));
 }
 
 }  // namespace quv::app

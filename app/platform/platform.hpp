@@ -4,6 +4,7 @@
 // streams and the camera from the processes holding a video device open.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "app/platform/desktop.hpp"
 #include "app/platform/activator_registry.hpp"
 #include "app/platform/audio.hpp"
+#include "app/platform/desktop_application.hpp"
 #include "app/platform/notification_center.hpp"
 #include "app/platform/os_session.hpp"
 #include "app/platform/session.hpp"
@@ -58,9 +60,12 @@ std::shared_ptr<ProcessInfo> platform_processes();
 std::shared_ptr<IdleReader> platform_idle_reader();
 
 // The microphone's audio library (the sound server through libpulse), the desktop's notification service on the
-// session bus, and where the notification activator would be registered (nowhere on Linux).
+// session bus, where the notification activator is registered (the session bus's service file of the program,
+// under `data_home`, the user's data folder), and the program as the desktop reaches it by its identifier (a
+// D-Bus-activatable application).
 std::shared_ptr<AudioHost> platform_audio_host();
 std::shared_ptr<NotificationCenter> platform_notification_center();
-std::unique_ptr<ActivatorRegistry> platform_activator_registry();
+std::unique_ptr<ActivatorRegistry> platform_activator_registry(const std::filesystem::path& data_home);
+std::shared_ptr<DesktopApplication> platform_desktop_application();
 
 }  // namespace quv::app

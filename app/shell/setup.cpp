@@ -35,6 +35,43 @@ namespace quv::app {
 namespace {
 
 constexpr log::Logger kLog{kShellLogTarget};
+constexpr log::Logger kToastLog{kToastLogTarget};
+
+// The desktop reaches the program by its identifier as well as by a second start: a launcher brings the main
+// window, links go where a second start's go, and a notification's click goes where the notification centre's
+// clicks go. Then one line says whether a click on a notification can start the program when it does not run.
+void serve_desktop_application(const fw::AppHandle& app, const std::shared_ptr<Toasts>& toasts,
+                               std::shared_ptr<DesktopApplication> application) {
+  std::weak_ptr<fw::detail::Core> weak = app.core();
+  auto on_main = [weak](std::function<void(const fw::AppHandle&)> work) {
+    if (auto core = weak.lock()) {
+      fw::AppHandle handle(std::move(core));
+      handle.post([handle, work = std::move(work)] { work(handle); });
+    }
+  };
+  ApplicationRoutes routes{
+      [on_main] { on_main([](const fw::AppHandle& handle) { on_second_instance(handle, {}, {}); }); },
+      [on_main](std::vector<std::string> links) {
+        on_main([links = std::move(links)](const fw::AppHandle& handle) {
+          // As the arguments of a second start that opens them.
+          std::vector<std::string> args{handle.executable_path()};
+          args.insert(args.end(), links.begin(), links.end());
+          if (auto* deep_links = handle.plugin<fw::DeepLinkPlugin>("deep-link")) deep_links->handle_args(args);
+          on_second_instance(handle, args, {});
+        });
+      },
+      [toasts](std::string_view arguments) { toasts->activate(arguments); }};
+  if (auto served = application->serve(std::move(routes)); !served) {
+    kToastLog.warn("the desktop cannot reach the program by its name: {}", served.error().message());
+  }
+  app.manage_shared(std::move(application));
+  const ClickRoute route = toasts->center().click_route();
+  if (route.starts_program) {
+    kToastLog.info("a click on a notification starts the program when it does not run: {}", route.how);
+  } else {
+    kToastLog.info("a click on a notification reaches the program only while it runs: {}", route.how);
+  }
+}
 
 template <class T>
 fw::Result<std::shared_ptr<T>> required_state(const fw::AppHandle& app, std::string_view what) {
@@ -83,7 +120,8 @@ fw::Result<> setup_app(const fw::AppHandle& app) {
   // 14. The notification activator, reaching nudges and countdowns through slots filled below.
   auto toasts = std::make_shared<Toasts>(platform.notifications(), platform.clock);
   auto activation_slots = std::make_shared<ActivationSlots>();
-  register_toast_activator(*toasts, activation_handler(activation_slots), *platform.activator_registry());
+  register_toast_activator(*toasts, activation_handler(activation_slots),
+                           *platform.activator_registry(data_dir.parent_path()));
   // 15. Nudges.
   DesktopActions desktop = framework_desktop_actions(app);
   desktop.set_tray_tooltip = [core = std::weak_ptr<fw::detail::Core>(app.core())](const std::string& tooltip) {
@@ -166,6 +204,10 @@ fw::Result<> setup_app(const fw::AppHandle& app) {
 
   // 30. A quiet start leaves the main window hidden.
   if (auto hidden = hide_main_window_when_quiet(app, args); !hidden) return hidden;
+
+  // 31. The desktop reaches the program by its identifier, and starts it for a notification's click where it can:
+  // last, so that what a click needs is in place when the first one comes.
+  serve_desktop_application(app, toasts, platform.application());
 
   kLog.info("QUV desktop started");
   return {};

@@ -24,7 +24,9 @@ struct PlatformParts {
   std::function<std::unique_ptr<WifiSource>()> wifi = platform_wifi_source;
   std::function<std::shared_ptr<AudioHost>()> audio = platform_audio_host;
   std::function<std::shared_ptr<NotificationCenter>()> notifications = platform_notification_center;
-  std::function<std::unique_ptr<ActivatorRegistry>()> activator_registry = platform_activator_registry;
+  std::function<std::unique_ptr<ActivatorRegistry>(const std::filesystem::path& data_home)> activator_registry =
+      platform_activator_registry;
+  std::function<std::shared_ptr<DesktopApplication>()> application = platform_desktop_application;
   OpenCaptionPlatform captions = platform_caption_platform;  // called on the caption thread
   std::shared_ptr<Clock> clock = system_clock();
 };

@@ -18,6 +18,7 @@
 #include "app/config/context.hpp"
 #include "app/platform/fake/fake_audio.hpp"
 #include "app/platform/fake/fake_desktop.hpp"
+#include "app/platform/fake/fake_desktop_application.hpp"
 #include "app/platform/fake/fake_notification_center.hpp"
 #include "app/platform/fake/fake_process.hpp"
 #include "quv-core/testing/fake_sources.hpp"
@@ -86,7 +87,10 @@ class ShellApp {
     parts_->captions = [] { return CaptionPlatform{}; };
     parts_->audio = [] { return std::make_shared<fake::FakeAudioHost>(); };
     parts_->notifications = [this] { return notifications; };
-    parts_->activator_registry = [] { return std::make_unique<fake::FakeActivatorRegistry>(); };
+    parts_->activator_registry = [](const std::filesystem::path&) {
+      return std::make_unique<fake::FakeActivatorRegistry>();
+    };
+    parts_->application = [this] { return application; };
     builder_->manage_shared(parts_);
   }
 
@@ -164,6 +168,7 @@ class ShellApp {
   fake::FakeDesktop desktop;
   std::shared_ptr<fake::FakeProcessInfo> processes = std::make_shared<fake::FakeProcessInfo>();
   std::shared_ptr<fake::FakeNotificationCenter> notifications = std::make_shared<fake::FakeNotificationCenter>();
+  std::shared_ptr<fake::FakeDesktopApplication> application = std::make_shared<fake::FakeDesktopApplication>();
 
  private:
   std::filesystem::path base_;

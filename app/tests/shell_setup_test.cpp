@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "app/commands/ui_host.hpp"
+#include "app/notifications/toast.hpp"
 #include "app/shell/capture.hpp"
 #include "app/shell/quick_log.hpp"
 #include "app/shell/shortcuts.hpp"
@@ -48,6 +50,42 @@ TEST(ShellSetup, StartsWithTheMainWindowTheTrayTheTrackerAndBothShortcuts) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "QUV desktop started");
   EXPECT_EQ(shell.stop(), 0);
+}
+
+// The desktop reaches the program by its identifier as well: a launcher brings the main window, a link goes where
+// a second start's go, a click on a notification where the notification centre's clicks go. One line at the start
+// says whether such a click can start the program, and nothing warns about it.
+TEST(ShellSetup, TheDesktopReachesTheProgramByItsNameAndOneLineSaysHowNotificationClicksComeBack) {
+  const struct {
+    bool starts_program;
+    std::string line;
+  } cases[] = {
+      {false, "a click on a notification reaches the program only while it runs: a fake notification centre"},
+      {true, "a click on a notification starts the program when it does not run: a fake notification centre"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    log::Capture logs;
+    ShellApp shell({"quv-desktop", "--autostart"});
+    shell.notifications->route.starts_program = c.starts_program;
+    shell.start();
+    ASSERT_TRUE(shell.application->served());
+    EXPECT_THAT(messages_of(logs, kToastLogTarget), ElementsAre(c.line));
+
+    auto main = shell.window("main");
+    ASSERT_FALSE(main->visible());
+    shell.application->activate();
+    EXPECT_TRUE(eventually([&] { return main->visible(); })) << "a launcher brings the main window";
+    shell.application->open({"quv://auth/verify?token=" + std::string(43, 'a')});
+    EXPECT_TRUE(eventually([&] {
+      return logs.contains(log::Level::Info, kCommandsUiLogTarget,
+                           "a sign-in link came with no Google sign-in waiting; ignored");
+    })) << "a link goes to the sign-in links";
+    shell.application->click("nid=00000000-0000-7000-8000-000000000001&a=yes");
+    EXPECT_TRUE(eventually([&] {
+      return logs.contains(log::Level::Info, kToastLogTarget, "test notification: button yes");
+    })) << "a click goes to the notifications";
+  }
 }
 
 TEST(ShellSetup, ShortcutStatesAreEmptyUntilTheSetUpRegistersThem) {

@@ -53,8 +53,9 @@ class StatusNotifierHost {
   };
 
   // On the bus of $DBUS_SESSION_BUS_ADDRESS.
-  StatusNotifierHost() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  StatusNotifierHost() : StatusNotifierHost(std::getenv("DBUS_SESSION_BUS_ADDRESS")) {}
+  // On the bus at `address` (none: no bus, and nothing works).
+  explicit StatusNotifierHost(const char* address) {
     if (address == nullptr) return;
     caller_ = connect(address);
     thread_ = std::thread([this, address = std::string(address)] { serve(address); });

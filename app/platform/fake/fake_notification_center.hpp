@@ -37,6 +37,11 @@ class FakeNotificationCenter : public NotificationCenter {
     return {};
   }
 
+  ClickRoute click_route() override {
+    std::lock_guard lock(mutex_);
+    return route;
+  }
+
   // The user's side.
   void click(std::string_view arguments) {
     NotificationListener listener = current();
@@ -70,6 +75,7 @@ class FakeNotificationCenter : public NotificationCenter {
   std::optional<PlatformError> show_error;
   std::optional<PlatformError> remove_error;
   std::optional<PlatformError> listen_error;
+  ClickRoute route{false, "a fake notification centre"};
 
  private:
   NotificationListener current() {

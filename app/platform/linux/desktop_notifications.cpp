@@ -1,13 +1,16 @@
 #include "app/platform/linux/desktop_notifications.hpp"
 
 #include <gio/gio.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
+#include "app/platform/linux/dbus_application.hpp"
 #include "app/platform/linux/gio.hpp"
 #include "quv-core/sync/thread.hpp"
 
@@ -21,6 +24,7 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kAppName = "QUV";
 constexpr const char* kDefaultAction = "default";
 constexpr guint32 kClosedByUser = 2;
+constexpr const char* kShellPath = "/org/gtk/Notifications";
 
 }  // namespace
 
@@ -28,11 +32,13 @@ PlatformResult<gio::Connection> open_connection(const std::string& address);
 
 struct DesktopNotifications::Shared {
   std::string bus_address;
+  std::string identifier;
   std::mutex mutex;
   gio::Connection connection;
   std::optional<bool> body_markup;          // asked once
   std::map<std::string, guint32> by_tag;   // the service's id of each shown toast id
   std::map<guint32, std::string> by_id;    // and back
+  std::set<std::string, std::less<>> with_shell;  // the toast ids shown through the desktop's shell instead
   NotificationListener listener;
   // The listening thread.
   GMainLoop* loop = nullptr;
@@ -58,6 +64,57 @@ struct DesktopNotifications::Shared {
     g_variant_iter_free(iter);
     body_markup = found;
     return found;
+  }
+
+  // Whether the desktop's shell can take the program's notifications: it runs, and this process holds the
+  // program's identifier on the bus, under which the shell reports clicks and starts the program for them.
+  bool shell_takes_clicks(GDBusConnection* bus) {
+    auto shell = gio::call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "NameHasOwner", g_variant_new("(s)", kShellNotifications), G_VARIANT_TYPE("(b)"));
+    gboolean running = FALSE;
+    if (shell) g_variant_get(shell->get(), "(b)", &running);
+    if (!running) return false;
+    auto owner = gio::call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "GetConnectionUnixProcessID", g_variant_new("(s)", identifier.c_str()),
+                           G_VARIANT_TYPE("(u)"));
+    guint32 pid = 0;
+    if (owner) g_variant_get(owner->get(), "(u)", &pid);
+    return owner && pid == static_cast<guint32>(::getpid());
+  }
+
+  // The notification through the shell, as GNotification sends one: its body and buttons activate the program's
+  // action "toast" with the click's argument text.
+  PlatformResult<void> add_to_shell(GDBusConnection* bus, const ToastSpec& spec) {
+    const std::string action = "app." + std::string(kNotificationAction);
+    GVariantBuilder buttons;
+    g_variant_builder_init(&buttons, G_VARIANT_TYPE("aa{sv}"));
+    for (const ToastAction& button : spec.actions) {
+      GVariantBuilder entry;
+      g_variant_builder_init(&entry, G_VARIANT_TYPE("a{sv}"));
+      g_variant_builder_add(&entry, "{sv}", "label",
+                            g_variant_new_string(notification_plain_text(button.label).c_str()));
+      g_variant_builder_add(&entry, "{sv}", "action", g_variant_new_string(action.c_str()));
+      g_variant_builder_add(&entry, "{sv}", "target",
+                            g_variant_new_string(toast_button_arguments(spec.id, button.id).c_str()));
+      g_variant_builder_add(&buttons, "a{sv}", &entry);
+    }
+    GVariantBuilder notification;
+    g_variant_builder_init(&notification, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&notification, "{sv}", "title",
+                          g_variant_new_string(notification_plain_text(spec.title).c_str()));
+    g_variant_builder_add(&notification, "{sv}", "body",
+                          g_variant_new_string(notification_plain_text(spec.body).c_str()));
+    g_variant_builder_add(&notification, "{sv}", "priority", g_variant_new_string("normal"));
+    g_variant_builder_add(&notification, "{sv}", "default-action", g_variant_new_string(action.c_str()));
+    g_variant_builder_add(&notification, "{sv}", "default-action-target",
+                          g_variant_new_variant(g_variant_new_string(toast_launch_arguments(spec.id).c_str())));
+    g_variant_builder_add(&notification, "{sv}", "buttons", g_variant_builder_end(&buttons));
+    auto reply = gio::call(bus, kShellNotifications, kShellPath, kShellNotifications, "AddNotification",
+                           g_variant_new("(ss@a{sv})", identifier.c_str(), spec.id.c_str(),
+                                         g_variant_builder_end(&notification)),
+                           nullptr);
+    if (!reply) return unexpected(std::move(reply.error()));
+    return {};
   }
 
   // The toast id of the service's notification `id`, forgotten; none for a notification of someone else.
@@ -130,8 +187,10 @@ std::string notification_plain_text(std::string_view text) {
   return out;
 }
 
-DesktopNotifications::DesktopNotifications(std::string bus_address) : shared_(std::make_shared<Shared>()) {
+DesktopNotifications::DesktopNotifications(std::string bus_address, std::string identifier)
+    : shared_(std::make_shared<Shared>()) {
   shared_->bus_address = std::move(bus_address);
+  shared_->identifier = std::move(identifier);
 }
 
 DesktopNotifications::~DesktopNotifications() {
@@ -148,6 +207,22 @@ PlatformResult<void> DesktopNotifications::show(const ToastSpec& spec) {
   std::lock_guard lock(shared_->mutex);
   auto bus = shared_->bus();
   if (!bus) return unexpected(std::move(bus.error()));
+  // A shell that refuses it (it may not know the program's entry yet) leaves it to the notification service.
+  if (shared_->shell_takes_clicks(*bus) && shared_->add_to_shell(*bus, spec)) {
+    if (auto earlier = shared_->by_tag.find(spec.id); earlier != shared_->by_tag.end()) {
+      (void)gio::call(*bus, kService, kPath, kInterface, "CloseNotification", g_variant_new("(u)", earlier->second),
+                      nullptr);
+      shared_->by_id.erase(earlier->second);
+      shared_->by_tag.erase(earlier);
+    }
+    shared_->with_shell.insert(spec.id);
+    return {};
+  }
+  if (auto earlier = shared_->with_shell.find(spec.id); earlier != shared_->with_shell.end()) {
+    (void)gio::call(*bus, kShellNotifications, kShellPath, kShellNotifications, "RemoveNotification",
+                    g_variant_new("(ss)", shared_->identifier.c_str(), spec.id.c_str()), nullptr);
+    shared_->with_shell.erase(earlier);
+  }
   const bool markup = shared_->markup(*bus);
 
   GVariantBuilder actions;
@@ -181,6 +256,17 @@ PlatformResult<void> DesktopNotifications::show(const ToastSpec& spec) {
 
 PlatformResult<void> DesktopNotifications::remove(std::string_view id) {
   std::lock_guard lock(shared_->mutex);
+  // The shell keeps notifications across the program's runs: one an earlier run showed there goes as well.
+  const auto with_shell = shared_->with_shell.find(id);
+  const bool shown_with_shell = with_shell != shared_->with_shell.end();
+  if (shown_with_shell) shared_->with_shell.erase(with_shell);
+  if (auto bus = shared_->bus(); shown_with_shell || (bus && shared_->shell_takes_clicks(*bus))) {
+    if (!bus) return unexpected(std::move(bus.error()));
+    auto reply = gio::call(*bus, kShellNotifications, kShellPath, kShellNotifications, "RemoveNotification",
+                           g_variant_new("(ss)", shared_->identifier.c_str(), std::string(id).c_str()), nullptr);
+    if (!reply) return unexpected(std::move(reply.error()));
+    if (shown_with_shell) return {};
+  }
   auto found = shared_->by_tag.find(std::string(id));
   if (found == shared_->by_tag.end()) return {};  // not shown by this run of the program, or already gone
   const guint32 server_id = found->second;
@@ -192,6 +278,14 @@ PlatformResult<void> DesktopNotifications::remove(std::string_view id) {
                          nullptr);
   if (!reply) return unexpected(std::move(reply.error()));
   return {};
+}
+
+ClickRoute DesktopNotifications::click_route() {
+  std::lock_guard lock(shared_->mutex);
+  auto bus = shared_->bus();
+  if (!bus) return ClickRoute{false, "no session bus"};
+  if (shared_->shell_takes_clicks(*bus)) return ClickRoute{true, "the desktop's shell starts the program for them"};
+  return ClickRoute{false, "the desktop's notification service cannot start the program"};
 }
 
 PlatformResult<void> DesktopNotifications::listen(NotificationListener listener) {
