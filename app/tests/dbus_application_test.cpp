@@ -6,9 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 
 #include "app/notifications/activator.hpp"
 #include "app/platform/fake/fake_notification_center.hpp"
@@ -32,7 +30,7 @@ constexpr const char* kIdentifier = "com.example.QuvTest";
 constexpr std::string_view kId = "0190f5d2-8b7a-7c3e-9f00-1234567890ab";
 
 // The routes' calls, waited for across threads.
-class Heard {
+class Heard : public testing::HeardLines {
  public:
   ApplicationRoutes routes() {
     return ApplicationRoutes{[this] { add("activate"); },
@@ -43,21 +41,6 @@ class Heard {
                              },
                              [this](std::string_view arguments) { add("click " + std::string(arguments)); }};
   }
-  std::vector<std::string> wait(size_t count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, 5s, [&] { return lines_.size() >= count; });
-    return lines_;
-  }
-
- private:
-  void add(std::string line) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(std::move(line));
-    changed_.notify_all();
-  }
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> lines_;
 };
 
 // A call of org.freedesktop.Application on the program by its name, as another program on the bus makes it; the

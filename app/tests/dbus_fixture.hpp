@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/platform/linux/gio.hpp"
 
@@ -74,6 +76,27 @@ class LoopThread {
   std::condition_variable ready_;
   GMainLoop* loop_ = nullptr;
   std::thread thread_;
+};
+
+// Lines that callbacks report from other threads, waited for.
+class HeardLines {
+ public:
+  void add(std::string line) {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(std::move(line));
+    changed_.notify_all();
+  }
+  // The lines once `count` have come, or those that came within a few seconds.
+  std::vector<std::string> wait(size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(5), [&] { return lines_.size() >= count; });
+    return lines_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> lines_;
 };
 
 inline GDBusConnection* connect_to(const std::string& address) {

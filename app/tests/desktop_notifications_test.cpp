@@ -32,28 +32,12 @@ using namespace std::chrono_literals;
 constexpr std::string_view kId = "0190f5d2-8b7a-7c3e-9f00-1234567890ab";
 
 // What the centre reported, waited for across threads.
-class Heard {
+class Heard : public testing::HeardLines {
  public:
   NotificationListener listener() {
     return NotificationListener{[this](std::string_view arguments) { add("click " + std::string(arguments)); },
                                 [this](std::string_view id) { add("closed " + std::string(id)); }};
   }
-  // The reports once `count` have come (or after a few seconds).
-  std::vector<std::string> wait(size_t count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, 5s, [&] { return lines_.size() >= count; });
-    return lines_;
-  }
-
- private:
-  void add(std::string line) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(std::move(line));
-    changed_.notify_all();
-  }
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> lines_;
 };
 
 ToastSpec spec() {

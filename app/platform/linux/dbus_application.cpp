@@ -1,16 +1,14 @@
 #include "app/platform/linux/dbus_application.hpp"
 
-#include <condition_variable>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <optional>
 
 #include "app/notifications/toast.hpp"
+#include "app/platform/linux/bus_thread.hpp"
 #include "app/platform/linux/gio.hpp"
 #include "quv-core/files/files.hpp"
 #include "quv-core/log/log.hpp"
-#include "quv-core/sync/thread.hpp"
 
 namespace quv::app::linux_platform {
 
@@ -53,9 +51,7 @@ struct DBusApplication::Shared {
   std::string identifier;
   std::string bus_address;
   ApplicationRoutes routes;  // set before the thread starts, read only there
-  std::mutex mutex;
-  GMainLoop* loop = nullptr;
-  std::optional<sync::NamedThread> thread;
+  std::unique_ptr<BusThread> thread;
 };
 
 namespace {
@@ -142,85 +138,30 @@ DBusApplication::DBusApplication(std::string identifier, std::string bus_address
   shared_->bus_address = std::move(bus_address);
 }
 
-DBusApplication::~DBusApplication() {
-  GMainLoop* loop = nullptr;
-  {
-    std::lock_guard lock(shared_->mutex);
-    loop = shared_->loop;
-  }
-  if (loop != nullptr) g_main_loop_quit(loop);
-  if (shared_->thread) shared_->thread->join();
-}
+// The thread goes first: it calls the routes.
+DBusApplication::~DBusApplication() { shared_->thread.reset(); }
 
 PlatformResult<void> DBusApplication::serve(ApplicationRoutes routes) {
-  {
-    std::lock_guard lock(shared_->mutex);
-    if (shared_->thread) return unexpected(PlatformError::unavailable("the program's name on the session bus"));
-  }
+  if (shared_->thread) return unexpected(PlatformError::unavailable("the program's name on the session bus"));
   shared_->routes = std::move(routes);
-  struct Start {
-    std::mutex mutex;
-    std::condition_variable done;
-    std::optional<PlatformResult<void>> result;
-  };
-  auto start = std::make_shared<Start>();
-  auto report = [start](PlatformResult<void> result) {
-    std::lock_guard lock(start->mutex);
-    start->result = std::move(result);
-    start->done.notify_all();
-  };
   Shared* shared = shared_.get();
-  auto thread = sync::spawn_named("quv-desktop-app", [shared, report] {
-    // Calls are dispatched to the context that is the thread's default when the object is registered.
-    GMainContext* context = g_main_context_new();
-    g_main_context_push_thread_default(context);
-    auto finish = [context] {
-      while (g_main_context_iteration(context, FALSE)) {
-      }
-      g_main_context_pop_thread_default(context);
-      g_main_context_unref(context);
-    };
-    auto connection = gio::connect_bus(shared->bus_address, G_BUS_TYPE_SESSION);
-    if (!connection) {
-      report(unexpected(std::move(connection.error())));
-      finish();
-      return;
-    }
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-    static const GDBusInterfaceVTable vtable = {on_method, nullptr, nullptr, {}};
-    gio::Error error;
-    const guint object = g_dbus_connection_register_object(connection->get(),
-                                                           application_object_path(shared->identifier).c_str(),
-                                                           node->interfaces[0], &vtable, shared, nullptr, error.out());
-    g_dbus_node_info_unref(node);
-    PlatformResult<void> owned = object == 0 ? unexpected(gio::platform_error("the program's object", error))
-                                             : own_name(connection->get(), shared->identifier);
-    if (!owned) {
-      if (object != 0) g_dbus_connection_unregister_object(connection->get(), object);
-      connection->reset();
-      report(std::move(owned));
-      finish();
-      return;
-    }
-    GMainLoop* loop = g_main_loop_new(context, FALSE);
-    {
-      std::lock_guard lock(shared->mutex);
-      shared->loop = loop;
-    }
-    report({});
-    g_main_loop_run(loop);
-    g_dbus_connection_unregister_object(connection->get(), object);
-    // Closing gives the name back at once.
-    g_dbus_connection_close_sync(connection->get(), nullptr, nullptr);
-    connection->reset();
-    g_main_loop_unref(loop);
-    finish();
-  });
-  if (!thread) return unexpected(PlatformError::unavailable("the program's name on the session bus"));
+  auto object = std::make_shared<guint>(0);
+  auto thread = BusThread::start(
+      "quv-desktop-app", shared->bus_address,
+      [shared, object](GDBusConnection* connection) -> PlatformResult<void> {
+        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+        static const GDBusInterfaceVTable vtable = {on_method, nullptr, nullptr, {}};
+        gio::Error error;
+        *object = g_dbus_connection_register_object(connection, application_object_path(shared->identifier).c_str(),
+                                                    node->interfaces[0], &vtable, shared, nullptr, error.out());
+        g_dbus_node_info_unref(node);
+        if (*object == 0) return unexpected(gio::platform_error("the program's object", error));
+        return own_name(connection, shared->identifier);
+      },
+      [object](GDBusConnection* connection) { g_dbus_connection_unregister_object(connection, *object); });
+  if (!thread) return unexpected(std::move(thread.error()));
   shared_->thread = std::move(*thread);
-  std::unique_lock lock(start->mutex);
-  start->done.wait(lock, [&] { return start->result.has_value(); });
-  return std::move(*start->result);
+  return {};
 }
 
 DBusServiceRegistry::DBusServiceRegistry(std::string identifier, std::filesystem::path data_home)

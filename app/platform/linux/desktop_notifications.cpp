@@ -3,16 +3,14 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <thread>
 
+#include "app/platform/linux/bus_thread.hpp"
 #include "app/platform/linux/dbus_application.hpp"
 #include "app/platform/linux/gio.hpp"
-#include "quv-core/sync/thread.hpp"
 
 namespace quv::app::linux_platform {
 
@@ -28,8 +26,6 @@ constexpr const char* kShellPath = "/org/gtk/Notifications";
 
 }  // namespace
 
-PlatformResult<gio::Connection> open_connection(const std::string& address);
-
 struct DesktopNotifications::Shared {
   std::string bus_address;
   std::string identifier;
@@ -41,12 +37,11 @@ struct DesktopNotifications::Shared {
   std::set<std::string, std::less<>> with_shell;  // the toast ids shown through the desktop's shell instead
   NotificationListener listener;
   // The listening thread.
-  GMainLoop* loop = nullptr;
-  std::optional<sync::NamedThread> thread;
+  std::unique_ptr<BusThread> thread;
 
   PlatformResult<GDBusConnection*> bus() {
     if (connection) return connection.get();
-    auto opened = open_connection(bus_address);
+    auto opened = gio::connect_bus(bus_address, G_BUS_TYPE_SESSION);
     if (!opened) return unexpected(std::move(opened.error()));
     connection = std::move(*opened);
     return connection.get();
@@ -168,15 +163,6 @@ void on_notification_closed(GDBusConnection*, const gchar*, const gchar*, const 
 
 }  // namespace
 
-// The session bus, or the bus at `address` when it is not empty.
-PlatformResult<gio::Connection> open_connection(const std::string& address) {
-  if (!address.empty()) return gio::connect_bus(address);
-  gio::Error error;
-  GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out());
-  if (session == nullptr) return unexpected(gio::platform_error("the session bus", error));
-  return gio::Connection(session);
-}
-
 std::string notification_plain_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -193,15 +179,8 @@ DesktopNotifications::DesktopNotifications(std::string bus_address, std::string 
   shared_->identifier = std::move(identifier);
 }
 
-DesktopNotifications::~DesktopNotifications() {
-  GMainLoop* loop = nullptr;
-  {
-    std::lock_guard lock(shared_->mutex);
-    loop = shared_->loop;
-  }
-  if (loop != nullptr) g_main_loop_quit(loop);
-  if (shared_->thread) shared_->thread->join();
-}
+// The listening thread goes first: it calls the listener.
+DesktopNotifications::~DesktopNotifications() { shared_->thread.reset(); }
 
 PlatformResult<void> DesktopNotifications::show(const ToastSpec& spec) {
   std::lock_guard lock(shared_->mutex);
@@ -289,70 +268,31 @@ ClickRoute DesktopNotifications::click_route() {
 }
 
 PlatformResult<void> DesktopNotifications::listen(NotificationListener listener) {
-  {
-    std::lock_guard lock(shared_->mutex);
-    if (shared_->thread) return unexpected(PlatformError::unavailable("the notification listener"));
-    shared_->listener = std::move(listener);
-  }
-  // The thread reports whether it subscribed; the caller waits for that.
-  struct Start {
-    std::mutex mutex;
-    std::condition_variable done;
-    std::optional<PlatformResult<void>> result;
-  };
-  auto start = std::make_shared<Start>();
-  auto report = [start](PlatformResult<void> result) {
-    std::lock_guard lock(start->mutex);
-    start->result = std::move(result);
-    start->done.notify_all();
-  };
+  std::lock_guard lock(shared_->mutex);
+  if (shared_->thread) return unexpected(PlatformError::unavailable("the notification listener"));
+  shared_->listener = std::move(listener);
   Shared* shared = shared_.get();
-  auto thread = sync::spawn_named("quv-toast-activator", [shared, report] {
-    // Signals are dispatched to the context that is the thread's default when they are subscribed.
-    GMainContext* context = g_main_context_new();
-    g_main_context_push_thread_default(context);
-    gio::Connection connection;
-    {
-      auto opened = open_connection(shared->bus_address);
-      if (!opened) {
-        g_main_context_pop_thread_default(context);
-        g_main_context_unref(context);
-        report(unexpected(std::move(opened.error())));
-        return;
-      }
-      connection = std::move(*opened);
-    }
-    const guint invoked = g_dbus_connection_signal_subscribe(connection.get(), kService, kInterface, "ActionInvoked",
-                                                             kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-                                                             &on_action_invoked, shared, nullptr);
-    const guint closed = g_dbus_connection_signal_subscribe(connection.get(), kService, kInterface,
-                                                            "NotificationClosed", kPath, nullptr,
-                                                            G_DBUS_SIGNAL_FLAGS_NONE, &on_notification_closed, shared,
-                                                            nullptr);
-    // Once the bus answers, it holds the match rules: no signal sent after the report slips past.
-    (void)gio::call(connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Peer",
-                    "Ping", nullptr, nullptr);
-    GMainLoop* loop = g_main_loop_new(context, FALSE);
-    {
-      std::lock_guard lock(shared->mutex);
-      shared->loop = loop;
-    }
-    report({});
-    g_main_loop_run(loop);
-    g_dbus_connection_signal_unsubscribe(connection.get(), invoked);
-    g_dbus_connection_signal_unsubscribe(connection.get(), closed);
-    connection.reset();
-    while (g_main_context_iteration(context, FALSE)) {
-    }
-    g_main_loop_unref(loop);
-    g_main_context_pop_thread_default(context);
-    g_main_context_unref(context);
-  });
-  if (!thread) return unexpected(PlatformError::unavailable("the notification listener"));
+  auto subscriptions = std::make_shared<std::vector<guint>>();
+  auto thread = BusThread::start(
+      "quv-toast-activator", shared->bus_address,
+      [shared, subscriptions](GDBusConnection* connection) -> PlatformResult<void> {
+        subscriptions->push_back(g_dbus_connection_signal_subscribe(connection, kService, kInterface, "ActionInvoked",
+                                                                    kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                                    &on_action_invoked, shared, nullptr));
+        subscriptions->push_back(g_dbus_connection_signal_subscribe(
+            connection, kService, kInterface, "NotificationClosed", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            &on_notification_closed, shared, nullptr));
+        // Once the bus answers, it holds the match rules: no signal sent after the start slips past.
+        (void)gio::call(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Peer",
+                        "Ping", nullptr, nullptr);
+        return {};
+      },
+      [subscriptions](GDBusConnection* connection) {
+        for (guint subscription : *subscriptions) g_dbus_connection_signal_unsubscribe(connection, subscription);
+      });
+  if (!thread) return unexpected(std::move(thread.error()));
   shared_->thread = std::move(*thread);
-  std::unique_lock lock(start->mutex);
-  start->done.wait(lock, [&] { return start->result.has_value(); });
-  return std::move(*start->result);
+  return {};
 }
 
 }  // namespace quv::app::linux_platform

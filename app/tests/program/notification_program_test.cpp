@@ -32,20 +32,8 @@ class UserSessionBus {
                           << "<standard_session_servicedirs/>"
                           << "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                           << "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
-    std::vector<std::string> argv = {"dbus-daemon", "--nofork", "--config-file=" + config.string()};
-    std::vector<std::string> env = environment(home, service_url);
-    std::vector<char*> argv_c, env_c;
-    for (std::string& arg : argv) argv_c.push_back(arg.data());
-    argv_c.push_back(nullptr);
-    for (std::string& entry : env) env_c.push_back(entry.data());
-    env_c.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string out = (home.base() / "bus.log").string();
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (::posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv_c.data(), env_c.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = spawn_process({"dbus-daemon", "--nofork", "--config-file=" + config.string()},
+                         environment(home, service_url), home.base() / "bus.out", home.base() / "bus.err");
     if (pid_ > 0) {
       ready_ = eventually([&] {
         GDBusConnection* probe = app::testing::connect_to(address_);
@@ -209,7 +197,7 @@ TEST(NotificationProgramTest, AClickAfterTheProgramEndedStartsItAndReachesIt) {
   // The click starts the program, quietly, and reaches it.
   EXPECT_EQ(shell.click(*shown, &shown->buttons[1]), std::nullopt);
   const std::optional<pid_t> started = bus.owner_of(kIdentifier);
-  ASSERT_TRUE(started) << read_file(home.base() / "bus.log");
+  ASSERT_TRUE(started) << read_file(home.base() / "bus.err");
   // Should the test stop early, the program it had started goes too.
   const std::unique_ptr<const pid_t, void (*)(const pid_t*)> ends_with_test(&*started, [](const pid_t* pid) {
     if (::kill(*pid, 0) == 0) ::kill(*pid, SIGKILL);

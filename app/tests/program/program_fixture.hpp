@@ -202,6 +202,26 @@ inline void install_stand_in_browser(const Home& home) {
       << "x-scheme-handler/https=stand-in-browser.desktop\n";
 }
 
+// Starts `argv` (its first found on the PATH) with the environment `env`, its output in `out` and `err`, no input;
+// -1 when it cannot start.
+inline pid_t spawn_process(std::vector<std::string> argv, std::vector<std::string> env,
+                           const std::filesystem::path& out, const std::filesystem::path& err) {
+  std::vector<char*> argv_c, env_c;
+  for (std::string& arg : argv) argv_c.push_back(arg.data());
+  argv_c.push_back(nullptr);
+  for (std::string& entry : env) env_c.push_back(entry.data());
+  env_c.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = -1;
+  if (::posix_spawnp(&pid, argv_c[0], &actions, nullptr, argv_c.data(), env_c.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
 // One start of the program. Ends it (SIGKILL) if it still runs when the object goes.
 class Program {
  public:
@@ -212,20 +232,7 @@ class Program {
     err_ = home.base() / ("stderr-" + tag);
     std::vector<std::string> argv = {desktop_program()};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> env = home.environment(service_url);
-    std::vector<char*> argv_c, env_c;
-    for (std::string& arg : argv) argv_c.push_back(arg.data());
-    argv_c.push_back(nullptr);
-    for (std::string& entry : env) env_c.push_back(entry.data());
-    env_c.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (::posix_spawn(&pid_, argv_c[0], &actions, nullptr, argv_c.data(), env_c.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = spawn_process(std::move(argv), home.environment(service_url), out_, err_);
   }
   ~Program() {
     if (pid_ > 0 && !exit_code_) {
