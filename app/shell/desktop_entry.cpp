@@ -74,7 +74,8 @@ std::string application_entry_text(const ApplicationEntry& entry) {
   for (const std::string& scheme : entry.schemes) mime_types += scheme_type(scheme) + ";";
   return "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + entry.name +
          "\nExec=" + fw::desktop_exec_quote(entry.executable) +
-         " %u\nTerminal=false\nNoDisplay=true\nStartupNotify=false\nMimeType=" + mime_types + "\n";
+         " %u\nTerminal=false\nNoDisplay=true\nStartupNotify=false\nDBusActivatable=true\nMimeType=" + mime_types +
+         "\n";
 }
 
 std::string with_default_handlers(std::string_view mimeapps, std::span<const std::string> schemes,

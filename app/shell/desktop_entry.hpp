@@ -22,7 +22,8 @@ struct ApplicationEntry {
 };
 
 // The desktop entry: Exec starts the program with the link (%u); it handles "x-scheme-handler/<scheme>" and is
-// kept out of the application menus.
+// kept out of the application menus. It is D-Bus-activatable: the program answers org.freedesktop.Application by
+// its identifier, and the session bus starts it by the service file that registering the activator writes.
 std::string application_entry_text(const ApplicationEntry& entry);
 
 // `mimeapps` with "x-scheme-handler/<scheme>=<desktop_id>" in its [Default Applications] group for each scheme: a

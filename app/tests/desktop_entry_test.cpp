@@ -31,6 +31,8 @@ TEST(ApplicationEntry, StartsTheProgramWithTheLinkAndHandlesItsSchemes) {
   EXPECT_THAT(text, HasSubstr("\nExec=\"/opt/QUV build/quv-desktop\" %u\n"));
   EXPECT_THAT(text, HasSubstr("\nMimeType=x-scheme-handler/quv;x-scheme-handler/quv-dev;\n"));
   EXPECT_THAT(text, HasSubstr("\nNoDisplay=true\n"));
+  // The desktop may reach it by its name on the session bus instead (a launcher, links, a notification's click).
+  EXPECT_THAT(text, HasSubstr("\nDBusActivatable=true\n"));
 }
 
 TEST(DefaultHandlers, SetOurKeyAndKeepEverythingElse) {

@@ -1,7 +1,6 @@
 // A desktop's XEmbed system tray for tests: a panel window on the X display that owns the system tray selection,
 // takes in the icons that ask to dock (reparented into it, 32 × 32 each, side by side, a size they cannot change)
-// and notices when they leave.
-// With it a user's pointer and keyboard (XTEST) click the icons and their menus. Events are read when the test calls
+// and notices when they leave; a user's pointer (XTEST) clicks the icons. Events are read when the test calls
 // `process`, so a test that waits with a pump of its own calls it from there.
 #pragma once
 
@@ -63,7 +62,6 @@ class XEmbedTray {
     manager.data.data32[2] = panel_;
     xcb_send_event(x_, 0, screen_->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&manager));
     xcb_flush(x_);
-    read_keymap();
   }
   ~XEmbedTray() { xcb_disconnect(x_); }
   XEmbedTray(const XEmbedTray&) = delete;
@@ -118,17 +116,6 @@ class XEmbedTray {
     sync();
   }
 
-  // One key of the keyboard by its keysym (Down 0xff54, Return 0xff0d, Escape 0xff1b); false when no key gives it.
-  bool key(xcb_keysym_t keysym) {
-    auto found = std::find(keysyms_.begin(), keysyms_.end(), keysym);
-    if (found == keysyms_.end() || per_code_ == 0) return false;
-    const auto code = static_cast<xcb_keycode_t>(first_code_ + (found - keysyms_.begin()) / per_code_);
-    xcb_test_fake_input(x_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(x_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    sync();
-    return true;
-  }
-
  private:
   xcb_atom_t atom(std::string_view name) {
     auto* reply = xcb_intern_atom_reply(
@@ -173,18 +160,6 @@ class XEmbedTray {
 
   void leave(xcb_window_t icon) { icons_.erase(std::remove(icons_.begin(), icons_.end(), icon), icons_.end()); }
 
-  void read_keymap() {
-    const xcb_setup_t* setup = xcb_get_setup(x_);
-    first_code_ = setup->min_keycode;
-    const auto count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
-    auto* map = xcb_get_keyboard_mapping_reply(x_, xcb_get_keyboard_mapping(x_, first_code_, count), nullptr);
-    if (map == nullptr) return;
-    per_code_ = map->keysyms_per_keycode;
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
-    keysyms_.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(map));
-    free(map);
-  }
-
   void sync() { free(xcb_get_input_focus_reply(x_, xcb_get_input_focus(x_), nullptr)); }
 
   int screen_number_ = 0;
@@ -195,9 +170,6 @@ class XEmbedTray {
   xcb_atom_t xembed_ = XCB_NONE;
   bool owned_ = false;
   std::vector<xcb_window_t> icons_;
-  xcb_keycode_t first_code_ = 0;
-  uint8_t per_code_ = 0;
-  std::vector<xcb_keysym_t> keysyms_;
 };
 
 }  // namespace quv::fw::testing

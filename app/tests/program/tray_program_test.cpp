@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/tests/program/program_fixture.hpp"
+#include "quv-core/time/time.hpp"
 #include "tools/stand-in/testing/stand_in.hpp"
 
 namespace quv::app::program {
@@ -119,6 +120,63 @@ TEST_F(TrayProgramTest, TheIconOpensThePopupAtThePointClickedAndTheTooltipAndMen
   // Quit ends the program while it is paused too.
   ASSERT_TRUE(tray.click(*item, "Quit QUV"));
   EXPECT_EQ(program.wait_exit(milliseconds(3'000)), 0) << program.output() << program.errors();
+}
+
+// One request of the account's to the service's API, as another device of the account makes it (curl, as the
+// tests' browser does); the answer's status.
+int api_request(const quv::testing::StandIn& service, const std::string& token, const std::string& method,
+                const std::string& path, const std::string& body, const std::filesystem::path& scratch) {
+  const std::filesystem::path out = scratch / "api-answer";
+  const pid_t pid = spawn_process({"curl", "-s", "-o", out.string(), "-w", "%{http_code}", "-X", method,
+                                   "-H", "authorization: Bearer " + token, "-H", "content-type: application/json",
+                                   "-H", "x-client-time: " + std::to_string(now_ms()), "-H", "x-quv-app-version: 1.1.1",
+                                   "--data-binary", body, service.base_url() + path},
+                                  {"PATH=/usr/bin:/bin"}, scratch / "api-status", scratch / "api-errors");
+  int status = 0;
+  if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return 0;
+  return std::atoi(read_file(scratch / "api-status").c_str());
+}
+
+// While a block of the signed-in account runs toward a target, the tray's tooltip counts down to it, as the page
+// hands the countdown to the desktop side.
+TEST_F(TrayProgramTest, TheTooltipCountsDownWhileABlockRunsTowardItsTarget) {
+  ASSERT_TRUE(tray.ok());
+  install_stand_in_browser(home);
+  // Another device of the account started a block a minute ago, to end in half an hour.
+  const std::string email = "countdown@example.com";
+  ASSERT_EQ(service.control("POST", "/accounts", R"({"email":")" + email + R"("})").status, 200);
+  const quv::testing::StandInSession session = service.sign_in(email);
+  const int64_t minute = now_ms() / 60'000 * 60'000;
+  const std::string id = "0190f5d2-8b7a-7c3e-9f00-1234567890ab";
+  ASSERT_EQ(api_request(service, session.access_token, "POST", "/v1/blocks",
+                        R"({"id":")" + id + R"(","edited_at":")" + format_rfc3339_ms(now_ms()) +
+                            R"(","start_at":")" + format_rfc3339_ms(minute - 60'000) + R"(","end_at":")" +
+                            format_rfc3339_ms(minute + 600'000) + R"(","type":"focus","title":"Writing"})",
+                        home.base()),
+            201)
+      << read_file(home.base() / "api-answer");
+  ASSERT_EQ(api_request(service, session.access_token, "PATCH", "/v1/blocks/" + id,
+                        R"({"base_version":1,"edited_at":")" + format_rfc3339_ms(now_ms()) +
+                            R"(","changes":{"target_end_at":")" + format_rfc3339_ms(minute + 1'800'000) + R"("}})",
+                        home.base()),
+            200)
+      << read_file(home.base() / "api-answer");
+
+  Program program(home, service.base_url());
+  ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
+  auto item = tray.wait_for_item(program.pid());
+  ASSERT_TRUE(item);
+  sign_in_by_code(service, email);
+  if (HasFatalFailure()) return;
+  // "QUV · 28:59 left" and on, a second at a time.
+  std::string tooltip;
+  EXPECT_TRUE(eventually([&] {
+    tooltip = tray.property(*item, "ToolTip");
+    return tooltip.starts_with("QUV \u00b7 ") && tooltip.ends_with(" left");
+  })) << tooltip << program.output();
+  std::string later;
+  EXPECT_TRUE(eventually([&] { return (later = tray.property(*item, "ToolTip")) != tooltip; })) << "it counts";
+  EXPECT_TRUE(later.starts_with("QUV \u00b7 ") && later.ends_with(" left")) << later;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "framework/gtk/backend.hpp"
 #include "framework/testing/status_notifier_host.hpp"
+#include "framework/testing/x_keyboard.hpp"
 #include "framework/testing/xembed_tray.hpp"
 
 namespace quv::fw {
@@ -215,8 +216,9 @@ TEST_F(GtkTrayTest, WhileNoWatcherHoldsTheItemTheIconIsInTheSystemTrayWithItsCli
     GtkWidget* grabbed = gtk_grab_get_current();
     return grabbed != nullptr && GTK_IS_MENU(grabbed);
   })) << "the menu is open";
-  ASSERT_TRUE(panel.key(0xff54));  // Down
-  ASSERT_TRUE(panel.key(0xff0d));  // Return
+  testing::XKeyboard keyboard;
+  ASSERT_TRUE(keyboard.chord({0xff54}));  // Down
+  ASSERT_TRUE(keyboard.chord({0xff0d}));  // Return
   ASSERT_TRUE(testing::pump_until([&] { return !recorded.chosen.empty(); }));
   EXPECT_THAT(recorded.chosen, ElementsAre("main:open"));
 
