@@ -4,6 +4,7 @@ import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import { at, device, uuid } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
+import { entryOf } from "../../services/connections/model.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
 import { until as waitFor } from "../../testing/until.ts";
 
@@ -115,6 +116,17 @@ describe("the Google calendar sheet", () => {
     expect(dialog()?.textContent).toContain("Your QUV plans calendar was deleted in Google. Connect again to make a new one.");
     expect(button("Connect again", dialog()!)).toBeTruthy();
     expect(dialog()?.textContent).toContain("Synced just now");
+  });
+
+  it("marks what it reads with ticks and what it never reads with a slashed circle", async () => {
+    await show("/connections");
+    await waitFor(() => expect(rowNamed("Google Calendar")?.getAttribute("aria-label")).toMatch(/\. off$/));
+    await press(rowNamed("Google Calendar"));
+    const listed = (label: string) => [...dialog()!.querySelectorAll(`section.conn-facts[aria-label="${label}"] li`)];
+    const { reads, never } = entryOf("calendar");
+    expect(listed(reads.label).every((item) => item.querySelector("svg.icon") !== null)).toBe(true);
+    expect(listed(never.label).length).toBe(never.items.length);
+    expect(listed(never.label).every((item) => item.querySelector("svg.conn-never") !== null)).toBe(true);
   });
 
   it.each([

@@ -63,6 +63,16 @@ const MARKS: Partial<Record<ConnectionState, React.ReactNode>> = {
   ),
 };
 
+/** What a connection never reads: a circle with a slash through it. */
+export function NeverGlyph({ size = 14 }: { size?: number }) {
+  return (
+    <svg className="conn-never" width={size} height={size} viewBox="0 0 16 16" fill="none" stroke="currentColor" strokeWidth="1.5" strokeLinecap="round" aria-hidden="true">
+      {ring}
+      <path d="M3.4 12.6l9.2-9.2" />
+    </svg>
+  );
+}
+
 /** The status glyph and word; nothing while the connection is being checked. */
 export function StatusMark({ state, word }: { state: ConnectionState; word: string }) {
   const mark = MARKS[state];

@@ -8,7 +8,7 @@ import { Sheet, SheetFooter, type FooterAction, type MoreItem } from "../../kit/
 import { shortDayLabel, dayOf } from "../../lib/time.ts";
 import { devicesOf, entryOf, type ConnectionId, type KnownAssistant } from "../../services/connections/model.ts";
 import { useConnectionsScreen } from "./context.tsx";
-import { StatusMark, syncedAgo } from "./parts.tsx";
+import { NeverGlyph, StatusMark, syncedAgo } from "./parts.tsx";
 import { ASSISTANT_STEPS, SHEET_COPY } from "./texts.ts";
 
 const isKnownAssistant = (id: ConnectionId): id is KnownAssistant => id === "claude" || id === "chatgpt";
@@ -32,7 +32,7 @@ function Lists({ id }: { id: ConnectionId }) {
     <>
       {list(entry.reads.label, entry.reads.items, <Icon name="check" size={14} />)}
       {entry.writes && list(entry.writes.label, entry.writes.items, <Icon name="chevronRight" size={14} />)}
-      {list(entry.never.label, entry.never.items, <Icon name="close" size={14} />)}
+      {list(entry.never.label, entry.never.items, <NeverGlyph />)}
       <section className="conn-facts" aria-label={SHEET_COPY.needs}>
         <h3 className="conn-facts__label xs">{SHEET_COPY.needs}</h3>
         <dl>
