@@ -11,21 +11,12 @@ import { LogRow } from "../../kit/log/log-row.tsx";
 import { Page } from "../../kit/page.tsx";
 import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { queryKeys } from "../../lib/query-keys.ts";
-import { dayOf, firstName, parseDay } from "../../lib/time.ts";
+import { dayOf, parseDay } from "../../lib/time.ts";
 import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
 import { openLog, useLogPages, type ListedLog } from "../../kit/log/log-pages.ts";
+import { quickFilters, type QuickFilter } from "../../kit/log/quick-filters.ts";
 
-export type LogFilter = { key: "type" | "tag_id" | "person_id"; value: string };
-
-/** The most frequent values, most frequent first (ties in the order they came). */
-export function mostFrequent(values: Iterable<string>, count: number): string[] {
-  const seen = new Map<string, number>();
-  for (const value of values) seen.set(value, (seen.get(value) ?? 0) + 1);
-  return [...seen.entries()]
-    .sort((a, b) => b[1] - a[1])
-    .slice(0, count)
-    .map(([value]) => value);
-}
+export type LogFilter = QuickFilter["filter"];
 
 const LONG_WEEKDAYS = ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"];
 const LONG_MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"];
@@ -47,14 +38,10 @@ export function AreaLogsScreen({ areaId }: { areaId?: string }) {
   const chosen = useLogPages({ ...area_id, ...(filter ? { [filter.key]: filter.value } : {}) });
   const tags = useQuery({ queryKey: queryKeys.tags(), queryFn: async () => (await core.api.tags()).tags });
   const tagName = (id: string) => tags.data?.find((tag) => tag.id.toLowerCase() === id.toLowerCase())?.name;
-  const typeName = (id: string) => LOG_TYPES.find((type) => type.id === id)?.name ?? id;
+  const typeName = (id: string) => LOG_TYPES.find((type) => type.id === id)?.name;
 
   const loaded = base.data?.pages.flatMap((page) => page.logs) ?? [];
-  const chips: (LogFilter & { label: string })[] = [
-    ...mostFrequent(loaded.flatMap((log) => (log.type ? [log.type] : [])), 2).map((value) => ({ key: "type" as const, value, label: typeName(value) })),
-    ...mostFrequent(loaded.flatMap((log) => log.tags), 2).map((value) => ({ key: "tag_id" as const, value, label: tagName(value) ?? "A tag" })),
-    ...mostFrequent(loaded.flatMap((log) => log.people), 1).map((value) => ({ key: "person_id" as const, value, label: `With ${firstName(names.person(value) ?? "someone")}` })),
-  ];
+  const chips = quickFilters(loaded, { type: typeName, tag: tagName, person: (id) => names.person(id) ?? undefined });
 
   const area = areaId ? names.catalog.area(areaId) : undefined;
   const title = areaId ? `All logs in ${area?.name ?? "this area"}` : "Every log";
@@ -72,9 +59,9 @@ export function AreaLogsScreen({ areaId }: { areaId?: string }) {
       {chips.length > 0 && (
         <div role="group" aria-label="Narrow the list" className="logs-chips">
           {chips.map((chip) => {
-            const pressed = filter?.key === chip.key && filter.value === chip.value;
+            const pressed = filter?.key === chip.filter.key && filter.value === chip.filter.value;
             return (
-              <ChipButton key={`${chip.key}:${chip.value}`} selected={pressed} onClick={() => setFilter(pressed ? null : { key: chip.key, value: chip.value })}>
+              <ChipButton key={chip.key} selected={pressed} onClick={() => setFilter(pressed ? null : chip.filter)}>
                 {pressed && <Icon name="check" size={14} />}
                 {chip.label}
               </ChipButton>
