@@ -176,10 +176,12 @@ export interface TalkPanelProps {
   onClose(): void;
   /** Opened by the microphone: starts listening, and closes itself once the recorder is idle again. */
   openedByMic?: boolean;
+  /** In the Now sheet: "or type a log" under the microphone, in place of the Type and Cancel buttons. */
+  inNow?: boolean;
 }
 
 /** The body of the sheet the microphone opens. */
-export function TalkPanel({ onType, onClose, openedByMic = false }: TalkPanelProps) {
+export function TalkPanel({ onType, onClose, openedByMic = false, inNow = false }: TalkPanelProps) {
   const recorder = useRecorder();
   const consent = useConsent();
   const touch = useMedia("(pointer: coarse)");
@@ -240,8 +242,20 @@ export function TalkPanel({ onType, onClose, openedByMic = false }: TalkPanelPro
       </VoiceRing>
       <p className="talk-panel__prompt">{recorder.available ? "Say what you're doing…" : NO_MICROPHONE_TEXT}</p>
       <p className="talk-panel__hint small muted">{hint}</p>
+      {inNow && (
+        <button
+          type="button"
+          className="talk-panel__type linkish press small"
+          onClick={() => {
+            void recorder.cancel();
+            onType();
+          }}
+        >
+          or type a log
+        </button>
+      )}
       <ConsentBlock />
-      <div className="talk-panel__footer">
+      {!inNow && <div className="talk-panel__footer">
         <Button
           variant="secondary"
           onClick={() => {
@@ -260,7 +274,7 @@ export function TalkPanel({ onType, onClose, openedByMic = false }: TalkPanelPro
         >
           Cancel
         </Button>
-      </div>
+      </div>}
     </div>
   );
 }

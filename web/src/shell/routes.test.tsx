@@ -317,6 +317,23 @@ describe("the side navigation's foot and marks", { timeout: 30_000 }, () => {
     await waitFor(() => expect(card()).toBeNull());
   });
 
+  it("opens Now from the card, where the microphone is offered with or type a log, which turns to typing", async () => {
+    await mount("/plans");
+    const main = await waitFor(() => {
+      const found = card()?.querySelector<HTMLButtonElement>(".nav-now__main");
+      expect(found).toBeTruthy();
+      return found!;
+    });
+    await act(async () => main.click());
+    const dialog = () => document.querySelector('[role="dialog"]');
+    const dialogName = () => document.getElementById(dialog()?.getAttribute("aria-labelledby") ?? "")?.textContent;
+    await waitFor(() => expect(dialogName()).toBe("Now"));
+    const typeLink = [...dialog()!.querySelectorAll("button")].find((button) => button.textContent === "or type a log")!;
+    expect(dialog()!.querySelector("button.mic")).not.toBeNull();
+    await act(async () => typeLink.click());
+    await waitFor(() => expect(dialogName()).toBe("What are you doing?"));
+  });
+
   it("marks Meetings live now while a meeting is being captured", async () => {
     await mount("/plans", {
       before: ({ service }) => service.on("meetings", () => ({ json: { meetings: [capturedMeeting({ ended_at: null })], next_before: null } })),

@@ -78,7 +78,7 @@ function NowPanel({ onType, onClose }: { onType(): void; onClose(): void }) {
           openBlock(block);
         }}
       />
-      <TalkPanel onType={onType} onClose={onClose} />
+      <TalkPanel onType={onType} onClose={onClose} inNow />
     </>
   );
 }
