@@ -8,7 +8,9 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { registerBuildScreens } from "../testing/screens.ts";
 import { createCoreStack, type CoreStack } from "../testing/core-stack.ts";
 import { until } from "../testing/until.ts";
-import { block, capturedMeeting, v7 } from "../testing/fixtures/records.ts";
+import { block, capturedMeeting, v7, voiceLog } from "../testing/fixtures/records.ts";
+import { voiceLogSchema } from "../client/schemas/logs.ts";
+import { blockSchema } from "../client/schemas/timeline.ts";
 import { QuvApp } from "./app.tsx";
 import { keyAction, stepBlock, type KeyContext } from "./keyboard.ts";
 import { acceleratorKeys, modifierLabel, owns, places, readSidebar, sortAreas } from "./navigation.ts";
@@ -52,7 +54,7 @@ async function mount(path: string, options: { width?: number; signedOut?: boolea
 }
 
 const at = (history: RouterHistory) => `${history.location.pathname}${history.location.search}`;
-const waitFor = (check: () => void) => until(check);
+const waitFor = <T,>(check: () => T | Promise<T>) => until(check);
 const text = () => document.body.textContent ?? "";
 
 describe("routes", { timeout: 30_000 }, () => {
@@ -332,6 +334,32 @@ describe("the side navigation's foot and marks", { timeout: 30_000 }, () => {
     expect(dialog()!.querySelector("button.mic")).not.toBeNull();
     await act(async () => typeLink.click());
     await waitFor(() => expect(dialogName()).toBe("What are you doing?"));
+  });
+
+  it("shows a log still being read as Starting…, and its block's detail once the block has come", async () => {
+    const history = await mount("/plans");
+    const { core } = stack!;
+    const minute = Math.floor(Date.now() / 60_000) * 60_000;
+    const started = new Date(minute - 60_000).toISOString();
+    const log = voiceLogSchema.parse(voiceLog({ id: v7(611), recorded_at: started, parse: { ...voiceLog().parse, start: started } }));
+    await act(async () => core.loggedNow.take(log, Date.now()));
+    await waitFor(() => expect(card()?.querySelector(".nav-now__title")?.textContent).toBe("Quarterly report"));
+    await act(async () => card()!.querySelector<HTMLButtonElement>(".nav-now__main")!.click());
+    const dialog = () => document.querySelector('[role="dialog"]');
+    const title = await waitFor(() => {
+      const found = [...(dialog()?.querySelectorAll("button") ?? [])].find((button) => button.textContent === "Quarterly report");
+      expect(found).toBeDefined();
+      return found!;
+    });
+    await act(async () => title.click());
+    await waitFor(() => expect(dialog()?.textContent).toContain("Starting…"));
+    expect(dialog()?.textContent).toContain("QUV is still reading your log.");
+
+    const arrived = blockSchema.parse(block({ id: v7(612), title: "Quarterly report", origin: "voice", voice_log_id: v7(611), start_at: started, end_at: new Date(minute).toISOString() }));
+    await act(async () => core.timeline.merge({ blocks: [arrived] }));
+    await waitFor(() => expect(history.location.pathname).toBe(`/timeline/blocks/${v7(612)}`));
+    // The timeline loads on first use; it has come once its page shows.
+    await waitFor(() => expect(document.querySelector(".tl-page")).not.toBeNull());
   });
 
   it("marks Meetings live now while a meeting is being captured", async () => {

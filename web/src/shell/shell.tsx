@@ -13,6 +13,8 @@ import { TalkPanel, TypePanel, TYPE_PANEL_TITLE } from "../kit/log-entry.tsx";
 import { useNow } from "../services/now.ts";
 import { DesktopPlaces } from "../services/places/wifi-places.ts";
 import { CountdownBridge, NowBar, NowSummary, useOpenBlock } from "../kit/now/now-bar.tsx";
+import { READING_SUMMARY, ReadingDetail, ReadingTitle } from "../kit/now/reading-detail.tsx";
+import type { Block } from "../client/schemas/timeline.ts";
 import { useMedia, useReducedMotion } from "../kit/hooks.ts";
 import { PlanDraftingSheet, withoutDetail } from "../kit/plan-drafting-sheet.tsx";
 import { LegendSheet } from "../kit/legend-sheet.tsx";
@@ -66,7 +68,7 @@ function RunningTypePanel({ onDone }: { onDone(): void }) {
 }
 
 /** The Now sheet: what runs and its actions, then the microphone and the typed log. */
-function NowPanel({ onType, onClose }: { onType(): void; onClose(): void }) {
+function NowPanel({ onType, onReading, onClose }: { onType(): void; onReading(): void; onClose(): void }) {
   const core = useAppCore();
   const openBlock = useOpenBlock();
   return (
@@ -77,6 +79,7 @@ function NowPanel({ onType, onClose }: { onType(): void; onClose(): void }) {
           onClose();
           openBlock(block);
         }}
+        onOpenReading={onReading}
       />
       <TalkPanel onType={onType} onClose={onClose} inNow />
     </>
@@ -116,7 +119,7 @@ export function AppShell() {
   const [sidebar, setSidebar] = useSidebar();
   const [panelOpen, setPanelOpen] = useState(false);
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
-  const [logPanel, setLogPanel] = useState<"mic" | "now" | "type" | null>(null);
+  const [logPanel, setLogPanel] = useState<"mic" | "now" | "type" | "reading" | null>(null);
   const [legendOpen, setLegendOpen] = useState(false);
   const [main, setMain] = useState<HTMLElement | null>(null);
   const signedIn = session === "signed_in";
@@ -145,6 +148,15 @@ export function AppShell() {
   const startLog = () => setLogPanel(microphone ? "mic" : "type");
   const closeLogPanel = useCallback(() => setLogPanel(null), []);
   const typeLog = useCallback(() => setLogPanel("type"), []);
+  const showReading = useCallback(() => setLogPanel("reading"), []);
+  const openBlock = useOpenBlock();
+  const readingBecameBlock = useCallback(
+    (block: Block) => {
+      setLogPanel(null);
+      openBlock(block);
+    },
+    [openBlock],
+  );
   const search = wide && hasRoute("/find") ? { open: () => void navigate({ to: "/find" }), mod } : null;
 
   const keys = useRef({ wide, signedIn, panelOpen: logPanel !== null, sidebar, path });
@@ -247,13 +259,16 @@ export function AppShell() {
               <Sheet
                 open={logPanel !== null}
                 onOpenChange={(open) => !open && setLogPanel(null)}
-                label={logPanel === "type" ? TYPE_PANEL_TITLE : logPanel === "now" ? "Now" : "Log"}
-                title={logPanel === "type" ? TYPE_PANEL_TITLE : logPanel === "now" ? "Now" : "Log"}
+                label={logPanel === "type" ? TYPE_PANEL_TITLE : logPanel === "now" ? "Now" : logPanel === "reading" ? "Your log" : "Log"}
+                title={logPanel === "type" ? TYPE_PANEL_TITLE : logPanel === "now" ? "Now" : logPanel === "reading" ? <ReadingTitle /> : "Log"}
+                summary={logPanel === "reading" ? READING_SUMMARY : undefined}
               >
                 {logPanel === "type" ? (
                   <RunningTypePanel onDone={closeLogPanel} />
+                ) : logPanel === "reading" ? (
+                  <ReadingDetail onOpenBlock={readingBecameBlock} onClose={closeLogPanel} />
                 ) : logPanel === "now" ? (
-                  <NowPanel onType={typeLog} onClose={closeLogPanel} />
+                  <NowPanel onType={typeLog} onReading={showReading} onClose={closeLogPanel} />
                 ) : logPanel !== null ? (
                   <TalkPanel openedByMic={logPanel === "mic"} onType={typeLog} onClose={closeLogPanel} />
                 ) : null}

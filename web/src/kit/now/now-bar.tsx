@@ -212,7 +212,16 @@ export function CountdownQuestion({ question, block, title }: { question: TimeUp
 }
 
 /** The top of the Now sheet: what runs (or the pause, or nothing) and what can be done about it. */
-export function NowSummary({ onOpenBlock, shortcutKeys }: { onOpenBlock?: (block: Block) => void; shortcutKeys?: readonly string[] | null }) {
+export function NowSummary({
+  onOpenBlock,
+  onOpenReading,
+  shortcutKeys,
+}: {
+  onOpenBlock?: (block: Block) => void;
+  /** Opens what a log still being read started, before its block has come. */
+  onOpenReading?: () => void;
+  shortcutKeys?: readonly string[] | null;
+}) {
   const model = useNow();
   const actions = useNowActions();
   const { shown, paused, timer, timeUp, offer, last, timeZone: zone } = model;
@@ -241,6 +250,10 @@ export function NowSummary({ onOpenBlock, shortcutKeys }: { onOpenBlock?: (block
         </p>
         {shown.block ? (
           <button type="button" className="now-summary__title linkish press" onClick={() => shown.block && onOpenBlock?.(shown.block)}>
+            {shown.title}
+          </button>
+        ) : onOpenReading ? (
+          <button type="button" className="now-summary__title linkish press" onClick={onOpenReading}>
             {shown.title}
           </button>
         ) : (
