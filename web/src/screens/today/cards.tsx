@@ -1,0 +1,231 @@
+// Today's cards: what comes next, the draft plan, the closing of the day and the question dock's head.
+import { useNavigate } from "@tanstack/react-router";
+import { useEffect, useState, type ReactNode } from "react";
+import { useAppCore } from "../../core/context.tsx";
+import { Button } from "../../kit/button.tsx";
+import { BlockGlyph, NavIcon } from "../../kit/icons.tsx";
+import { QuestionDock } from "../../kit/today/dock.tsx";
+import { typeLabel } from "../../lib/labels.ts";
+import { clockTime } from "../../lib/time.ts";
+import { isBlockType } from "../../lib/vocabulary.ts";
+import { useJournalRecorder } from "../../services/journal/hooks.ts";
+import { awayTitle, type Closing } from "../../services/today/closing.ts";
+import { type TodayQueue } from "../../services/today/queue-hook.ts";
+import { durationText, type NextItem } from "./model.ts";
+import { type TodayData, shortClock } from "./data.tsx";
+
+export function NextSection({ items, zone, golden }: { items: NextItem[]; zone: string; golden: boolean }) {
+  const navigate = useNavigate();
+  return (
+    <section className="today__next" aria-label={golden ? "Left today" : "Next"}>
+      <h2 className="today__heading">{golden ? "Left today" : "Next"}</h2>
+      {items.length === 0 ? (
+        <p className="small muted">Nothing planned for the rest of today.</p>
+      ) : (
+        <ul>
+          {items.slice(0, 3).map((item) => (
+            <li key={item.key}>
+              <button
+                type="button"
+                className="today__next-row press"
+                onClick={() =>
+                  item.planId ? void navigate({ to: "/timeline/plan/$itemId", params: { itemId: item.planId } } as never) : void navigate({ to: "/timeline" })
+                }
+              >
+                <span className="num small">{shortClock(item.start, zone)}</span>
+                {isBlockType(item.type) ? <BlockGlyph type={item.type} size={16} /> : <NavIcon name="plan" size={16} />}
+                <span className="today__next-title">{item.title}</span>
+                <span className="xs muted">
+                  {[item.kind === "plan" ? "Plan" : "Meeting", clockTime(item.start, zone), durationText(item.end - item.start)].join(" · ")}
+                </span>
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+}
+
+export function DraftSection({ data, closing }: { data: TodayData; closing: Closing }) {
+  const navigate = useNavigate();
+  const [all, setAll] = useState(false);
+  const card = closing.draft;
+  if (!card) return null;
+  const { draft, tomorrow } = card;
+  const rows = all ? draft.items : draft.items.slice(0, 3);
+  const dayPath = tomorrow ? `/day/${draft.day}` : "/timeline";
+  const reason = (source: string) => (source === "calendar" ? "from your calendar" : source === "usual" ? "your usual" : "planned");
+  return (
+    <section className="today__draft" aria-label={tomorrow ? "Tomorrow, a draft" : "Today, a draft"}>
+      <h2 className="today__heading">
+        <button type="button" className="press" onClick={() => void navigate({ to: dayPath } as never)}>
+          {tomorrow ? "Tomorrow, a draft" : "Today, a draft"}
+        </button>{" "}
+        <span className="xs muted">in pencil</span>
+      </h2>
+      <ul>
+        {rows.map((item) => {
+          const start = Date.parse(item.start_at);
+          const end = Date.parse(item.end_at);
+          return (
+            <li key={item.key} className="today__next-row">
+              <span className="num small">{shortClock(start, data.zone)}</span>
+              <span className="today__next-title">{item.title ?? typeLabel(item.type)}</span>
+              <span className="xs muted">{[clockTime(start, data.zone), durationText(end - start), reason(item.source)].join(" · ")}</span>
+            </li>
+          );
+        })}
+      </ul>
+      {draft.items.length > 3 && (
+        <Button size="sm" variant="quiet" onClick={() => setAll((value) => !value)}>
+          {all ? "Show fewer" : `Show ${draft.items.length - 3} more`}
+        </Button>
+      )}
+      <p className="small muted">In pencil until you say it looks right.</p>
+      <div className="today__actions">
+        <Button size="sm" variant="primary" onClick={() => void closing.saveDraft(draft, tomorrow)}>
+          Looks right
+        </Button>
+      </div>
+    </section>
+  );
+}
+
+function OfferAnswers({ closing, feature }: { closing: Closing; feature: "write_page" | "meeting_capture" }) {
+  return (
+    <>
+      <Button size="sm" variant="primary" onClick={() => void closing.answerOffer(feature, true)}>
+        Turn on
+      </Button>
+      <Button size="sm" variant="ghost" onClick={() => void closing.answerOffer(feature, false)}>
+        Not now
+      </Button>
+    </>
+  );
+}
+
+/** The closing flow's own card, when it has one. */
+function ClosingCardView({ data, closing, onSayPage }: { data: TodayData; closing: Closing; onSayPage(): void }) {
+  const navigate = useNavigate();
+  const card = closing.card;
+  if (!card || card.kind === "draft") return null;
+  let title: string;
+  let context: string | null = null;
+  let actions: ReactNode;
+  switch (card.kind) {
+    case "away":
+      title = awayTitle(card.away);
+      actions = (
+        <>
+          <Button size="sm" variant="primary" onClick={() => void closing.answerAway(true)}>
+            Fill them in
+          </Button>
+          <Button size="sm" variant="ghost" onClick={() => void closing.answerAway(false)}>
+            Skip these days
+          </Button>
+        </>
+      );
+      break;
+    case "close":
+      title = "That's the day.";
+      context = `${closing.sentence ? `${closing.sentence} ` : ""}Sleep well.`;
+      actions = (
+        <Button size="sm" variant="primary" onClick={() => void closing.done()}>
+          Done
+        </Button>
+      );
+      break;
+    case "page":
+      title = "Write today's page";
+      context = "A few lines in your words, how today went. Only you see it.";
+      actions = (
+        <>
+          <Button size="sm" variant="primary" onClick={onSayPage}>
+            Say it
+          </Button>
+          <Button size="sm" variant="ghost" onClick={() => void navigate({ to: "/journal" } as never)}>
+            Write
+          </Button>
+          <Button size="sm" variant="ghost" onClick={() => void closing.notTonight()}>
+            Not tonight
+          </Button>
+        </>
+      );
+      break;
+    case "offer_page":
+      title = "Write a few lines each evening?";
+      actions = <OfferAnswers closing={closing} feature="write_page" />;
+      break;
+    case "offer_capture":
+      title = card.title ? `Capture ${card.title}?` : "Capture your next call?";
+      context = `It starts at ${card.at !== null ? clockTime(card.at, data.zone) : "its time"}. QUV writes it down from the call's captions, and a brief comes after. Only you see it.`;
+      actions = <OfferAnswers closing={closing} feature="meeting_capture" />;
+      break;
+  }
+  return (
+    <section className="dock" aria-label="QUV needs you">
+      <article className="dock__card">
+        <p className="dock__title">{title}</p>
+        {context && <p className="dock__context small muted">{context}</p>}
+        <div className="dock__answers">{actions}</div>
+      </article>
+    </section>
+  );
+}
+
+/** The card of today's page while it is spoken. */
+function PageListening({ recorder }: { recorder: ReturnType<typeof useJournalRecorder> }) {
+  return (
+    <section className="dock" aria-label="QUV needs you">
+      <article className="dock__card">
+        <p className="dock__title" role="status">
+          Listening for today's page…
+        </p>
+        <p className="dock__context small muted">Say how today went. Done keeps it on today's page; only you see it.</p>
+        <div className="dock__answers">
+          <Button size="sm" variant="primary" disabled={recorder.phase !== "listening"} onClick={() => void recorder.stop()}>
+            Done
+          </Button>
+          <Button size="sm" variant="ghost" onClick={() => void recorder.cancel()}>
+            Cancel
+          </Button>
+        </div>
+      </article>
+    </section>
+  );
+}
+
+/** The card area: today's page being spoken, else the closing's own card, else the question dock with its head. */
+export function CardArea({ data }: { data: TodayData }) {
+  const { queue, closing } = data;
+  const core = useAppCore();
+  const recorder = useJournalRecorder(data.today);
+  const nothingHeard = recorder.nothingHeard;
+  useEffect(() => {
+    if (nothingHeard) core.toasts.push({ tone: "info", text: "Nothing heard. Say it again, or write it.", durationMs: 6_000 });
+  }, [core, nothingHeard]);
+  if (recorder.phase === "starting" || recorder.phase === "listening") return <PageListening recorder={recorder} />;
+  if (closing.card && closing.card.kind !== "draft") return <ClosingCardView data={data} closing={closing} onSayPage={() => void recorder.start()} />;
+  return <QuestionDock queue={queue} head={<DockHead queue={queue} closing={closing} />} />;
+}
+
+function DockHead({ queue, closing }: { queue: TodayQueue; closing: Closing }) {
+  if (!queue.checkin && !queue.closing) return null;
+  return (
+    <div className="dock__head xs muted">
+      {queue.checkin && <span>{queue.checkin}</span>}
+      {queue.count && (
+        <span>
+          {" "}
+          {queue.count.n} of {queue.count.of}
+        </span>
+      )}
+      {queue.closing && queue.card && (
+        <Button size="sm" variant="quiet" onClick={() => void closing.skipRest()}>
+          Skip the rest
+        </Button>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,212 @@
+// Beside the desk's day: three things for the morning, the week view, the day's meetings and the time by area.
+import { useQuery } from "@tanstack/react-query";
+import { useNavigate } from "@tanstack/react-router";
+import { useEffect, useState } from "react";
+import { useAppCore } from "../../core/context.tsx";
+import { Button } from "../../kit/button.tsx";
+import { areaPalette } from "../../kit/log/rows.ts";
+import { useStore } from "../../lib/store.ts";
+import { addDays, clockTime, dayRange, shortDuration } from "../../lib/time.ts";
+import { useMeetingsList } from "../../services/meetings/data.ts";
+import { useRhythm } from "../../services/today/queue-hook.ts";
+import { dayTotals } from "../../services/areas/areas-model.ts";
+import { durationText, dayMeetings, morningItems, morningShows, readMorningAnswers, weekColumns, weekHours } from "./model.ts";
+import { MINUTE_MS, type TodayData, shortClock } from "./data.tsx";
+import { areaColour } from "./day-graphic.tsx";
+
+const storage = () => {
+  try {
+    return typeof localStorage === "undefined" ? null : localStorage;
+  } catch {
+    return null;
+  }
+};
+
+/** "3 things for today": the morning's plans and meetings, each kept or let go for the day. */
+export function ThreeThings({ data }: { data: TodayData }) {
+  const navigate = useNavigate();
+  const rhythm = useRhythm();
+  const storeKey = `quv.three.${data.today}`;
+  const [answers, setAnswers] = useState(() => readMorningAnswers(storage()?.getItem(storeKey) ?? null));
+  useEffect(() => setAnswers(readMorningAnswers(storage()?.getItem(storeKey) ?? null)), [storeKey]);
+  const from = dayRange(data.today, data.zone).from;
+  const first = data.day.view.blocks.filter((block) => block.type !== "sleep").map((block) => Date.parse(block.start_at))[0];
+  const firstMinute = first === undefined ? null : Math.floor((Math.max(first, from) - from) / MINUTE_MS);
+  const items = morningItems(data.next, (at) => clockTime(at, data.zone));
+  if (!morningShows(rhythm.data?.advice?.morning ?? false, data.minute, firstMinute, items, answers)) return null;
+  const answer = (key: string, value: "yes" | "no") => {
+    const next = { ...answers, [key]: value };
+    setAnswers(next);
+    try {
+      storage()?.setItem(storeKey, JSON.stringify(next));
+    } catch {
+      // kept for this page only
+    }
+  };
+  return (
+    <section className="today__three" aria-label="3 things for today">
+      <h2 className="today__heading">3 things for today</h2>
+      <p className="xs muted">
+        from {clockTime(first!, data.zone)} to 11:00 · From your plans and meetings. Yes keeps one; Not today lets it go.
+      </p>
+      <ul>
+        {items.map((item) => (
+          <li key={item.key} className="today__three-item">
+            <p className="small">
+              {item.lead && <span className="muted">{item.lead} </span>}
+              {item.title}
+            </p>
+            <p className="xs muted">{item.sub}</p>
+            {answers[item.key] ? (
+              <span className="xs">{answers[item.key] === "yes" ? "Kept" : "Not today"}</span>
+            ) : (
+              <span className="today__actions">
+                <Button size="sm" variant="ghost" onClick={() => answer(item.key, "no")}>
+                  Not today
+                </Button>
+                <Button size="sm" onClick={() => answer(item.key, "yes")}>
+                  Yes
+                </Button>
+              </span>
+            )}
+          </li>
+        ))}
+      </ul>
+      <button type="button" className="today__link xs press" onClick={() => void navigate({ to: "/plans" } as never)}>
+        All plans
+      </button>
+    </section>
+  );
+}
+
+const WEEK_PX_PER_MINUTE = 0.62;
+
+const WEEK_FROM_MINUTE = 360;
+
+/** Seven days from Monday: what was done (up to now today), the plans ahead dashed, and each past day's total. */
+export function WeekView({ data, monday }: { data: TodayData; monday: string }) {
+  const core = useAppCore();
+  const navigate = useNavigate();
+  const { zone, now } = data;
+  const from = dayRange(monday, zone).from;
+  const to = dayRange(addDays(monday, 6), zone).to;
+  const week = useQuery({
+    queryKey: ["today", "week", monday, zone],
+    queryFn: async () => {
+      const answer = await core.api.timeline({ from: new Date(from).toISOString(), to: new Date(to).toISOString() });
+      core.timeline.merge(answer);
+      return true;
+    },
+  });
+  const rows = useStore(core.timeline, (state) => state.rows);
+  const blocksOf = (day: string) => {
+    const range = dayRange(day, zone);
+    return [...rows.blocks.values()].filter((block) => block.deleted_at === null && block.type !== "untracked" && Date.parse(block.start_at) < range.to && Date.parse(block.end_at) > range.from && Date.parse(block.start_at) < now);
+  };
+  const columns = weekColumns(monday, data.today, blocksOf, (day) => dayRange(day, zone), now);
+  const y = (at: number, day: string) => Math.max(0, ((at - dayRange(day, zone).from) / MINUTE_MS - WEEK_FROM_MINUTE) * WEEK_PX_PER_MINUTE);
+  const height = (1440 - WEEK_FROM_MINUTE) * WEEK_PX_PER_MINUTE;
+  return (
+    <section className="today__week" aria-label="Week" aria-busy={week.isPending}>
+      <div className="today__week-grid" style={{ gridTemplateRows: `auto ${height}px auto` }}>
+        <div className="today__week-gutter">
+          <span />
+          <span className="today__week-lane today__week-hours" aria-hidden="true">
+            {weekHours().map((hour) => (
+                <span key={hour.minute} className="xs muted" style={{ top: (hour.minute - WEEK_FROM_MINUTE) * WEEK_PX_PER_MINUTE }}>
+                  {hour.word}
+                </span>
+              ))}
+          </span>
+          <span className="xs muted">Tracked</span>
+        </div>
+        {columns.map((column) => {
+          const plans = column.day >= data.today ? [...rows.plans.values()].filter((plan) => plan.day === column.day && plan.deleted_at === null && plan.status === "planned" && Date.parse(plan.end_at) > now) : [];
+          return (
+            <button
+              key={column.day}
+              type="button"
+              className="today__week-day press"
+              aria-label={`${column.head}, ${column.note}`}
+              onClick={() => void navigate({ to: column.day === data.today ? "/today" : `/day/${column.day}` } as never)}
+            >
+              <span className="xs">
+                {column.head} <span className="muted">{column.note}</span>
+              </span>
+              <span className="today__week-lane">
+                {blocksOf(column.day).map((block) => {
+                  const top = y(Date.parse(block.start_at), column.day);
+                  const bottom = y(Math.min(Date.parse(block.end_at), now), column.day);
+                  return <span key={block.id} className="today__week-block" style={{ top, height: Math.max(2, bottom - top) }} />;
+                })}
+                {plans.map((plan) => {
+                  const top = y(Date.parse(plan.start_at), column.day);
+                  return <span key={plan.id} className="today__week-block today__week-block--plan" style={{ top, height: Math.max(2, y(Date.parse(plan.end_at), column.day) - top) }} />;
+                })}
+              </span>
+              <span className="xs num">{column.tracked === null ? "—" : durationText(column.tracked)}</span>
+            </button>
+          );
+        })}
+      </div>
+    </section>
+  );
+}
+
+export function MeetingsOfTheDay({ data }: { data: TodayData }) {
+  const navigate = useNavigate();
+  const { meetings: captured } = useMeetingsList("all");
+  const range = dayRange(data.today, data.zone);
+  const rows = dayMeetings(data.day.view.blocks, captured, data.meetingsAhead, range.from, range.to, data.now);
+  if (rows.length === 0) return null;
+  return (
+    <section className="today__meetings" aria-label="Meetings">
+      <h2 className="today__heading">
+        Meetings{" "}
+        <button type="button" className="today__link xs press" onClick={() => void navigate({ to: "/meetings" } as never)}>
+          All
+        </button>
+      </h2>
+      <ul>
+        {rows.map((row) => (
+          <li key={row.key}>
+            <button
+              type="button"
+              className="today__next-row press"
+              disabled={!row.meetingId}
+              onClick={() => row.meetingId && void navigate({ to: "/meetings/$meetingId", params: { meetingId: row.meetingId } } as never)}
+            >
+              <span className="num small">{shortClock(row.start, data.zone)}</span>
+              <span className="today__next-title">{row.title}</span>
+              {row.state && <span className="xs muted">{row.state}</span>}
+            </button>
+          </li>
+        ))}
+      </ul>
+    </section>
+  );
+}
+
+export function AreasSoFar({ data, tracked }: { data: TodayData; tracked: number }) {
+  const { now, model } = data;
+  const { byArea } = dayTotals(data.day.view.blocks, data.day.range.from, now);
+  return (
+    <section className="today__areas" aria-label="Today so far">
+      <h2 className="today__heading">Today so far</h2>
+      {tracked === 0 && !model.shown ? (
+        <p className="small muted">Your first log fills this in. Nothing yet, and that’s fine.</p>
+      ) : (
+        <ul>
+          {[...byArea].map(([id, ms]) => {
+            const area = model.catalog.area(id);
+            return (
+              <li key={id} className="small">
+                <span className="today__swatch" style={{ background: areaColour(areaPalette(area), null, "") }} aria-hidden="true" /> {area?.name ?? "Area"} <span className="num muted">{shortDuration(ms)}</span>
+              </li>
+            );
+          })}
+        </ul>
+      )}
+    </section>
+  );
+}
