@@ -10,6 +10,7 @@ import { addDays, clockTime, dayRange, shortDuration } from "../../lib/time.ts";
 import { useMeetingsList } from "../../services/meetings/data.ts";
 import { useRhythm } from "../../services/today/queue-hook.ts";
 import { dayTotals } from "../../services/areas/areas-model.ts";
+import { areaRows, FIRST_LOG_TEXT, NO_AREA_TEXT, UNDER_A_MINUTE } from "./model.ts";
 import { durationText, dayMeetings, morningItems, morningShows, readMorningAnswers, weekColumns, weekHours } from "./model.ts";
 import { MINUTE_MS, type TodayData, shortClock } from "./data.tsx";
 import { areaColour } from "./day-graphic.tsx";
@@ -187,21 +188,23 @@ export function MeetingsOfTheDay({ data }: { data: TodayData }) {
   );
 }
 
-export function AreasSoFar({ data, tracked }: { data: TodayData; tracked: number }) {
+export function AreasSoFar({ data }: { data: TodayData }) {
   const { now, model } = data;
-  const { byArea } = dayTotals(data.day.view.blocks, data.day.range.from, now);
+  const { byArea, total } = dayTotals(data.day.view.blocks, data.day.range.from, now);
+  const rows = areaRows(byArea, total);
   return (
     <section className="today__areas" aria-label="Today so far">
       <h2 className="today__heading">Today so far</h2>
-      {tracked === 0 && !model.shown ? (
-        <p className="small muted">Your first log fills this in. Nothing yet, and that’s fine.</p>
+      {rows.length === 0 ? (
+        <p className="small muted">{model.shown ? UNDER_A_MINUTE : FIRST_LOG_TEXT}</p>
       ) : (
         <ul>
-          {[...byArea].map(([id, ms]) => {
-            const area = model.catalog.area(id);
+          {rows.map(({ areaId, ms }) => {
+            const area = areaId ? model.catalog.area(areaId) : undefined;
             return (
-              <li key={id} className="small">
-                <span className="today__swatch" style={{ background: areaColour(areaPalette(area), null, "") }} aria-hidden="true" /> {area?.name ?? "Area"} <span className="num muted">{shortDuration(ms)}</span>
+              <li key={areaId ?? "none"} className="small">
+                <span className="today__swatch" style={{ background: areaColour(areaPalette(area), null, "") }} aria-hidden="true" />{" "}
+                {areaId ? (area?.name ?? "Area") : NO_AREA_TEXT} <span className="num muted">{shortDuration(ms)}</span>
               </li>
             );
           })}

@@ -232,7 +232,7 @@ export function DeskToday({ data }: { data: TodayData }) {
                 <ThreeThings data={data} />
                 {/* The card's dock counts what waits behind it; a second count here would read as a second queue. */}
                 <CardArea data={data} />
-                <AreasSoFar data={data} tracked={tracked} />
+                <AreasSoFar data={data} />
                 <MeetingsOfTheDay data={data} />
                 <DraftSection data={data} closing={data.closing} />
               </>

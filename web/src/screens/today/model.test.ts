@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Block, PlanItem } from "../../client/schemas/timeline.ts";
 import { at, block as blockFixture, planItem, v7 } from "../../testing/fixtures/records.ts";
-import { areaShares, countWord, dayMeetings, dayStretches, weekColumns, durationText, hatchedGaps, heroOf, morningItems, morningShows, nextItems, progressOf, readMorningAnswers, soFar, soFarName, type HeroInputs, type NextItem } from "./model.ts";
+import { areaRows, areaShares, countWord, dayMeetings, dayStretches, weekColumns, durationText, hatchedGaps, heroOf, morningItems, morningShows, nextItems, progressOf, readMorningAnswers, soFar, soFarName, type HeroInputs, type NextItem } from "./model.ts";
 
 const ms = (clock: string) => Date.parse(at(clock));
 const block = (n: number, fields: Record<string, unknown>) => blockFixture({ id: v7(n), ...fields }) as unknown as Block;
@@ -222,5 +222,19 @@ describe("the day arc's stretches", () => {
       { from: 45, to: 90, area: "b" },
     ]);
     expect(areaShares(0, 90, [])).toEqual([{ from: 0, to: 90, area: null }]);
+  });
+});
+
+describe("the desk's time by area", () => {
+  const MINUTE = 60_000;
+  it.each([
+    ["nothing logged", [], 0, []],
+    ["two areas", [["work", 90 * MINUTE], ["health", 20 * MINUTE]], 110 * MINUTE, [["work", 90], ["health", 20]]],
+    ["time in no area follows the areas", [["work", 30 * MINUTE]], 75 * MINUTE, [["work", 30], [null, 45]]],
+    ["only time in no area", [], 40 * MINUTE, [[null, 40]]],
+    ["under a minute anywhere is left out", [["work", 30_000]], 50_000, []],
+  ] as const)("%s", (_, byArea, total, rows) => {
+    const got = areaRows(new Map(byArea as unknown as [string, number][]), total).map(({ areaId, ms }) => [areaId, ms / MINUTE]);
+    expect(got).toEqual(rows);
   });
 });

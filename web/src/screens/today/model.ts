@@ -398,3 +398,18 @@ export function weekHours(): { minute: number; word: string }[] {
     return { minute, word };
   });
 }
+
+export const FIRST_LOG_TEXT = "Your first log fills this in. Nothing yet, and that’s fine.";
+export const UNDER_A_MINUTE = "Under a minute so far. It fills in as the time goes.";
+export const NO_AREA_TEXT = "In no area yet";
+
+/**
+ * The rows of the desk's "Today so far": each area with a minute or more, then the time in no area, so that time
+ * logged never leaves the heading with nothing under it.
+ */
+export function areaRows(byArea: ReadonlyMap<string, number>, total: number): { areaId: string | null; ms: number }[] {
+  const rows: { areaId: string | null; ms: number }[] = [...byArea].filter(([, ms]) => ms >= MINUTE_MS).map(([areaId, ms]) => ({ areaId, ms }));
+  const inAreas = [...byArea.values()].reduce((sum, ms) => sum + ms, 0);
+  if (total - inAreas >= MINUTE_MS) rows.push({ areaId: null, ms: total - inAreas });
+  return rows;
+}

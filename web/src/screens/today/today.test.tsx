@@ -264,7 +264,8 @@ describe("the Today screen", () => {
     expect(lane("Plan")?.textContent).toContain("Write the report");
     expect(document.querySelector('[data-testid="desk-now"]')?.textContent).toBe("12:00 PM");
 
-    expect(aside()).toContain("Today so far");
+    // A block without an area still shows its time under the heading.
+    expect(document.querySelector('section[aria-label="Today so far"]')?.textContent).toBe("Today so far In no area yet 1 h 00 m");
     await act(async () => main.querySelector<HTMLButtonElement>('[data-key^="block:"]')!.click());
     await waitLong(() => expect(document.querySelector("aside .sheet")).not.toBeNull());
     expect(aside()).not.toContain("Today so far");
