@@ -70,7 +70,6 @@ export const accountHandlers: Partial<Record<ApiMethodName, Handler>> = {
   },
   giveAiConsent: answerConsent,
   withdrawAiConsent: answerConsent,
-  pendingVoiceLogs: () => ok({ voice_logs: [] }),
   settings: (_request, account) => ok({ settings: account.settings }),
   updateSettings: (request, account, service) => ok({ settings: changeSettings(service, account, request.body as Body) }),
   switches: (_request, account) => ok({ switches: account.switches }),

@@ -10,20 +10,25 @@ import type { MethodSpec } from "../../client/api/define.ts";
 import type { ApiMethodName } from "../../client/api/table.ts";
 import { accountHandlers } from "./account.ts";
 import { catalogueHandlers } from "./catalogue.ts";
+import { connectHandlers } from "./connect.ts";
 import { eventHandlers } from "./events.ts";
 import { exportHandlers } from "./exports.ts";
 import { emptyValue } from "./first-run.ts";
+import { journalHandlers } from "./journal.ts";
 import { meetingHandlers } from "./meetings.ts";
 import { momentHandlers } from "./moments.ts";
 import { nudgeHandlers } from "./nudges.ts";
 import { planHandlers } from "./plans.ts";
+import { rhythmHandlers } from "./rhythm.ts";
 import { matchRoute, routes, type Route, type RouteMatch } from "./routes.ts";
 import { DEFAULT_CONFIG, Sessions, uuidV7, type ServiceConfig } from "./sessions.ts";
 import { signInHandlers } from "./sign-in.ts";
 import { newAccount, type AccountState, type NewAccountOptions } from "./state.ts";
 import { timelineHandlers } from "./timeline.ts";
 import { timesheetHandlers } from "./timesheet.ts";
+import { voiceLogHandlers } from "./voice-logs.ts";
 import { wireProblem } from "./wire.ts";
+import { youHandlers } from "./you.ts";
 
 export interface ScriptedAnswer {
   /** Default: the method's first accepted status. */
@@ -129,6 +134,11 @@ const defaultHandlers: Partial<Record<ApiMethodName, Handler>> = {
   ...eventHandlers,
   ...exportHandlers,
   ...timesheetHandlers,
+  ...journalHandlers,
+  ...rhythmHandlers,
+  ...connectHandlers,
+  ...youHandlers,
+  ...voiceLogHandlers,
 };
 
 /** Hooks the HTTP server installs: messages for the account's live sockets. */

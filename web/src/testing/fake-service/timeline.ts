@@ -5,6 +5,7 @@ import type { Block } from "../../client/schemas/timeline.ts";
 import { CLIENT_LIMITS } from "../../client/constants.ts";
 import type { Handler } from "./service.ts";
 import { block as fixtureBlock } from "../fixtures/records.ts";
+import { followClock } from "./voice-logs.ts";
 import { changedSince, nextVersion, notFound, ok, overlaps, stamp, versionConflict, within, type AccountState } from "./state.ts";
 
 type Body = Record<string, unknown>;
@@ -25,7 +26,8 @@ function writable(account: AccountState, id: string, baseVersion: number) {
 const save = (account: AccountState, block: Block, now: string) => nextVersion(account, account.blocks, block, now);
 
 export const timelineHandlers: Partial<Record<ApiMethodName, Handler>> = {
-  timeline: (request, account) => {
+  timeline: (request, account, service) => {
+    followClock(account, service.now());
     const { from, to } = request.query as { from: string; to: string };
     const inRange = <T extends { start_at: string; end_at: string }>(records: Iterable<T>) =>
       [...records].filter((record) => overlaps(record.start_at, record.end_at, from, to));
@@ -39,7 +41,8 @@ export const timelineHandlers: Partial<Record<ApiMethodName, Handler>> = {
       cursor: account.seq.toString(),
     });
   },
-  changes: (request, account) => {
+  changes: (request, account, service) => {
+    followClock(account, service.now());
     const { since, limit } = request.query as { since: string; limit: number };
     const rows = changedSince(account, BigInt(since));
     const page = rows.slice(0, limit ?? CLIENT_LIMITS.CHANGES_PAGE_LIMIT);

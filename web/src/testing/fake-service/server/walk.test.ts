@@ -152,6 +152,14 @@ function madeRequest(name: ApiMethodName, account: AccountState, now: number): u
           ],
         },
       ];
+    case "shareGroup": {
+      const group = [...(account.catalogue.get("groups")?.keys() ?? [])][0];
+      return group ? [{ group_id: group }] : null;
+    }
+    case "forget": {
+      const person = [...(account.catalogue.get("people")?.keys() ?? [])][0];
+      return [{ kind: "people", id: person ?? anyId }];
+    }
     case "weatherNow":
       return [{ lat: 51.5, lon: -0.12 }];
     case "findPerson":

@@ -1,0 +1,216 @@
+// Logs said or typed ("Say what you're doing"): the service reads a typed log as a start of what it names (its type,
+// project and people found in the words), ends what ran and starts a block that runs until the next log; its end
+// follows the clock, a minute at a time, as the day is read. A log is undone, edited (read again) or answered. The
+// stand-in hears no audio: a spoken log is kept as one whose recording held no words.
+import type { ApiMethodName } from "../../client/api/table.ts";
+import type { Block } from "../../client/schemas/timeline.ts";
+import { uuidV7 } from "./sessions.ts";
+import type { FakeService, Handler } from "./service.ts";
+import { areaOf, nextVersion, notFound, ok, stamp, type AccountState } from "./state.ts";
+
+type VoiceLog = Record<string, unknown> & { id: string; status: string; transcript: string | null };
+
+export interface LogStore {
+  logs: Map<string, VoiceLog>;
+  /** The block each applied log started, and the block it ended. */
+  made: Map<string, { started: string; ended: { id: string; end_at: string } | null }>;
+  /** Blocks whose end follows the clock. */
+  running: Set<string>;
+}
+
+export function logsOf(account: AccountState): LogStore {
+  return areaOf(account, "voice-logs", () => ({ logs: new Map(), made: new Map(), running: new Set() }));
+}
+
+const TYPES: [RegExp, Block["type"]][] = [
+  [/\b(meeting|call|sync|1:1|standup|interview)\b/i, "meeting"],
+  [/\b(lunch|break|coffee|tea|snack)\b/i, "break"],
+  [/\b(sleep|nap|bed)\b/i, "sleep"],
+  [/\b(run|gym|walk|dinner|family|cook|shopping|read)\w*/i, "personal"],
+];
+
+const minute = (ms: number) => Math.floor(ms / 60_000) * 60_000;
+
+/** The service's reading of a log's words. */
+function read(account: AccountState, text: string, at: string) {
+  const type = TYPES.find(([pattern]) => pattern.test(text))?.[1] ?? "focus";
+  const find = (kind: string) =>
+    [...(account.catalogue.get(kind)?.values() ?? [])].filter((row) => {
+      const names = [String(row.name), ...((row.aliases as string[] | undefined) ?? [])].map((name) => name.split(" ")[0]!.toLowerCase());
+      return names.some((name) => name.length > 2 && new RegExp(`\\b${name.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}`, "i").test(text));
+    });
+  const project = find("projects")[0] ?? null;
+  const people = find("people");
+  const areaId = project?.area_id as string | null | undefined;
+  const area = areaId ? account.catalogue.get("life_areas")?.get(areaId.toLowerCase()) : undefined;
+  const activity = text.trim().replace(/^./, (first) => first.toUpperCase());
+  return {
+    parse: {
+      action: "start" as const,
+      activity,
+      type,
+      areas: { main: String(area?.key ?? (type === "personal" ? "family" : "work")), linked: [] },
+      project: project ? String(project.name) : null,
+      people: people.map((person) => String(person.name)),
+      start: at,
+      end: null,
+      relation_to_current: "replaces" as const,
+      confidence: 0.9,
+      alternatives: [],
+    },
+    block: { type, title: activity, project_id: project ? String(project.id) : null, people_ids: people.map((person) => String(person.id)), area_id: areaId ?? null },
+  };
+}
+
+/** Moves the end of running blocks up to the clock's minute: one change a minute at most. */
+export function followClock(account: AccountState, now: number): void {
+  const store = logsOf(account);
+  for (const id of store.running) {
+    const block = account.blocks.get(id);
+    if (!block || block.deleted_at !== null) {
+      store.running.delete(id);
+      continue;
+    }
+    const end = minute(now);
+    if (Date.parse(block.end_at) < end) nextVersion(account, account.blocks, { ...block, end_at: new Date(end).toISOString() }, new Date(now).toISOString());
+  }
+}
+
+/** Applies a typed log: what ran ends where the log starts, and the log's block starts running. */
+function apply(service: FakeService, account: AccountState, log: VoiceLog, text: string, at: string): void {
+  const store = logsOf(account);
+  const { parse, block: fields } = read(account, text, at);
+  const now = service.isoNow();
+  let ended: { id: string; end_at: string } | null = null;
+  for (const id of store.running) {
+    const running = account.blocks.get(id);
+    if (running && running.deleted_at === null) {
+      ended = { id, end_at: running.end_at };
+      nextVersion(account, account.blocks, { ...running, end_at: at }, now);
+    }
+    store.running.delete(id);
+  }
+  const start = minute(Date.parse(at));
+  const block = stamp(account, {
+    id: service.newId(),
+    start_at: new Date(start).toISOString(),
+    end_at: new Date(Math.max(start + 60_000, minute(service.now()))).toISOString(),
+    type: fields.type,
+    title: fields.title,
+    project_id: fields.project_id,
+    people_ids: fields.people_ids,
+    origin: "voice",
+    status: "confirmed",
+    confidence: parse.confidence,
+    locked_fields: [],
+    calendar_event_id: null,
+    voice_log_id: log.id,
+    also: null,
+    areas: fields.area_id ? [{ area_id: fields.area_id, role: "main", reason: "project", origin: "voice" }] : [],
+    version: 1,
+    change_seq: "0",
+    updated_at: now,
+    deleted_at: null,
+  } satisfies Block);
+  account.blocks.set(block.id.toLowerCase(), block);
+  store.running.add(block.id.toLowerCase());
+  store.made.set(log.id.toLowerCase(), { started: block.id.toLowerCase(), ended });
+  Object.assign(log, { status: "applied", transcript: text, parse, decision: "apply", error: null });
+}
+
+function newLog(id: string, input: "voice" | "typed", at: string): VoiceLog {
+  return { id, input, recorded_at: at, status: "queued", transcript: null, parse: null, decision: null, choice: null, error: null, fallback: false };
+}
+
+const logAnswer = (log: VoiceLog, status = 200) => ({ status, json: { voice_log: log } });
+
+export const voiceLogHandlers: Partial<Record<ApiMethodName, Handler>> = {
+  createTypedLog: (request, account, service) => {
+    const body = request.body as { id: string; text: string; logged_at: string };
+    const store = logsOf(account);
+    const known = store.logs.get(body.id.toLowerCase());
+    if (known) return logAnswer(known, 202);
+    const log = newLog(body.id, "typed", body.logged_at);
+    store.logs.set(log.id.toLowerCase(), log);
+    apply(service, account, log, body.text, body.logged_at);
+    return logAnswer(log, 202);
+  },
+  uploadVoice: (request, account) => {
+    const meta = request.body as { id: string; recorded_at: string };
+    const store = logsOf(account);
+    const log = store.logs.get(meta.id.toLowerCase()) ?? { ...newLog(meta.id, "voice", meta.recorded_at), status: "failed", error: "empty_transcript" };
+    store.logs.set(log.id.toLowerCase(), log);
+    return logAnswer(log, 202);
+  },
+  pendingVoiceLogs: (_request, account) =>
+    ok({ voice_logs: [...logsOf(account).logs.values()].filter((log) => ["queued", "transcribing", "parsing", "needs_answer"].includes(log.status)) }),
+  voiceLog: (request, account) => {
+    const log = logsOf(account).logs.get(request.params.id!.toLowerCase());
+    return log ? logAnswer(log) : notFound("log");
+  },
+  undoVoiceLog: (request, account, service) => {
+    const store = logsOf(account);
+    const log = store.logs.get(request.params.id!.toLowerCase());
+    if (!log) return notFound("log");
+    const made = store.made.get(log.id.toLowerCase());
+    const now = service.isoNow();
+    if (made && log.status === "applied") {
+      const started = account.blocks.get(made.started);
+      if (started) nextVersion(account, account.blocks, { ...started, deleted_at: now }, now);
+      store.running.delete(made.started);
+      const ended = made.ended && account.blocks.get(made.ended.id);
+      if (ended && made.ended) {
+        nextVersion(account, account.blocks, { ...ended, end_at: made.ended.end_at }, now);
+        store.running.add(made.ended.id);
+      }
+    }
+    log.status = "undone";
+    return logAnswer(log);
+  },
+  editLogText: (request, account, service) => {
+    const store = logsOf(account);
+    const log = store.logs.get(request.params.id!.toLowerCase());
+    if (!log) return notFound("log");
+    const made = store.made.get(log.id.toLowerCase());
+    const block = made && account.blocks.get(made.started);
+    const text = (request.body as { text: string }).text;
+    if (block) {
+      const { parse, block: fields } = read(account, text, block.start_at);
+      nextVersion(account, account.blocks, { ...block, type: fields.type, title: fields.title, project_id: fields.project_id, people_ids: fields.people_ids }, service.isoNow());
+      Object.assign(log, { transcript: text, parse });
+    } else {
+      apply(service, account, log, text, String(log.recorded_at));
+    }
+    return logAnswer(log, 202);
+  },
+  retryVoiceLog: (request, account) => {
+    const log = logsOf(account).logs.get(request.params.id!.toLowerCase());
+    return log ? logAnswer(log, 202) : notFound("log");
+  },
+  answerVoiceLog: (request, account) => {
+    const log = logsOf(account).logs.get(request.params.id!.toLowerCase());
+    if (!log) return notFound("log");
+    Object.assign(log, { choice: (request.body as { choice?: number }).choice ?? null, status: log.status === "needs_answer" ? "applied" : log.status });
+    return logAnswer(log);
+  },
+  answerLogTime: (request, account, service) => {
+    const store = logsOf(account);
+    const log = store.logs.get(request.params.id!.toLowerCase());
+    if (!log) return notFound("log");
+    const made = store.made.get(log.id.toLowerCase());
+    const block = made && account.blocks.get(made.started);
+    const start = (request.body as { start_at: string }).start_at;
+    if (block) nextVersion(account, account.blocks, { ...block, start_at: start }, service.isoNow());
+    return logAnswer(log);
+  },
+  // Goes on with a past block: a log that starts it again now.
+  continueBlock: (request, account, service) => {
+    const block = account.blocks.get(request.params.id!.toLowerCase());
+    if (!block || block.deleted_at !== null) return notFound("block");
+    const now = new Date(minute(service.now())).toISOString();
+    const log = newLog(uuidV7(service.now()), "typed", now);
+    logsOf(account).logs.set(log.id.toLowerCase(), log);
+    apply(service, account, log, block.title ?? block.type, now);
+    return logAnswer(log, 202);
+  },
+};
