@@ -2,13 +2,17 @@
 // something real to show, and a new account that starts empty (the first-run states). Each is filled on its first
 // use, from the service's clock and the account's zone, by one seed per area (below, in order: later areas refer
 // to what earlier ones made).
+import { rhythmOf } from "../rhythm.ts";
 import type { FakeService } from "../service.ts";
 import { uuidV7 } from "../sessions.ts";
 import { newAccount, type AccountState } from "../state.ts";
 import { seedCatalogue } from "./catalogue.ts";
 import { localZone, seedContext, type SeedContext } from "./context.ts";
+import { seedJournal } from "./journal.ts";
+import { seedPeople } from "./people.ts";
 import { seedProfile } from "./profile.ts";
 import { seedTimeline } from "./timeline.ts";
+import { seedYou } from "./you.ts";
 
 export const DEMO_EMAIL = "demo@quv.example";
 export const DEMO_CODE = "246810";
@@ -19,7 +23,14 @@ export const NEW_CODE = "135790";
 export type Seed = (account: AccountState, context: SeedContext) => void;
 
 /** The demo account's areas, in order. */
-export const DEMO_SEEDS: readonly Seed[] = [seedProfile, seedCatalogue, seedTimeline];
+export const DEMO_SEEDS: readonly Seed[] = [seedProfile, seedCatalogue, seedTimeline, seedJournal, seedPeople, seedYou];
+
+/** Fills an account as the demo account is filled, at the service's clock in the account's zone (for tests). */
+export function seedDemo(service: FakeService, account: AccountState = service.account()): AccountState {
+  const context = seedContext(service.now(), account.user.time_zone);
+  for (const seed of DEMO_SEEDS) seed(account, context);
+  return account;
+}
 
 export interface SeededAccounts {
   demo: AccountState;
@@ -45,7 +56,8 @@ export function seedAccounts(service: FakeService, options: SeedOptions = {}): S
   };
   const fresh = service.addAccount(newAccount(uuidV7(now), uuidV7(now), NEW_EMAIL, { code: NEW_CODE, name: null, timeZone: zone }));
   fresh.devices = [];
-  // A new account has not agreed to its logs being read yet: the first run asks.
+  // A new account has not agreed to its logs being read yet (the first run asks), and its first day is today.
   fresh.me = { ...fresh.me, user: fresh.user, ai_consent: { ...fresh.me.ai_consent, current: false, given_at: null, version: null } };
+  rhythmOf(fresh).first_day = true;
   return { demo, fresh };
 }

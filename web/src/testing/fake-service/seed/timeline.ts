@@ -3,6 +3,7 @@
 // ideas, a promise, counts of coffee and water).
 import type { Block, Layer, Moment, PlanItem } from "../../../client/schemas/timeline.ts";
 import { stamp, type AccountState } from "../state.ts";
+import { logsOf } from "../voice-logs.ts";
 import { catalogueIds } from "./catalogue.ts";
 import type { SeedContext } from "./context.ts";
 import type { Seed } from "./index.ts";
@@ -207,6 +208,8 @@ export const seedTimeline: Seed = (account, context) => {
         deleted_at: null,
       };
       add(account, account.blocks, block);
+      // What the day was doing when the account was first used is still going on.
+      if (offset === 0 && minutes(plan.to) > limit && plan.type !== "sleep") logsOf(account).running.add(blockId.toLowerCase());
       for (const layer of plan.layers ?? []) {
         const layerStart = minutes(layer.from);
         const layerEnd = Math.min(minutes(layer.to), end);

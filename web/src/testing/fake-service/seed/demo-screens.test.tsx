@@ -1,0 +1,31 @@
+// @vitest-environment jsdom
+// The demo account as the screens meet it: each screen its seeds fill shows the account's own content, and none
+// shows a failure. The seeds are written against the service's records; this is where a seed the screens cannot
+// read would show.
+import { waitFor } from "@testing-library/react";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { closeApp, showApp } from "../../app-screen.tsx";
+import { registerBuildScreens } from "../../screens.ts";
+import { seedDemo } from "./index.ts";
+
+// A Thursday afternoon: the week behind it is full and the evening still to come.
+const NOW = Date.parse("2026-03-05T15:30:00Z");
+
+beforeAll(() => registerBuildScreens());
+afterEach(closeApp);
+
+const text = () => document.body.textContent ?? "";
+
+describe("the demo account's screens", () => {
+  it.each([
+    ["/", ["Launch plan review", "Design crew sync", "Ask Priya about the onboarding figures"]],
+    ["/areas", ["Work", "Mostly Spring launch", "Learning"]],
+    ["/people", ["Lena Ortiz wants to connect", "Design crew · Shared", "Sunday runners"]],
+    ["/journal", ["Decided the copy goes out in two rounds", "Garden beds are in"]],
+    ["/you", ["Up 6:50 AM", "Product designer", "Run twice a week", "Lisbon"]],
+  ])("%s shows the account's own content", async (path, expected) => {
+    await showApp(path, { now: NOW, setUp: ({ service }) => void seedDemo(service) });
+    for (const words of expected) await waitFor(() => expect(text()).toContain(words), { timeout: 10_000 });
+    expect(text()).not.toContain("Something went wrong");
+  });
+});
