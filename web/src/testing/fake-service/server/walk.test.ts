@@ -293,7 +293,8 @@ describe("every method of the API table against the stand-in", () => {
     await standIn.listen();
     outcomes.set("demo", await walk(standIn, standIn.accounts.demo, DEMO_CODE));
     outcomes.set("empty", await walk(standIn, standIn.accounts.fresh, NEW_CODE));
-  });
+    // Some 600 requests over loopback: a limit that only catches a hang on a loaded machine.
+  }, 120_000);
   afterAll(() => standIn.close());
   const spec = (name: ApiMethodName) => API_METHODS[name] as MethodSpec;
 
