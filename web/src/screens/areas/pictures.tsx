@@ -212,6 +212,18 @@ function nowDepth(key: string | null, nowMinute: number, sleep: SleepEdges): num
   }
 }
 
+/** The large pictures' hours, over the drawing. */
+function Scale() {
+  return (
+    <div className="area-picture__scale xs muted" aria-hidden="true">
+      <span>6 AM</span>
+      <span>Noon</span>
+      <span>6 PM</span>
+      <span>Midnight</span>
+    </div>
+  );
+}
+
 /**
  * The drawing stretches to its frame, so everything that must keep its shape (the words of the scale, the now dot,
  * the health line's words) is laid over it as text and boxes instead of drawn in it.
@@ -223,14 +235,7 @@ export function AreaPicture(props: PictureProps) {
   const depth = nowMinute === null ? null : nowDepth(area.key, nowMinute, sleep);
   return (
     <figure className={large ? "area-picture area-picture--large" : "area-picture"}>
-      {large && (
-        <div className="area-picture__scale xs muted" aria-hidden="true">
-          <span>6 AM</span>
-          <span>Noon</span>
-          <span>6 PM</span>
-          <span>Midnight</span>
-        </div>
-      )}
+      {large && <Scale />}
       <div className="area-picture__frame">
         <svg viewBox="0 0 600 200" preserveAspectRatio="none" role="img" aria-label={pictureLabel(props)}>
           <Marks {...props} />
@@ -316,27 +321,31 @@ export function DeskBodyClock({ day, area, large = false, caption = false }: { d
   const logs = pictureLogs({ ...pictureInput(day, area.id), withPlans: true });
   const clock = deskClock(sleepEdges(day.view.blocks, day.dayFrom), usual);
   const { wake, bed } = clock;
-  const now = Math.min(bed, Math.max(wake, Math.floor((day.now - day.dayFrom) / 60_000)));
-  const on = (minute: number) => clockHeight(minute, wake, bed);
+  const minute = Math.floor((day.now - day.dayFrom) / 60_000);
+  const now = Math.min(bed, Math.max(wake, minute));
+  const on = (at: number) => clockHeight(at, wake, bed);
   return (
     <figure className={large ? "area-picture area-picture--large" : "area-picture"}>
-      <svg viewBox="0 0 600 200" preserveAspectRatio="none" role="img" aria-label={clock.caption}>
-        <polyline points={archPoints(wake, now, wake, bed)} fill="none" className="area-picture__arch" />
-        <polyline points={archPoints(now, bed, wake, bed)} fill="none" strokeDasharray="4 3" className="area-picture__arch" />
-        {logs.map((log) =>
-          log.end - log.start >= 4 ? (
-            <line key={log.id} x1={xOf(log.start)} x2={xOf(log.end)} y1={on(log.start)} y2={on(log.end)} strokeWidth={8} strokeDasharray={stroke(log)} className="area-picture__mark" />
-          ) : (
-            <circle key={log.id} cx={xOf(log.start)} cy={on(log.start)} r={5} strokeDasharray={stroke(log)} className="area-picture__dot" />
-          ),
-        )}
-        <circle cx={xOf(now)} cy={on(now)} r={4} className="area-picture__now" />
-        {large && (
-          <text x={16} y={196} className="area-picture__text">
-            {clock.upText} · {clock.bedText}
-          </text>
-        )}
-      </svg>
+      {large && <Scale />}
+      <div className="area-picture__frame">
+        <svg viewBox="0 0 600 200" preserveAspectRatio="none" role="img" aria-label={clock.caption}>
+          <polyline points={archPoints(wake, now, wake, bed)} fill="none" className="area-picture__arch" />
+          <polyline points={archPoints(now, bed, wake, bed)} fill="none" strokeDasharray="4 3" className="area-picture__arch" />
+          {logs.map((log) =>
+            log.end - log.start >= 4 ? (
+              <line key={log.id} x1={xOf(log.start)} x2={xOf(log.end)} y1={on(log.start)} y2={on(log.end)} strokeWidth={8} strokeDasharray={stroke(log)} className="area-picture__mark" />
+            ) : (
+              <circle key={log.id} cx={xOf(log.start)} cy={on(log.start)} r={5} strokeDasharray={stroke(log)} className="area-picture__dot" />
+            ),
+          )}
+        </svg>
+        {minute >= wake && minute <= bed && <span className="area-picture__now" style={{ left: across(minute), top: `${(on(minute) / 200) * 100}%` }} aria-hidden="true" />}
+      </div>
+      {large && (
+        <p className="area-picture__note xs muted">
+          {clock.upText} · {clock.bedText}
+        </p>
+      )}
       {caption && <figcaption className="small muted">{clock.caption}</figcaption>}
     </figure>
   );

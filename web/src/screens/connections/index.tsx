@@ -1,6 +1,7 @@
 // The connections screens' module, loaded on first use: the list at "/connections", and the list beside one
 // connection's page at "/connections/$id" (meeting capture's page has a route of its own).
 import { useParams } from "@tanstack/react-router";
+import type { ReactNode } from "react";
 import { EmptyState } from "../../kit/empty-state.tsx";
 import { Page, SplitView } from "../../kit/page.tsx";
 import { isIntegration } from "../../services/connections/model.ts";
@@ -14,7 +15,7 @@ export { ConnectionFailed } from "./parts.tsx";
 export { ConnectionsList } from "./list.tsx";
 
 /** The connections page: the list alone, or the list with one connection's pane beside it. */
-function ListPage({ openId, children }: { openId: string | null; children?: React.ReactNode }) {
+function ListPage({ openId, children }: { openId: string | null; children?: ReactNode }) {
   return (
     <Page
       id="connections"
@@ -36,11 +37,15 @@ export function ConnectionsRoute() {
   );
 }
 
-/** The list as it stands beside a connection page of another screen's module: meeting capture's. */
-export function ConnectionsListPane({ openId }: { openId: string }) {
+/** One connection's pane beside the list, in the connections page; meeting capture's pane comes from its own module. */
+export function ConnectionsFrame({ openId, children }: { openId: string; children?: ReactNode }) {
   return (
     <ConnectionsProvider>
-      <ListPage openId={openId} />
+      <ListPage openId={openId}>
+        <SplitView open listLabel={LIST_COPY.title} list={<ConnectionsList openId={openId} />}>
+          {children}
+        </SplitView>
+      </ListPage>
     </ConnectionsProvider>
   );
 }
@@ -58,12 +63,8 @@ export function ConnectionRoute() {
   const { id } = useParams({ strict: false }) as { id?: string };
   const openId = (id ?? "").toLowerCase();
   return (
-    <ConnectionsProvider>
-      <ListPage openId={openId}>
-        <SplitView open listLabel={LIST_COPY.title} list={<ConnectionsList openId={openId} />}>
-          <Detail id={openId} />
-        </SplitView>
-      </ListPage>
-    </ConnectionsProvider>
+    <ConnectionsFrame openId={openId}>
+      <Detail id={openId} />
+    </ConnectionsFrame>
   );
 }

@@ -124,4 +124,15 @@ describe("the meeting capture page", { timeout: 30_000 }, () => {
     await waitFor(() => expect(text()).toContain("Standup is back."));
     await waitFor(() => expect(button("Delete this meeting: Standup")).toBeDefined());
   });
+
+  it("captures shared screens from its switch, telling the change", async () => {
+    await show({ on: true, screen_capture: false });
+    await waitFor(() => expect(document.querySelector('[role="switch"][aria-labelledby="meeting-capture-screens"]')).not.toBeNull());
+    const toggle = document.querySelector<HTMLButtonElement>('[role="switch"][aria-labelledby="meeting-capture-screens"]')!;
+    expect(toggle.getAttribute("aria-checked")).toBe("false");
+    await act(async () => toggle.click());
+    await waitFor(() => expect(text()).toContain("Shared screens will be captured"));
+    expect(sentSettings()).toEqual([{ screen_capture: true }]);
+    expect(toggle.getAttribute("aria-checked")).toBe("true");
+  });
 });

@@ -12,6 +12,7 @@ import type { CapturedMeeting } from "../../client/schemas/timeline.ts";
 import { MEETINGS_TIMING, useDeleteMeeting, useMeetingSettings, useMeetingsList } from "../../services/meetings/data.ts";
 import { isLive, meetingTitle, whenLine } from "../../services/meetings/texts.ts";
 import { Skeleton } from "./list.tsx";
+import { Switch } from "../../kit/controls/switch.tsx";
 
 export const CAPTURE_TEXT = {
   title: "Meeting capture",
@@ -227,16 +228,14 @@ export function MeetingCaptureSettings() {
       </section>
 
       <section className="meetings-section" aria-label={CAPTURE_TEXT.screens}>
-        <label className="meeting-capture__switch">
-          <input
-            type="checkbox"
-            role="switch"
+        <div className="meeting-capture__switch">
+          <span id="meeting-capture-screens">{CAPTURE_TEXT.screens}</span>
+          <Switch
+            aria-labelledby="meeting-capture-screens"
             checked={screens}
-            aria-checked={screens}
-            onChange={() => void update({ screen_capture: !screens }, screens ? CAPTURE_TEXT.screensOff : CAPTURE_TEXT.screensOn)}
+            onCheckedChange={(on) => void update({ screen_capture: on }, on ? CAPTURE_TEXT.screensOn : CAPTURE_TEXT.screensOff)}
           />
-          <span>{CAPTURE_TEXT.screens}</span>
-        </label>
+        </div>
         <p className="small muted">{CAPTURE_TEXT.screensNote}</p>
       </section>
 

@@ -3,7 +3,6 @@
 import { useParams } from "@tanstack/react-router";
 import { Suspense } from "react";
 import { useMedia } from "../../kit/hooks.ts";
-import { SplitView } from "../../kit/page.tsx";
 import { screen } from "../../shell/routes.tsx";
 import { WIDE_QUERY } from "../../shell/shell.tsx";
 import { MeetingCaptureSettings } from "./capture-settings.tsx";
@@ -23,20 +22,14 @@ export function MeetingPage() {
 }
 
 // Meeting capture is one of the connections: its page stands beside their list, as theirs do.
-const ConnectionsListPane = screen("connections", "ConnectionsListPane");
+const ConnectionsFrame = screen("connections", "ConnectionsFrame");
 
 export function MeetingCaptureScreen() {
   return (
-    <SplitView
-      open
-      listLabel="Connections"
-      list={
-        <Suspense fallback={null}>
-          <ConnectionsListPane openId="meeting-capture" />
-        </Suspense>
-      }
-    >
-      <MeetingCaptureSettings />
-    </SplitView>
+    <Suspense fallback={null}>
+      <ConnectionsFrame openId="meeting-capture">
+        <MeetingCaptureSettings />
+      </ConnectionsFrame>
+    </Suspense>
   );
 }

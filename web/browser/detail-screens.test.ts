@@ -1,0 +1,184 @@
+// The screens behind the main ones, with the lived-in day, as a user sees them in Chromium at both sides of the desk
+// width, light and dark: a meeting with its shared screen, meeting capture beside the connections, insights (the day,
+// the week, a found result's day and a search that found nothing), the areas and two kinds of area, a person and the
+// timesheet. Each view has no console error and nothing wider than the window; the screenshots go to build/screens/.
+import { mkdirSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import { uuid, v7 } from "../src/testing/fixtures/records.ts";
+import { SEEDED_NOW } from "../src/testing/seeded-day.ts";
+import { overflow, type Offender } from "./checks.ts";
+import { launchChromium, preparePageIn, servePage, visit } from "./harness.ts";
+
+const shots = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "build", "screens");
+
+let browser: Browser;
+let server: { url: string; close: () => Promise<void> };
+let page: Page;
+let errors: string[] = [];
+
+beforeAll(async () => {
+  mkdirSync(shots, { recursive: true });
+  [browser, server] = await Promise.all([launchChromium(), servePage(inject("pageDir"))]);
+  const context = await browser.newContext({ timezoneId: "Asia/Kolkata" });
+  await context.clock.setFixedTime(SEEDED_NOW);
+  page = await preparePageIn(context, server.url, inject("fakeHostScript"));
+  page.on("console", (message) => {
+    if (message.type() === "error" && !message.location().url.endsWith("/favicon.ico")) errors.push(message.text());
+  });
+  page.on("pageerror", (error) => errors.push(error.message));
+});
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const STANDUP = v7(3900);
+const WORK = uuid(2100);
+const HEALTH = uuid(2101);
+const PRIYA = uuid(2301);
+
+const views = [850, 1280].flatMap((width) => (["light", "dark"] as const).map((scheme) => ({ width, scheme })));
+type View = (typeof views)[number];
+
+async function open(view: View) {
+  await page.setViewportSize({ width: view.width, height: 800 });
+  const theme = view.scheme === "dark" ? "night" : "afternoon";
+  await visit(page, server.url, {
+    scenario: { label: "main", service: { seed: "day" }, stores: { "ui-prefs.json": { "quv.prefs.theme": theme } } },
+    colorScheme: view.scheme,
+    path: "/",
+  });
+  await page.locator('[data-screen="today"], [data-placeholder="today"]').first().waitFor();
+  await scriptService();
+}
+
+/**
+ * What the seeded day lacks for these screens: the standup's shared screen, whose three frames cross the desktop's
+ * proxy as a base64 JPEG, as a JPEG's bytes (which the proxy, carrying text only, mangles) and as a PNG; and a search
+ * that finds the annual price once and then nothing.
+ */
+async function scriptService() {
+  await page.evaluate(() => {
+    const canvas = document.createElement("canvas");
+    canvas.width = 160;
+    canvas.height = 90;
+    const paint = canvas.getContext("2d")!;
+    paint.fillStyle = "#1f5b57";
+    paint.fillRect(0, 0, 160, 90);
+    paint.fillStyle = "#f4f1ea";
+    for (const [y, width] of [[18, 110], [38, 130], [58, 80]] as const) paint.fillRect(16, y, width, 8);
+    const jpeg = canvas.toDataURL("image/jpeg", 0.7).split(",")[1]!;
+    const png = canvas.toDataURL("image/png");
+    type Answer = { status: number; json?: unknown; text?: string; contentType?: string };
+    const service = (window as unknown as { __QUV_FAKE_SERVICE__: { on(name: string, handler: (request: { params: Record<string, string>; query: unknown }) => Answer): void } })
+      .__QUV_FAKE_SERVICE__;
+    const at = (clock: string) => new Date(Date.parse(`2026-03-04T${clock}:00+05:30`)).toISOString();
+    const frames = ["f1", "f2", "f3"].map((id, index) => ({ id, captured_at: at(`09:4${index}`), at: at(`09:4${index}`), width: 160, height: 90, described: index === 0 }));
+    service.on("getMeetingScreen", () => ({
+      status: 200,
+      json: { frames, moments: [{ frame_id: "f1", at: at("09:40"), offset_ms: 0, shown: "The pricing page", text: ["Annual", "Monthly"] }], describe: null },
+    }));
+    service.on("meetingScreenFrame", (request) =>
+      request.params.frameId === "f1"
+        ? { status: 200, json: { mime: "image/jpeg", data: jpeg } }
+        : request.params.frameId === "f2"
+          ? { status: 200, text: "\uFFFD\uFFFD\uFFFD\uFFFD\u0000\u0010JFIF\u0000\u0001", contentType: "image/jpeg" }
+          : { status: 200, text: png, contentType: "text/plain" },
+    );
+    const found = { id: "0190f3a4-5b6c-7000-8000-00000000f001", source: "log", kind: "said", at: at("10:40"), day: "2026-03-04", text: "the annual price goes to Priya today" };
+    let searches = 0;
+    service.on("search", (request) => {
+      searches += 1;
+      const q = String((request.query as { q?: string }).q ?? "");
+      if (q.includes("price")) return { status: 200, json: { results: [found], total: 1, next_cursor: null, terms: ["price"], journal: true, since: "2026-01-05T03:00:00.000Z" } };
+      return {
+        status: 200,
+        json: { results: [], total: 0, next_cursor: null, terms: [q.split(" ")[0]], journal: false, since: "2026-01-05T03:00:00.000Z", widen: { time: searches, who: null, project: null, kind: null } },
+      };
+    });
+  });
+}
+
+async function navigate(to: string) {
+  await page.evaluate((path) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path }), to);
+}
+
+async function settle(ready: string) {
+  await page.locator(ready).first().waitFor({ timeout: 15_000 });
+  await page.waitForFunction(() => document.querySelectorAll('#main [aria-busy="true"], #main .skeleton').length === 0, null, { timeout: 15_000 });
+  await page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => {}))));
+}
+
+/** Looks at what shows: nothing wider than the window; the screenshot for a person to look at. */
+async function look(name: string, view: View, problems: Record<string, Offender[]>) {
+  await page.evaluate(() => document.fonts.ready);
+  const wide = await overflow(page);
+  const scrolls = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+  if (scrolls > 0) wide.push({ element: "html", detail: `the page scrolls ${scrolls} px sideways` });
+  if (wide.length > 0) problems[name] = wide;
+  await page.screenshot({ path: path.join(shots, `${name}-${view.width}-${view.scheme}.png`), fullPage: true });
+}
+
+const screens = [
+  { name: "meeting", path: `/meetings/${STANDUP}`, ready: 'section[aria-label="Shared screen"] img' },
+  { name: "meeting-capture", path: "/connections/meeting-capture", ready: 'section[aria-label="Captured meetings"] li' },
+  { name: "insights-day", path: "/areas/insights", ready: 'section[aria-label="By life area"], .insights-empty' },
+  { name: "insights-week", path: "/areas/insights?view=week", ready: 'section[aria-label="Balance"]' },
+  { name: "areas-grid", path: "/areas", ready: ".areas-tile, .areas-cell" },
+  { name: "area-work", path: `/areas/${WORK}`, ready: ".area-page__numbers" },
+  { name: "area-health", path: `/areas/${HEALTH}`, ready: ".area-picture" },
+  { name: "person", path: `/people/${PRIYA}`, ready: '#main h1:text-is("Priya Raman"), #main h2:text-is("Priya Raman")' },
+  { name: "timesheet", path: "/timesheet", ready: ".ts-table, .ts-card" },
+];
+
+describe.each(views)("the detail screens at $width px, $scheme", (view) => {
+  it("show without console errors or anything wider than the window", { timeout: 240_000 }, async () => {
+    errors = [];
+    const problems: Record<string, Offender[]> = {};
+    await open(view);
+    for (const screen of screens) {
+      await navigate(screen.path);
+      await settle(screen.ready);
+      await look(screen.name, view, problems);
+    }
+
+    // Insights' search: a found result opens on its day; a search that finds nothing says so and offers to widen.
+    await navigate("/areas/insights");
+    await settle('section[aria-label="By life area"], .insights-empty');
+    await page.getByRole("searchbox", { name: "Find something you said" }).fill("annual price");
+    await page.locator(".insights-search__results button").first().click();
+    await settle(".search-day__window");
+    await look("insights-found-day", view, problems);
+    await page.getByRole("button", { name: "Results for “annual price”" }).click();
+    await page.getByRole("searchbox", { name: "Find something you said" }).fill("chai");
+    await settle(".search-nothing");
+    await look("insights-nothing", view, problems);
+
+    expect(errors).toEqual([]);
+    expect(problems).toEqual({});
+  });
+});
+
+describe("a shared screen in Chromium", () => {
+  it("shows the picture that crossed the proxy as base64 JPEG text, and empty tiles for the others, never a broken image", { timeout: 120_000 }, async () => {
+    errors = [];
+    await open({ width: 850, scheme: "light" });
+    await navigate(`/meetings/${STANDUP}`);
+    const shared = page.locator('section[aria-label="Shared screen"]');
+    await shared.locator("img").waitFor();
+    // Both empty tiles come once their answers are read; the picture has decoded.
+    await page.waitForFunction(() => document.querySelectorAll('section[aria-label="Shared screen"] .meeting-screen__empty').length === 2);
+    const pictures = await shared.locator("img").evaluateAll((images) =>
+      (images as HTMLImageElement[]).map((image) => ({ decoded: image.complete && image.naturalWidth > 0, src: image.src.slice(0, 23), alt: image.alt })),
+    );
+    expect(pictures).toEqual([{ decoded: true, src: "data:image/jpeg;base64,", alt: "The shared screen at 9:40 AM" }]);
+    expect(await shared.locator(".meeting-screen__empty").evaluateAll((tiles) => tiles.map((tile) => tile.getAttribute("aria-label")))).toEqual([
+      "No picture of the shared screen at 9:41 AM",
+      "No picture of the shared screen at 9:42 AM",
+    ]);
+    expect(errors).toEqual([]);
+  });
+});
