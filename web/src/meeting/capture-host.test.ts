@@ -4,7 +4,7 @@ import type { ApiClient } from "../client/api-client.ts";
 import { createCoreStack, type CoreStack } from "../testing/core-stack.ts";
 import type { FakeHost } from "../testing/fake-host.ts";
 import type { FakeService } from "../testing/fake-service/index.ts";
-import { createCaptureHost, startMeetingCapture } from "./capture-host.ts";
+import { createCaptureHost, startMeetingCapture, type DesktopCaptureHost } from "./capture-host.ts";
 
 const baseUrl = "https://api.quv.example";
 const settings = (on: boolean) => ({
@@ -17,17 +17,30 @@ let stack: CoreStack;
 let host: FakeHost;
 let service: FakeService;
 let api: ApiClient;
+// Every capture host a test made is closed with its test: an op still retrying would otherwise reach the next
+// test's desktop.
+let made: DesktopCaptureHost[] = [];
+const captureHost = () => {
+  const capture = createCaptureHost(api);
+  made.push(capture);
+  return capture;
+};
+const start = () => startMeetingCapture(api, captureHost());
 beforeEach(() => {
   stack = createCoreStack({ host: { label: "meeting" } });
   ({ host, service } = stack);
   api = stack.core.api;
 });
-afterEach(() => stack.dispose());
+afterEach(() => {
+  for (const capture of made) capture.ops.close();
+  made = [];
+  stack.dispose();
+});
 
 describe("startMeetingCapture", () => {
   it("starts from the desktop's meeting state, follows its events and drops payloads of the wrong shape", async () => {
     service.answer("meetingSettings", { json: settings(true) });
-    const controller = await startMeetingCapture(api);
+    const controller = await start();
     await flush();
     expect(controller.view).toMatchObject({ stage: "circle", waiting: 2, status: { call: 3 }, planner: "on" });
 
@@ -48,7 +61,7 @@ describe("startMeetingCapture", () => {
   it("turns capture on here when the account has it on, and checks again on each session change", async () => {
     host.answer("meeting_state", { ...meetingFixtures.commands.meeting_state.answers[1], watch: { on: false, teams: true, zoom: true, live_captions: false, offered: false } });
     service.answer("meetingSettings", { json: settings(true) }, { json: settings(false) });
-    const controller = await startMeetingCapture(api);
+    const controller = await start();
     await vi.waitFor(() => expect(controller.view.watch).toMatchObject({ on: true, offered: true }));
     expect(host.callsOf("meeting_watch_set").at(-1)?.args).toEqual({ watch: { on: true, teams: true, zoom: true, live_captions: false, offered: true } });
 
@@ -82,7 +95,7 @@ describe("startMeetingCapture", () => {
         return { waiting: 0 };
       });
       service.answer("meetingSettings", { json: settings(true) });
-      const controller = await startMeetingCapture(api);
+      const controller = await start();
       await vi.advanceTimersByTimeAsync(0);
       const say = (text: string, slot: string) =>
         host.emitTo("meeting", "meeting://snapshot", { call: 3, at: Date.now(), origin: "app", entries: [{ speaker: "Ada", text, slot }] });
@@ -119,7 +132,7 @@ describe("startMeetingCapture", () => {
   it("tells the window when the store cannot keep what it was given", async () => {
     host.fail("meeting_queue", "signed_out");
     service.answer("meetingSettings", { json: settings(true) });
-    const controller = await startMeetingCapture(api);
+    const controller = await start();
     controller.mark("highlight");
     await vi.waitFor(() => expect(controller.view.lost).toBe("signed_out"));
     expect(controller.view.label).toBe("Signed out · lines aren’t kept");
@@ -127,13 +140,13 @@ describe("startMeetingCapture", () => {
 
   it("fails when the desktop has no meeting state to give", async () => {
     host.fail("meeting_state", "outbox_unavailable");
-    await expect(startMeetingCapture(api)).rejects.toThrow();
+    await expect(start()).rejects.toThrow();
   });
 });
 
 describe("the capture host", () => {
   it("reads and sets the account's switch through the desktop's fetch, and answers failures as null or false", async () => {
-    const capture = createCaptureHost(api);
+    const capture = captureHost();
     service.answer("meetingSettings", { json: settings(true) }, { status: 503, html: "<p>down</p>" });
     expect(await capture.serverOn()).toBe(true);
     expect(await capture.serverOn()).toBeNull();
@@ -143,7 +156,7 @@ describe("the capture host", () => {
   });
 
   it("sends the account switch as a PATCH and believes only an answer that agrees", async () => {
-    const capture = createCaptureHost(api);
+    const capture = captureHost();
     const patches: unknown[] = [];
     host.on("api_fetch", (args) => {
       const request = (args as { request: { method: string; url: string; body: { text: string } | null } }).request;
@@ -157,7 +170,7 @@ describe("the capture host", () => {
   });
 
   it("swallows the desktop's refusals of ops, switch-ons, ignores and watches", async () => {
-    const capture = createCaptureHost(api);
+    const capture = captureHost();
     for (const cmd of ["meeting_queue", "meeting_switch_on", "meeting_ignore", "meeting_watch_set"]) host.fail(cmd, "signed_out");
     capture.queue({ kind: "note", meeting_id: "m", body: "{}" });
     capture.ignore();

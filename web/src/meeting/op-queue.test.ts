@@ -101,6 +101,22 @@ describe("the meeting store's queue", () => {
     expect(s.tries).toEqual([1, 3]);
   });
 
+  it("sends nothing more once closed, not even a retry of the op on its way, and says nothing lost", async () => {
+    const s = store(["outbox_unavailable"]);
+    const release = s.holdSends();
+    for (const n of [1, 2]) s.queue.push(op(n));
+    await s.settle();
+    s.queue.close();
+    release();
+    await s.settle();
+    s.queue.push(op(3));
+    await s.settle();
+    expect(s.tries).toEqual([1]);
+    expect(s.pauses).toEqual([]);
+    expect(s.lost).toEqual([]);
+    expect(s.queue.size).toBe(0);
+  });
+
   it("keeps at most its limit while the store is out of reach, and says so for each op past it", async () => {
     const s = store();
     const release = s.holdSends();

@@ -34,6 +34,7 @@ export class OpQueue {
   private readonly waiting: MeetingOp[] = [];
   private readonly listeners = new Set<(reason: LostReason, count: number) => void>();
   private running = false;
+  private closed = false;
   /** Bumped whenever what waits is dropped, so a send or a pause that was under way does not act on the new head. */
   private generation = 0;
 
@@ -44,6 +45,7 @@ export class OpQueue {
   }
 
   push(op: MeetingOp): void {
+    if (this.closed) return;
     if (this.waiting.length >= OpRetry.MAX_WAITING) {
       this.tell("unavailable", 1);
       return;
@@ -61,6 +63,16 @@ export class OpQueue {
   /** The account signed out: nothing waiting may be stored under whoever signs in next. */
   signedOut(): void {
     this.dropAll("signed_out");
+  }
+
+  /**
+   * The window that made the ops is going away: what waits is dropped without a word, and a send or a pause under way
+   * ends the queue instead of handing anything more to whichever desktop answers next.
+   */
+  close(): void {
+    this.closed = true;
+    this.waiting.length = 0;
+    this.generation += 1;
   }
 
   private async run(): Promise<void> {
