@@ -1,7 +1,7 @@
 // How screens reach the core: the provider, and the hooks every screen shares (session, me, time zone, tick, values
 // kept in the key-value store).
 import { QueryClientProvider, useQuery, type QueryClient } from "@tanstack/react-query";
-import { createContext, useContext, useEffect, useState, useSyncExternalStore, type ReactNode } from "react";
+import { createContext, useContext, useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import type { Me } from "../client/schemas/account.ts";
 import type { SessionState } from "../client/session.ts";
 import { queryKeys } from "../lib/query-keys.ts";
@@ -65,21 +65,56 @@ export function untilNextTick(now: number, period: number): number {
   return period - (((now % period) + period) % period);
 }
 
-/** The core's time, rendered again at each multiple of the period so that clocks on screen change together. */
-export function useTick(period: number = TIMING.TICK_MS): number {
+const pageVisible = () => typeof document === "undefined" || document.visibilityState !== "hidden";
+
+function followVisibility(changed: () => void): () => void {
+  if (typeof document === "undefined") return () => {};
+  document.addEventListener("visibilitychange", changed);
+  return () => document.removeEventListener("visibilitychange", changed);
+}
+
+/** Whether the page can be seen: a hidden window (the desktop's hide included) needs no clock on screen. */
+export function usePageVisible(): boolean {
+  return useSyncExternalStore(followVisibility, pageVisible, () => true);
+}
+
+export interface TickOptions {
+  /** Off, the time stays where it is and no timer runs (a clock with nothing to count). */
+  enabled?: boolean;
+  /** The next instant after `now` at which what the caller shows changes by itself, besides the period's steps. */
+  next?: (now: number) => number | null;
+}
+
+/**
+ * The core's time, rendered again at each multiple of the period (so that clocks on screen change together) and at
+ * the caller's next instant. While the page is hidden nothing runs; when it shows again, a step missed meanwhile
+ * renders at once.
+ */
+export function useTick(period: number = TIMING.TICK_MS, { enabled = true, next }: TickOptions = {}): number {
   const core = useAppCore();
+  const visible = usePageVisible();
   const [now, setNow] = useState(() => core.now());
+  const wakeAt = next?.(now) ?? null;
+  const running = enabled && visible;
+  const shown = useRef(now);
+  shown.current = now;
   useEffect(() => {
+    if (!running) return;
+    const missed = (at: number) => Math.floor(at / period) !== Math.floor(shown.current / period) || (wakeAt !== null && wakeAt <= at);
+    if (missed(core.now())) setNow(core.now());
     let handle: unknown;
     const schedule = () => {
+      const at = core.now();
+      const step = untilNextTick(at, period);
+      const wait = wakeAt !== null && wakeAt > at ? Math.min(step, wakeAt - at) : step;
       handle = core.timers.setTimeout(() => {
         setNow(core.now());
         schedule();
-      }, untilNextTick(core.now(), period));
+      }, wait);
     };
     schedule();
     return () => core.timers.clearTimeout(handle);
-  }, [core, period]);
+  }, [core, period, running, wakeAt]);
   return now;
 }
 

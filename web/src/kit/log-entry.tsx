@@ -187,8 +187,9 @@ export function TalkPanel({ onType, onClose, openedByMic = false, inNow = false 
   const touch = useMedia("(pointer: coarse)");
   const [channel] = useState(createLevelChannel);
   useLevelFeed(channel);
-  const now = useTick(1_000);
   const since = useListeningSince(recorder.phase);
+  // The clock runs only while it is shown: from the start of listening.
+  const now = Math.max(useTick(1_000, { enabled: since !== null }), since ?? 0);
   const active = recorder.phase !== "idle";
   const wasActive = useRef(false);
   const started = useRef(false);

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { Block } from "../client/schemas/timeline.ts";
 import type { Reading } from "../core/readings.ts";
 import { at, block as blockFixture, v7 } from "../testing/fixtures/records.ts";
-import { countdownChange, countdownPayload, nowState, runsAt, spanText, stopAt, timerOf, timeUpOf } from "./now-model.ts";
+import { countdownChange, countdownPayload, nextChangeAt, nowState, runsAt, spanText, stopAt, timerOf, timeUpOf } from "./now-model.ts";
 
 const ms = (clock: string) => Date.parse(at(clock));
 const block = (overrides: Record<string, unknown> = {}) => blockFixture(overrides) as unknown as Block;
@@ -145,5 +145,38 @@ describe("answering a countdown", () => {
     expect(stopAt(b, now)).toBe(ms("10:07"));
     // A start between minutes still ends on a whole minute, the first one a minute after it.
     expect(stopAt({ start_at: new Date(ms("10:07") + 30_000).toISOString() }, now)).toBe(ms("10:09"));
+  });
+});
+
+describe("the next instant what runs changes by itself", () => {
+  const t = ms("10:00");
+  it.each([
+    ["nothing at all", [], [], null],
+    ["a block starting later", [block({ start_at: at("10:20"), end_at: at("11:00"), locked_fields: ["end_at"] })], [], ms("10:20")],
+    ["a locked end ahead", [block({ start_at: at("09:00"), end_at: at("10:30"), locked_fields: ["end_at"] })], [], ms("10:30")],
+    ["an unlocked end: the millisecond after its grace", [block({ start_at: at("09:00"), end_at: at("09:59") })], [], ms("10:02") + 1],
+    ["a target before the end", [block({ start_at: at("09:00"), end_at: at("11:00"), target_end_at: at("10:10"), locked_fields: ["end_at"] })], [], ms("10:10")],
+    ["a passed target turning late", [block({ start_at: at("09:00"), end_at: at("11:00"), target_end_at: at("09:58"), locked_fields: ["end_at"] })], [], ms("10:03")],
+    ["a deleted block changes nothing", [block({ start_at: at("10:20"), end_at: at("11:00"), deleted_at: at("09:00") })], [], null],
+    ["away time changes nothing", [block({ type: "away", start_at: at("10:20"), end_at: at("11:00") })], [], null],
+    ["a reading growing too old", [], [running("09:57")], ms("09:59") + 5 * M],
+    ["a logged activity's end", [], [running("09:57", { activity: { type: "focus", activity: "Deck", project: null, area: null, since: ms("09:57"), until: ms("10:01") } })], ms("10:01")],
+  ])("%s", (_name, blocks, readings, expected) => {
+    expect(nextChangeAt(blocks as Block[], readings as Reading[], t)).toBe(expected);
+  });
+
+  it("is where the state really changes: just before it the state is the same, at it not", () => {
+    const blocks = [block({ id: v7(1), start_at: at("09:00"), end_at: at("09:59") }), block({ id: v7(2), start_at: at("10:20"), end_at: at("11:00") })];
+    let time = t;
+    const seen: string[] = [];
+    for (let step = 0; step < 4; step += 1) {
+      const next = nextChangeAt(blocks, [], time);
+      if (next === null) break;
+      expect(nowState(blocks, [], next - 1)).toEqual(nowState(blocks, [], time));
+      const state = nowState(blocks, [], next);
+      seen.push(state.kind === "running" ? `running ${state.block.id}` : state.kind);
+      time = next;
+    }
+    expect(seen).toEqual(["idle", `running ${v7(2)}`, "idle"]);
   });
 });

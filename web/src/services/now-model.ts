@@ -57,6 +57,35 @@ export function nowState(blocks: Iterable<Block>, readings: Iterable<Reading>, t
   return { kind: "idle", last, until: last ? Date.parse(last.end_at) : null };
 }
 
+/**
+ * The first instant after t at which what runs, its countdown or its time-up question changes by itself: a start, a
+ * stop (a locked end, or an unlocked end once its grace time is over), a target and the moment it turns late, a
+ * reading growing too old. Between two such instants only the clocks move.
+ */
+export function nextChangeAt(blocks: Iterable<Block>, readings: Iterable<Reading>, t: number): number | null {
+  let next: number | null = null;
+  const consider = (instant: number) => {
+    if (instant > t && (next === null || instant < next)) next = instant;
+  };
+  for (const block of blocks) {
+    if (!counts(block)) continue;
+    consider(Date.parse(block.start_at));
+    const end = Date.parse(block.end_at);
+    // An unlocked end still runs at exactly the end of its grace time; it stops the millisecond after.
+    consider(block.locked_fields.includes("end_at") ? end : end + TIMING.RUNNING_GRACE_MS + 1);
+    if (block.target_end_at) {
+      const target = Date.parse(block.target_end_at);
+      consider(target);
+      consider(target + COUNTDOWN.LATE_MS);
+    }
+  }
+  for (const reading of readings) {
+    consider(reading.takenAt + TIMING.LOGGED_NOW_MAX_MS);
+    if (reading.kind === "running" && reading.activity.until !== null) consider(reading.activity.until);
+  }
+  return next;
+}
+
 export type TimerKind = "up" | "left" | "over" | "so_far";
 
 export interface Timer {

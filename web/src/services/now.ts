@@ -19,6 +19,7 @@ import { blockEdits } from "./blocks/block-edits.ts";
 import { alsoText } from "../lib/labels.ts";
 import {
   countdownChange,
+  nextChangeAt,
   nowState,
   stopAt,
   timerOf,
@@ -45,14 +46,40 @@ export function usePaused(): { paused: boolean; since: number | null } {
   return { paused: tracking?.paused ?? false, since: tracking?.changed_at ? Date.parse(tracking.changed_at) : null };
 }
 
-/** The state now, re-read every second from the rows the core keeps and the readings of logs just sent. */
-export function useNowState(): { state: NowState; now: number } {
+const MINUTE_MS = 60_000;
+
+/**
+ * The state now, from the rows the core keeps and the readings of logs just sent. It renders on the minute and at
+ * the instants where what runs changes by itself, never each second: the leaves that show seconds tick on their own
+ * (`useSecondsNow`). `until` is one more instant to wake at (the end of the continue offer).
+ */
+export function useNowState(until: number | null = null): { state: NowState; now: number } {
   const core = useAppCore();
-  const now = useTick(1_000);
   const blocks = useStore(core.timeline, (state) => state.rows.blocks);
   const readings = useStore(core.loggedNow, (state) => state.readings);
+  const now = useTick(MINUTE_MS, {
+    next: (t) => {
+      const change = nextChangeAt(blocks.values(), readings.values(), t);
+      return until !== null && until > t && (change === null || until < change) ? until : change;
+    },
+  });
   const state = useMemo(() => nowState(blocks.values(), readings.values(), now), [blocks, readings, now]);
   return { state, now };
+}
+
+/**
+ * The time for a leaf that shows the seconds of what runs: only that leaf renders each second, and only while
+ * something runs and the page is seen. Never behind the model's own time.
+ */
+export function useSecondsNow(model: Pick<NowModel, "now" | "shown">): number {
+  const now = useTick(1_000, { enabled: model.shown !== null });
+  return Math.max(now, model.now);
+}
+
+/** The timer of what runs as a seconds leaf reads it. */
+export function useLiveTimer(model: Pick<NowModel, "now" | "shown" | "timerPrefs">): Timer | null {
+  const now = useSecondsNow(model);
+  return model.shown ? timerOf(model.shown.since, model.shown.target, now, model.timerPrefs.shows) : null;
 }
 
 // ---- first-seen times of countdown keys: the page's lifetime, one table per core ----
@@ -96,6 +123,7 @@ export interface Shown {
 export interface NowModel {
   status: "loading" | "ready" | "error";
   retry(): void;
+  /** The time of the last minute or change (not each second: see `useSecondsNow`). */
   now: number;
   timeZone: string;
   catalog: Catalog;
@@ -107,6 +135,7 @@ export interface NowModel {
   /** Whether tracking is paused on every device (whether or not the model shows it). */
   pause: boolean;
   whatKey: string;
+  /** The timer as of `now`: its kind and whether it is over hold; its clock texts are read with `useLiveTimer`. */
   timer: Timer | null;
   timeUp: TimeUpQuestion | null;
   timerPrefs: { shows: TimerShows; hintSeen: boolean; loaded: boolean };
@@ -154,13 +183,13 @@ const keyOf = (state: NowState) => (state.kind === "idle" ? "idle" : `${state.ki
 export function useNow(): NowModel {
   const core = useAppCore();
   const zone = useTimeZone();
-  const { state, now } = useNowState();
+  const offerState = useStore(core.view, (value) => value.continueOffer);
+  const { state, now } = useNowState(offerState?.until ?? null);
   const catalog = useCatalog();
   const settings = useSettings();
   const today = dayOf(now, zone);
   const day = useDay(today, zone);
   const prefs = useStore(core.prefs, (value) => value);
-  const offerState = useStore(core.view, (value) => value.continueOffer);
   const blocks = useStore(core.timeline, (value) => value.rows.blocks);
   const seen = useStore(seenTimes(core), (value) => value.seen);
 

@@ -1,4 +1,8 @@
 import { afterAll } from "vitest";
+import { installRenderHook } from "./render-count.ts";
+
+// Before React loads: lets a test see which components each commit rendered.
+installRenderHook();
 
 // Lets React's act() flush renders and effects in tests that use a DOM.
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;

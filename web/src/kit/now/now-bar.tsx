@@ -1,11 +1,11 @@
 // What runs now at the foot of every page of the shell, the Now sheet it opens, the timer pill that flips between
 // the time left and the time so far, and the bridge that hands a running countdown to the desktop's notifications.
 import { useNavigate } from "@tanstack/react-router";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import type { Block } from "../../client/schemas/timeline.ts";
 import { useAppCore, useMe } from "../../core/context.tsx";
 import { countdownKey, countdownPayload, type CountdownPayload, type TimeUpQuestion } from "../../services/now-model.ts";
-import { answerCountdown, recordSeen, useCountdownAnswer, useNow, useNowActions, useSettings, type NowModel } from "../../services/now.ts";
+import { answerCountdown, recordSeen, useCountdownAnswer, useLiveTimer, useNow, useNowActions, useSecondsNow, useSettings, type NowModel, type Shown } from "../../services/now.ts";
 import { useStore } from "../../lib/store.ts";
 import { clockDuration, clockTime, longDuration } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
@@ -37,11 +37,13 @@ export const originWords: Record<string, string> = {
 /** The pill of a running countdown: clicking flips between the time left (or over) and the time so far. */
 export function TimerPill({ model }: { model: NowModel }) {
   const core = useAppCore();
-  const timer = model.timer;
+  const timer = useLiveTimer(model);
   const shows = model.timerPrefs.shows;
   const [hint, setHint] = useState(false);
   const hintChecked = useRef(false);
   const startShows = useRef(shows);
+  // The same element each second: only the text beside it renders again.
+  const hourglass = useMemo(() => <Glyph name="hourglass" size={14} />, []);
 
   // The hint shows once ever: 700 ms after the pill first appears for someone who never flipped it.
   useEffect(() => {
@@ -73,7 +75,7 @@ export function TimerPill({ model }: { model: NowModel }) {
         aria-label={`${timer.spoken}. ${flip}`}
         onClick={() => void core.prefs.setTimerShows(shows === "left" ? "so_far" : "left")}
       >
-        <Glyph name="hourglass" size={14} />
+        {hourglass}
         {timer.bar}
       </button>
       {hint && (
@@ -89,6 +91,34 @@ function spokenNow(model: NowModel): string {
   if (model.paused) return model.paused.since !== null ? `Tracking paused since ${clockTime(model.paused.since, model.timeZone)}.` : "Tracking paused.";
   if (model.shown) return `What’s running: ${model.shown.title}.`;
   return "Nothing running.";
+}
+
+/** The running time as the bar shows it: the one piece of the bar that renders each second. */
+function TimerBar({ model }: { model: NowModel }) {
+  return useLiveTimer(model)?.bar ?? null;
+}
+
+/** The Now sheet's running time: the big clock or countdown and how long so far. */
+function SummaryClock({ model, shown }: { model: NowModel; shown: Shown }) {
+  const timer = useLiveTimer(model);
+  const now = useSecondsNow(model);
+  const zone = model.timeZone;
+  const elapsed = now - shown.since;
+  return timer?.countdown ? (
+    <>
+      <p className="now-summary__big num" aria-label={`${timer.big} ${timer.unit}`}>
+        {timer.big} <span className="small muted">{timer.unit}</span>
+      </p>
+      <p className="small muted">
+        started {clockTime(shown.since, zone)} · {longDuration(elapsed)} so far
+      </p>
+    </>
+  ) : (
+    <>
+      <p className="now-summary__big num">{clockDuration(elapsed)}</p>
+      <p className="small muted">since {clockTime(shown.since, zone)}</p>
+    </>
+  );
 }
 
 /** The now bar: what runs, paused or nothing, and the button that opens the Now sheet. */
@@ -150,7 +180,7 @@ export function NowBar() {
                 {meta ?? (
                   <>
                     {shown.project && shown.project !== shown.title && `${shown.project} · `}
-                    {!timer?.countdown && timer?.bar}
+                    {!timer?.countdown && <TimerBar model={model} />}
                   </>
                 )}
               </span>
@@ -224,7 +254,7 @@ export function NowSummary({
 }) {
   const model = useNow();
   const actions = useNowActions();
-  const { shown, paused, timer, timeUp, offer, last, timeZone: zone } = model;
+  const { shown, paused, timeUp, offer, last, timeZone: zone } = model;
 
   let head;
   if (paused) {
@@ -241,7 +271,6 @@ export function NowSummary({
       </>
     );
   } else if (shown) {
-    const elapsed = model.now - shown.since;
     head = (
       <>
         <p className="xs muted">
@@ -264,21 +293,7 @@ export function NowSummary({
           {shown.area && <Chip>{shown.area}</Chip>}
           {originWords[shown.origin] && <Chip>{originWords[shown.origin]}</Chip>}
         </div>
-        {timer?.countdown ? (
-          <>
-            <p className="now-summary__big num" aria-label={`${timer.big} ${timer.unit}`}>
-              {timer.big} <span className="small muted">{timer.unit}</span>
-            </p>
-            <p className="small muted">
-              started {clockTime(shown.since, zone)} · {longDuration(elapsed)} so far
-            </p>
-          </>
-        ) : (
-          <>
-            <p className="now-summary__big num">{clockDuration(elapsed)}</p>
-            <p className="small muted">since {clockTime(shown.since, zone)}</p>
-          </>
-        )}
+        <SummaryClock model={model} shown={shown} />
       </>
     );
   } else {

@@ -1,5 +1,6 @@
 // The projects list: each project with its areas, whether it is kept private, what runs or comes next and this
 // week's time, filtered by area when more than one is in use; the project page opens beside it.
+import { TIME_MS } from "../../client/constants.ts";
 import { Link } from "@tanstack/react-router";
 import { useMemo, useState, type ReactNode } from "react";
 import type { LifeArea } from "../../client/schemas/catalogue.ts";
@@ -48,7 +49,7 @@ export function KeptTag() {
 /** What the list and the page read: the catalogue, this week's times, today's blocks and today's and tomorrow's plans. */
 export function useProjectsData() {
   const zone = useTimeZone();
-  const now = useTick();
+  const now = useTick(TIME_MS.MINUTE);
   const today = dayOf(now, zone);
   const catalog = useCatalog();
   const week = useProjectWeek(today);

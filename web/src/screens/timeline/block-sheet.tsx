@@ -388,7 +388,8 @@ function LifeAreaPicker({ block, catalog, guessed, onPick }: { block: Block; cat
 export function BlockSheet({ block: given, dayBlocks, dayLayers = [], catalog, zone, offTimeline = false, onClose }: BlockSheetProps) {
   const core = useAppCore();
   const edits = blockEdits(core);
-  const now = useTick(1_000);
+  // Everything the sheet shows of the time moves by minutes.
+  const now = useTick(MINUTE_MS);
   const shown = useStore(core.timeline, (state) => state.rows.blocks.get(given.id.toLowerCase())) ?? given;
   const block = shown;
   const issues = useStore(core.issues, (state) => state);

@@ -8,14 +8,15 @@ import { MicButton } from "../../kit/voice/voice-ring.tsx";
 import { nameList, typeLabel } from "../../lib/labels.ts";
 import { clockDuration, clockTime } from "../../lib/time.ts";
 import { useRecorder } from "../../services/logs/hooks.ts";
-import { useNowActions, type NowModel, type Shown } from "../../services/now.ts";
+import { useNowActions, useSecondsNow, type NowModel, type Shown } from "../../services/now.ts";
 import { greetings as greetingOf } from "../../theme/sky.ts";
 import { heroOf, nowDetail } from "./model.ts";
 import { type TodayData } from "./data.tsx";
 
 function RunningClock({ model }: { model: NowModel }) {
+  const now = useSecondsNow(model);
   if (!model.shown) return null;
-  const elapsed = model.now - model.shown.since;
+  const elapsed = now - model.shown.since;
   const seconds = Math.floor(elapsed / 1_000);
   const text = seconds >= 3_600 ? clockDuration(elapsed).replace(/:\d\d$/, "") : `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, "0")}`;
   return <span className="today__clock num">{text}</span>;
@@ -65,7 +66,8 @@ export function NowKind({ shown, since }: { shown: Shown; since?: string }) {
 
 /** The running time as hours, two-digit minutes and seconds. */
 export function NowClock({ model }: { model: NowModel }) {
-  return model.shown ? <p className="today__clock num">{clockDuration(model.now - model.shown.since)}</p> : null;
+  const now = useSecondsNow(model);
+  return model.shown ? <p className="today__clock num">{clockDuration(now - model.shown.since)}</p> : null;
 }
 
 /** The narrow column's now card (classic look, something running): it stands in place of the hero. */

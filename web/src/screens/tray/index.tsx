@@ -17,7 +17,7 @@ import { titleWithAlso } from "../../lib/labels.ts";
 import { isBlockType } from "../../lib/vocabulary.ts";
 import { clockDuration, clockTime, dayOf, shortDuration } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
-import { useNow, useNowActions, type NowModel, type Shown } from "../../services/now.ts";
+import { useNow, useNowActions, useSecondsNow, type NowModel, type Shown } from "../../services/now.ts";
 import { dayTotals } from "../../services/areas/areas-model.ts";
 import { acceleratorKeys } from "../../shell/navigation.ts";
 
@@ -44,9 +44,15 @@ function shownArea(shown: Shown | null, catalog: Catalog): LifeArea | null {
   return shown.area ? (catalog.areas.find((area) => area.name === shown.area) ?? null) : null;
 }
 
+/** How long what runs has run: the one piece of the popup that renders each second. */
+function TrayClock({ model, shown }: { model: NowModel; shown: Shown }) {
+  const now = useSecondsNow(model);
+  return <p className="small muted">{`${clockDuration(now - shown.since)} since ${clockTime(shown.since, model.timeZone)}`}</p>;
+}
+
 /** What runs now, from the now model: a log just sent shows at once, before its block arrives. */
 function TrayNow({ model }: { model: NowModel }) {
-  const { shown, paused, now, timeZone: zone, catalog } = model;
+  const { shown, paused, catalog } = model;
   const area = shownArea(shown, catalog);
   const title = shown ? (shown.also ? `${shown.title} · ${shown.also}` : shown.title) : paused ? (paused.what ?? "Tracking paused") : "Nothing running";
   return (
@@ -69,7 +75,7 @@ function TrayNow({ model }: { model: NowModel }) {
         {paused ? (
           <p className="small muted">Paused</p>
         ) : (
-          shown && <p className="small muted">{`${clockDuration(now - shown.since)} since ${clockTime(shown.since, zone)}`}</p>
+          shown && <TrayClock model={model} shown={shown} />
         )}
       </div>
     </div>

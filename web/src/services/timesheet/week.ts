@@ -1,5 +1,6 @@
 // The timesheet's week (the current one, or one the user stepped to), its CSV, and giving no-project stretches a
 // project through the block edits: one at a time from the fix sheet, or all suggestions at once with an undo.
+import { TIME_MS } from "../../client/constants.ts";
 import { useQuery } from "@tanstack/react-query";
 import { ApiError } from "../../client/errors.ts";
 import type { NoProjectStretch } from "../../client/schemas/money.ts";
@@ -20,7 +21,7 @@ export const timesheetKey = (start: string, zone: string) => ["week", "timesheet
 export function useTimesheetWeek(chosen: string | null) {
   const core = useAppCore();
   const zone = useTimeZone();
-  const now = useTick();
+  const now = useTick(TIME_MS.MINUTE);
   const me = useMe();
   const today = dayOf(now, zone);
   const current = weekStart(today);

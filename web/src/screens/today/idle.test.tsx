@@ -1,0 +1,121 @@
+// @vitest-environment jsdom
+// What Today costs while the user does nothing: which components render as the seconds go by.
+import { createMemoryHistory, createRootRoute, createRoute, createRouter, Outlet, RouterProvider } from "@tanstack/react-router";
+import { act } from "react";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import type { Block } from "../../client/schemas/timeline.ts";
+import { NowOpenerContext } from "../../kit/contexts.ts";
+import { clockedTimers } from "../../testing/clocked-timers.ts";
+import { at, block, v7 } from "../../testing/fixtures/records.ts";
+import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
+import { countRenders } from "../../testing/render-count.ts";
+import { registerBuildScreens } from "../../testing/screens.ts";
+import { until } from "../../testing/until.ts";
+import { TodayScreen } from "./index.tsx";
+
+beforeAll(() => {
+  registerBuildScreens();
+  // The router scrolls to the top on arrival; the test's document has nothing to scroll.
+  window.scrollTo = () => {};
+});
+
+let hidden = false;
+afterEach(() => {
+  unmountWithCore();
+  hidden = false;
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (hidden ? "hidden" : "visible") });
+const setHidden = (value: boolean) =>
+  act(async () => {
+    hidden = value;
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+
+function Routed() {
+  const root = createRootRoute({ component: Outlet });
+  const today = createRoute({ getParentRoute: () => root, path: "/today", component: TodayScreen });
+  const router = createRouter({ routeTree: root.addChildren([today]), history: createMemoryHistory({ initialEntries: ["/today"] }) });
+  return <RouterProvider router={router} />;
+}
+
+// Every component that shows seconds of what runs; nothing else may render as a second goes by.
+const SECONDS_LEAVES = new Set(["RunningClock", "NowClock", "TimerPill", "TimerBar"]);
+
+async function mount(wide: boolean, blocks: Record<string, unknown>[]) {
+  vi.stubGlobal("matchMedia", (query: string) => ({ matches: wide && query.includes("min-width: 900px"), addEventListener() {}, removeEventListener() {} }));
+  // Ten seconds past the minute, so ten more seconds stay inside it.
+  const clock = clockedTimers(Date.parse(at("06:30")) + 10_000);
+  await mountWithCore(
+    <NowOpenerContext.Provider value={{ openNow: () => {}, type: () => {} }}>
+      <Routed />
+    </NowOpenerContext.Provider>,
+    { now: clock.clock.now, platform: { timers: clock.timers, clock: clock.clock } },
+    ({ service }) => {
+      for (const entry of blocks) service.account().blocks.set(String(entry.id).toLowerCase(), entry as Block);
+    },
+  );
+  return clock;
+}
+
+const running = block({ id: v7(1), title: "Deck", start_at: at("06:00"), end_at: at("06:30") });
+const countdown = block({ id: v7(2), title: "Deck", start_at: at("06:00"), end_at: at("06:30"), target_end_at: at("07:00") });
+const ended = block({ id: v7(3), title: "Deck", start_at: at("05:00"), end_at: at("05:30"), locked_fields: ["end_at"] });
+
+describe("Today left alone", () => {
+  it.each([
+    ["narrow", false],
+    ["desk", true],
+  ])("with nothing running renders nothing for ten seconds (%s)", async (_name, wide) => {
+    const clock = await mount(wide, [ended]);
+    await until(() => expect(document.body.textContent).toContain("Deck"));
+    await clock.advance(2_000);
+    const tally = countRenders();
+    await clock.advance(10_000);
+    tally.stop();
+    expect(tally.names).toEqual([]);
+  });
+
+  it.each([
+    ["narrow, counting up", false, running, ".today__clock"],
+    ["desk, counting up", true, running, ".today__clock"],
+    ["narrow, counting down", false, countdown, ".timer-pill"],
+    ["desk, counting down", true, countdown, ".today__clock"],
+  ])("with something running renders only the clocks that show seconds (%s)", async (_name, wide, entry, clockSelector) => {
+    const clock = await mount(wide, [entry]);
+    const shown = await until(() => {
+      const found = document.querySelector(clockSelector);
+      if (!found) throw new Error("no clock yet");
+      return found;
+    });
+    await clock.advance(2_000);
+    const before = shown.textContent;
+    const tally = countRenders();
+    await clock.advance(10_000);
+    tally.stop();
+    expect(tally.names.length).toBeGreaterThanOrEqual(10);
+    expect(tally.names.filter((name) => !SECONDS_LEAVES.has(name))).toEqual([]);
+    // The clock itself went on.
+    expect(document.querySelector(clockSelector)?.textContent).not.toBe(before);
+  });
+
+  it("renders nothing while the page is hidden and catches the clock up once it shows again", async () => {
+    const clock = await mount(true, [running]);
+    const shown = await until(() => {
+      const found = document.querySelector(".today__clock");
+      if (!found) throw new Error("no clock yet");
+      return found;
+    });
+    await setHidden(true);
+    const before = shown.textContent;
+    const tally = countRenders();
+    await clock.advance(90_000);
+    expect(tally.names).toEqual([]);
+    await setHidden(false);
+    tally.stop();
+    expect(tally.names.length).toBeGreaterThan(0);
+    expect(document.querySelector(".today__clock")?.textContent).not.toBe(before);
+  });
+});
