@@ -83,6 +83,25 @@ describe("the fake service's records", () => {
     expect(again).toEqual(first);
     expect(service.account().blocks.get(v7(1))?.version).toBe(2);
   });
+
+  it("shows a meeting the desktop uploads in the page's reads and in the change feed, and writes a brief asked again by the next read", async () => {
+    stack = createServiceStack();
+    const { api } = stack;
+    await api.createBlock(create(1));
+    const meeting = { source: "desktop", platform: "zoom", language: "en", started_at: "2026-03-02T11:00:00Z", ended_at: "2026-03-02T11:30:00Z" } as const;
+    await api.putMeeting(v7(50), meeting);
+    const line = { id: v7(51), seq: 1, speaker: "Priya", text: "Ship it Monday.", started_at: "2026-03-02T11:05:00Z", ended_at: "2026-03-02T11:05:04Z" };
+    await api.addMeetingLines(v7(50), { lines: [line] });
+    // One feed in change order: the block first, then the meeting once, as it stands after its last write.
+    const changes = await api.changes({ since: "0" });
+    expect(changes).toMatchObject({ blocks: [{ id: v7(1) }], captured_meetings: [{ id: v7(50), lines: 1 }], cursor: "3" });
+    await expect(api.changes({ since: "3" })).resolves.toMatchObject({ blocks: [], captured_meetings: [] });
+    expect((await api.writeBriefAgain(v7(50))).meeting.brief_status).toBe("writing");
+    const read = (await api.meeting(v7(50))).meeting;
+    expect(read).toMatchObject({ brief_status: "ready", brief: { version: 1 }, transcript: [{ text: "Ship it Monday." }] });
+    await api.writeBriefAgain(v7(50));
+    await expect(api.meeting(v7(50))).resolves.toMatchObject({ meeting: { brief: { version: 2 } } });
+  });
 });
 
 describe("scripts", () => {

@@ -162,6 +162,7 @@ export type MeetingRow = Record<string, unknown> & {
   marks: Record<string, unknown>[];
   actions: Record<string, unknown>[];
   version: number;
+  change_seq: string;
 };
 
 export interface MeetingStore {
@@ -203,7 +204,7 @@ export function fullOf(row: MeetingRow): Record<string, unknown> {
 function touched(account: AccountState, row: MeetingRow, now: string): void {
   row.version += 1;
   row.updated_at = now;
-  stamp(account, row as unknown as { change_seq: string });
+  stamp(account, row);
 }
 
 const captureOff = () => failure(403, "capture_off", "Meeting capture is off.");
@@ -271,6 +272,27 @@ const changeSettings: Handler = (request, account, service) => {
   if (body.on === true && store.settings.agreed_at === null) store.settings.agreed_at = service.isoNow();
   return settingsAnswer(account);
 };
+
+/** Briefs asked again: written by the time the meeting is next read, as a real writer would finish meanwhile. */
+const rewriting = new WeakSet<MeetingRow>();
+
+function briefWritten(account: AccountState, row: MeetingRow, now: string): void {
+  const brief = row.brief as { version: number } | null;
+  if (row.transcript.length === 0) row.brief_status = "no_lines";
+  else {
+    row.brief_status = "ready";
+    row.brief = {
+      summary: row.summary ?? `${row.transcript.length} lines were said.`,
+      summary_line_ids: [],
+      decisions: [],
+      unread_lines: 0,
+      ...brief,
+      version: (brief?.version ?? 0) + 1,
+      written_at: now,
+    };
+  }
+  touched(account, row, now);
+}
 
 export const meetingHandlers: Partial<Record<ApiMethodName, Handler>> = {
   meetingSettings: (_request, account) => settingsAnswer(account),
@@ -347,9 +369,11 @@ export const meetingHandlers: Partial<Record<ApiMethodName, Handler>> = {
     touched(account, row, service.isoNow());
     return ok({ note: row.note, note_times: row.note_times ?? [] });
   },
-  meeting: (request, account) => {
+  meeting: (request, account, service) => {
     const row = rowOf(account, request.params.id);
-    return row && row.deleted_at === null ? ok({ meeting: fullOf(row) }) : notFound("meeting");
+    if (!row || row.deleted_at !== null) return notFound("meeting");
+    if (rewriting.delete(row)) briefWritten(account, row, service.isoNow());
+    return ok({ meeting: fullOf(row) });
   },
   meetings: (request, account) => {
     const query = request.query as { person_id?: string; group_id?: string; before?: string; limit?: number };
@@ -416,6 +440,7 @@ export const meetingHandlers: Partial<Record<ApiMethodName, Handler>> = {
     if (!row || row.deleted_at !== null) return notFound("meeting");
     if (row.ended_at === null) return failure(409, "live", "The meeting is still going on.");
     row.brief_status = "writing";
+    rewriting.add(row);
     touched(account, row, service.isoNow());
     return ok({ meeting: fullOf(row) });
   },

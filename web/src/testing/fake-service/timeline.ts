@@ -5,6 +5,7 @@ import type { Block } from "../../client/schemas/timeline.ts";
 import { CLIENT_LIMITS } from "../../client/constants.ts";
 import type { Handler } from "./service.ts";
 import { block as fixtureBlock } from "../fixtures/records.ts";
+import { capturedOf, meetingsOf } from "./meetings.ts";
 import { followClock } from "./voice-logs.ts";
 import { changedSince, nextVersion, notFound, ok, overlaps, stamp, versionConflict, within, type AccountState } from "./state.ts";
 
@@ -44,13 +45,17 @@ export const timelineHandlers: Partial<Record<ApiMethodName, Handler>> = {
   changes: (request, account, service) => {
     followClock(account, service.now());
     const { since, limit } = request.query as { since: string; limit: number };
-    const rows = changedSince(account, BigInt(since));
+    // Captured meetings share the account's change order with the day's records.
+    const meetings = [...meetingsOf(account).byId.values()]
+      .filter((row) => BigInt(row.change_seq) > BigInt(since))
+      .map((row) => ({ kind: "captured_meetings" as const, seq: BigInt(row.change_seq), record: capturedOf(row) }));
+    const rows = [...changedSince(account, BigInt(since)), ...meetings].sort((a, b) => (a.seq < b.seq ? -1 : a.seq > b.seq ? 1 : 0));
     const page = rows.slice(0, limit ?? CLIENT_LIMITS.CHANGES_PAGE_LIMIT);
-    const answer: Record<string, unknown[]> = { blocks: [], layers: [], plan_items: [], moments: [], captures: [] };
+    const answer: Record<string, unknown[]> = { blocks: [], layers: [], plan_items: [], moments: [], captures: [], captured_meetings: [] };
     for (const row of page) answer[row.kind]!.push(row.record);
     const last = page.at(-1)?.seq;
     const cursor = last ?? (account.seq > BigInt(since) ? account.seq : BigInt(since));
-    return ok({ ...answer, captured_meetings: [], meds: {}, body: {}, cursor: cursor.toString(), has_more: rows.length > page.length });
+    return ok({ ...answer, meds: {}, body: {}, cursor: cursor.toString(), has_more: rows.length > page.length });
   },
   createBlock: (request, account, service) => {
     const body = request.body as Body & { id: string };
