@@ -6,6 +6,7 @@ import { waitFor } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { closeApp, showApp } from "../../app-screen.tsx";
 import { registerBuildScreens } from "../../screens.ts";
+import { seedContext } from "./context.ts";
 import { seedDemo } from "./index.ts";
 
 // A Thursday afternoon: the week behind it is full and the evening still to come.
@@ -21,6 +22,9 @@ describe("the demo account's screens", () => {
     ["/", ["Launch plan review", "Design crew sync", "Ask Priya about the onboarding figures"]],
     ["/areas", ["Work", "Mostly Spring launch", "Learning"]],
     ["/people", ["Lena Ortiz wants to connect", "Design crew · Shared", "Sunday runners"]],
+    ["/meetings", ["Design crew sync", "1:1 with Lena", "Send Tom the beta figures"]],
+    // The newest captured meeting, today's 1:1: its brief, the item it found and what was said.
+    [`/meetings/${seedContext(NOW, "UTC").v7(70, 1)}`, ["Two candidates stand out; both meet", "Send Lena the shortlist", "I can do Thursday afternoon."]],
     ["/journal", ["Decided the copy goes out in two rounds", "Garden beds are in"]],
     ["/you", ["Up 6:50 AM", "Product designer", "Run twice a week", "Lisbon"]],
   ])("%s shows the account's own content", async (path, expected) => {
