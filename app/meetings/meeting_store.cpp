@@ -96,8 +96,7 @@ MeetingStoreResult<MeetingStore> open_meeting_store(const std::filesystem::path&
   const auto cannot_open = [](const std::error_code& error) {
     return unexpected(sql(sqlite::Error{14 /* SQLITE_CANTOPEN */, error.message()}));
   };
-  if (auto error = files::create_private_directories(data_dir)) return cannot_open(error);
-  if (auto error = files::create_private_file(data_dir / kMeetingStoreFileName)) return cannot_open(error);
+  if (auto error = files::prepare_private_database(data_dir, kMeetingStoreFileName)) return cannot_open(error);
   auto connection = sqlite::Database::open((data_dir / kMeetingStoreFileName).string(), sqlite::OpenMode::ReadWriteCreate);
   if (!connection) return unexpected(sql(connection.error()));
   // A file of a newer program is refused before anything is written to it, its journal mode included.

@@ -80,7 +80,29 @@ std::error_code create_private_directories(const std::filesystem::path& director
 std::error_code create_private_file(const std::filesystem::path& path) {
   Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (fd.get() < 0) return last_error();
+  // Best effort: a file system that keeps no modes (FAT, some network mounts) refuses the change and the file is
+  // still usable.
+  struct stat info {};
+  if (::fstat(fd.get(), &info) == 0 && (info.st_mode & 077) != 0) (void)::fchmod(fd.get(), info.st_mode & 0700);
   return fd.close();
+}
+
+std::error_code make_private(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? std::error_code{} : last_error();
+  if (S_ISLNK(info.st_mode) || (info.st_mode & 077) == 0) return {};
+  if (::chmod(path.c_str(), info.st_mode & 0700) != 0) return last_error();
+  return {};
+}
+
+std::error_code prepare_private_database(const std::filesystem::path& folder, std::string_view file_name) {
+  if (auto error = create_private_directories(folder)) return error;
+  // The tightening is best effort, as in create_private_file: a store on a file system without modes still opens.
+  (void)make_private(folder);
+  const std::filesystem::path file = folder / file_name;
+  if (auto error = create_private_file(file)) return error;
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) (void)make_private(file.string() + suffix);
+  return {};
 }
 
 std::error_code replace_file(const std::filesystem::path& path, std::string_view bytes) {

@@ -57,6 +57,46 @@ TEST(PrivateFile, CreatesAnEmptyOwnerOnlyFileAndLeavesAnExistingOneAsItIs) {
   EXPECT_FALSE(create_private_file(existing));
   EXPECT_EQ(read_text(existing), "kept");
   EXPECT_EQ(fs::status(existing).permissions(), fs::perms::owner_all);
+
+  // A file an earlier build left readable by others keeps its content and becomes owner-only.
+  fs::permissions(existing, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_FALSE(create_private_file(existing));
+  EXPECT_EQ(read_text(existing), "kept");
+  EXPECT_EQ(fs::status(existing).permissions(), kOwnerReadWrite);
+}
+
+// An earlier build's data folder (0755) with a store, its log and its index (0644): all owner-only once a store is
+// prepared there, a folder above them left alone, and a link not followed.
+TEST(PrivateDatabase, AnEarlierBuildsFolderAndStoreFilesBecomeOwnerOnly) {
+  TempDirectory directory;
+  const fs::path folder = directory.path() / "data";
+  fs::create_directory(folder);
+  const auto readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  for (const char* name : {"store.sqlite3", "store.sqlite3-wal", "store.sqlite3-shm"}) {
+    std::ofstream(folder / name) << "x";
+    fs::permissions(folder / name, readable);
+  }
+  std::ofstream(directory.path() / "elsewhere") << "x";
+  fs::permissions(directory.path() / "elsewhere", readable);
+  fs::create_symlink(directory.path() / "elsewhere", folder / "store.sqlite3-journal");
+  const auto above = fs::status(directory.path()).permissions();
+
+  EXPECT_FALSE(prepare_private_database(folder, "store.sqlite3"));
+  EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+  for (const char* name : {"store.sqlite3", "store.sqlite3-wal", "store.sqlite3-shm"}) {
+    EXPECT_EQ(fs::status(folder / name).permissions(), kOwnerReadWrite) << name;
+    EXPECT_EQ(read_text(folder / name), "x") << name;
+  }
+  EXPECT_EQ(fs::status(directory.path() / "elsewhere").permissions(), readable);
+  EXPECT_EQ(fs::status(directory.path()).permissions(), above);
+
+  // A fresh folder is made owner-only with an empty store in it, and nothing else.
+  EXPECT_FALSE(prepare_private_database(directory.path() / "fresh", "store.sqlite3"));
+  EXPECT_EQ(fs::status(directory.path() / "fresh").permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(directory.path() / "fresh" / "store.sqlite3").permissions(), kOwnerReadWrite);
+  EXPECT_EQ(entries(directory.path() / "fresh"), 1u);
 }
 
 TEST(ReplaceFile, WritesTheWholeContentOwnerOnlyAndLeavesNothingElse) {

@@ -59,6 +59,31 @@ TEST(OpenOutbox, CreatesDirectoryFileAndSchemaWithTheConnectionSettings) {
   }
 }
 
+// An earlier build's data folder (0755) and outbox (0644, with its log left over): opening makes them owner-only,
+// and the log SQLite writes from then on takes the file's new mode.
+TEST(OpenOutbox, AnEarlierBuildsFolderAndFilesBecomeOwnerOnly) {
+  namespace fs = std::filesystem;
+  const auto directory = fresh_directory("earlier");
+  {
+    fs::create_directories(directory);
+    auto db = sqlite::Database::open((directory / "outbox.sqlite3").string());
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->set_journal_mode("WAL"));
+    ASSERT_TRUE(db->execute_batch("CREATE TABLE t (x); INSERT INTO t VALUES (1);"));
+  }
+  const auto shared_file = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(directory, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(directory / "outbox.sqlite3", shared_file);
+  auto outbox = open_outbox(directory);
+  ASSERT_TRUE(outbox) << outbox.error().text();
+  EXPECT_EQ(fs::status(directory).permissions(), fs::perms::owner_all);
+  for (const char* name : {"outbox.sqlite3", "outbox.sqlite3-wal", "outbox.sqlite3-shm"}) {
+    ASSERT_TRUE(fs::exists(directory / name)) << name;
+    EXPECT_EQ(fs::status(directory / name).permissions(), fs::perms::owner_read | fs::perms::owner_write) << name;
+  }
+}
+
 TEST(OpenOutbox, MigratesOlderFilesKeepingTheirRows) {
   for (int64_t version : {0, 1, 2}) {
     SCOPED_TRACE(version);
