@@ -1,6 +1,6 @@
-// An uploading process killed at random points, a few hundred times over, loses no event and has none counted twice:
-// what the service stored in the end is exactly what the outbox stored, in the outbox's order, each event created
-// once, the re-sent ones answered as duplicates.
+// An uploading process killed at random points, a few hundred times over, loses no event and has none counted twice,
+// also while the service answers 413 or 503 to everything: what the service stored in the end is exactly what the
+// outbox stored, in the outbox's order, each event created once, the re-sent ones answered as duplicates.
 //
 #include <gtest/gtest.h>
 
@@ -89,11 +89,28 @@ TEST(UploadKill, KillingAnUploadingProcessLosesNothingAndCountsNothingTwice) {
   }
 
   std::mt19937 random(20'240'501);
-  kill_at_random_points(kKills, random, std::chrono::microseconds(60'000), [&] {
-    const auto seed = static_cast<unsigned>(random());
-    return fork_until_ready([&, seed](int ready) { record_and_upload(directory, service.base_url(), session, seed, ready); });
-  });
-  if (HasFatalFailure()) return;
+  // For part of the time the service fails: it answers every batch 413 (a proxy's limit gone wrong), then 503 with
+  // a Retry-After; then it is well again. Nothing may be dropped for either.
+  const struct {
+    const char* script;
+    int kills;
+  } phases[] = {
+      {nullptr, kKills / 3},
+      {R"({"match":{"method":"POST","path":"/v1/events"},"times":-1,"status":413})", kKills / 6},
+      {R"({"match":{"method":"POST","path":"/v1/events"},"times":-1,"status":503,"headers":{"retry-after":"60"}})",
+       kKills / 6},
+      {nullptr, kKills - kKills / 3 - 2 * (kKills / 6)},
+  };
+  for (const auto& phase : phases) {
+    service.control("DELETE", "/scripts");
+    if (phase.script) service.script(phase.script);
+    kill_at_random_points(phase.kills, random, std::chrono::microseconds(60'000), [&] {
+      const auto seed = static_cast<unsigned>(random());
+      return fork_until_ready([&, seed](int ready) { record_and_upload(directory, service.base_url(), session, seed, ready); });
+    });
+    if (HasFatalFailure()) return;
+  }
+  const size_t sent_batches = service.requests("?path=/v1/events").size();
 
   // What is left goes up once no one is killed any more.
   auto outbox = open_outbox(directory);
@@ -123,7 +140,7 @@ TEST(UploadKill, KillingAnUploadingProcessLosesNothingAndCountsNothingTwice) {
   // Some kills fall between the service's answer and the outbox's update: those events came again.
   EXPECT_GT(report["duplicate"].get<int64_t>(), 0);
   std::cout << "kills: " << kKills << ", events: " << stored.size() << ", batches: " << report["batches"]
-            << ", answered as duplicates: " << report["duplicate"] << "\n";
+            << ", answered as duplicates: " << report["duplicate"] << ", batches sent in all: " << sent_batches << "\n";
 }
 
 }  // namespace

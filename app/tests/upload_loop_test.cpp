@@ -74,6 +74,35 @@ TEST_F(UploadLoopTest, ABackOffHoldsRoundsUntilItsTimeWhateverRetryAfterSays) {
   EXPECT_EQ(pending_count(), 0);
 }
 
+// A service that asks for a minute gets a minute, whatever wakes the loop meanwhile; the wait runs on the steady
+// clock, so a wall clock set back a day neither stretches it nor, set on, cuts it short.
+TEST_F(UploadLoopTest, RetryAfterIsHonouredOnTheSteadyClock) {
+  record(1);
+  service_.script(R"({"match":{"path":"/v1/events"},"status":503,"headers":{"retry-after":"60"}})");
+  start();
+  wake_->notify_one();
+  const int64_t failed_at = clock_->now_ms();
+  EXPECT_EQ(published(1).back(), R"({"last_upload_at_ms":null,"last_error":"server answered 503","retry_at_ms":)" +
+                                     std::to_string(failed_at + 60'000) + "}");
+  const auto wake_and_settle = [&] {
+    wake_->notify_one();
+    std::this_thread::sleep_for(300ms);
+  };
+  clock_->advance_ms(2'500);  // past the back-off's own band, not past Retry-After
+  wake_and_settle();
+  clock_->set_now_ms(clock_->now_ms() + 86'400'000);  // the wall clock put on a day
+  wake_and_settle();
+  EXPECT_EQ(requests_to("/v1/events"), 1u);
+  EXPECT_EQ(published(1).size(), 1u);
+
+  clock_->set_now_ms(failed_at - 86'400'000);  // and back a day
+  clock_->advance_ms(57'500);
+  wake_->notify_one();
+  EXPECT_EQ(published(2).size(), 2u);
+  EXPECT_EQ(requests_to("/v1/events"), 2u);
+  EXPECT_EQ(pending_count(), 0);
+}
+
 TEST_F(UploadLoopTest, WakeUpsDuringARoundLeadToExactlyOneMoreRound) {
   service_.script(R"({"match":{"path":"/v1/me/settings"},"delay_ms":600})");
   start();

@@ -35,25 +35,36 @@ TEST_F(UploadTest, RowsStayPendingUntilTheServiceConfirmsThem) {
   const struct {
     const char* script;
     const char* error;
+    uint32_t failures_before;
+    int64_t waited_ms;  // the jitter is 0 here: the lower end of the failure's band, or what Retry-After asked
   } cases[] = {
-      {R"({"match":{"path":"/v1/events"},"status":503})", "server answered 503"},
-      {R"({"match":{"path":"/v1/events"},"status":429,"headers":{"retry-after":"1"}})", "server answered 429"},
+      {R"({"match":{"path":"/v1/events"},"status":503})", "server answered 503", 0, 2'500},
+      // Retry-After lengthens the wait, and never shortens it.
+      {R"({"match":{"path":"/v1/events"},"status":503,"headers":{"retry-after":"60"}})", "server answered 503", 0,
+       60'000},
+      {R"({"match":{"path":"/v1/events"},"status":429,"headers":{"retry-after":"1"}})", "server answered 429", 0, 2'500},
+      // Three small events are no body a service may refuse: a 413 to them is a failure, and nothing is dropped.
+      {R"({"match":{"path":"/v1/events"},"status":413})", "server answered 413", 0, 2'500},
       // The HTTP client sends again once when a reused connection closes without an answer.
-      {R"({"match":{"path":"/v1/events"},"action":"drop","times":2})", "network error"},
-      {R"({"match":{"path":"/v1/events"},"action":"drop_after_head"})", "network error"},
-      {R"({"match":{"path":"/v1/events"},"status":200,"body":"{\"results\":[]}"})", "unreadable answer"},
-      {R"({"match":{"path":"/v1/me/settings"},"action":"drop","times":2})", "network error"},
+      {R"({"match":{"path":"/v1/events"},"action":"drop","times":2})", "network error", 0, 2'500},
+      {R"({"match":{"path":"/v1/events"},"action":"drop_after_head"})", "network error", 0, 2'500},
+      // An answer that cannot be read counts as one more failure: the back-off keeps growing.
+      {R"({"match":{"path":"/v1/events"},"status":200,"body":"{\"results\":[]}"})", "unreadable answer", 0, 2'500},
+      {R"({"match":{"path":"/v1/events"},"status":200,"body":"not json"})", "unreadable answer", 3, 20'000},
+      {R"({"match":{"path":"/v1/me/settings"},"action":"drop","times":2})", "network error", 0, 2'500},
   };
   const auto ids = record(3);
   for (const auto& c : cases) {
     service_.script(c.script);
     UploadState state;
+    state.backoff.failures = c.failures_before;
     const RoundOutcome outcome = round(state);
     EXPECT_EQ(outcome, (RoundOutcome{true, c.error})) << c.script;
     EXPECT_EQ(pending_count(), 3) << c.script;
-    // The first failure waits the lower end of 2.5 to 5 s (the jitter is 0 here), whatever Retry-After says.
-    EXPECT_EQ(state.failures, 1u) << c.script;
-    EXPECT_EQ(state.retry_at_ms, clock_->now_ms() + 2'500) << c.script;
+    EXPECT_EQ(state.backoff.failures, c.failures_before + 1) << c.script;
+    ASSERT_TRUE(state.backoff.retry) << c.script;
+    EXPECT_EQ(state.backoff.retry->wall_ms, clock_->now_ms() + c.waited_ms) << c.script;
+    EXPECT_EQ(state.backoff.left_ms(*clock_), c.waited_ms) << c.script;
   }
   EXPECT_TRUE(service_ids().empty());
   UploadState state;
@@ -133,27 +144,76 @@ TEST_F(UploadTest, APauseTheServiceDoesNotTakeOnlyWarnsAndTheEventsStillGo) {
   EXPECT_EQ(pending_count(), 0);
 }
 
-TEST_F(UploadTest, AnEventTooLargeForTheServiceIsDroppedAloneAndTheOthersGo) {
-  service_.configure(R"({"events_max_body_bytes":2000})");
-  auto small = record(2);
-  std::vector<NewEvent> big{NewEvent{clock_->now_ms() - 60'000, 1'000,
-                                     DesktopWindowData{"code", std::vector<std::string>(50, std::string(100, 'k')),
-                                                       std::nullopt, 1}}};
+// A batch over 1 MiB, which a service may refuse, is split at once, without a back-off; an event that alone makes
+// such a body is dropped with a warning, and the others go. No event the program records gets there (50 keywords
+// of 100 characters at most): the big one here is a row an earlier build left.
+TEST_F(UploadTest, ABatchTooLargeForAnyServiceIsSplitAndOnlyAnOversizedEventDropped) {
+  service_.configure(R"({"events_max_body_bytes":1048576})");
+  const auto before = record(2);
+  const auto big = record(1);
+  {
+    // Its keywords made many and long, as no build of today stores them.
+    auto db = outbox_->lock();
+    json::Value data;
+    {
+      auto statement = db->connection.prepare("SELECT data FROM outbox_events WHERE id = ?1");
+      ASSERT_TRUE(statement && statement->bind(1, big[0]) && *statement->step());
+      data = *json::parse(*statement->column_text(0));
+    }
+    data["title_keywords"] = std::vector<std::string>(11'000, std::string(100, 'k'));
+    ASSERT_TRUE(db->connection.execute("UPDATE outbox_events SET data = ?1 WHERE id = ?2", {json::to_text(data), big[0]}));
+  }
+  std::vector<NewEvent> wide;
+  for (int i = 0; i < 500; ++i) {
+    wide.push_back(NewEvent{clock_->now_ms() - 60'000 + i, 1'000,
+                            DesktopWindowData{"code", std::vector<std::string>(50, std::string(100, 'w')), std::nullopt, 1}});
+  }
+  std::vector<std::string> after;
   {
     auto db = outbox_->lock();
-    ASSERT_TRUE(outbox_insert(*db, user_, big));
+    auto ids = outbox_insert(*db, user_, wide);
+    ASSERT_TRUE(ids.has_value());
+    after = *ids;
   }
-  const auto later = record(5);
-  small.insert(small.end(), later.begin(), later.end());
   log::Capture logs;
   UploadState state;
   EXPECT_EQ(round(state), RoundOutcome{});
-  EXPECT_EQ(service_ids(), small);
+  std::vector<std::string> expected = before;
+  expected.insert(expected.end(), after.begin(), after.end());
+  EXPECT_EQ(service_ids(), expected);
   EXPECT_EQ(pending_count(), 0);
-  EXPECT_EQ(rows().size(), small.size());
+  EXPECT_EQ(rows().size(), expected.size());
   EXPECT_TRUE(logs.contains(log::Level::Warn, kUploadLogTarget, "an event too large for the server was dropped (413)"));
-  // Halved on every refusal: 8, 4, 2, then the big one alone.
-  EXPECT_THAT(batch_sizes(), ::testing::IsSupersetOf({8u, 4u, 2u, 1u}));
+  // Split on every refusal, down to the big one alone, all within the round.
+  EXPECT_THAT(batch_sizes(), ::testing::Contains(1u));
+  EXPECT_GT(service_.requests("?path=/v1/events").size(), 3u);
+  EXPECT_EQ(state.backoff, Backoff{}) << "splitting is no failure";
+}
+
+// A service (or a proxy in front of it) that answers 413 to every body: a batch small enough for any service is
+// not split at once nor dropped event by event; each refusal is one request, a failure with its back-off, and the
+// next round tries half as many.
+TEST_F(UploadTest, A413ToASmallBatchDropsNothingAndBacksOff) {
+  service_.script(R"({"match":{"path":"/v1/events"},"times":-1,"status":413})");
+  const auto ids = record(1'200);
+  UploadState state;
+  std::vector<size_t> sizes;
+  for (size_t expected : {500u, 250u, 125u}) {
+    EXPECT_EQ(round(state), (RoundOutcome{true, "server answered 413"}));
+    sizes.push_back(expected);
+    EXPECT_EQ(batch_sizes(), sizes);
+    EXPECT_EQ(pending_count(), 1'200);
+  }
+  EXPECT_EQ(state.backoff.failures, 3u);
+  state.batch_size = 1;
+  EXPECT_EQ(round(state), (RoundOutcome{true, "server answered 413"}));
+  EXPECT_EQ(pending_count(), 1'200) << "a single small event is not dropped either";
+
+  // Once the service takes bodies again, everything goes, in order and once.
+  service_.control("DELETE", "/scripts");
+  EXPECT_EQ(round(state), RoundOutcome{});
+  EXPECT_EQ(service_ids(), ids);
+  EXPECT_EQ(state.backoff, Backoff{});
 }
 
 TEST_F(UploadTest, A401IsAnsweredWithOneRefreshAndASecondOneBacksOff) {
@@ -189,7 +249,7 @@ TEST_F(UploadTest, AnotherAccountsOutboxEndsTheRoundQuietlyAndAsksForTheClaimAga
   EXPECT_EQ(round(state), RoundOutcome{});
   EXPECT_TRUE(service_.requests("?path=/v1/events").empty());
   EXPECT_TRUE(claim_retry_->try_take());
-  EXPECT_EQ(state.failures, 0u);
+  EXPECT_EQ(state.backoff.failures, 0u);
 }
 
 TEST_F(UploadTest, AnAnswerThatSettlesNothingIsNotSentAgainAndAgain) {
@@ -221,7 +281,7 @@ TEST_F(UploadTest, WhatComesAfterABatchDependsOnItsAnswerNotOnTheBatchReadAhead)
     Batches batches;
     int64_t pending;
   } cases[] = {
-      {"413", {{"status", 413}}, {}, {{0, 500}, {500, 500}, {500, 250}, {750, 500}, {1'250, 250}}, 0},
+      {"413", {{"status", 413}}, {true, "server answered 413"}, {{0, 500}, {500, 500}}, 1'000},
       {"401", {{"status", 401}}, {}, {{0, 500}, {500, 500}, {500, 500}, {1'000, 500}}, 0},
       {"results for half", nullptr, {}, {{0, 500}, {500, 500}, {750, 500}, {1'250, 250}}, 0},
       {"results for none", {{"status", 200}, {"body", {{"server_time", "x"}, {"results", json::Value::array()}}}},
@@ -300,7 +360,7 @@ TEST_F(UploadTest, SignedOutEndsTheRoundWithoutBackOff) {
   UploadState state;
   EXPECT_EQ(round(state), (RoundOutcome{false, "signed out"}));
   EXPECT_EQ(service_.requests().size(), before);
-  EXPECT_FALSE(state.retry_at_ms.has_value());
+  EXPECT_FALSE(state.backoff.retry.has_value());
 }
 
 }  // namespace

@@ -32,20 +32,59 @@ TEST(UploadBackoff, DelaysLieInTheUpperHalfOfTheirCap) {
 }
 
 TEST(UploadBackoff, FailuresCountUpWithoutWrappingAndTheRetryTimeSaturates) {
+  ManualClock clock(1'000, 70);
   UploadState state;
-  auto outcome = upload_fail(state, "timed out", 1'000, [] { return 0.5; });
+  auto outcome = upload_fail(state, "timed out", clock, [] { return 0.5; });
   EXPECT_EQ(outcome, (RoundOutcome{true, "timed out"}));
-  EXPECT_EQ(state.failures, 1u);
-  EXPECT_EQ(state.retry_at_ms, 1'000 + 3'750);
+  EXPECT_EQ(state.backoff.failures, 1u);
+  EXPECT_EQ(state.backoff.retry, (RetryTime{1'000 + 3'750, 70 + 3'750}));
 
-  state.failures = std::numeric_limits<uint32_t>::max();
-  upload_fail(state, "x", std::numeric_limits<int64_t>::max() - 10, [] { return 0.0; });
-  EXPECT_EQ(state.failures, std::numeric_limits<uint32_t>::max());
-  EXPECT_EQ(state.retry_at_ms, std::numeric_limits<int64_t>::max());
+  state.backoff.failures = std::numeric_limits<uint32_t>::max();
+  clock.set_now_ms(std::numeric_limits<int64_t>::max() - 10);
+  upload_fail(state, "x", clock, [] { return 0.0; });
+  EXPECT_EQ(state.backoff.failures, std::numeric_limits<uint32_t>::max());
+  EXPECT_EQ(state.backoff.retry->wall_ms, std::numeric_limits<int64_t>::max());
 
   // A clock before 1970 counts as 0.
-  upload_fail(state, "x", -5'000, [] { return 0.0; });
-  EXPECT_EQ(state.retry_at_ms, 150'000);
+  clock.set_now_ms(-5'000);
+  upload_fail(state, "x", clock, [] { return 0.0; });
+  EXPECT_EQ(state.backoff.retry->wall_ms, 150'000);
+}
+
+// The wait follows the steady clock alone: the wall clock set back a day, or on a day, changes nothing.
+TEST(UploadBackoff, TheWaitFollowsTheSteadyClockWhateverTheWallClockDoes) {
+  ManualClock clock(1'714'550'400'000, 5'000);
+  Backoff backoff;
+  EXPECT_EQ(backoff.left_ms(clock), std::nullopt);
+  backoff.fail(clock, 0.0);
+  EXPECT_EQ(backoff.left_ms(clock), 2'500);
+  clock.set_now_ms(1'714'550'400'000 - 86'400'000);
+  EXPECT_EQ(backoff.left_ms(clock), 2'500);
+  clock.set_now_ms(1'714'550'400'000 + 86'400'000);
+  EXPECT_EQ(backoff.left_ms(clock), 2'500);
+  clock.advance_ms(2'000);
+  EXPECT_EQ(backoff.left_ms(clock), 500);
+  clock.advance_ms(1'000);
+  EXPECT_EQ(backoff.left_ms(clock), 0);
+  backoff.clear();
+  EXPECT_EQ(backoff, Backoff{});
+}
+
+// Retry-After lengthens the wait up to an hour and never shortens it.
+TEST(UploadBackoff, RetryAfterLengthensTheWaitUpToAnHour) {
+  const struct {
+    std::optional<int64_t> retry_after_ms;
+    int64_t waited_ms;
+  } cases[] = {
+      {std::nullopt, 2'500}, {1'000, 2'500}, {60'000, 60'000}, {-5, 2'500}, {86'400'000, kLongestRetryAfterMs},
+  };
+  for (const auto& c : cases) {
+    ManualClock clock(1'000'000, 0);
+    Backoff backoff;
+    backoff.fail(clock, 0.0, c.retry_after_ms);
+    EXPECT_EQ(backoff.left_ms(clock), c.waited_ms) << c.retry_after_ms.value_or(-1);
+    EXPECT_EQ(backoff.retry->wall_ms, 1'000'000 + c.waited_ms);
+  }
 }
 
 TEST(UploadBackoff, TheJitterIsSpreadOverZeroToOne) {

@@ -4,9 +4,17 @@
 #include <cmath>
 #include <limits>
 
-#include "quv-core/time/clock.hpp"
-
 namespace quv::app {
+
+namespace {
+
+int64_t saturating_add(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  return sum;
+}
+
+}  // namespace
 
 double upload_jitter() {
   static const auto random = system_random();
@@ -22,13 +30,24 @@ int64_t backoff_delay_ms(uint32_t failures, double r) {
   return static_cast<int64_t>(std::floor(half + half * r));
 }
 
-RoundOutcome upload_fail(UploadState& state, std::string message, int64_t now_ms,
-                         const std::function<double()>& jitter) {
-  const int64_t now = std::max<int64_t>(now_ms, 0);
-  const int64_t delay = backoff_delay_ms(state.failures, jitter());
-  if (state.failures != std::numeric_limits<uint32_t>::max()) ++state.failures;
-  state.retry_at_ms = now > std::numeric_limits<int64_t>::max() - delay ? std::numeric_limits<int64_t>::max()
-                                                                       : now + delay;
+void Backoff::fail(const Clock& clock, double r, std::optional<int64_t> retry_after_ms) {
+  int64_t delay = backoff_delay_ms(failures, r);
+  if (retry_after_ms) delay = std::max(delay, std::clamp<int64_t>(*retry_after_ms, 0, kLongestRetryAfterMs));
+  if (failures != std::numeric_limits<uint32_t>::max()) ++failures;
+  retry = RetryTime{saturating_add(std::max<int64_t>(clock.now_ms(), 0), delay),
+                    saturating_add(clock.monotonic_ms(), delay)};
+}
+
+std::optional<int64_t> Backoff::left_ms(const Clock& clock) const {
+  if (!retry) return std::nullopt;
+  int64_t left = 0;
+  if (__builtin_sub_overflow(retry->steady_ms, clock.monotonic_ms(), &left)) return retry->steady_ms > 0 ? std::numeric_limits<int64_t>::max() : 0;
+  return std::max<int64_t>(left, 0);
+}
+
+RoundOutcome upload_fail(UploadState& state, std::string message, const Clock& clock,
+                         const std::function<double()>& jitter, std::optional<int64_t> retry_after_ms) {
+  state.backoff.fail(clock, jitter(), retry_after_ms);
   return RoundOutcome{true, std::move(message)};
 }
 

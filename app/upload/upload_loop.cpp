@@ -9,14 +9,16 @@ boost::asio::awaitable<void> upload_loop(UploadContext context, std::shared_ptr<
                                          std::shared_ptr<EventEmitter> events) {
   UploadState state;
   for (;;) {
-    const int64_t now = context.clock->now_ms();
-    if (state.retry_at_ms && *state.retry_at_ms > now) {
-      co_await sync::async_wait(*wake, std::chrono::milliseconds(*state.retry_at_ms - now));
+    // The back-off runs on the steady clock: a wall clock set back (or forward) neither stalls nor hurries it.
+    const std::optional<int64_t> left = state.backoff.left_ms(*context.clock);
+    if (left && *left > 0) {
+      // A wake-up while backing off is used up; the rest of the back-off is still waited out. (The wait's result
+      // is named first: GCC 12 mishandles a co_await inside a condition with more to it.)
+      const bool woken = co_await sync::async_wait(*wake, std::chrono::milliseconds(*left));
+      if (woken && state.backoff.left_ms(*context.clock).value_or(0) > 0) continue;
     } else {
       co_await sync::async_wait(*wake);
     }
-    // A wake-up while backing off is used up; the rest of the back-off is still waited out.
-    if (state.retry_at_ms && context.clock->now_ms() < *state.retry_at_ms) continue;
 
     RoundOutcome outcome = co_await upload_round(context, state);
 
@@ -25,7 +27,8 @@ boost::asio::awaitable<void> upload_loop(UploadContext context, std::shared_ptr<
       auto status = context.status->lock();
       if (status.poisoned()) continue;
       status->last_error = outcome.error;
-      status->retry_at_ms = outcome.backed_off ? state.retry_at_ms : std::nullopt;
+      status->retry_at_ms = outcome.backed_off && state.backoff.retry ? std::optional(state.backoff.retry->wall_ms)
+                                                                       : std::nullopt;
       published = *status;
     }
     std::string payload;

@@ -43,13 +43,13 @@ boost::asio::awaitable<SettingsStep> read_settings(UploadContext& context, Uploa
     auto called = co_await host::api_call(context.api, std::move(request));
     if (!called) {
       if (called.error() == ApiError::SignedOut) co_return SettingsStep{{}, RoundOutcome{false, text_of(called.error())}};
-      co_return SettingsStep{{}, upload_fail(state, text_of(called.error()), context.clock->now_ms(), context.jitter)};
+      co_return SettingsStep{{}, upload_fail(state, text_of(called.error()), *context.clock, context.jitter)};
     }
     const host::ApiAnswer& answer = called->answer;
     if (answer.status == 401 && !settings_refreshed) {
       settings_refreshed = true;
       if (co_await context.tokens->refresh_after_unauthorized(called->token.token)) continue;
-      co_return SettingsStep{{}, upload_fail(state, "session refresh failed", context.clock->now_ms(), context.jitter)};
+      co_return SettingsStep{{}, upload_fail(state, "session refresh failed", *context.clock, context.jitter)};
     }
     if (answer.status == 200) {
       auto read = server_settings::read_response(answer.body);
@@ -174,8 +174,8 @@ boost::asio::awaitable<RoundOutcome> upload_round(UploadContext& context, Upload
 
   co_await save_pending_pause(context, identity);
 
-  const auto fail = [&](std::string message) {
-    return upload_fail(state, std::move(message), context.clock->now_ms(), context.jitter);
+  const auto fail = [&](std::string message, std::optional<int64_t> retry_after_ms = std::nullopt) {
+    return upload_fail(state, std::move(message), *context.clock, context.jitter, retry_after_ms);
   };
   // Applies what storing a batch's answer came to: the round's failure, or its counts and the upload time.
   bool any_uploaded = false;
@@ -229,9 +229,11 @@ boost::asio::awaitable<RoundOutcome> upload_round(UploadContext& context, Upload
     settled.reset();
 
     const size_t sent_count = batch.size();
+    std::string body = batch.body();
+    const size_t body_bytes = body.size();
     // The request is handed over before the outbox job is queued: waking the blocking pool can cost this thread
     // its processor for as long as the job runs, and the request must not wait for that.
-    ApiRequest request{HttpMethod::Post, "/v1/events", batch.body(), kBatchTimeoutMs};
+    ApiRequest request{HttpMethod::Post, "/v1/events", std::move(body), kBatchTimeoutMs};
     auto sending = context.runtime.spawn(host::api_send(context.api, std::move(request), identity.token));
     auto working = context.runtime.spawn_blocking(std::move(work));
     auto answered = co_await sync::async_recv(sending);
@@ -249,11 +251,12 @@ boost::asio::awaitable<RoundOutcome> upload_round(UploadContext& context, Upload
     if (!sent) co_return fail(text_of(sent.error()));
 
     if (sent->status == 200) {
-      state.failures = 0;
-      state.retry_at_ms.reset();
-      state.batch_size = std::min(state.batch_size * 2, kMaxBatchEvents);
+      // Only an answer the round can read counts as the service taking the batch: one that cannot be read is a
+      // failure like any other and keeps the back-off growing.
       auto response = read_event_batch_response(sent->body);
       if (!response) co_return fail("unreadable answer");
+      state.backoff.clear();
+      state.batch_size = std::min(state.batch_size * 2, kMaxBatchEvents);
       // Every row of this batch settled and the outbox still the round's: the next batch holds only later rows,
       // so it goes now and this answer is stored while it is in flight. Otherwise the answer is stored first and
       // the next batch read again, as rows may be due again or the outbox may have changed hands.
@@ -283,6 +286,12 @@ boost::asio::awaitable<RoundOutcome> upload_round(UploadContext& context, Upload
 
     if (sent->status == 413) {
       state.batch_size = sent_count < 3 ? 1 : sent_count / 2;
+      // A body no service can be expected to take is split at once, and a single event that alone makes such a
+      // body is given up. A 413 to a smaller body says the service (or a proxy in front of it) is failing: nothing
+      // is dropped for it, the next round sends a smaller batch after the back-off.
+      if (body_bytes <= kBodyEveryServiceTakes) {
+        co_return fail("server answered 413", sent->retry_after_ms);
+      }
       if (sent_count >= 2) continue;
       kLog.warn("an event too large for the server was dropped (413)");
       auto outbox = context.outbox.lock();
@@ -291,7 +300,7 @@ boost::asio::awaitable<RoundOutcome> upload_round(UploadContext& context, Upload
       continue;
     }
 
-    co_return fail("server answered " + std::to_string(sent->status));
+    co_return fail("server answered " + std::to_string(sent->status), sent->retry_after_ms);
   }
   co_return prune(context);
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 namespace quv::host {
@@ -67,6 +68,21 @@ std::optional<int64_t> read_http_date(std::string_view value) {
   char date[16];
   std::snprintf(date, sizeof date, "-%02zu-%02u", *month + 1, day);
   return parse_rfc3339_ms(std::string(pieces[3]) + date + "T" + std::string(pieces[4]) + "Z");
+}
+
+std::optional<int64_t> read_retry_after(std::string_view value, std::optional<int64_t> server_date_ms,
+                                        int64_t received_at_ms) {
+  if (!value.empty() && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    uint64_t seconds = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (error != std::errc() || seconds > static_cast<uint64_t>(std::numeric_limits<int64_t>::max() / 1'000)) {
+      return std::numeric_limits<int64_t>::max();
+    }
+    return static_cast<int64_t>(seconds) * 1'000;
+  }
+  const auto date = read_http_date(value);
+  if (!date) return std::nullopt;
+  return std::max<int64_t>(*date - server_date_ms.value_or(received_at_ms), 0);
 }
 
 std::shared_ptr<ApiClient> ApiClient::create(std::shared_ptr<TokenProvider> tokens, std::string_view base_url,
@@ -137,13 +153,14 @@ boost::asio::awaitable<Expected<ApiAnswer, ApiError>> api_send(std::shared_ptr<A
   HttpResponse& response = std::get<HttpResponse>(result);
   ApiAnswer answer;
   answer.status = response.status;
-  for (const auto& [name, value] : response.headers) {
-    if (!ascii_iequals(name, "date")) continue;
-    answer.server_date_ms = read_http_date(value);
-    break;
-  }
-  answer.body = std::move(response.body);
   answer.received_at_ms = client->now_ms();
+  std::optional<std::string_view> retry_after;
+  for (const auto& [name, value] : response.headers) {
+    if (ascii_iequals(name, "date") && !answer.server_date_ms) answer.server_date_ms = read_http_date(value);
+    if (ascii_iequals(name, "retry-after") && !retry_after) retry_after = value;
+  }
+  if (retry_after) answer.retry_after_ms = read_retry_after(*retry_after, answer.server_date_ms, answer.received_at_ms);
+  answer.body = std::move(response.body);
   if (measured) {
     std::lock_guard lock(client->round_trip_mutex_);
     client->last_round_trip_ms_ = std::max<int64_t>(answer.received_at_ms - start, 0);

@@ -35,6 +35,8 @@ struct ApiRequest {
 
 struct ApiAnswer {
   std::optional<int64_t> server_date_ms;  // from the Date header, when it has the preferred form
+  // How long the service asked to be left alone (Retry-After, in seconds or as a date), in milliseconds.
+  std::optional<int64_t> retry_after_ms;
   std::string body;
   int64_t received_at_ms = 0;  // when the body had been read (0 before 1970)
   uint16_t status = 0;
@@ -47,6 +49,12 @@ struct ApiCallAnswer {
 
 // The preferred HTTP date form ("Sun, 06 Nov 1994 08:49:37 GMT") as Unix ms; nothing for any other form.
 std::optional<int64_t> read_http_date(std::string_view value);
+
+// A Retry-After value as milliseconds from the answer: delta seconds, or an HTTP date measured against the
+// answer's own Date (else against `received_at_ms`), so that a skewed local clock does not stretch it. Nothing for
+// any other text; a date in the past gives 0.
+std::optional<int64_t> read_retry_after(std::string_view value, std::optional<int64_t> server_date_ms,
+                                        int64_t received_at_ms);
 
 class ApiClient {
  public:

@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <latch>
 
 namespace quv::host {
@@ -61,6 +63,7 @@ TEST(ApiSend, SendsItsHeadersInOrderAndReturnsEveryStatus) {
   Fixture f;
   ScriptedAnswer answer = ScriptedAnswer::json(413, R"({"error":"too_large"})");
   answer.headers.emplace_back("Date", "Tue, 15 Nov 1994 08:12:31 GMT");
+  answer.headers.emplace_back("Retry-After", "Tue, 15 Nov 1994 08:14:31 GMT");
   answer.before_answer = [&] { f.clock->advance_ms(25); };
   f.server.push(answer);
   const auto result = f.send({HttpMethod::Post, "/v1/events?x=1", R"({"events":[]})", 120'000});
@@ -69,6 +72,7 @@ TEST(ApiSend, SendsItsHeadersInOrderAndReturnsEveryStatus) {
   EXPECT_EQ(result->body, R"({"error":"too_large"})");
   EXPECT_EQ(result->server_date_ms, 784'887'151'000);
   EXPECT_EQ(result->received_at_ms, kStart + 25);
+  EXPECT_EQ(result->retry_after_ms, 120'000) << "measured against the service's own clock";
   const auto request = f.server.requests().at(0);
   EXPECT_EQ(request.target, "/v1/events?x=1");
   EXPECT_THAT(request.header_names(), ElementsAre("host", "user-agent", "accept", "authorization", "x-client-time",
@@ -178,6 +182,27 @@ TEST(ReadHttpDate, AcceptsOnlyThePreferredForm) {
       {"Tue, 15 Nov 1994 08:12:31 GMT\x01", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(read_http_date(c.text), c.ms) << c.text;
+}
+
+TEST(ReadRetryAfter, TakesSecondsOrADateOnTheServicesClock) {
+  constexpr int64_t kDate = 784'887'151'000;  // Tue, 15 Nov 1994 08:12:31 GMT
+  const struct {
+    const char* text;
+    std::optional<int64_t> server_date;
+    std::optional<int64_t> ms;
+  } cases[] = {
+      {"60", std::nullopt, 60'000},
+      {"0", std::nullopt, 0},
+      {"99999999999999999999", std::nullopt, std::numeric_limits<int64_t>::max()},
+      {"Tue, 15 Nov 1994 08:13:31 GMT", kDate, 60'000},
+      {"Tue, 15 Nov 1994 08:13:31 GMT", std::nullopt, 60'000 - 5'000},  // against the local clock, 5 s on
+      {"Tue, 15 Nov 1994 08:12:00 GMT", kDate, 0},                      // already past
+      {"-5", std::nullopt, std::nullopt},
+      {"1.5", std::nullopt, std::nullopt},
+      {"soon", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_retry_after(c.text, c.server_date, kDate + 5'000), c.ms) << c.text;
 }
 
 // The provider over the interface host's session.
