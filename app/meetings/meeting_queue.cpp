@@ -1,7 +1,10 @@
 #include "app/meetings/meeting_queue.hpp"
 
 #include <array>
+#include <atomic>
+#include <charconv>
 
+#include "quv-core/log/log.hpp"
 #include "quv-core/text/text.hpp"
 
 namespace quv::app {
@@ -39,26 +42,51 @@ Expected<LineIn, std::string> read_line_in(const json::Value& value) {
   return LineIn{std::move(*id), std::move(*body)};
 }
 
+constexpr log::Logger kLog{"quv_desktop_lib::meeting"};
+
+bool body_valid(std::string_view body) { return body.size() <= kMaxMeetingBodyBytes && validate_json_object(body); }
+
 bool lines_valid(const MeetingOp& op) {
   for (const LineIn& line : op.lines) {
-    if (!validate_uuid_text(line.id) || !validate_json_object(line.body)) return false;
+    if (!validate_uuid_text(line.id) || !body_valid(line.body)) return false;
   }
   return true;
 }
+
+std::optional<uint64_t> pragma_number(sqlite::Database& db, std::string_view name) {
+  auto text = db.pragma(name);
+  if (!text || !*text) return std::nullopt;
+  uint64_t value = 0;
+  const auto [end, error] = std::from_chars((*text)->data(), (*text)->data() + (*text)->size(), value);
+  if (error != std::errc() || end != (*text)->data() + (*text)->size()) return std::nullopt;
+  return value;
+}
+
+// Whether the store's pages in use reach `limit` bytes, read from the file's page counts without looking at a row.
+bool store_full(sqlite::Database& db, uint64_t limit) {
+  const auto pages = pragma_number(db, "page_count");
+  const auto free_pages = pragma_number(db, "freelist_count");
+  const auto page_size = pragma_number(db, "page_size");
+  if (!pages || !free_pages || !page_size) return false;
+  return (*pages - std::min(*pages, *free_pages)) * *page_size >= limit;
+}
+
+// Said once each time the store fills up, not for every line refused while it stays full.
+std::atomic<bool> full_reported{false};
 
 // The store's text for what the operation breaks, or nothing when it passes every check.
 std::optional<std::string_view> refusal(const MeetingOp& op) {
   switch (op.kind) {
     case MeetingOp::Kind::Meeting:
     case MeetingOp::Kind::Note:
-      if (!validate_uuid_text(op.meeting_id) || !op.body || !validate_json_object(*op.body)) return "a meeting write";
+      if (!validate_uuid_text(op.meeting_id) || !op.body || !body_valid(*op.body)) return "a meeting write";
       return std::nullopt;
     case MeetingOp::Kind::Lines:
       if (!validate_uuid_text(op.meeting_id) || !lines_valid(op)) return "a line";
       return std::nullopt;
     case MeetingOp::Kind::Mark:
       if (!validate_uuid_text(op.meeting_id) || !validate_uuid_text(op.mark_id) ||
-          (op.body && !validate_json_object(*op.body))) {
+          (op.body && !body_valid(*op.body))) {
         return "a mark";
       }
       return std::nullopt;
@@ -177,6 +205,14 @@ Expected<uint64_t, std::string_view> meeting_queue(MeetingState& state, const Me
   {
     auto db = state.store->lock();
     if (db.poisoned()) return unexpected(kOutboxUnavailable);
+    if (store_full(*db, state.store_limit_bytes)) {
+      if (!full_reported.exchange(true)) {
+        kLog.warn("the meeting outbox is full ({} bytes the service has not taken): new meeting writes are refused "
+                  "until it takes some", state.store_limit_bytes);
+      }
+      return unexpected(kOutboxUnavailable);
+    }
+    full_reported.store(false);
     if (auto stored = store_op(*db, *user, op); !stored) {
       switch (stored.error().kind) {
         case MeetingStoreError::Kind::NotOwner: return unexpected(kSignedOut);

@@ -38,6 +38,12 @@ bool validate_uuid_text(std::string_view text);
 // One JSON object, white space around it allowed, nested at most 128 deep.
 bool validate_json_object(std::string_view text);
 
+// What a page may queue: each body at most 256 KiB (the interface's longest, a note of 10,000 characters, is below
+// 64 KiB even with every character escaped), and nothing more once the store is full (MeetingState's
+// store_limit_bytes): a write is then refused as "outbox_unavailable" and logged once, until deliveries make room;
+// what is already queued is kept.
+inline constexpr size_t kMaxMeetingBodyBytes = 262'144;
+
 inline constexpr std::string_view kSignedOut = "signed_out";
 inline constexpr std::string_view kInvalid = "invalid";
 inline constexpr std::string_view kOutboxUnavailable = "outbox_unavailable";

@@ -32,6 +32,10 @@ struct MeetingUploadStatus {
   bool operator==(const MeetingUploadStatus&) const = default;
 };
 
+// The meeting store holds at most 128 MiB of pages in use while the service does not take its writes: some four
+// hundred hours of captions.
+inline constexpr uint64_t kMaxMeetingStoreBytes = 134'217'728;
+
 struct MeetingState {
   MeetingState(MeetingStore store, settings::MeetingWatch watch, CaptionSender sender)
       : store(std::move(store)), caption_sender(std::move(sender)), watch(watch) {}
@@ -43,6 +47,7 @@ struct MeetingState {
   sync::Mutex<MeetingUploadStatus> upload;
   sync::Mutex<CaptionSender> caption_sender;
   sync::Mutex<settings::MeetingWatch> watch;
+  uint64_t store_limit_bytes = kMaxMeetingStoreBytes;
 };
 
 // Sends under the sender's lock; dropped when the lock is poisoned or the thread has gone (a dropped SwitchOn

@@ -1,6 +1,7 @@
 #include "app/meetings/meeting_store.hpp"
 
 #include "quv-core/files/files.hpp"
+#include "quv-core/log/log.hpp"
 
 namespace quv::app {
 
@@ -31,6 +32,9 @@ constexpr std::string_view kPending =
     "SELECT seq, meeting_id, kind, key, body FROM ops WHERE owner = ?1 ORDER BY seq LIMIT ?2";
 constexpr std::string_view kDeleteSent = "DELETE FROM ops WHERE seq = ?1 AND owner = ?2 AND body IS ?3";
 constexpr std::string_view kDeleteMeeting = "DELETE FROM ops WHERE meeting_id = ?1 AND owner = ?2";
+constexpr std::string_view kDeleteRow = "DELETE FROM ops WHERE seq = ?1";
+
+constexpr log::Logger kLog{"quv_desktop_lib::meeting"};
 
 MeetingStoreError sql(sqlite::Error error) { return MeetingStoreError::from(std::move(error)); }
 
@@ -157,13 +161,32 @@ MeetingStoreResult<std::vector<MeetingOpRow>> meeting_ops_pending(sqlite::Databa
   if (!statement) return unexpected(sql(statement.error()));
   if (auto bound = statement->bind_all({owner, limit}); !bound) return unexpected(sql(bound.error()));
   std::vector<MeetingOpRow> rows;
+  // Rows that no longer read (text that is not UTF-8, a value of the wrong type): with seq and the reason.
+  std::vector<std::pair<int64_t, std::string>> damaged;
   for (;;) {
     auto row = statement->step();
     if (!row) return unexpected(sql(row.error()));
     if (!*row) break;
     auto read = read_row(*statement);
-    if (!read) return unexpected(std::move(read).error());
-    rows.push_back(std::move(*read));
+    if (read) {
+      rows.push_back(std::move(*read));
+      continue;
+    }
+    auto seq = statement->column_int64(0);
+    if (!seq) return unexpected(std::move(read).error());
+    damaged.emplace_back(*seq, read.error().text());
+  }
+  // One damaged row must not hold up every write queued after it: it is removed, as the event outbox removes an
+  // event that no longer reads. Its removal is best effort; a row that stays is met and removed again.
+  (void)statement->reset();
+  for (const auto& [seq, reason] : damaged) {
+    if (auto removed = connection.execute(kDeleteRow, {seq}); removed) {
+      kLog.warn("a queued meeting write no longer reads and was removed from the meeting outbox (seq {}: {})", seq,
+                reason);
+    } else {
+      kLog.warn("a queued meeting write no longer reads and could not be removed (seq {}: {})", seq,
+                removed.error().text());
+    }
   }
   return rows;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 
 #include "app/meetings/meeting_queue.hpp"
 #include "quv-core/log/log.hpp"
@@ -24,7 +23,7 @@ std::string meeting_path(std::string_view meeting_id) {
   return "/v1/meetings/" + url::path_segment_encode(meeting_id);
 }
 
-MeetingUploadRequest line_batch(std::span<const MeetingOpRow> rows) {
+MeetingUploadRequest line_batch(std::span<const MeetingOpRow> rows, size_t max_lines) {
   const MeetingOpRow& head = rows.front();
   MeetingUploadRequest request;
   request.meeting_id = head.meeting_id;
@@ -34,6 +33,7 @@ MeetingUploadRequest line_batch(std::span<const MeetingOpRow> rows) {
   for (const MeetingOpRow& row : rows) {
     if (!row.body || row.kind != "line" || row.meeting_id != head.meeting_id) break;
     const bool first = request.rows.empty();
+    if (!first && request.rows.size() >= max_lines) break;
     if (!first && body.size() + 1 + row.body->size() + kLinesClose.size() > kMaxLineBatchBytes) break;
     if (!first) body += ',';
     body += *row.body;
@@ -46,13 +46,14 @@ MeetingUploadRequest line_batch(std::span<const MeetingOpRow> rows) {
 
 // The next request, read from the queue's head under the store's lock; none when the lock is poisoned, the store is
 // not the user's, nothing waits, or the read fails.
-std::optional<MeetingUploadRequest> next_meeting_request(MeetingState& state, const std::string& user) {
+std::optional<MeetingUploadRequest> next_meeting_request(MeetingState& state, const std::string& user,
+                                                         size_t max_lines) {
   auto db = state.store->lock();
   if (db.poisoned()) return std::nullopt;
   if (!meeting_store_check_owner(*db, user)) return std::nullopt;
   auto rows = meeting_ops_pending(*db, user, kMeetingRowsPerRead);
   if (!rows) return std::nullopt;
-  return build_meeting_request(*rows);
+  return build_meeting_request(*rows, max_lines);
 }
 
 // Deletes the request's rows in one transaction, each only while it holds the body that was sent. False when the
@@ -94,14 +95,15 @@ std::string row_ids(const MeetingUploadRequest& request) {
   return ids;
 }
 
+uint64_t waiting_count(MeetingState& state, const std::string& user) {
+  auto db = state.store->lock();
+  if (db.poisoned()) return 0;
+  return meeting_ops_count(*db, user).value_or(0);
+}
+
 void publish(MeetingUploadContext& context, const std::string& user, bool ok, std::optional<MeetingGone> gone) {
   MeetingState& state = *context.state;
-  uint64_t waiting = 0;
-  {
-    auto db = state.store->lock();
-    if (!db.poisoned()) waiting = meeting_ops_count(*db, user).value_or(0);
-  }
-  MeetingUploadStatus status{waiting, !ok, std::move(gone)};
+  MeetingUploadStatus status{waiting_count(state, user), !ok, std::move(gone)};
   {
     auto slot = state.upload.lock();
     if (!slot.poisoned()) *slot = status;
@@ -109,9 +111,14 @@ void publish(MeetingUploadContext& context, const std::string& user, bool ok, st
   if (context.meeting_window) (void)context.meeting_window->emit(kMeetingUploadEvent, meeting_upload_status_json(status));
 }
 
+// A wake-up during the back-off sends nothing, but the meeting window still learns how many writes wait.
+void publish_while_backing_off(MeetingUploadContext& context, const std::string& user) {
+  publish(context, user, false, meeting_upload_now(*context.state).gone);
+}
+
 }  // namespace
 
-std::optional<MeetingUploadRequest> build_meeting_request(std::span<const MeetingOpRow> rows) {
+std::optional<MeetingUploadRequest> build_meeting_request(std::span<const MeetingOpRow> rows, size_t max_lines) {
   if (rows.empty()) return std::nullopt;
   const MeetingOpRow& head = rows.front();
   // Ids reach the path only when they are ids; anything else in the store did not come through meeting_queue.
@@ -125,7 +132,7 @@ std::optional<MeetingUploadRequest> build_meeting_request(std::span<const Meetin
     unusable.unusable = true;
     return unusable;
   }
-  if (head.kind == "line") return line_batch(rows);
+  if (head.kind == "line") return line_batch(rows, std::max<size_t>(max_lines, 1));
   MeetingUploadRequest request;
   request.rows = {head};
   request.meeting_id = head.meeting_id;
@@ -145,6 +152,7 @@ ClassifiedAnswer classify_meeting_answer(uint16_t status, std::string_view body)
   if (status == 401) return {MeetingAnswer::Unauthorized, {}};
   if (status == 404) return {MeetingAnswer::Gone, "deleted"};
   if (status == 408 || status == 429 || (status >= 500 && status <= 599)) return {MeetingAnswer::RetryLater, {}};
+  if (status == 413) return {MeetingAnswer::TooLarge, {}};
   if (status == 403 || status == 409) {
     std::optional<std::string> code;
     if (auto parsed = json::parse(body); parsed && parsed->is_object()) {
@@ -156,8 +164,9 @@ ClassifiedAnswer classify_meeting_answer(uint16_t status, std::string_view body)
   return {MeetingAnswer::Rejected, {}};
 }
 
-boost::asio::awaitable<bool> meeting_upload_pass(MeetingUploadContext& context) {
+boost::asio::awaitable<bool> meeting_upload_pass(MeetingUploadContext& context, MeetingUploadState& upload) {
   MeetingState& state = *context.state;
+  upload.retry_after_ms.reset();
   const std::optional<std::string> signed_in = meeting_user_now(state);
   if (!signed_in) co_return true;
   const std::string user = *signed_in;
@@ -165,7 +174,7 @@ boost::asio::awaitable<bool> meeting_upload_pass(MeetingUploadContext& context) 
   bool ok = true;
   std::optional<MeetingGone> gone;
   for (;;) {
-    std::optional<MeetingUploadRequest> request = next_meeting_request(state, user);
+    std::optional<MeetingUploadRequest> request = next_meeting_request(state, user, upload.line_batch_rows);
     if (!request) break;
     if (request->unusable) {
       kLog.warn("a queued meeting write without usable ids was dropped: {} of meeting {}", row_ids(*request),
@@ -176,6 +185,7 @@ boost::asio::awaitable<bool> meeting_upload_pass(MeetingUploadContext& context) 
       }
       continue;
     }
+    const size_t body_bytes = request->body ? request->body->size() : 0;
     host::ApiRequest api_request{request->method, request->path, request->body, kMeetingRequestTimeoutMs};
     auto called = co_await host::api_call(context.api, std::move(api_request));
     // An answer to another account's session (the account changed meanwhile) is not acted on.
@@ -192,6 +202,7 @@ boost::asio::awaitable<bool> meeting_upload_pass(MeetingUploadContext& context) 
         went_on = delete_sent_rows(state, user, *request);
         break;
       case MeetingAnswer::Delivered:
+        upload.line_batch_rows = std::min(upload.line_batch_rows * 2, static_cast<size_t>(kMeetingRowsPerRead));
         went_on = delete_sent_rows(state, user, *request);
         break;
       case MeetingAnswer::Gone:
@@ -208,7 +219,21 @@ boost::asio::awaitable<bool> meeting_upload_pass(MeetingUploadContext& context) 
         }
         break;
       case MeetingAnswer::RetryLater:
+        upload.retry_after_ms = called->answer.retry_after_ms;
         went_on = false;
+        break;
+      case MeetingAnswer::TooLarge:
+        // A refused line batch is split before any line is given up.
+        if (request->rows.size() > 1) upload.line_batch_rows = std::max<size_t>(request->rows.size() / 2, 1);
+        if (body_bytes <= kBodyEveryServiceTakes) {
+          // Every service takes a body this small: the service (or a proxy) is failing, and nothing is dropped.
+          upload.retry_after_ms = called->answer.retry_after_ms;
+          went_on = false;
+        } else if (request->rows.size() == 1) {
+          kLog.warn("a meeting write too large for the service was dropped (413, {} bytes): {} of meeting {}",
+                    body_bytes, row_ids(*request), request->meeting_id);
+          went_on = delete_sent_rows(state, user, *request);
+        }
         break;
     }
     if (!went_on) {
@@ -221,29 +246,34 @@ boost::asio::awaitable<bool> meeting_upload_pass(MeetingUploadContext& context) 
 }
 
 boost::asio::awaitable<void> meeting_upload_loop(MeetingUploadContext context) {
-  uint32_t failures = 0;
-  std::optional<int64_t> retry_at;
-  int64_t delay = 0;
+  MeetingUploadState upload;
   sync::Notify& wake = *context.state->upload_wake;
   for (;;) {
-    if (retry_at) {
-      const int64_t now = context.clock->now_ms();
-      // The wait never exceeds the delay it was set with, so a clock set back cannot hold the retry off; a retry
-      // already due runs at once.
-      if (*retry_at > now) (void)co_await sync::async_wait(wake, std::chrono::milliseconds(std::min(*retry_at - now, delay)));
+    // The back-off runs on the steady clock, so a wall clock set back cannot hold the retry off.
+    const std::optional<int64_t> left = upload.backoff.left_ms(*context.clock);
+    if (left && *left > 0) {
+      const bool woken = co_await sync::async_wait(wake, std::chrono::milliseconds(*left));
+      if (woken) {
+        // Woken during the back-off: the retry waits for its time, unless the account is no longer the one whose
+        // pass failed.
+        const std::optional<std::string> user = meeting_user_now(*context.state);
+        if (user && user == upload.backoff_user && upload.backoff.left_ms(*context.clock).value_or(0) > 0) {
+          publish_while_backing_off(context, *user);
+          continue;
+        }
+      }
     } else {
       (void)co_await sync::async_wait(wake);
     }
-    const bool ok = co_await meeting_upload_pass(context);
+    const std::optional<std::string> user = meeting_user_now(*context.state);
+    const bool ok = co_await meeting_upload_pass(context, upload);
     if (ok) {
-      failures = 0;
-      retry_at.reset();
+      upload.backoff.clear();
+      upload.backoff_user.reset();
       continue;
     }
-    delay = backoff_delay_ms(failures, context.jitter());
-    if (failures != std::numeric_limits<uint32_t>::max()) ++failures;
-    const int64_t now = std::max<int64_t>(context.clock->now_ms(), 0);
-    retry_at = now > std::numeric_limits<int64_t>::max() - delay ? std::numeric_limits<int64_t>::max() : now + delay;
+    upload.backoff.fail(*context.clock, context.jitter(), upload.retry_after_ms);
+    upload.backoff_user = user;
   }
 }
 

@@ -1,7 +1,8 @@
 // The meeting upload: one long-lived task that sleeps until it is woken (an operation was queued, the signed-in
 // account changed) or its retry time comes, then delivers the signed-in account's queued operations one request at
 // a time, oldest first, deletes each once the service has answered it for good, and publishes how many still wait.
-// After a failed pass it retries on a growing, randomised back-off.
+// After a failed pass it retries on a growing, randomised back-off (longer when the service asks for it), which a
+// wake-up does not cut short: lines queued during a call do not each send a request to a failing service.
 #pragma once
 
 #include <cstdint>
@@ -40,10 +41,14 @@ struct MeetingUploadRequest {
   bool unusable = false;
 };
 
-// Builds the request for the first of `rows` (the queue's head, in seq order); none for no rows.
-std::optional<MeetingUploadRequest> build_meeting_request(std::span<const MeetingOpRow> rows);
+// Builds the request for the first of `rows` (the queue's head, in seq order), a line batch carrying at most
+// `max_lines` lines; none for no rows.
+std::optional<MeetingUploadRequest> build_meeting_request(std::span<const MeetingOpRow> rows,
+                                                          size_t max_lines = kMeetingRowsPerRead);
 
-enum class MeetingAnswer { Delivered, Rejected, Gone, Unauthorized, RetryLater };
+// TooLarge (413) is not a refusal of the writes themselves: a batch is split, and a write is given up only when its
+// own request is larger than every service takes.
+enum class MeetingAnswer { Delivered, Rejected, Gone, Unauthorized, RetryLater, TooLarge };
 
 struct ClassifiedAnswer {
   MeetingAnswer answer = MeetingAnswer::Rejected;
@@ -63,8 +68,16 @@ struct MeetingUploadContext {
   std::function<double()> jitter = upload_jitter;
 };
 
+// What the loop keeps from pass to pass.
+struct MeetingUploadState {
+  Backoff backoff;
+  std::optional<std::string> backoff_user;        // the account whose pass failed; the back-off is theirs
+  size_t line_batch_rows = kMeetingRowsPerRead;  // halved by a 413 to a line batch, doubled by each delivery
+  std::optional<int64_t> retry_after_ms;         // what the answer that ended the last pass asked for
+};
+
 // One pass for the signed-in user: true when it ended as ok (also when nobody is signed in or nothing waits).
-boost::asio::awaitable<bool> meeting_upload_pass(MeetingUploadContext& context);
+boost::asio::awaitable<bool> meeting_upload_pass(MeetingUploadContext& context, MeetingUploadState& upload);
 
 // The task's body; it never returns.
 boost::asio::awaitable<void> meeting_upload_loop(MeetingUploadContext context);

@@ -8,6 +8,7 @@
 #include "app/meetings/meeting_queue.hpp"
 #include "app/tests/meeting_fixture.hpp"
 #include "app/tests/tracker_fixture.hpp"
+#include "quv-core/log/log.hpp"
 
 namespace quv::app::testing {
 namespace {
@@ -36,6 +37,13 @@ MeetingOp lines_op(std::vector<LineIn> lines, std::string meeting_id = kMeetingA
   MeetingOp op = meeting_op(MeetingOp::Kind::Lines, std::move(meeting_id), std::nullopt);
   op.lines = std::move(lines);
   return op;
+}
+
+// A meeting id of its own for each number.
+std::string id_of(int n) {
+  char text[37];
+  std::snprintf(text, sizeof text, "0190a5b0-0000-7000-8000-%012x", n);
+  return text;
 }
 
 int64_t user_version(const std::filesystem::path& file) {
@@ -113,6 +121,9 @@ TEST(MeetingQueue, RefusesWithoutTheStoresOwnerSignedIn) {
   EXPECT_TRUE(state.upload_wake->try_take());
 }
 
+// {"note":"xx...x"} of exactly `bytes` bytes.
+std::string note_of(size_t bytes) { return R"({"note":")" + std::string(bytes - 11, 'x') + R"("})"; }
+
 TEST(MeetingQueue, ContentChecksRefuseTheWholeOperation) {
   TestMeeting meeting = make_meeting_state();
   MeetingState& state = *meeting.state;
@@ -137,6 +148,10 @@ TEST(MeetingQueue, ContentChecksRefuseTheWholeOperation) {
       {"one bad line among good ones",
        lines_op({{kLine2, "{\"n\":1}"}, {"0190a5b0-0000-7000-8000-0000000000d3", "[1]"}}), false},
       {"a line in a meeting with a bad id", lines_op({{kLine2, "{}"}}, "meeting"), false},
+      // A page's write is bounded: up to 256 KiB a body.
+      {"a note of the longest body", meeting_op(MeetingOp::Kind::Note, kMeetingA, note_of(kMaxMeetingBodyBytes)), true},
+      {"a note a byte longer", meeting_op(MeetingOp::Kind::Note, kMeetingA, note_of(kMaxMeetingBodyBytes + 1)), false},
+      {"a line a byte longer", lines_op({{kLine2, note_of(kMaxMeetingBodyBytes + 1)}}), false},
   };
   size_t stored = 0;
   for (const Case& c : cases) {
@@ -149,6 +164,35 @@ TEST(MeetingQueue, ContentChecksRefuseTheWholeOperation) {
     }
     EXPECT_EQ(all_rows(state).size(), stored) << c.what;
   }
+}
+
+// While the service takes nothing, the store grows only to its bound: beyond it a write is refused (and said once
+// in the log), what is queued stays, and once deliveries have made room writes are taken again.
+TEST(MeetingQueue, AFullStoreRefusesNewWritesAndKeepsWhatItHolds) {
+  TestMeeting meeting = make_meeting_state();
+  MeetingState& state = *meeting.state;
+  state.store_limit_bytes = 1'048'576;
+  sign_in_meetings(state, "user-1");
+  log::Capture logs;
+  size_t stored = 0;
+  for (int i = 0; i < 100 && meeting_queue(state, meeting_op(MeetingOp::Kind::Note, id_of(i), note_of(60'000))); ++i) {
+    ++stored;
+  }
+  EXPECT_GE(stored, 10u);
+  EXPECT_LT(stored, 30u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(meeting_queue(state, lines_op({{kLine2, "{}"}})).error(), kOutboxUnavailable);
+  }
+  EXPECT_EQ(all_rows(state).size(), stored);
+  size_t said = 0;
+  for (const log::Record& record : logs.records()) said += record.message.starts_with("the meeting outbox is full");
+  EXPECT_EQ(said, 1u);
+
+  {
+    auto db = state.store->lock();
+    ASSERT_TRUE(db->execute("DELETE FROM ops"));
+  }
+  EXPECT_TRUE(meeting_queue(state, lines_op({{kLine2, "{}"}})).has_value());
 }
 
 TEST(MeetingQueue, EachKindKeepsOneRowPerIdentity) {

@@ -42,7 +42,8 @@ struct Uploader {
   }
   bool pass() {
     MeetingUploadContext context{api, tokens, state, nullptr, system_clock(), [] { return 0.0; }};
-    return quv::test::block_on(runtime, meeting_upload_pass(context));
+    MeetingUploadState upload;
+    return quv::test::block_on(runtime, meeting_upload_pass(context, upload));
   }
 
   sync::Runtime runtime{sync::RuntimeOptions{1, 1}};
@@ -96,11 +97,27 @@ TEST(MeetingUploadKill, KillingAnUploadingProcessLosesAndRepeatsNothing) {
 
   std::mt19937 random(20'250'106);
   int runs = 0;
-  kill_at_random_points(kKills, random, std::chrono::microseconds(40'000), [&] {
-    const int run = runs++;
-    return fork_until_ready([&, run](int ready) { queue_and_upload(directory, service.base_url(), session, run, ready); });
-  });
-  if (HasFatalFailure()) return;
+  // For part of the time the service fails: it answers every line batch 413 (a proxy's limit gone wrong), then
+  // everything 503 with a Retry-After; then it is well again. Nothing may be dropped for either.
+  const struct {
+    const char* script;
+    int kills;
+  } phases[] = {
+      {nullptr, kKills / 3},
+      {R"({"match":{"method":"POST","path":"/v1/meetings/:id/lines"},"times":-1,"status":413})", kKills / 6},
+      {R"({"match":{"path_prefix":"/v1/meetings/"},"times":-1,"status":503,"headers":{"retry-after":"60"}})",
+       kKills / 6},
+      {nullptr, kKills - kKills / 3 - 2 * (kKills / 6)},
+  };
+  for (const auto& phase : phases) {
+    service.control("DELETE", "/scripts");
+    if (phase.script) service.script(phase.script);
+    kill_at_random_points(phase.kills, random, std::chrono::microseconds(40'000), [&] {
+      const int run = runs++;
+      return fork_until_ready([&, run](int ready) { queue_and_upload(directory, service.base_url(), session, run, ready); });
+    });
+    if (HasFatalFailure()) return;
+  }
 
   // What is left goes up once no one is killed any more.
   auto store = open_meeting_store(directory);

@@ -86,7 +86,7 @@ class MeetingUploadTest : public ::testing::Test {
   }
   bool pass() {
     auto ctx = context();
-    return quv::test::block_on(runtime_, meeting_upload_pass(ctx));
+    return quv::test::block_on(runtime_, meeting_upload_pass(ctx, upload_));
   }
 
   // "METHOD path [lines]" of every meeting request the service received.
@@ -119,6 +119,7 @@ class MeetingUploadTest : public ::testing::Test {
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(now_ms(), 0);
   std::shared_ptr<RecordingEmitter> emitter_ = std::make_shared<RecordingEmitter>();
   TestMeeting meeting_ = make_meeting_state();
+  MeetingUploadState upload_;
   std::string user_;
 };
 
@@ -210,7 +211,7 @@ TEST(MeetingAnswers, ClassifiedByStatusAndErrorCode) {
       {199, "", {MeetingAnswer::Rejected, ""}},
       {302, "", {MeetingAnswer::Rejected, ""}},
       {400, "", {MeetingAnswer::Rejected, ""}},
-      {413, "", {MeetingAnswer::Rejected, ""}},
+      {413, "", {MeetingAnswer::TooLarge, ""}},
       {600, "", {MeetingAnswer::Rejected, ""}},
   };
   for (const Case& c : cases) EXPECT_EQ(classify_meeting_answer(c.status, c.body), c.answer) << c.status << c.body;
@@ -307,7 +308,7 @@ TEST_F(MeetingUploadTest, ABodyReplacedWhileOnItsWayIsSentAgain) {
   queue_note(a, "first");
   service_.script(R"({"match":{"method":"PUT","path":"/v1/meetings/:id/note"},"delay_ms":400,"times":1})");
   auto ctx = context();
-  auto running = runtime_.spawn(meeting_upload_pass(ctx));
+  auto running = runtime_.spawn(meeting_upload_pass(ctx, upload_));
   // Wait until the note's request is at the service, then replace the body.
   for (int i = 0; i < 200 && service_.requests("?path_prefix=/v1/meetings/" + a + "/note").empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -351,36 +352,120 @@ TEST_F(MeetingUploadTest, WithoutAUserNothingIsSentOrPublished) {
   EXPECT_TRUE(emitter_->events().empty());
 }
 
-// The loop: nothing before the first wake-up; a failed pass is retried after its back-off even when the wall clock
-// is set back a day meanwhile; a wake-up during the back-off runs a pass at once.
-TEST_F(MeetingUploadTest, TheLoopRetriesWithinItsDelayWhateverTheClockSays) {
+// A service (or a proxy) that answers 413 to every line batch: a batch small enough for any service is not given
+// up on; the pass fails and backs off, and the next one sends half as many lines, until the service takes them.
+TEST_F(MeetingUploadTest, A413ToASmallLineBatchDropsNothingAndTheNextPassSendsHalf) {
+  const std::string a = id7(1);
+  queue_meeting(a, meeting_body());
+  queue_lines(a, 0, 300);
+  service_.script(R"({"match":{"method":"POST","path":"/v1/meetings/:id/lines"},"status":413,"times":2})");
+  EXPECT_FALSE(pass());
+  EXPECT_EQ(all_rows(*meeting_.state).size(), 300u);
+  EXPECT_EQ(meeting_upload_now(*meeting_.state), (MeetingUploadStatus{300, true, std::nullopt}));
+  EXPECT_FALSE(pass());
+  EXPECT_EQ(all_rows(*meeting_.state).size(), 300u);
+  EXPECT_TRUE(pass());
+  EXPECT_TRUE(all_rows(*meeting_.state).empty());
+  EXPECT_THAT(requests(), ElementsAre("PUT /v1/meetings/" + a, "POST /v1/meetings/" + a + "/lines 300",
+                                      "POST /v1/meetings/" + a + "/lines 150", "POST /v1/meetings/" + a + "/lines 75",
+                                      "POST /v1/meetings/" + a + "/lines 150", "POST /v1/meetings/" + a + "/lines 75"));
+  EXPECT_EQ(service_meeting(a)["transcript"].size(), 300u);
+}
+
+// A line batch over 1 MiB, which a service may refuse, is split within the pass; a single write that alone is
+// larger is given up with a warning naming it, and everything else goes.
+TEST_F(MeetingUploadTest, ALineBatchTooLargeForAnyServiceIsSplitAndOnlyAnOversizedLineDropped) {
+  service_.configure(R"({"max_body_bytes":1048576})");
+  const std::string a = id7(1);
+  queue_meeting(a, meeting_body());
+  // 500 lines of the longest text the service takes make a body over 1 MiB.
+  const auto queue_long_lines = [&](int from, int count) {
+    MeetingOp op;
+    op.kind = MeetingOp::Kind::Lines;
+    op.meeting_id = a;
+    for (int i = from; i < from + count; ++i) op.lines.push_back(LineIn{id7(1000 + i), line_body(id7(1000 + i), i, std::string(2'000, 'w'))});
+    queue(op);
+  };
+  queue_long_lines(0, 500);
+  const std::string big = id7(5000);
+  const std::string big_body = line_body(big, 600, std::string(1'100'000, 'w'));
+  {
+    // Longer than the queue takes today: an earlier build's row.
+    auto db = meeting_.state->store->lock();
+    ASSERT_TRUE(meeting_ops_insert_line(*db, user_, a, big, big_body));
+  }
+  queue_long_lines(500, 2);
+  log::Capture logs;
+  EXPECT_TRUE(pass());
+  EXPECT_TRUE(all_rows(*meeting_.state).empty());
+  EXPECT_EQ(service_meeting(a)["transcript"].size(), 502u);
+  EXPECT_TRUE(logs.contains(log::Level::Warn, "quv_desktop_lib::meeting",
+                            "a meeting write too large for the service was dropped (413, " +
+                                std::to_string(big_body.size() + 12) + " bytes): line " + big + " of meeting " + a));
+  EXPECT_EQ(upload_.backoff, Backoff{}) << "splitting is no failure";
+}
+
+// One row whose text is not UTF-8 (a damaged file, another program's write) is set aside with a warning; the
+// account's other writes still go.
+TEST_F(MeetingUploadTest, ADamagedRowIsRemovedWithAWarningAndTheRestGoes) {
+  const std::string a = id7(1);
+  queue_meeting(a, meeting_body());
+  {
+    auto db = meeting_.state->store->lock();
+    ASSERT_TRUE(db->execute("INSERT INTO ops (owner, meeting_id, kind, key, body) VALUES (?1, ?2, 'note', ?2, ?3)",
+                            {user_, a, std::string("{\"note\":\"\xC3(\"}")}));
+  }
+  queue_lines(a, 0, 2);
+  log::Capture logs;
+  EXPECT_TRUE(pass());
+  EXPECT_TRUE(all_rows(*meeting_.state).empty());
+  EXPECT_EQ(service_meeting(a)["transcript"].size(), 2u);
+  bool warned = false;
+  for (const log::Record& record : logs.records()) {
+    warned |= record.level == log::Level::Warn &&
+              record.message.starts_with("a queued meeting write no longer reads and was removed from the meeting outbox");
+  }
+  EXPECT_TRUE(warned);
+}
+
+// The loop: nothing before the first wake-up; after a failed pass no wake-up sends anything until the back-off
+// (or the service's Retry-After, when longer) has passed on the steady clock, whatever the wall clock says, while
+// the meeting window still learns how many writes wait. Lines queued every moment of a call cannot make a failing
+// service hear from every client in it.
+TEST_F(MeetingUploadTest, TheLoopHonoursItsBackOffAndRetryAfterWhateverWakesItOrTheClockSays) {
   const std::string a = id7(1);
   queue_meeting(a, meeting_body());
   (void)meeting_.state->upload_wake->try_take();
-  service_.script(R"({"match":{"method":"PUT","path":"/v1/meetings/:id"},"status":503,"times":2})");
+  service_.script(R"({"match":{"method":"PUT","path":"/v1/meetings/:id"},"status":503,"times":1,
+                      "headers":{"retry-after":"30"}})");
   start_meeting_upload(runtime_, context());
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(requests().empty());
 
-  auto wait_for_requests = [&](size_t count, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (requests().size() < count && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return requests().size();
+  const auto wait_for = [&](auto condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return condition();
   };
   meeting_.state->upload_wake->notify_one();
-  ASSERT_EQ(wait_for_requests(1, std::chrono::seconds(5)), 1u);  // 503: back off 2.5 s
+  ASSERT_TRUE(wait_for([&] { return requests().size() == 1 && emitter_->payloads("meeting://upload").size() == 1; }));
+
+  // A call goes on: lines are queued, each waking the loop; the wall clock is set back a day.
   clock_->set_now_ms(clock_->now_ms() - 86'400'000);
-  const auto failed_at = std::chrono::steady_clock::now();
-  ASSERT_EQ(wait_for_requests(2, std::chrono::seconds(8)), 2u);  // 503 again: back off 5 s
-  EXPECT_LT(std::chrono::steady_clock::now() - failed_at, std::chrono::seconds(4));
-  meeting_.state->upload_wake->notify_one();
-  ASSERT_EQ(wait_for_requests(3, std::chrono::seconds(2)), 3u);
-  for (int i = 0; i < 100 && !all_rows(*meeting_.state).empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 20; ++i) {
+    queue_lines(a, i, 1);
+    clock_->advance_ms(1'000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_TRUE(all_rows(*meeting_.state).empty());
+  ASSERT_TRUE(wait_for([&] {
+    return emitter_->payloads("meeting://upload").back() == R"({"waiting":21,"offline":true,"gone":null})";
+  }));
+  EXPECT_EQ(requests().size(), 1u) << "no request during the 30 seconds the service asked for";
+
+  clock_->advance_ms(10'000);
+  meeting_.state->upload_wake->notify_one();
+  ASSERT_TRUE(wait_for([&] { return all_rows(*meeting_.state).empty(); }));
+  EXPECT_THAT(requests(), ElementsAre("PUT /v1/meetings/" + a, "PUT /v1/meetings/" + a, "POST /v1/meetings/" + a + "/lines 20"));
   runtime_.shutdown();
 }
 
