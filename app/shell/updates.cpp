@@ -24,7 +24,7 @@ void store_pending(const fw::AppHandle& app, DownloadedUpdate downloaded) {
 
 boost::asio::awaitable<void> update_loop(fw::AppHandle app, UpdateCycleInputs inputs, sync::Runtime* runtime) {
   UpdateLoopState state;
-  state.start_ms = inputs.clock->now_ms();
+  state.start_ms = inputs.clock->monotonic_ms();
   for (;;) {
     auto cycle = [&app, &state, &inputs] { run_update_cycle(app, state, inputs); };
     (void)co_await runtime->run_blocking(std::move(cycle));
@@ -57,7 +57,9 @@ void run_update_cycle(const fw::AppHandle& app, UpdateLoopState& state, const Up
   if (inputs.idle) {
     if (auto reading = inputs.idle->idle_ms()) idle = *reading;
   }
-  const int64_t now = inputs.clock->now_ms();
+  // Every time of the loop is on the steady clock: a wall clock set back by a day would otherwise hold checks off
+  // for that day.
+  const int64_t now = inputs.clock->monotonic_ms();
   const bool busy = inputs.voice_busy && inputs.voice_busy->load();
 
   if (!state.ready_ms) {
@@ -75,7 +77,7 @@ void run_update_cycle(const fw::AppHandle& app, UpdateLoopState& state, const Up
         outcome = std::optional<DownloadedUpdate>(DownloadedUpdate{std::move(**offered), std::move(*bytes)});
       }
     }
-    state.last_check_ms = inputs.clock->now_ms();
+    state.last_check_ms = inputs.clock->monotonic_ms();
     state.check = outcome ? UpdateLoopState::Check::AfterGood : UpdateLoopState::Check::AfterFailure;
     if (!outcome) {
       kLog.warn("update check failed: {}", outcome.error().message);
@@ -85,7 +87,7 @@ void run_update_cycle(const fw::AppHandle& app, UpdateLoopState& state, const Up
       const std::string version = (*outcome)->update.version;
       kLog.info("update {} downloaded ({} bytes), waiting to install", version, (*outcome)->bytes.size());
       store_pending(app, std::move(**outcome));
-      state.ready_ms = inputs.clock->now_ms();
+      state.ready_ms = inputs.clock->monotonic_ms();
       offer_update(app, version);
     }
     // A cycle that downloads does not also install.
@@ -94,7 +96,7 @@ void run_update_cycle(const fw::AppHandle& app, UpdateLoopState& state, const Up
   if (busy || !update_install_due(state, idle)) return;
   install_pending_update(app);
   state.ready_ms.reset();
-  state.last_check_ms = inputs.clock->now_ms();
+  state.last_check_ms = inputs.clock->monotonic_ms();
   state.check = UpdateLoopState::Check::AfterGood;
 }
 

@@ -43,7 +43,7 @@ struct PendingUpdate {
   sync::Mutex<std::optional<DownloadedUpdate>> slot;
 };
 
-// The loop's own state between cycles.
+// The loop's own state between cycles; its times are steady-clock milliseconds (Clock::monotonic_ms).
 struct UpdateLoopState {
   enum class Check { DueNow, AfterGood, AfterFailure };
   int64_t start_ms = 0;
@@ -55,7 +55,7 @@ struct UpdateLoopState {
 bool update_check_due(const UpdateLoopState& state, int64_t now_ms);
 bool update_install_due(const UpdateLoopState& state, std::optional<uint64_t> idle_ms);
 
-// What one cycle reads: the wall clock, the user's idle time and the voice busy flag.
+// What one cycle reads: the steady clock, the user's idle time and the voice busy flag.
 struct UpdateCycleInputs {
   std::shared_ptr<Clock> clock;
   std::shared_ptr<IdleReader> idle;

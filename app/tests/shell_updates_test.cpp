@@ -19,7 +19,8 @@ namespace {
 constexpr int64_t kStart = 1'714'550'400'000;
 constexpr int64_t kMinuteMs = 60'000;
 const std::string kFeed = "https://service.example/desktop/update/linux/x86_64/1.1.1";
-const std::string kPackageUrl = "https://downloads.example/quv-desktop_1.2.0_amd64.deb";
+const std::string kPackageFile = "quv-desktop_1.2.0_amd64.deb";
+const std::string kPackageUrl = "https://downloads.example/" + kPackageFile;
 const std::string kPackage = "the 1.2.0 package";
 
 // ---- when ----
@@ -37,9 +38,6 @@ TEST(UpdateSchedule, ChecksAreDueAtStartThenAfterFourHoursOrFifteenMinutesAfterA
       {Check::AfterGood, kStart, kStart + 14'400'000, true},
       {Check::AfterFailure, kStart, kStart + 900'000 - 1, false},
       {Check::AfterFailure, kStart, kStart + 900'000, true},
-      // The clock set back: wait until it has passed the last check plus the interval again.
-      {Check::AfterFailure, kStart, kStart - 3'600'000, false},
-      {Check::AfterGood, kStart, kStart - 1, false},
   };
   for (const auto& c : cases) {
     UpdateLoopState state{kStart, c.check, c.last, std::nullopt};
@@ -113,7 +111,7 @@ class UpdateLoopTest : public ::testing::Test {
     });
     ready.get_future().wait();
     inputs = UpdateCycleInputs{clock, idle, busy};
-    state.start_ms = clock->now_ms();
+    state.start_ms = clock->monotonic_ms();
   }
   void TearDown() override {
     app->handle().exit(0);
@@ -166,7 +164,7 @@ class UpdateLoopTest : public ::testing::Test {
 
 TEST_F(UpdateLoopTest, AGoodSignatureAtStartIsOfferedThenKeptInTheNextCycle) {
   log::Capture logs;
-  offer("1.2.0", keys.sign(kPackage));
+  offer("1.2.0", keys.sign_release(kPackage, kPackageFile, "1.2.0"));
   cycle();
   EXPECT_TRUE(pending());
   EXPECT_TRUE(logs.contains(log::Level::Info, "quv_desktop_lib::updates",
@@ -187,7 +185,7 @@ TEST_F(UpdateLoopTest, AGoodSignatureAtStartIsOfferedThenKeptInTheNextCycle) {
 
 TEST_F(UpdateLoopTest, ACorruptedPackageIsAFailedCheckRetriedAfterFifteenMinutes) {
   log::Capture logs;
-  offer("1.2.0", keys.sign(kPackage), "the 1.2.0 package, changed on the way");
+  offer("1.2.0", keys.sign_release(kPackage, kPackageFile, "1.2.0"), "the 1.2.0 package, changed on the way");
   cycle();
   EXPECT_FALSE(pending());
   EXPECT_TRUE(logs.contains(log::Level::Warn, "quv_desktop_lib::updates",
@@ -198,7 +196,7 @@ TEST_F(UpdateLoopTest, ACorruptedPackageIsAFailedCheckRetriedAfterFifteenMinutes
   clock->advance_ms(14 * kMinuteMs);
   cycle();
   EXPECT_EQ(fetches_of(kFeed), 1);
-  offer("1.2.0", keys.sign(kPackage));
+  offer("1.2.0", keys.sign_release(kPackage, kPackageFile, "1.2.0"));
   minute();
   EXPECT_EQ(fetches_of(kFeed), 2);
   EXPECT_TRUE(pending());
@@ -206,7 +204,7 @@ TEST_F(UpdateLoopTest, ACorruptedPackageIsAFailedCheckRetriedAfterFifteenMinutes
 
 TEST_F(UpdateLoopTest, AnOlderVersionIsUpToDateAndCheckedAgainAfterFourHours) {
   log::Capture logs;
-  offer("1.0.0", keys.sign(kPackage));
+  offer("1.0.0", keys.sign_release(kPackage, kPackageFile, "1.2.0"));
   cycle();
   EXPECT_FALSE(pending());
   EXPECT_TRUE(logs.contains(log::Level::Info, "quv_desktop_lib::updates", "update check: up to date"));
@@ -218,11 +216,25 @@ TEST_F(UpdateLoopTest, AnOlderVersionIsUpToDateAndCheckedAgainAfterFourHours) {
   EXPECT_EQ(fetches_of(kFeed), 2);
 }
 
+// The loop's times are on the steady clock: the wall clock set back a day neither holds the next check off nor,
+// set on a day, brings it forward.
+TEST_F(UpdateLoopTest, ChecksKeepTheirIntervalsWhenTheWallClockIsSetBackOrOn) {
+  cycle();  // nothing offered: a failed check
+  EXPECT_EQ(fetches_of(kFeed), 1);
+  clock->set_now_ms(kStart + 86'400'000);
+  cycle();
+  EXPECT_EQ(fetches_of(kFeed), 1) << "a day on the wall clock is not fifteen minutes";
+  clock->set_now_ms(kStart - 86'400'000);
+  clock->advance_ms(15 * kMinuteMs);
+  cycle();
+  EXPECT_EQ(fetches_of(kFeed), 2) << "fifteen minutes later, whatever the wall clock says";
+}
+
 TEST_F(UpdateLoopTest, ALateUpdateWaitsForTheUserToBeAwayAndNeverForARecording) {
   clock->advance_ms(10 * kMinuteMs);
   state.check = UpdateLoopState::Check::AfterFailure;
-  state.last_check_ms = clock->now_ms() - 900'000;
-  offer("1.2.0", keys.sign(kPackage));
+  state.last_check_ms = clock->monotonic_ms() - 900'000;
+  offer("1.2.0", keys.sign_release(kPackage, kPackageFile, "1.2.0"));
   cycle();
   ASSERT_TRUE(pending());
   minute();
@@ -242,7 +254,7 @@ TEST_F(UpdateLoopTest, ALateUpdateWaitsForTheUserToBeAwayAndNeverForARecording) 
 
 TEST_F(UpdateLoopTest, AFailedInstallKeepsTheUpdateForTheTrayItem) {
   log::Capture logs;
-  offer("1.2.0", keys.sign(kPackage));
+  offer("1.2.0", keys.sign_release(kPackage, kPackageFile, "1.2.0"));
   cycle();
   // A file where the updates directory should be.
   std::filesystem::create_directories(data_dir);

@@ -36,9 +36,26 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
   }
 }
 
+bool is_identifier_character(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+}
+
+// Dot-separated identifiers of letters, digits and hyphens, none empty.
+bool are_identifiers(std::string_view text) {
+  for (std::string_view part : split(text, '.')) {
+    if (part.empty() || !std::all_of(part.begin(), part.end(), is_identifier_character)) return false;
+  }
+  return true;
+}
+
 std::optional<Version> read_version(std::string_view text) {
   if (!text.empty() && text.front() == 'v') text.remove_prefix(1);
-  text = text.substr(0, text.find('+'));  // build metadata takes no part in precedence
+  // Build metadata takes no part in precedence, but it is still a version's text: it is checked like the rest, so
+  // that nothing but identifiers can follow the "+" into a file name or a log line.
+  if (const size_t plus = text.find('+'); plus != std::string_view::npos) {
+    if (!are_identifiers(text.substr(plus + 1))) return std::nullopt;
+    text = text.substr(0, plus);
+  }
   Version version;
   size_t dash = text.find('-');
   auto core = split(text.substr(0, dash), '.');
@@ -51,14 +68,8 @@ std::optional<Version> read_version(std::string_view text) {
     version.core.push_back(number);
   }
   if (dash != std::string_view::npos) {
-    for (std::string_view part : split(text.substr(dash + 1), '.')) {
-      if (part.empty()) return std::nullopt;
-      bool valid = std::all_of(part.begin(), part.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-      });
-      if (!valid) return std::nullopt;
-      version.prerelease.emplace_back(part);
-    }
+    if (!are_identifiers(text.substr(dash + 1))) return std::nullopt;
+    for (std::string_view part : split(text.substr(dash + 1), '.')) version.prerelease.emplace_back(part);
   }
   return version;
 }
@@ -94,16 +105,50 @@ void replace_all(std::string& text, std::string_view name, std::string_view valu
   }
 }
 
-// The package's file name: the last segment of its address when it is a plain name, else one of our own.
-std::string package_file_name(const Update& update) {
+// The last segment of the package's address, as it stands in the address.
+std::string package_url_name(const Update& update) {
   auto parsed = url::parse(update.url);
-  std::string name = parsed && !parsed->path_segments().empty() ? parsed->path_segments().back() : "";
-  bool plain = !name.empty() && name.size() <= 100 && name[0] != '.' &&
-               std::all_of(name.begin(), name.end(), [](char c) {
-                 return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
-                        c == '_' || c == '-' || c == '+';
-               });
-  return plain ? name : "quv-desktop-" + update.version + ".package";
+  return parsed && !parsed->path_segments().empty() ? parsed->path_segments().back() : "";
+}
+
+bool is_plain_file_name(std::string_view name) {
+  return !name.empty() && name.size() <= 100 && name[0] != '.' && std::all_of(name.begin(), name.end(), [](char c) {
+           return is_identifier_character(c) || c == '.' || c == '_' || c == '+';
+         });
+}
+
+// The package's file name: the last segment of its address when it is a plain name, else one made of the version,
+// which read_version has checked to hold identifiers only.
+std::optional<std::string> package_file_name(const Update& update) {
+  std::string name = package_url_name(update);
+  if (is_plain_file_name(name)) return name;
+  if (!read_version(update.version)) return std::nullopt;
+  name = "quv-desktop-" + update.version + ".package";
+  if (!is_plain_file_name(name)) return std::nullopt;
+  return name;
+}
+
+// The trusted comment's "key:value" fields, separated by tabs (minisign's own comment is "timestamp:N\tfile:NAME").
+std::optional<std::string_view> comment_field(std::string_view comment, std::string_view key) {
+  for (std::string_view field : split(comment, '\t')) {
+    if (field.size() > key.size() && field.starts_with(key) && field[key.size()] == ':') {
+      return field.substr(key.size() + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+// The signature is bound to what the feed offers: its trusted comment, which the signature check covers, names the
+// package's file and its version. Without this a validly signed older package could be offered as a newer one.
+Result<> check_signed_release(const minisign::Signature& signature, const Update& update) {
+  const auto file = comment_field(signature.trusted_comment, "file");
+  const auto version = comment_field(signature.trusted_comment, "version");
+  if (!file || !version) return fail("the update's signature does not name its file and version");
+  if (*version != update.version) {
+    return fail("the update's signature is for version " + std::string(*version) + ", not " + update.version);
+  }
+  if (*file != package_url_name(update)) return fail("the update's signature is for another file");
+  return {};
 }
 
 Result<> write_file_whole(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
@@ -224,6 +269,8 @@ Result<std::vector<uint8_t>> UpdaterPlugin::download(const Update& update) const
   if (!is_update_url_allowed(update.url)) return fail("the update's package address is not https");
   auto signature = minisign::parse_signature(update.signature);
   if (!signature) return quv::unexpected(signature.error());
+  // Checked before the download, and authenticated with the bytes by verify().
+  if (auto bound = check_signed_release(*signature, update); !bound) return quv::unexpected(bound.error());
   auto answer = fetch_(update.url, kMaxPackageBytes);
   if (!answer) return quv::unexpected(answer.error());
   if (answer->status != 200) return fail("the update download answered with status " + std::to_string(answer->status));
@@ -236,13 +283,17 @@ Result<std::filesystem::path> UpdaterPlugin::install(const Update& update, std::
   if (!key_) return fail(disabled_.value_or("this build carries no update public key"));
   // The bytes come from download(), which verified them; they are checked again so that no other caller can hand
   // unverified bytes to the package directory.
+  if (!is_newer_version(update.version, current_version_)) return fail("the update is not newer than this version");
   auto signature = minisign::parse_signature(update.signature);
   if (!signature) return quv::unexpected(signature.error());
+  if (auto bound = check_signed_release(*signature, update); !bound) return quv::unexpected(bound.error());
   if (auto verified = minisign::verify(*key_, *signature, bytes); !verified) return quv::unexpected(verified.error());
+  const auto name = package_file_name(update);
+  if (!name) return fail("the update's version cannot name a file");
   std::error_code error;
   std::filesystem::create_directories(updates_dir_, error);
   if (error) return fail("the updates directory cannot be made: " + error.message());
-  const std::filesystem::path path = updates_dir_ / package_file_name(update);
+  const std::filesystem::path path = updates_dir_ / *name;
   if (auto written = write_file_whole(path, bytes); !written) return quv::unexpected(written.error());
   return path;
 }

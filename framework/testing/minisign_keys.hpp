@@ -30,6 +30,11 @@ class MinisignKeys {
     return base64_encode(file);
   }
 
+  // A release's signature: the trusted comment names the package's file and version, as the updater requires.
+  std::string sign_release(std::string_view data, std::string_view file, std::string_view version) const {
+    return sign(data, "timestamp:1700000000\tfile:" + std::string(file) + "\tversion:" + std::string(version));
+  }
+
   // A signature file over `data`: prehashed ("ED", BLAKE2b-512 of the data) unless `legacy` ("Ed", the data).
   std::string sign(std::string_view data, std::string trusted_comment = "timestamp:1700000000\tfile:package",
                    bool legacy = false) const {

@@ -22,6 +22,7 @@ using ::testing::HasSubstr;
 
 const std::string kPackage = "package bytes of 1.2.0";
 constexpr const char* kFeed = "https://service.example/desktop/update/linux/x86_64/1.1.1";
+constexpr const char* kPackageFile = "quv-desktop_1.2.0_amd64.deb";
 constexpr const char* kPackageUrl = "https://downloads.example/quv-desktop_1.2.0_amd64.deb";
 
 std::span<const uint8_t> as_bytes(std::string_view text) {
@@ -140,6 +141,8 @@ TEST(UpdateVersions, OnlyALaterVersionIsNewer) {
       {"v1.2.0", "1.1.1", true},    {"1.2", "1.1.1", false},        {"1.2.0.1", "1.1.1", false},
       {"01.2.0", "1.1.1", false},   {"1.2.x", "1.1.1", false},      {"", "1.1.1", false},
       {"1.2.0-", "1.1.1", false},   {"99999999999999999999.0.0", "1.1.1", false},
+      {"9.0.0+a/../../x", "1.1.1", false}, {"9.0.0+a..b", "1.1.1", false}, {"9.0.0+", "1.1.1", false},
+      {"9.0.0+build-5.x", "1.1.1", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_newer_version(c.candidate, c.current), c.newer) << c.candidate << " over " << c.current;
@@ -196,6 +199,11 @@ class UpdaterTest : public ::testing::Test {
     answers[kPackageUrl] = FetchedAnswer{200, std::move(package)};
   }
 
+  // The package's signature, its trusted comment naming the package's file and `version`.
+  std::string signed_release(const std::string& version = "1.2.0") const {
+    return keys.sign_release(kPackage, kPackageFile, version);
+  }
+
   MinisignKeys keys;
   Harness harness;
   std::filesystem::path dir;
@@ -206,7 +214,7 @@ class UpdaterTest : public ::testing::Test {
 
 TEST_F(UpdaterTest, AGoodSignatureGivesTheBytesAndInstallKeepsThemWithoutRunningThem) {
   start(keys.public_key_base64());
-  offer("1.2.0", keys.sign(kPackage));
+  offer("1.2.0", signed_release());
   auto offered = updater->check();
   ASSERT_TRUE(offered) << offered.error().message;
   ASSERT_TRUE(*offered);
@@ -236,8 +244,8 @@ TEST_F(UpdaterTest, CorruptedPackagesAndForeignSignaturesAreRefusedAndNothingIsK
     std::string package;
     const char* error;
   } cases[] = {
-      {"corrupted in transit", keys.sign(kPackage), "package bytes of 1.2.0 with a payload", "does not match"},
-      {"signed by another key", other.sign(kPackage), kPackage, "another key"},
+      {"corrupted in transit", signed_release(), "package bytes of 1.2.0 with a payload", "does not match"},
+      {"signed by another key", other.sign_release(kPackage, kPackageFile, "1.2.0"), kPackage, "another key"},
       {"a signature that is no minisign file", "garbage", kPackage, "not a minisign signature file"},
   };
   for (const auto& c : cases) {
@@ -256,15 +264,77 @@ TEST_F(UpdaterTest, CorruptedPackagesAndForeignSignaturesAreRefusedAndNothingIsK
 TEST_F(UpdaterTest, TheRunningOrAnOlderVersionIsNoUpdateEvenWellSigned) {
   start(keys.public_key_base64());
   for (const char* version : {"1.1.1", "1.1.0", "0.1.0", "1.1.1-rc.1"}) {
-    offer(version, keys.sign(kPackage));
+    offer(version, signed_release());
     auto offered = updater->check();
     ASSERT_TRUE(offered) << version << ": " << offered.error().message;
     EXPECT_FALSE(*offered) << version;
   }
   // Nor is one handed to download directly.
-  auto bytes = updater->download(Update{"1.0.0", "1.1.1", kPackageUrl, keys.sign(kPackage), "", ""});
+  auto bytes = updater->download(Update{"1.0.0", "1.1.1", kPackageUrl, signed_release(), "", ""});
   EXPECT_FALSE(bytes);
   EXPECT_EQ(std::count(fetched.begin(), fetched.end(), kPackageUrl), 0) << "no older package is downloaded";
+}
+
+// The signature covers the package's bytes and its trusted comment, which names the file and the version: an
+// older package, validly signed, cannot be passed off as a newer version, nor another file as this one.
+TEST_F(UpdaterTest, ASignedPackageIsTakenOnlyAsTheVersionAndFileItsSignatureNames) {
+  start(keys.public_key_base64());
+  const struct {
+    const char* what;
+    std::string signature;
+    const char* error;
+  } cases[] = {
+      {"an older release offered as newer", keys.sign_release(kPackage, kPackageFile, "1.0.0"),
+       "signature is for version 1.0.0, not 9.9.9"},
+      {"another file of the same version", keys.sign_release(kPackage, "quv-desktop_9.9.9_arm64.deb", "9.9.9"),
+       "for another file"},
+      {"minisign's own comment, naming no version", keys.sign(kPackage, "timestamp:1700000000\tfile:" +
+                                                                            std::string(kPackageFile)),
+       "does not name its file and version"},
+  };
+  for (const auto& c : cases) {
+    fetched.clear();
+    offer("9.9.9", c.signature);
+    auto offered = updater->check();
+    ASSERT_TRUE(offered && *offered) << c.what;
+    auto bytes = updater->download(**offered);
+    ASSERT_FALSE(bytes) << c.what;
+    EXPECT_THAT(bytes.error().message, HasSubstr(c.error)) << c.what;
+    EXPECT_EQ(std::count(fetched.begin(), fetched.end(), kPackageUrl), 0) << c.what;
+    EXPECT_FALSE(updater->install(**offered, as_bytes(kPackage))) << c.what;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "updates"));
+  // Named rightly, the same package is taken.
+  offer("9.9.9", signed_release("9.9.9"));
+  auto offered = updater->check();
+  ASSERT_TRUE(offered && *offered);
+  EXPECT_TRUE(updater->download(**offered));
+}
+
+// Build metadata is checked like the rest of a version, so a version never makes a path: a package address without
+// a plain file name is kept under a name made of the checked version.
+TEST_F(UpdaterTest, AVersionWithAPathInItsBuildMetadataIsRefused) {
+  start(keys.public_key_base64());
+  for (const char* version : {"9.0.0+a/../../x", "9.0.0+..", "9.0.0+a..b", "9.0.0+", "9.0.0+a b"}) {
+    answers[kFeed] = FetchedAnswer{200, Json{{"version", version},
+                                             {"url", kPackageUrl},
+                                             {"signature", base64_encode(signed_release(version))}}
+                                            .dump()};
+    auto offered = updater->check();
+    ASSERT_FALSE(offered) << version;
+    EXPECT_THAT(offered.error().message, HasSubstr("unreadable version")) << version;
+    // Handed to install directly, it makes no file either.
+    Update update{version, "1.1.1", "https://downloads.example/download/", keys.sign_release(kPackage, "", version), "", ""};
+    EXPECT_FALSE(updater->install(update, as_bytes(kPackage))) << version;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "updates"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+
+  const std::string version = "9.0.0+build.7";
+  Update update{version, "1.1.1", "https://downloads.example/download/", keys.sign_release(kPackage, "", version), "", ""};
+  auto kept = updater->install(update, as_bytes(kPackage));
+  ASSERT_TRUE(kept) << kept.error().message;
+  EXPECT_EQ(*kept, dir / "updates" / "quv-desktop-9.0.0+build.7.package");
 }
 
 TEST_F(UpdaterTest, TheFeedsOtherAnswersAreFailures) {
@@ -299,12 +369,12 @@ TEST_F(UpdaterTest, TheFeedsOtherAnswersAreFailures) {
 
 TEST_F(UpdaterTest, WithoutAKeyNothingIsFetchedOrAccepted) {
   start("");
-  offer("1.2.0", keys.sign(kPackage));
+  offer("1.2.0", signed_release());
   ASSERT_TRUE(updater->disabled_reason());
   EXPECT_EQ(*updater->disabled_reason(), "this build carries no update public key");
   EXPECT_FALSE(updater->check());
-  EXPECT_FALSE(updater->download(Update{"1.2.0", "1.1.1", kPackageUrl, keys.sign(kPackage), "", ""}));
-  EXPECT_FALSE(updater->install(Update{"1.2.0", "1.1.1", kPackageUrl, keys.sign(kPackage), "", ""}, as_bytes(kPackage)));
+  EXPECT_FALSE(updater->download(Update{"1.2.0", "1.1.1", kPackageUrl, signed_release(), "", ""}));
+  EXPECT_FALSE(updater->install(Update{"1.2.0", "1.1.1", kPackageUrl, signed_release(), "", ""}, as_bytes(kPackage)));
   EXPECT_TRUE(fetched.empty());
 }
 
