@@ -48,6 +48,40 @@ bool is_under(std::string_view path, std::string_view prefix) {
   return path == prefix || (path.starts_with(prefix) && path.size() > prefix.size() && path[prefix.size()] == '/');
 }
 
+// The path as a service may read it: ASCII letters in lower case and percent-escapes of unreserved characters
+// decoded, so that /v1/Live or /v1/%6Cive cannot pass for something other than the live socket.
+std::string canonical_path(std::string_view path) {
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(path.size());
+  for (size_t at = 0; at < path.size(); ++at) {
+    char c = path[at];
+    if (c == '%' && at + 2 < path.size() && hex(path[at + 1]) >= 0 && hex(path[at + 2]) >= 0) {
+      const char decoded = static_cast<char>(hex(path[at + 1]) * 16 + hex(path[at + 2]));
+      const bool unreserved = (decoded >= '0' && decoded <= '9') || (decoded >= 'a' && decoded <= 'z') ||
+                              (decoded >= 'A' && decoded <= 'Z') || decoded == '-' || decoded == '.' ||
+                              decoded == '_' || decoded == '~';
+      if (unreserved) {
+        c = decoded;
+        at += 2;
+      }
+    }
+    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return out;
+}
+
+// The URL as the page wrote it, up to its query or fragment: the URL parser turns a backslash into a slash, so a
+// backslash is looked for here, before it does.
+bool raw_path_has_backslash(std::string_view url) {
+  return url.substr(0, url.find_first_of("?#")).find('\\') != std::string_view::npos;
+}
+
 // A lower-case version-7 UUID, the form of the interface's own new ids.
 bool is_time_ordered_id(std::string_view text) {
   if (!is_uuid_text(text) || text[14] != '7') return false;
@@ -65,9 +99,18 @@ ProxyResponse withheld_answer() {
   return ProxyResponse{502, {{"content-type", "application/json"}}, std::move(body)};
 }
 
+// Whether the page could find a session token in the body: a top-level "access_token" or "refresh_token" member of
+// the object the body begins with, as the page's own JSON reading would see it. The strict reader is not the test:
+// a body it refuses for another reason (a repeated key, a byte that is not UTF-8 elsewhere, deep nesting, a lone
+// surrogate) is still read by the page, so the lenient top-level reading decides, and a body that breaks off after
+// such a member counts too. Nested members are not searched, and a body that is no object passes.
 bool carries_session_token(std::string_view body) {
-  auto value = json::parse(body);
-  return value && value->is_object() && (value->contains("access_token") || value->contains("refresh_token"));
+  bool found = false;
+  json::visit_top_level_members(body, [&found](std::string_view name, std::string_view) {
+    found = name == "access_token" || name == "refresh_token";
+    return !found;
+  });
+  return found;
 }
 
 // Text the page can be given: text/*, JSON, XML, JavaScript and form answers, or an answer that names no type.
@@ -89,9 +132,10 @@ ProxyResponse as_page_answer(const host::ServiceAnswer& answer) {
   return response;
 }
 
-// What the page receives for an answer of the service: tokens never, binary bodies refused, the rest as text.
+// What the page receives for an answer of the service: tokens never, binary bodies refused, the rest as text. Every
+// answer of every route goes through here, whatever its status: a token in an error answer is a token all the same.
 quv::Expected<ProxyResponse, IpcError> to_page(const host::ServiceAnswer& answer) {
-  if (answer.status >= 200 && answer.status <= 299 && carries_session_token(answer.body)) return withheld_answer();
+  if (carries_session_token(answer.body)) return withheld_answer();
   // The contract carries text only; bytes decoded as text would reach the page corrupted.
   if (!answer.body.empty() && !is_textual(answer.headers)) {
     return quv::unexpected(host::ipc_error(IpcErrorKind::Network,
@@ -127,7 +171,7 @@ boost::asio::awaitable<Result> verify_through_proxy(std::shared_ptr<host::Servic
   host::VerifyOutcome outcome = co_await host::run_verify(std::move(client), std::move(*proof));
   switch (outcome.kind) {
     case host::VerifyOutcome::Kind::Failed: co_return quv::unexpected(std::move(outcome.error));
-    case host::VerifyOutcome::Kind::Refused: co_return as_page_answer(outcome.answer);
+    case host::VerifyOutcome::Kind::Refused: co_return to_page(outcome.answer);
     case host::VerifyOutcome::Kind::Verified: break;
   }
   co_return ProxyResponse{200, {{"content-type", "application/json"}}, json::to_text(outcome.page_copy)};
@@ -190,13 +234,14 @@ quv::Expected<CheckedRequest, IpcError> check_proxy_request(const ProxyRequest& 
   const std::string path = parsed->pathname();
   const std::string lower = ascii_lower(path);
   if (path.size() < 4 || !path.starts_with("/v1/") || path.find("//") != std::string::npos ||
-      path.find('\\') != std::string::npos || path.find(';') != std::string::npos ||
-      lower.find("%2f") != std::string::npos || lower.find("%5c") != std::string::npos ||
-      lower.find("%2e") != std::string::npos) {
+      path.find('\\') != std::string::npos || raw_path_has_backslash(request.url) ||
+      path.find(';') != std::string::npos || lower.find("%2f") != std::string::npos ||
+      lower.find("%5c") != std::string::npos || lower.find("%2e") != std::string::npos) {
     return quv::unexpected(refused("Only /v1/ paths are reachable."));
   }
-  if (is_under(path, "/v1/live")) return quv::unexpected(refused("The live socket belongs to the desktop app."));
-  if (is_under(path, "/v1/auth")) {
+  const std::string canonical = canonical_path(path);
+  if (is_under(canonical, "/v1/live")) return quv::unexpected(refused("The live socket belongs to the desktop app."));
+  if (is_under(canonical, "/v1/auth")) {
     if (request.method == "POST" && path == "/v1/auth/verify") {
       checked.route = ProxyRoute::SignInVerification;
     } else if (request.method == "POST" && path == "/v1/auth/magic-link") {

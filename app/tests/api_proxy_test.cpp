@@ -106,6 +106,15 @@ TEST_F(ApiProxyTest, EveryRefusalHappensBeforeTheServiceHearsAnything) {
       {request("GET", "/v1/x/../../v2/y"), ipc("refused", "Only /v1/ paths are reachable.")},
       {request("GET", "/v1/live"), ipc("refused", "The live socket belongs to the desktop app.")},
       {request("GET", "/v1/live/x?token=t"), ipc("refused", "The live socket belongs to the desktop app.")},
+      // The path as the service may read it: letter case and escaped letters do not hide the live socket or sign-in.
+      {request("GET", "/v1/Live"), ipc("refused", "The live socket belongs to the desktop app.")},
+      {request("GET", "/v1/LIVE/x"), ipc("refused", "The live socket belongs to the desktop app.")},
+      {request("GET", "/v1/%6Cive"), ipc("refused", "The live socket belongs to the desktop app.")},
+      {request("POST", "/v1/Auth/Refresh", {{"body", json_body}}), ipc("refused", "Sign-in calls go through the desktop app.")},
+      {request("POST", "/v1/auth/VERIFY", {{"body", json_body}}), ipc("refused", "Sign-in calls go through the desktop app.")},
+      // A backslash, which the URL parser would have made a slash.
+      {request("GET", "/v1\\me"), ipc("refused", "Only /v1/ paths are reachable.")},
+      {request("GET", "/v1/a\\..\\live"), ipc("refused", "Only /v1/ paths are reachable.")},
       {request("GET", "/v1/auth/verify"), ipc("refused", "Sign-in calls go through the desktop app.")},
       {request("POST", "/v1/auth/verify/", {{"body", json_body}}), ipc("refused", "Sign-in calls go through the desktop app.")},
       {request("POST", "/v1/auth/refresh", {{"body", json_body}}), ipc("refused", "Sign-in calls go through the desktop app.")},
@@ -283,7 +292,8 @@ TEST_F(ApiProxyTest, AnswersThatCarryASessionTokenAreWithheld) {
                                              {200, R"({"nested":{"access_token":"x"}})", false},
                                              {200, R"([{"access_token":"x"}])", false},
                                              {200, "access_token", false},
-                                             {400, R"({"access_token":"x"})", false}}) {
+                                             // Every answer is tested, an error answer's too.
+                                             {400, R"({"access_token":"x"})", true}}) {
     service->script(Json{{"match", {{"path", "/v1/tokens"}}}, {"status", check.status}, {"body", check.body},
                          {"headers", {{"content-type", "application/json"}}}}
                         .dump());
@@ -296,6 +306,49 @@ TEST_F(ApiProxyTest, AnswersThatCarryASessionTokenAreWithheld) {
     } else {
       EXPECT_EQ(answer["status"], check.status) << check.body;
       EXPECT_EQ(answer["body"], check.body);
+    }
+  }
+}
+
+// Answers the strict reader refuses for another reason are still read by the page's own JSON reading, which finds
+// the token: each such form is withheld on every route, the desktop's own sign-in included.
+TEST(ApiProxy, ATokenTheStrictReaderCannotReadNeverReachesThePage) {
+  const std::string blocked =
+      R"({"error":"desktop_blocked","message":"This answer carries a session token, which the desktop app keeps to itself."})";
+  const std::string deep = std::string(200, '[') + std::string(200, ']');
+  const struct {
+    const char* what;
+    std::string body;
+  } forms[] = {
+      {"a repeated key", R"({"access_token":"t","access_token":"t"})"},
+      {"a byte that is not UTF-8 in another member", "{\"note\":\"\xC3(\",\"refresh_token\":\"t\"}"},
+      {"nesting past 128 in another member", R"({"deep":)" + deep + R"(,"access_token":"t"})"},
+      {"a lone surrogate", R"({"name":"\ud800","refresh_token":"t"})"},
+      {"an escaped key", R"({"acc\u0065ss_token":"t"})"},
+      {"a body cut off after the token", R"({"refresh_token":"t","user":{)"},
+  };
+  for (const auto& form : forms) {
+    for (const char* route : {"account", "sign-in"}) {
+      quv::test::LoopbackHttpServer server;
+      // The sign-in's verification answered 201 is relayed to the page, not taken as a session.
+      quv::test::ScriptedAnswer answer = quv::test::ScriptedAnswer::json(std::string(route) == "account" ? 200 : 201, form.body);
+      server.push(answer);
+      CommandsApp app;
+      auto ui = make_ui_host(*app.runtime, server.base_url() + "/");
+      app.builder.manage_shared(ui);
+      app.start();
+      Json request = {{"method", "GET"}, {"url", server.base_url() + "/v1/me"}};
+      if (std::string(route) == "sign-in") {
+        request = {{"method", "POST"},
+                   {"url", server.base_url() + "/v1/auth/verify"},
+                   {"body", {{"kind", "json"}, {"text", R"({"email":"a@b.example","code":"1"})"}}}};
+      }
+      const Json page = ok_value(app.call("main", "api_fetch", {{"request", request}}));
+      EXPECT_EQ(page["status"], 502) << form.what << " on the " << route << " route";
+      EXPECT_EQ(page["body"], blocked) << form.what << " on the " << route << " route";
+      EXPECT_EQ(page.dump().find("\"t\""), std::string::npos) << form.what;
+      ASSERT_TRUE(server.wait_for_requests(1)) << form.what;
+      EXPECT_FALSE(ui->client->session().status_now().signed_in) << form.what;
     }
   }
 }

@@ -777,4 +777,137 @@ Writer& Writer::raw(std::string_view json_text) {
   return *this;
 }
 
+// ---- the lenient top-level reading ----
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+size_t skip_blanks(std::string_view text, size_t at) {
+  while (at < text.size() && is_blank(text[at])) ++at;
+  return at;
+}
+
+// The end of the string that opens at `at` (just past its closing quotation mark); npos when it never closes.
+size_t skip_string(std::string_view text, size_t at) {
+  for (++at; at < text.size(); ++at) {
+    if (text[at] == '\\') {
+      ++at;
+    } else if (text[at] == '"') {
+      return at + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The end of the value that starts at `at`: a string, an array or object by its brackets (strings inside taken
+// whole), or a bare word up to the next separator. Nothing inside is checked. npos when the text ends first.
+size_t skip_value(std::string_view text, size_t at) {
+  if (at >= text.size()) return std::string_view::npos;
+  const char first = text[at];
+  if (first == '"') return skip_string(text, at);
+  if (first == '{' || first == '[') {
+    size_t depth = 0;
+    while (at < text.size()) {
+      const char c = text[at];
+      if (c == '"') {
+        at = skip_string(text, at);
+        if (at == std::string_view::npos) return at;
+        continue;
+      }
+      if (c == '{' || c == '[') ++depth;
+      if ((c == '}' || c == ']') && --depth == 0) return at + 1;
+      ++at;
+    }
+    return std::string_view::npos;
+  }
+  const size_t start = at;
+  while (at < text.size() && !is_blank(text[at]) && text[at] != ',' && text[at] != '}' && text[at] != ']') ++at;
+  return at == start ? std::string_view::npos : at;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<char32_t> read_unit(std::string_view text, size_t at) {
+  if (at + 4 > text.size()) return std::nullopt;
+  char32_t unit = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    const int digit = hex_digit(text[at + i]);
+    if (digit < 0) return std::nullopt;
+    unit = unit * 16 + static_cast<char32_t>(digit);
+  }
+  return unit;
+}
+
+}  // namespace
+
+std::optional<std::string> read_raw_string(std::string_view raw) {
+  if (raw.size() < 2 || raw.front() != '"' || raw.back() != '"') return std::nullopt;
+  const std::string_view inner = raw.substr(1, raw.size() - 2);
+  std::string out;
+  out.reserve(inner.size());
+  for (size_t at = 0; at < inner.size(); ++at) {
+    if (inner[at] != '\\') {
+      out += inner[at];
+      continue;
+    }
+    if (++at >= inner.size()) return std::nullopt;
+    switch (inner[at]) {
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'u': {
+        auto unit = read_unit(inner, at + 1);
+        if (!unit) return std::nullopt;
+        at += 4;
+        char32_t code_point = *unit;
+        if (code_point >= 0xD800 && code_point <= 0xDBFF && at + 6 < inner.size() && inner[at + 1] == '\\' &&
+            inner[at + 2] == 'u') {
+          if (auto low = read_unit(inner, at + 3); low && *low >= 0xDC00 && *low <= 0xDFFF) {
+            code_point = 0x10000 + ((code_point - 0xD800) << 10) + (*low - 0xDC00);
+            at += 6;
+          }
+        }
+        if (code_point >= 0xD800 && code_point <= 0xDFFF) code_point = 0xFFFD;  // a lone surrogate
+        append_utf8(out, code_point);
+        break;
+      }
+      default: out += inner[at]; break;  // \" \\ \/, and any other character as itself
+    }
+  }
+  return out;
+}
+
+bool visit_top_level_members(std::string_view text, void* context, MemberVisitor visit) {
+  size_t at = skip_blanks(text, 0);
+  if (at >= text.size() || text[at] != '{') return false;
+  at = skip_blanks(text, at + 1);
+  if (at < text.size() && text[at] == '}') return true;
+  for (;;) {
+    if (at >= text.size() || text[at] != '"') return false;
+    const size_t name_end = skip_string(text, at);
+    if (name_end == std::string_view::npos) return false;
+    const auto name = read_raw_string(text.substr(at, name_end - at));
+    if (!name) return false;
+    at = skip_blanks(text, name_end);
+    if (at >= text.size() || text[at] != ':') return false;
+    at = skip_blanks(text, at + 1);
+    const size_t value_end = skip_value(text, at);
+    if (value_end == std::string_view::npos) return false;
+    if (!visit(context, *name, text.substr(at, value_end - at))) return true;
+    at = skip_blanks(text, value_end);
+    if (at >= text.size()) return false;
+    if (text[at] == '}') return true;
+    if (text[at] != ',') return false;
+    at = skip_blanks(text, at + 1);
+  }
+}
+
 }  // namespace quv::json

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace quv::json {
@@ -88,6 +89,27 @@ Result<uint64_t> as_u64(const Value& value, std::string_view what);
 Result<std::string> as_string(const Value& value, std::string_view what);
 // WrongType unless `value` is an object.
 quv::Expected<void, Error> expect_object(const Value& value, std::string_view what);
+
+// --- Reading an object's top level as the common reading (JSON.parse) would, without building it ---
+
+// Visits the top-level members of the object that `text` begins with, in order: each member's name, decoded, and
+// the raw text of its value. Nothing is refused that the common reading takes, and more: repeated names, nesting of
+// any depth, a lone surrogate, bytes that are not UTF-8; values are skipped without being read or kept, so the
+// cost is one pass over the text whatever its size. `visit` returns false to stop. The result is false when the
+// text is not an object or stops being one before its end (the members visited until then stand).
+using MemberVisitor = bool (*)(void* context, std::string_view name, std::string_view raw_value);
+bool visit_top_level_members(std::string_view text, void* context, MemberVisitor visit);
+
+template <class Visit>
+bool visit_top_level_members(std::string_view text, Visit&& visit) {
+  return visit_top_level_members(text, &visit, [](void* context, std::string_view name, std::string_view raw) {
+    return static_cast<bool>((*static_cast<std::remove_reference_t<Visit>*>(context))(name, raw));
+  });
+}
+
+// A raw string value (with its quotation marks) as text, escapes decoded leniently: a lone surrogate becomes
+// U+FFFD. Nothing when `raw` is not a string.
+std::optional<std::string> read_raw_string(std::string_view raw);
 
 // --- Writing ---
 

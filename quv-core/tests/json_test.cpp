@@ -304,5 +304,52 @@ TEST(JsonWriter, KeepsTheCallersFieldOrderAndPlacesCommas) {
   EXPECT_TRUE(parse(out.substr(7)).has_value());
 }
 
+// The lenient top-level reading: what JSON.parse would find at the top of an object, whatever the strict reader
+// makes of the rest.
+TEST(JsonTopLevel, VisitsTheMembersTheCommonReadingWouldSee) {
+  const std::string deep = std::string(1'000, '[') + std::string(1'000, ']');
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<std::string> names;
+    bool whole;
+  } cases[] = {
+      {"an object", R"( {"a":1,"b":{"c":[1,"]}"]},"d":"x\"y"} )", {"a", "b", "d"}, true},
+      {"the empty object", "{}", {}, true},
+      {"a repeated name", R"({"a":1,"a":2})", {"a", "a"}, true},
+      {"nesting of any depth", R"({"deep":)" + deep + R"(,"after":true})", {"deep", "after"}, true},
+      {"a byte that is not UTF-8", "{\"n\":\"\xC3(\",\"m\":0}", {"n", "m"}, true},
+      {"escaped names", R"({"\u0061\u0062":1,"\ud800x":2})", {"ab", "\xEF\xBF\xBDx"}, true},
+      {"a text cut off inside a value", R"({"a":1,"b":{"c":)", {"a"}, false},
+      {"a missing colon", R"({"a" 1})", {}, false},
+      {"an array", R"([{"a":1}])", {}, false},
+      {"plain text", "access_token", {}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> names;
+    const bool whole = visit_top_level_members(c.text, [&](std::string_view name, std::string_view) {
+      names.emplace_back(name);
+      return true;
+    });
+    EXPECT_EQ(names, c.names) << c.what;
+    EXPECT_EQ(whole, c.whole) << c.what;
+  }
+  // The raw value text of each member, and a visit that stops early.
+  std::vector<std::string> values;
+  visit_top_level_members(R"({"a": [1, {"b":2}] ,"c":"d","e":3})", [&](std::string_view, std::string_view raw) {
+    values.emplace_back(raw);
+    return values.size() < 2;
+  });
+  EXPECT_EQ(values, (std::vector<std::string>{R"([1, {"b":2}])", R"("d")"}));
+}
+
+TEST(JsonTopLevel, RawStringsAreDecodedLeniently) {
+  EXPECT_EQ(read_raw_string(R"("a\"b\\c\/\n\u00e9\ud83d\ude00")"), "a\"b\\c/\n\xC3\xA9\xF0\x9F\x98\x80");
+  EXPECT_EQ(read_raw_string(R"("\udc00")"), "\xEF\xBF\xBD");
+  EXPECT_EQ(read_raw_string(R"("\ud800\u0041")"), "\xEF\xBF\xBD" "A");
+  EXPECT_EQ(read_raw_string("12"), std::nullopt);
+  EXPECT_EQ(read_raw_string(R"("\u12")"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace quv::json
