@@ -1,5 +1,6 @@
 #include "framework/core.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <random>
@@ -198,6 +199,7 @@ std::string Core::bridge_script(const std::string& label) {
   }
   replace("__QUV_LABEL__", js_string(label));
   replace("__QUV_KEY__", js_string(key));
+  replace("__QUV_MAX_MESSAGE__", std::to_string(kMaxPageMessageBytes));
   return script;
 }
 
@@ -218,10 +220,18 @@ void Core::on_page_message(const std::string& label, const MessageSource& source
     page = found->second->page;
     invoke_key = found->second->invoke_key;
   }
-  auto parsed = quv::json::parse(text);
+  // Over the bound the text is not parsed at all: a page could otherwise hold every window for seconds and the
+  // process at gigabytes with one call.
+  const bool oversized = text.size() > kMaxPageMessageBytes;
+  auto parsed = oversized ? quv::json::Result<Json>(quv::unexpected(quv::json::Error{
+                                quv::json::ErrorKind::Syntax, "over " + std::to_string(kMaxPageMessageBytes) + " bytes"}))
+                          : quv::json::parse(text);
   if (!parsed || !parsed->is_object()) {
-    quv::log::warn(kLogTarget, "an unreadable command message was dropped: {}",
-                   parsed ? std::string("not an object") : parsed.error().message);
+    const std::string reason = parsed ? std::string("not an object") : parsed.error().message;
+    // A call whose key and id can still be made out is answered with a refusal, so its promise settles.
+    if (!refuse_unreadable(label, page, invoke_key, text, reason)) {
+      quv::log::warn(kLogTarget, "an unreadable command message was dropped: {}", reason);
+    }
     return;
   }
   const Json& message = *parsed;
@@ -231,6 +241,34 @@ void Core::on_page_message(const std::string& label, const MessageSource& source
     return;
   }
   dispatch(label, page, message);
+}
+
+bool Core::refuse_unreadable(const std::string& label, uint64_t page, const std::string& invoke_key,
+                             std::string_view text, const std::string& reason) {
+  std::optional<std::string> key;
+  std::optional<std::string> command;
+  std::optional<uint64_t> id;
+  // Read leniently and only at the top, where the bridge puts these three first; nothing else is looked at.
+  quv::json::visit_top_level_members(text, [&](std::string_view name, std::string_view raw) {
+    if (name == "key") key = quv::json::read_raw_string(raw);
+    if (name == "cmd") command = quv::json::read_raw_string(raw);
+    if (name == "id" && !raw.empty() && raw.size() <= 19 &&
+        std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      id = std::stoull(std::string(raw));
+    }
+    return !(key && command && id);
+  });
+  if (!key || *key != invoke_key || !id) return false;
+  auto state = std::make_shared<ResolverState>();
+  state->core = weak_from_this();
+  state->label = label;
+  state->page = page;
+  state->id = *id;
+  state->command = command.value_or("");
+  quv::log::warn(kLogTarget, "command {} in window {} was refused: its message cannot be read ({})", state->command,
+                 label, reason);
+  Resolver(state).reject(unreadable_message_text(state->command, reason));
+  return true;
 }
 
 void Core::dispatch(const std::string& label, uint64_t page, const Json& message) {
@@ -332,8 +370,8 @@ void Core::deliver(const std::string& label, uint64_t page, Json message) {
 
 // ---- events ---------------------------------------------------------------------------------------------------
 
-void Core::emit(std::optional<std::string> target, std::string event, Json payload) {
-  Event item{std::move(event), std::move(payload), std::move(target)};
+void Core::emit(std::optional<std::string> target, std::string event, Json payload, bool from_page) {
+  Event item{std::move(event), std::move(payload), std::move(target), from_page};
   if (on_main_thread()) {
     deliver_event(item);
   } else {
@@ -350,7 +388,7 @@ void Core::deliver_event(const Event& event) {
   {
     std::lock_guard lock(listeners_mutex_);
     for (const auto& [id, listener] : native_listeners_) {
-      if (listener.event == event.name) natives.push_back(listener.handler);
+      if (listener.event == event.name && !event.from_page) natives.push_back(listener.handler);
     }
     for (const auto& [id, listener] : page_listeners_) {
       if (listener.event != event.name) continue;

@@ -82,7 +82,7 @@ class Core : public WindowHost, public std::enable_shared_from_this<Core> {
   // Main thread: takes the window out at once and lets its native window go on the next turn.
   void destroy_window(const std::string& label);
 
-  void emit(std::optional<std::string> target, std::string event, Json payload);
+  void emit(std::optional<std::string> target, std::string event, Json payload, bool from_page = false);
   ListenerId listen_native(std::string event, std::function<void(const Event&)> handler);
   void unlisten_native(ListenerId id);
   ListenerId listen_page(PageListener listener);
@@ -115,6 +115,10 @@ class Core : public WindowHost, public std::enable_shared_from_this<Core> {
 
  private:
   void dispatch(const std::string& label, uint64_t page, const Json& message);
+  // Answers a message that cannot be read with a refusal, when it carries the window's key and an id; false when
+  // it does not (such a message is dropped).
+  bool refuse_unreadable(const std::string& label, uint64_t page, const std::string& invoke_key, std::string_view text,
+                         const std::string& reason);
   void run_command(const std::shared_ptr<ResolverState>& state, const Json& message);
   void fail_command(const std::shared_ptr<ResolverState>& state, std::string_view reason);
   void deliver_event(const Event& event);

@@ -71,6 +71,9 @@ struct Event {
   std::string name;
   Json payload;
   std::optional<std::string> target;  // the label it was sent to; none when sent to every window
+  // Sent by a page (plugin:event|emit, emit_to): it reaches other pages only, never a native listener, so that no
+  // page can pass for the program itself (a forged deep link, a forged tracker status).
+  bool from_page = false;
 };
 
 using ListenerId = uint64_t;

@@ -95,4 +95,8 @@ std::string command_failed_text(std::string_view command, std::string_view reaso
   return "Command " + std::string(command) + " failed: " + std::string(reason);
 }
 
+std::string unreadable_message_text(std::string_view command, std::string_view reason) {
+  return "Command " + std::string(command) + " refused: its message cannot be read (" + std::string(reason) + ")";
+}
+
 }  // namespace quv::fw

@@ -85,6 +85,12 @@ std::string bytes_payload_text(std::string_view command, std::string_view key);
 std::string command_not_found_text(std::string_view command);
 // A handler that failed by throwing: the call is rejected with this text.
 std::string command_failed_text(std::string_view command, std::string_view reason);
+// A call whose message cannot be read (over kMaxPageMessageBytes, nested too deep, not JSON the reader takes).
+std::string unreadable_message_text(std::string_view command, std::string_view reason);
+
+// The largest message a page may send; a larger one is refused unread. The largest a command takes is a proxy body
+// of 4 MiB, which as escaped JSON text stays below 8 MiB.
+inline constexpr size_t kMaxPageMessageBytes = 16 * 1024 * 1024;
 
 // Converts a JSON value to T, or describes why it cannot be.
 template <class T>

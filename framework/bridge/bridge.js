@@ -7,6 +7,8 @@
   if (!post) return;
   var label = __QUV_LABEL__;
   var key = __QUV_KEY__;
+  // The native side reads no message longer than this many bytes; one of more UTF-16 units is surely longer.
+  var maxMessage = __QUV_MAX_MESSAGE__;
   var nextId = 1;
   var calls = new Map();
   var channels = new Map();
@@ -44,6 +46,10 @@
         text = JSON.stringify(message);
       } catch (error) {
         reject(String(error && error.message ? error.message : error));
+        return;
+      }
+      if (text.length > maxMessage) {
+        reject("Command " + message.cmd + " refused: its message cannot be read (over " + maxMessage + " bytes)");
         return;
       }
       calls.set(id, { resolve: resolve, reject: reject });

@@ -97,7 +97,7 @@ std::unique_ptr<Plugin> make_event_plugin() {
     auto name = event_name(call);
     if (!name) return call.reject(name.error().message);
     auto payload = call.optional_arg<Json>("payload");
-    core_of(call).emit(std::nullopt, *name, payload && *payload ? **payload : Json());
+    core_of(call).emit(std::nullopt, *name, payload && *payload ? **payload : Json(), true);
     call.resolve(nullptr);
   };
   table["emit_to"] = [](Invoke& call) {
@@ -106,7 +106,7 @@ std::unique_ptr<Plugin> make_event_plugin() {
     auto target = call.arg<std::string>("target");
     if (!target) return call.reject(target.error().message);
     auto payload = call.optional_arg<Json>("payload");
-    core_of(call).emit(*target, *name, payload && *payload ? **payload : Json());
+    core_of(call).emit(*target, *name, payload && *payload ? **payload : Json(), true);
     call.resolve(nullptr);
   };
   return std::make_unique<TablePlugin>("event", std::move(table));

@@ -78,16 +78,23 @@ TEST_F(EventsTest, UnlistenAndReloadEndDelivery) {
   EXPECT_TRUE(heard(tray, "second").empty());
 }
 
+// A page's events reach pages only: a native listener of the same name hears what the program emits, never what a
+// page does, so a page cannot speak for the program.
 TEST_F(EventsTest, PagesEmitToAllOrOneLabelAndBadNamesAreRefused) {
+  std::vector<Json> native;
+  harness.handle().listen("store://change", [&](const Event& event) { native.push_back(event.payload); });
   ok_value(main->call("plugin:event|listen", {{"event", "store://change"}}));
   ok_value(tray->call("plugin:event|listen", {{"event", "store://change"}}));
   ok_value(tray->call("plugin:event|emit", {{"event", "store://change"}, {"payload", "to all"}}));
   ok_value(tray->call("plugin:event|emit_to", {{"target", "main"}, {"event", "store://change"}, {"payload", "to main"}}));
+  harness.handle().emit("store://change", "from the program");
   settle();
   EXPECT_EQ(heard(main, "to all").size(), 1u);
   EXPECT_EQ(heard(tray, "to all").size(), 1u);
   EXPECT_EQ(heard(main, "to main").size(), 1u);
   EXPECT_TRUE(heard(tray, "to main").empty());
+  EXPECT_EQ(heard(main, "from the program").size(), 1u);
+  EXPECT_THAT(native, ElementsAre("from the program"));
   EXPECT_THAT(error_value(main->call("plugin:event|listen", {{"event", "bad name!"}})).get<std::string>(),
               ::testing::StartsWith("invalid args `event` for command `plugin:event|listen`"));
 }

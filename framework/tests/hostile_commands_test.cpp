@@ -122,16 +122,36 @@ TEST_F(HostileCommandsTest, EveryCallIsAnsweredAndTheProgramCarriesOn) {
   EXPECT_EQ(harness.backend->running(), true);
 }
 
-TEST_F(HostileCommandsTest, AMessageTooDeepToReadIsDroppedWithALogLine) {
+// A message that cannot be read is still answered when its key and id can be made out, so the page's promise
+// settles; one over the bound is refused without being parsed at all.
+TEST_F(HostileCommandsTest, AMessageTooDeepOrTooLargeToReadIsRefusedWithALogLine) {
   quv::log::Capture capture;
   Json deep = Json::array();
   for (int i = 0; i < 1000; ++i) deep = Json::array({deep});
-  EXPECT_FALSE(main->call("echo", {{"value", deep}}, std::chrono::milliseconds(200)).has_value());
+  const std::string huge(kMaxPageMessageBytes, 'x');
+  const struct {
+    const char* what;
+    Json args;
+    const char* reason;
+  } cases[] = {
+      {"nested 1,000 deep", {{"value", deep}}, "nesting is deeper than 128 levels"},
+      {"over the bound", {{"value", huge}}, "over 16777216 bytes"},
+  };
+  for (const auto& c : cases) {
+    const std::string refusal = error_value(main->call("echo", c.args)).get<std::string>();
+    EXPECT_THAT(refusal, ::testing::StartsWith("Command echo refused: its message cannot be read (")) << c.what;
+    EXPECT_THAT(refusal, HasSubstr(c.reason)) << c.what;
+  }
   bool logged = false;
   for (const quv::log::Record& record : capture.records()) {
-    logged |= record.message.rfind("an unreadable command message was dropped", 0) == 0;
+    logged |= record.message.rfind("command echo in window main was refused: its message cannot be read", 0) == 0;
   }
   EXPECT_TRUE(logged);
+
+  // Without the window's key the message is no call of this page: dropped unanswered, as any message without it.
+  Json forged{{"key", "0123"}, {"id", 900}, {"cmd", "echo"}, {"args", {{"value", huge}}}};
+  main->page_post(forged);
+  EXPECT_FALSE(main->wait_for([](const Json& m) { return m.value("id", 0) == 900; }, std::chrono::milliseconds(300)));
   EXPECT_TRUE(still_answers());
 }
 
