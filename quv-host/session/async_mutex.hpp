@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace quv::host {
 
@@ -41,6 +42,14 @@ class AsyncMutex {
   AsyncMutex() = default;
   AsyncMutex(const AsyncMutex&) = delete;
   AsyncMutex& operator=(const AsyncMutex&) = delete;
+
+  // The mutex at once when nobody holds it, without a turn through the executor; none when it is held.
+  std::optional<Guard> try_lock() {
+    std::lock_guard lock(mutex_);
+    if (locked_) return std::nullopt;
+    locked_ = true;
+    return Guard(this);
+  }
 
   boost::asio::awaitable<Guard> lock() {
     return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void(Guard)>(

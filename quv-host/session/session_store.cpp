@@ -186,24 +186,50 @@ boost::asio::awaitable<bool> SessionStore::save_session(AuthTokens tokens, int64
   }
   StoredSession stored{1, std::move(tokens.refresh_token), std::move(tokens.refresh_expires_at), std::move(*user_id),
                        std::move(tokens.device_id)};
+  auto write_job = [vault = vault_, text = stored_text(stored)] { return vault->write(text); };
+  const auto written = co_await runtime_.run_blocking(std::move(write_job));
+  if (!written || !*written) kLog.warn("the session could not be saved to the keychain");
+  install(std::move(stored), std::move(tokens.access_token), issued_at_ms);
+  co_return true;
+}
+
+std::string SessionStore::stored_text(const StoredSession& stored) {
   std::string text = write_stored_session(stored);
   if (!read_stored_session(text)) {
     // Written all the same, so that the loss at the next start has a visible cause.
     kLog.warn("the session from the service breaks the stored session's limits; the next start will not read it");
   }
-  auto write_job = [vault = vault_, text = std::move(text)] { return vault->write(text); };
-  const auto written = co_await runtime_.run_blocking(std::move(write_job));
-  if (!written || !*written) kLog.warn("the session could not be saved to the keychain");
+  return text;
+}
+
+void SessionStore::install(StoredSession stored, std::string access_token, int64_t issued_at_ms) {
   {
     std::lock_guard lock(state_mutex_);
     state_.stored = std::move(stored);
-    state_.token = std::move(tokens.access_token);
+    state_.token = std::move(access_token);
     state_.token_expires_at_ms = saturating_add(issued_at_ms, kAccessTokenLifetimeMs);
     ++state_.token_generation;
     state_.reason.reset();
   }
   publish_session_status();
-  co_return true;
+}
+
+std::optional<bool> SessionStore::save_refreshed_now(AuthTokens& tokens, int64_t issued_at_ms, uint64_t start_epoch) {
+  auto writing = write_lock_.try_lock();
+  if (!writing) return std::nullopt;  // a sign-in or sign-out is under way: it decides, the ordinary save follows
+  auto user_id = user_id_of(tokens);
+  if (!user_id) return false;
+  {
+    std::lock_guard lock(state_mutex_);
+    if (state_.epoch != start_epoch) return false;
+  }
+  StoredSession stored{1, std::move(tokens.refresh_token), std::move(tokens.refresh_expires_at), std::move(*user_id),
+                       std::move(tokens.device_id)};
+  // A blocking call on this worker, bounded by the vault's own time-out: the runtime has other workers, and a
+  // refresh comes once per access token's life.
+  if (!vault_->write(stored_text(stored))) kLog.warn("the session could not be saved to the keychain");
+  install(std::move(stored), std::move(tokens.access_token), issued_at_ms);
+  return true;
 }
 
 boost::asio::awaitable<void> SessionStore::clear_session(SignOutReason reason) {
@@ -310,6 +336,12 @@ boost::asio::awaitable<RefreshOutcome> SessionStore::settle_refresh(RefreshAnswe
   const auto kept = [&] { return has_stored() ? RefreshOutcome::Usable : RefreshOutcome::SignedOut; };
   switch (answer.kind) {
     case RefreshAnswer::Kind::Refreshed:
+      // The service has spent the old refresh token: until the new one is in the vault, a kill leaves a session that
+      // can never be refreshed. It is written first thing, here on this thread, rather than after a turn for the
+      // write lock and one in the blocking pool's queue behind whatever the pool is busy with.
+      if (auto saved = save_refreshed_now(*answer.tokens, issued_at_ms, start_epoch)) {
+        co_return *saved ? RefreshOutcome::Usable : kept();
+      }
       if (co_await save_session(std::move(*answer.tokens), issued_at_ms, start_epoch)) co_return RefreshOutcome::Usable;
       co_return kept();
     case RefreshAnswer::Kind::Rejected:

@@ -135,6 +135,13 @@ class SessionStore {
   boost::asio::awaitable<void> clear_session(SignOutReason reason);
   boost::asio::awaitable<RefreshOutcome> settle_refresh(RefreshAnswer answer, int64_t issued_at_ms,
                                                         uint64_t start_epoch, bool second_attempt);
+  // The text written to the vault for `stored`; logs when the next start could not read it.
+  static std::string stored_text(const StoredSession& stored);
+  // Makes `stored` with `access_token` the session in memory (the vault was written already) and publishes it.
+  void install(StoredSession stored, std::string access_token, int64_t issued_at_ms);
+  // A refreshed session written to the vault at once on the calling thread, when the write lock is free and the
+  // session is still the one of `start_epoch`; none when that cannot be done now (the caller then saves as usual).
+  std::optional<bool> save_refreshed_now(AuthTokens& tokens, int64_t issued_at_ms, uint64_t start_epoch);
 
   std::shared_ptr<SessionVault> vault_;
   std::shared_ptr<ServiceCore> core_;

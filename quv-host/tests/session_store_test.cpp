@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <latch>
 
 namespace quv::host {
@@ -154,6 +155,67 @@ TEST(SessionStore, ConcurrentCallersNearExpiryShareOneRefresh) {
   EXPECT_EQ((*b)->token, "access-2");
   EXPECT_EQ((*a)->generation, (*b)->generation);
   EXPECT_EQ(f.server.request_count(), 1u);
+}
+
+// Writes through to a FakeVault and tells `on_write` the text it wrote.
+class WatchedVault final : public SessionVault {
+ public:
+  WatchedVault(std::shared_ptr<FakeVault> inner, std::function<void()> on_write)
+      : inner_(std::move(inner)), on_write_(std::move(on_write)) {}
+  VaultRead read() override { return inner_->read(); }
+  bool write(const std::string& text) override {
+    const bool written = inner_->write(text);
+    on_write_();
+    return written;
+  }
+  bool remove() override { return inner_->remove(); }
+
+ private:
+  std::shared_ptr<FakeVault> inner_;
+  std::function<void()> on_write_;
+};
+
+// Once the service has answered a refresh, its old refresh token is spent: the new session is written before
+// anything else, not after a turn in the blocking pool's queue. Every thread of the pool is held here until the
+// vault is written; a write that needed the pool would only come once they gave up.
+TEST(SessionStore, ARefreshedSessionIsWrittenWithoutWaitingForTheBlockingPool) {
+  Fixture f;
+  std::latch written(1);
+  std::atomic<bool> counting{false};
+  std::chrono::steady_clock::time_point answered_at, written_at;
+  f.store = f.make_store(std::make_shared<WatchedVault>(f.vault, [&] {
+    if (!counting) return;
+    written_at = std::chrono::steady_clock::now();
+    written.count_down();
+  }));
+  ASSERT_TRUE(f.sign_in("access-1"));
+  counting = true;
+  f.clock->advance_ms(870'000);  // 30 seconds left: the next token comes from a refresh
+  ScriptedAnswer refreshed = ScriptedAnswer::json(200, tokens_json("access-2", kRefresh + "new"));
+  refreshed.before_answer = [&] { answered_at = std::chrono::steady_clock::now(); };
+  f.refresh_answers({refreshed});
+
+  std::atomic<int> gave_up{0};
+  std::vector<sync::ReplyReceiver<bool>> blockers;
+  for (int i = 0; i < 4; ++i) {
+    blockers.push_back(f.runtime.spawn_blocking([&written, &gave_up] {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!written.try_wait() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (!written.try_wait()) ++gave_up;
+      return true;
+    }));
+  }
+  const auto token = f.token();
+  ASSERT_TRUE(token.has_value());
+  EXPECT_EQ(token->token, "access-2");
+  for (auto& blocker : blockers) EXPECT_TRUE(blocker.recv_timeout(std::chrono::seconds(20)).has_value());
+  EXPECT_EQ(gave_up.load(), 0) << "the vault was written only once the pool was free";
+  EXPECT_EQ(read_stored_session(*f.vault->text())->refresh_token, kRefresh + "new");
+  // The window in which a kill loses the session: from the service's answer to the vault's write (a measure only).
+  std::cout << "refresh answer to vault write, blocking pool held: "
+            << std::chrono::duration_cast<std::chrono::microseconds>(written_at - answered_at).count() << " us\n";
 }
 
 TEST(SessionStore, RefreshOutcomesByAnswer) {
