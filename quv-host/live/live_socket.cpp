@@ -3,7 +3,9 @@
 #include "quv-core/log/log.hpp"
 #include "quv-host/live/live_protocol.hpp"
 
+#include <boost/asio/buffer.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -94,8 +96,73 @@ void tune_socket(tcp::socket& socket) {
   ::setsockopt(handle, IPPROTO_TCP, TCP_KEEPCNT, &kKeepAliveProbes, sizeof kKeepAliveProbes);
 }
 
-using PlainSocket = websocket::stream<tcp::socket>;
-using SecureSocket = websocket::stream<ssl::stream<tcp::socket>>;
+// The stream beneath the WebSocket layer. It passes everything through but two things of the layer's own making.
+// A close frame with a status code that the layer writes to fail the connection (1002, 1007 for text that is not
+// UTF-8, 1009 for a message over the limit) is not sent: the desktop's only close frame has an empty payload. Only
+// the answer to the service's own close may carry one. And the teardown after a close does not wait for the service
+// to end the connection: the connection is released at once, so a service that never answers cannot keep the task
+// (and its "live" state) hanging.
+template <class Next>
+class GuardedStream {
+ public:
+  using executor_type = typename Next::executor_type;
+
+  template <class... Args>
+  explicit GuardedStream(Args&&... args) : next_(std::forward<Args>(args)...) {}
+
+  executor_type get_executor() noexcept { return next_.get_executor(); }
+  Next& next_layer() noexcept { return next_; }
+  const Next& next_layer() const noexcept { return next_; }
+  // The service's close frame arrived: the layer's answer to it may go out.
+  void allow_close_answer() { peer_closed_ = true; }
+
+  template <class Buffers, class Token>
+  auto async_read_some(const Buffers& buffers, Token&& token) {
+    return next_.async_read_some(buffers, std::forward<Token>(token));
+  }
+
+  template <class Buffers, class Token>
+  auto async_write_some(const Buffers& buffers, Token&& token) {
+    return asio::async_initiate<Token, void(error_code, std::size_t)>(
+        [this](auto handler, const Buffers& data) {
+          if (!is_coded_close(data) || peer_closed_) return next_.async_write_some(data, std::move(handler));
+          // Reported as written, so the layer goes on to its teardown and then reports its own error.
+          const std::size_t size = asio::buffer_size(data);
+          auto executor = asio::get_associated_executor(handler, next_.get_executor());
+          asio::post(executor, [handler = std::move(handler), size]() mutable { std::move(handler)(error_code{}, size); });
+        },
+        token, buffers);
+  }
+
+ private:
+  // Whether the bytes begin a close frame with a payload (a status code). The desktop writes control frames only,
+  // each at most 131 bytes and written whole, so every write begins a frame.
+  template <class Buffers>
+  static bool is_coded_close(const Buffers& buffers) {
+    uint8_t head[2] = {0, 0};
+    const std::size_t copied = asio::buffer_copy(asio::buffer(head), buffers);
+    return copied == 2 && (head[0] & 0x0F) == 0x8 && (head[1] & 0x7F) != 0;
+  }
+
+  Next next_;
+  bool peer_closed_ = false;
+};
+
+template <class Next>
+void teardown(beast::role_type, GuardedStream<Next>& stream, error_code& ec) {
+  beast::get_lowest_layer(stream).close(ec);
+}
+
+template <class Next, class Handler>
+void async_teardown(beast::role_type, GuardedStream<Next>& stream, Handler&& handler) {
+  error_code ignored;
+  beast::get_lowest_layer(stream).close(ignored);
+  auto executor = asio::get_associated_executor(handler, stream.get_executor());
+  asio::post(executor, [handler = std::forward<Handler>(handler)]() mutable { std::move(handler)(error_code{}); });
+}
+
+using PlainSocket = websocket::stream<GuardedStream<tcp::socket>>;
+using SecureSocket = websocket::stream<GuardedStream<ssl::stream<tcp::socket>>>;
 
 // One connection. Everything it does runs on its own strand: the main coroutine, the stop watcher and the two
 // timers, so `finished` needs no lock. Whichever of them ends the task first sets `finished`; the others then
@@ -212,7 +279,7 @@ class Connection : public std::enable_shared_from_this<Connection<Socket>> {
     tune_socket(tcp_socket());
 
     if constexpr (kSecure) {
-      auto& tls = socket_.next_layer();
+      auto& tls = socket_.next_layer().next_layer();
       if (endpoint_.host_is_domain && !SSL_set_tlsext_host_name(tls.native_handle(), endpoint_.host.c_str())) {
         co_return finish(kCloseAbnormal);
       }
@@ -238,12 +305,13 @@ class Connection : public std::enable_shared_from_this<Connection<Socket>> {
     }
     // The service's own close is answered within the close time too; silence is met with pings.
     socket_.set_option(websocket::stream_base::timeout{timeouts_.close, timeouts_.idle, true});
-    // The service's close is reported as it arrives. The WebSocket layer then answers it and waits (at most the
-    // close time) for the service to end the TCP connection; the task is done with it already.
+    // The service's close is reported as it arrives. The WebSocket layer then answers it and releases the
+    // connection (GuardedStream's teardown); the task is done with it already.
     socket_.control_callback([this](websocket::frame_type kind, beast::string_view) {
       if (kind != websocket::frame_type::close || finished_) return;
       const uint16_t code = socket_.reason().code;
       finished_ = true;
+      socket_.next_layer().allow_close_answer();
       events_.send(Closed{generation_, reported_close_code(code == websocket::close_code::none
                                                                ? std::nullopt
                                                                : std::optional<uint16_t>(code))});

@@ -179,6 +179,48 @@ TEST(LiveSocket, ReportsHowTheConnectionEnded) {
   }
 }
 
+// The desktop sends no close frame with a status code: after text that is not UTF-8, or a message over the limit,
+// it reports 1006 at once and releases the connection, also when the service then says nothing at all. The peer
+// here stays silent for ten seconds; the events are awaited for five.
+TEST(LiveSocket, ABadFrameFromASilentServiceIsReportedAtOnceAndTheConnectionReleased) {
+  const struct {
+    const char* what;
+    std::function<void(WsPeer&)> send;
+  } cases[] = {
+      {"text that is not UTF-8", [](WsPeer& p) { p.send_text("{\"type\":\"hello\",\"x\":\"\xc3\x28\"}"); }},
+      {"a frame over the limit", [](WsPeer& p) { p.send_text(std::string(kLiveMaxFrameBytes + 1, ' ')); }},
+      {"a message over the limit in two frames",
+       [](WsPeer& p) {
+         p.send_frame(0x1, std::string(kLiveMaxMessageBytes / 2 + 1, ' '), false);
+         p.send_frame(0x0, std::string(kLiveMaxMessageBytes / 2, ' '));
+       }},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    std::vector<WsFrame> from_client;
+    bool released = false;
+    f.server->set_script([&](WsPeer& peer) {
+      peer.accept();
+      c.send(peer);
+      const auto until = std::chrono::steady_clock::now() + 10s;
+      while (std::chrono::steady_clock::now() < until) {
+        auto frame = peer.read_frame(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()));
+        if (!frame) break;
+        from_client.push_back(*frame);
+      }
+      released = peer.ended();
+    });
+    f.start(f.url());
+    EXPECT_EQ(f.events(), (std::vector<std::string>{"opened @7", "closed 1006 @7"})) << c.what;
+    ASSERT_TRUE(f.server->wait_until_idle(15s)) << c.what;
+    EXPECT_TRUE(released) << c.what << ": the connection was left open";
+    for (const WsFrame& frame : from_client) {
+      EXPECT_TRUE(frame.opcode == 0x8 && frame.payload.empty()) << c.what << ": a frame of kind " << int(frame.opcode)
+                                                                << " with " << frame.payload.size() << " bytes";
+    }
+  }
+}
+
 TEST(LiveSocket, AMessageOfExactlyTheLimitIsRead) {
   Fixture f;
   std::string message = R"({"type":"timeline_changed","pad":")";
