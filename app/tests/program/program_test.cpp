@@ -2,12 +2,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "app/meetings/meeting_queue.hpp"
 #include "app/meetings/meeting_store.hpp"
 #include "app/tests/program/program_fixture.hpp"
 #include "app/upload/store_claim.hpp"
+#include "quv-core/outbox/operations.hpp"
+#include "quv-core/outbox/outbox.hpp"
+#include "quv-core/time/time.hpp"
 #include "quv-core/json/json.hpp"
 #include "quv-core/sqlite/sqlite.hpp"
 #include "tools/stand-in/testing/stand_in.hpp"
@@ -264,6 +268,133 @@ TEST_F(ProgramTest, MeetingWritesLeftByAnEarlierRunReachTheServiceOnceTheUserSig
   ASSERT_TRUE(store.has_value());
   auto db = (*store)->lock();
   EXPECT_EQ(meeting_ops_count(*db, user).value_or(99), 0u) << "delivered writes leave the store";
+}
+
+// The stored rows of a store file read beside the running program (write-ahead logging lets both read).
+size_t rows_in(const std::filesystem::path& file, const char* table) {
+  auto db = sqlite::Database::open(file.string(), sqlite::OpenMode::ReadOnly);
+  if (!db) return 0;
+  auto statement = db->prepare(std::string("SELECT count(*) FROM ") + table);
+  if (!statement || !statement->step().value_or(false)) return 0;
+  return static_cast<size_t>(statement->column_int64(0).value_or(0));
+}
+
+// A service (or a proxy in front of it) that fails: the event upload meets 413 twice and then a 200 it cannot
+// read; the meeting upload meets 503 with a Retry-After of 12 seconds and then 413 for its line batch. Nothing
+// that the service could have taken is dropped, each failure costs one request and a back-off that keeps growing
+// (at most one request per failure: never the hundreds a minute of a loop that gives up on events one by one),
+// and once the service is well again everything reaches it, once.
+TEST_F(ProgramTest, AFailingServiceHearsFromTheProgramRarelyAndGetsEverythingOnceItRecovers) {
+  install_stand_in_browser(home);
+  const std::string user = service.sign_in("ada@example.com").user_id;
+  const std::string meeting = "0190a5b0-0000-7000-8000-00000000fa17";
+  std::vector<std::string> seeded;
+  {
+    auto outbox = open_outbox(home.data_dir());
+    ASSERT_TRUE(outbox.has_value());
+    auto db = outbox->lock();
+    ASSERT_TRUE(outbox_claim(*db, user));
+    std::vector<NewEvent> events;
+    for (int i = 0; i < 1'200; ++i) {
+      events.push_back(NewEvent{now_ms() - 3'600'000 + i * 1'000, 1'000,
+                                DesktopWindowData{"app" + std::to_string(i % 9), {"draft"}, std::nullopt, 1}});
+    }
+    auto ids = outbox_insert(*db, user, events);
+    ASSERT_TRUE(ids.has_value());
+    seeded = *ids;
+  }
+  {
+    auto store = open_meeting_store(home.data_dir());
+    ASSERT_TRUE(store.has_value()) << store.error().text();
+    MeetingState state(*store, settings::MeetingWatch{}, CaptionSender());
+    {
+      auto db = state.store->lock();
+      ASSERT_TRUE(claim_meeting_ops(*db, user).has_value());
+    }
+    *state.signed_in_user.lock() = user;
+    MeetingOp record;
+    record.kind = MeetingOp::Kind::Meeting;
+    record.meeting_id = meeting;
+    record.body = R"({"source":"desktop","platform":"zoom","language":"en","started_at":"2025-01-06T09:00:00.000Z"})";
+    ASSERT_TRUE(meeting_queue(state, record).has_value());
+    MeetingOp lines;
+    lines.kind = MeetingOp::Kind::Lines;
+    lines.meeting_id = meeting;
+    for (int i = 0; i < 300; ++i) {
+      char id[37];
+      std::snprintf(id, sizeof id, "0190a5b0-0002-7000-8000-%012x", i);
+      lines.lines.push_back(LineIn{id, R"({"id":")" + std::string(id) + R"(","seq":)" + std::to_string(i) +
+                                           R"(,"speaker":"Ana","text":"words","started_at":"2025-01-06T09:00:01.000Z",)"
+                                           R"("ended_at":"2025-01-06T09:00:02.000Z"})"});
+    }
+    ASSERT_TRUE(meeting_queue(state, lines).has_value());
+  }
+  service.script(R"([{"match":{"method":"POST","path":"/v1/events"},"status":413,"times":2},
+                     {"match":{"method":"POST","path":"/v1/events"},"status":200,"body":"{\"results\":","times":1},
+                     {"match":{"method":"PUT","path":"/v1/meetings/:id"},"status":503,"times":1,
+                      "headers":{"retry-after":"12"}},
+                     {"match":{"method":"POST","path":"/v1/meetings/:id/lines"},"status":413,"times":1}])");
+
+  Program program(home, service.base_url());
+  ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
+  sign_in_by_code(service, "ada@example.com");
+  if (HasFatalFailure()) return;
+
+  // While the service refuses, the stores keep everything: checked once each refusal has been answered, before the
+  // back-off lets the next request go.
+  const auto answered = [&](const std::string& query, size_t count) {
+    return eventually([&] { return service.requests(query).size() >= count; }, milliseconds(30'000));
+  };
+  ASSERT_TRUE(answered("?method=POST&path=/v1/events", 2));
+  EXPECT_EQ(rows_in(home.data_dir() / "outbox.sqlite3", "outbox_events WHERE uploaded_at_ms IS NULL"), 1'200u);
+  ASSERT_TRUE(answered("?path_prefix=/v1/meetings/" + std::string(meeting) + "/lines", 1));
+  EXPECT_EQ(rows_in(home.data_dir() / "meetings.sqlite3", "ops"), 300u);
+
+  const auto delivered = [&] {
+    const json::Value events = service.events("ada@example.com");
+    std::set<std::string> stored;
+    for (const auto& event : events["events"]) stored.insert(event["id"].get<std::string>());
+    const bool all_events = std::all_of(seeded.begin(), seeded.end(), [&](const auto& id) { return stored.contains(id); });
+    const json::Value meetings = service.control("GET", "/meetings?user_id=" + user).json();
+    return all_events && meetings["meetings"].size() == 1 && meetings["meetings"][0]["transcript"].size() == 300;
+  };
+  ASSERT_TRUE(eventually(delivered, milliseconds(90'000))) << json::to_text(service.requests("?method=POST"));
+
+  // Each failure was one request, and the waits between them grew: at least 2.5, 5 and 10 seconds (the 200 that
+  // could not be read counts as a failure, so the back-off went on growing); the meeting upload waited the 12
+  // seconds the service asked for.
+  const auto times = [&](const std::string& query) {
+    std::vector<std::pair<int64_t, json::Value>> out;
+    for (const auto& request : service.requests(query)) out.emplace_back(request["at_ms"].get<int64_t>(), request["status"]);
+    return out;
+  };
+  const auto posts = times("?method=POST&path=/v1/events");
+  ASSERT_GE(posts.size(), 4u);
+  EXPECT_EQ(posts[0].second, 413);
+  EXPECT_EQ(posts[1].second, 413);
+  EXPECT_EQ(posts[2].second, 200);
+  EXPECT_GE(posts[1].first - posts[0].first, 2'500);
+  EXPECT_GE(posts[2].first - posts[1].first, 5'000);
+  EXPECT_GE(posts[3].first - posts[2].first, 10'000);
+  const auto writes = times("?path_prefix=/v1/meetings/" + std::string(meeting));
+  ASSERT_GE(writes.size(), 4u);
+  EXPECT_EQ(writes[0].second, 503);
+  EXPECT_EQ(writes[2].second, 413);
+  EXPECT_GE(writes[1].first - writes[0].first, 12'000);
+  EXPECT_GE(writes[3].first - writes[2].first, 5'000);
+
+  // Once, and nothing left behind.
+  const json::Value report = service.events("ada@example.com");
+  EXPECT_EQ(report["duplicate"], 0);
+  EXPECT_EQ(report["rejected"], 0);
+  EXPECT_TRUE(eventually([&] {
+    return rows_in(home.data_dir() / "outbox.sqlite3", "outbox_events WHERE uploaded_at_ms IS NULL") == 0 &&
+           rows_in(home.data_dir() / "meetings.sqlite3", "ops") == 0;
+  }));
+  auto item = tray.wait_for_item(program.pid());
+  ASSERT_TRUE(item);
+  ASSERT_TRUE(tray.click(*item, "Quit QUV"));
+  EXPECT_EQ(program.wait_exit(milliseconds(3'000)), 0) << program.output() << program.errors();
 }
 
 TEST_F(ProgramTest, AnOutboxOfANewerVersionEndsTheStartAndIsLeftAlone) {
