@@ -129,7 +129,9 @@ class GuardedStream {
           // Reported as written, so the layer goes on to its teardown and then reports its own error.
           const std::size_t size = asio::buffer_size(data);
           auto executor = asio::get_associated_executor(handler, next_.get_executor());
-          asio::post(executor, [handler = std::move(handler), size]() mutable { std::move(handler)(error_code{}, size); });
+          asio::post(executor, [handler = std::move(handler), size]() mutable {
+            std::move(handler)(error_code{}, size);
+          });
         },
         token, buffers);
   }

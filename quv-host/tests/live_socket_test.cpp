@@ -202,11 +202,9 @@ TEST(LiveSocket, ABadFrameFromASilentServiceIsReportedAtOnceAndTheConnectionRele
     f.server->set_script([&](WsPeer& peer) {
       peer.accept();
       c.send(peer);
-      const auto until = std::chrono::steady_clock::now() + 10s;
-      while (std::chrono::steady_clock::now() < until) {
-        auto frame = peer.read_frame(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()));
-        if (!frame) break;
-        from_client.push_back(*frame);
+      // Silent for ten seconds at most, reading what the client sends, until it lets the connection go.
+      for (int second = 0; second < 10 && !peer.ended(); ++second) {
+        while (auto frame = peer.read_frame(1s)) from_client.push_back(*frame);
       }
       released = peer.ended();
     });
