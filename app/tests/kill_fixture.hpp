@@ -12,8 +12,11 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace quv::app::testing {
 
@@ -55,6 +58,22 @@ inline void kill_at_random_points(int kills, std::mt19937& random, std::chrono::
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the process ended by itself";
   }
+}
+
+// The phases of a kill test under a failing service: a third of the kills with the service well, a sixth with every
+// request that fits `match` (a script's match object) answered 413, as a proxy whose limit went wrong does, a
+// sixth answered 503 with a Retry-After, and the rest with the service well again. Each phase's script, or none.
+struct ServicePhase {
+  std::optional<std::string> script;
+  int kills = 0;
+};
+
+inline std::vector<ServicePhase> failing_service_phases(int kills, const std::string& match) {
+  const std::string failing = R"({"match":)" + match + R"(,"times":-1,"status":)";
+  return {{std::nullopt, kills / 3},
+          {failing + "413}", kills / 6},
+          {failing + R"(503,"headers":{"retry-after":"60"}})", kills / 6},
+          {std::nullopt, kills - kills / 3 - 2 * (kills / 6)}};
 }
 
 }  // namespace quv::app::testing

@@ -97,21 +97,10 @@ TEST(MeetingUploadKill, KillingAnUploadingProcessLosesAndRepeatsNothing) {
 
   std::mt19937 random(20'250'106);
   int runs = 0;
-  // For part of the time the service fails: it answers every line batch 413 (a proxy's limit gone wrong), then
-  // everything 503 with a Retry-After; then it is well again. Nothing may be dropped for either.
-  const struct {
-    const char* script;
-    int kills;
-  } phases[] = {
-      {nullptr, kKills / 3},
-      {R"({"match":{"method":"POST","path":"/v1/meetings/:id/lines"},"times":-1,"status":413})", kKills / 6},
-      {R"({"match":{"path_prefix":"/v1/meetings/"},"times":-1,"status":503,"headers":{"retry-after":"60"}})",
-       kKills / 6},
-      {nullptr, kKills - kKills / 3 - 2 * (kKills / 6)},
-  };
-  for (const auto& phase : phases) {
+  // For part of the time the service answers every line batch 413, then 503: nothing may be dropped for either.
+  for (const auto& phase : failing_service_phases(kKills, R"({"method":"POST","path":"/v1/meetings/:id/lines"})")) {
     service.control("DELETE", "/scripts");
-    if (phase.script) service.script(phase.script);
+    if (phase.script) service.script(*phase.script);
     kill_at_random_points(phase.kills, random, std::chrono::microseconds(40'000), [&] {
       const int run = runs++;
       return fork_until_ready([&, run](int ready) { queue_and_upload(directory, service.base_url(), session, run, ready); });
