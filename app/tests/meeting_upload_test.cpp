@@ -58,11 +58,14 @@ class MeetingUploadTest : public ::testing::Test {
     op.body = body;
     queue(op);
   }
-  void queue_lines(const std::string& id, int from, int count) {
+  // Lines `from` to `from + count - 1`, each saying `text` (by default "line" and its number).
+  void queue_lines(const std::string& id, int from, int count, const std::optional<std::string>& text = std::nullopt) {
     MeetingOp op;
     op.kind = MeetingOp::Kind::Lines;
     op.meeting_id = id;
-    for (int i = from; i < from + count; ++i) op.lines.push_back(LineIn{id7(1000 + i), line_body(id7(1000 + i), i, "line " + std::to_string(i))});
+    for (int i = from; i < from + count; ++i) {
+      op.lines.push_back(LineIn{id7(1000 + i), line_body(id7(1000 + i), i, text.value_or("line " + std::to_string(i)))});
+    }
     queue(op);
   }
   void queue_mark(const std::string& id, const std::string& mark, std::optional<std::string> body) {
@@ -379,14 +382,8 @@ TEST_F(MeetingUploadTest, ALineBatchTooLargeForAnyServiceIsSplitAndOnlyAnOversiz
   const std::string a = id7(1);
   queue_meeting(a, meeting_body());
   // 500 lines of the longest text the service takes make a body over 1 MiB.
-  const auto queue_long_lines = [&](int from, int count) {
-    MeetingOp op;
-    op.kind = MeetingOp::Kind::Lines;
-    op.meeting_id = a;
-    for (int i = from; i < from + count; ++i) op.lines.push_back(LineIn{id7(1000 + i), line_body(id7(1000 + i), i, std::string(2'000, 'w'))});
-    queue(op);
-  };
-  queue_long_lines(0, 500);
+  const std::string longest(2'000, 'w');
+  queue_lines(a, 0, 500, longest);
   const std::string big = id7(5000);
   const std::string big_body = line_body(big, 600, std::string(1'100'000, 'w'));
   {
@@ -394,7 +391,7 @@ TEST_F(MeetingUploadTest, ALineBatchTooLargeForAnyServiceIsSplitAndOnlyAnOversiz
     auto db = meeting_.state->store->lock();
     ASSERT_TRUE(meeting_ops_insert_line(*db, user_, a, big, big_body));
   }
-  queue_long_lines(500, 2);
+  queue_lines(a, 500, 2, longest);
   log::Capture logs;
   EXPECT_TRUE(pass());
   EXPECT_TRUE(all_rows(*meeting_.state).empty());

@@ -24,6 +24,8 @@ const std::string kPackage = "package bytes of 1.2.0";
 constexpr const char* kFeed = "https://service.example/desktop/update/linux/x86_64/1.1.1";
 constexpr const char* kPackageFile = "quv-desktop_1.2.0_amd64.deb";
 constexpr const char* kPackageUrl = "https://downloads.example/quv-desktop_1.2.0_amd64.deb";
+// An address whose last segment names no file.
+constexpr const char* kUnnamedPackageUrl = "https://downloads.example/download/";
 
 std::span<const uint8_t> as_bytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
@@ -324,14 +326,14 @@ TEST_F(UpdaterTest, AVersionWithAPathInItsBuildMetadataIsRefused) {
     ASSERT_FALSE(offered) << version;
     EXPECT_THAT(offered.error().message, HasSubstr("unreadable version")) << version;
     // Handed to install directly, it makes no file either.
-    Update update{version, "1.1.1", "https://downloads.example/download/", keys.sign_release(kPackage, "", version), "", ""};
+    Update update{version, "1.1.1", kUnnamedPackageUrl, keys.sign_release(kPackage, "", version), "", ""};
     EXPECT_FALSE(updater->install(update, as_bytes(kPackage))) << version;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "updates"));
   EXPECT_FALSE(std::filesystem::exists(dir / "x"));
 
   const std::string version = "9.0.0+build.7";
-  Update update{version, "1.1.1", "https://downloads.example/download/", keys.sign_release(kPackage, "", version), "", ""};
+  Update update{version, "1.1.1", kUnnamedPackageUrl, keys.sign_release(kPackage, "", version), "", ""};
   auto kept = updater->install(update, as_bytes(kPackage));
   ASSERT_TRUE(kept) << kept.error().message;
   EXPECT_EQ(*kept, dir / "updates" / "quv-desktop-9.0.0+build.7.package");

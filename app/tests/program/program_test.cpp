@@ -202,6 +202,35 @@ TEST_F(ProgramTest, SignsInByCodeThenTracksTheUserAndQuitStoresTheOpenSpan) {
   EXPECT_GT(stored(apps[*open_app].second), open_before) << "the open span is stored at the exit";
 }
 
+// What an earlier run queued for `user` and could not deliver: the record of `meeting` and `count` lines of it.
+void queue_earlier_meeting(const Home& home, const std::string& user, const std::string& meeting, int count) {
+  auto store = open_meeting_store(home.data_dir());
+  ASSERT_TRUE(store.has_value()) << store.error().text();
+  MeetingState state(*store, settings::MeetingWatch{}, CaptionSender());
+  {
+    auto db = state.store->lock();
+    ASSERT_TRUE(claim_meeting_ops(*db, user).has_value());
+  }
+  *state.signed_in_user.lock() = user;
+  MeetingOp record;
+  record.kind = MeetingOp::Kind::Meeting;
+  record.meeting_id = meeting;
+  record.body = R"({"source":"desktop","platform":"teams","title":"Weekly sync","language":"en",)"
+                R"("started_at":"2025-01-06T09:00:00.000Z","ended_at":null})";
+  ASSERT_TRUE(meeting_queue(state, record).has_value());
+  MeetingOp lines;
+  lines.kind = MeetingOp::Kind::Lines;
+  lines.meeting_id = meeting;
+  for (int i = 0; i < count; ++i) {
+    char id[37];
+    std::snprintf(id, sizeof id, "0190a5b0-0001-7000-8000-%012x", i);
+    lines.lines.push_back(LineIn{id, R"({"id":")" + std::string(id) + R"(","seq":)" + std::to_string(i) +
+                                         R"(,"speaker":"Ana","text":"line )" + std::to_string(i) +
+                                         R"(","started_at":"2025-01-06T09:00:01.000Z","ended_at":"2025-01-06T09:00:02.000Z"})"});
+  }
+  ASSERT_TRUE(meeting_queue(state, lines).has_value());
+}
+
 // Meeting writes that an earlier run queued for the account and could not deliver: once the user signs in, the
 // owner claim keeps them and the meeting upload delivers them, the record before its lines; the tray's "Meeting
 // capture" shows the meeting window, which the start made hidden.
@@ -210,32 +239,8 @@ TEST_F(ProgramTest, MeetingWritesLeftByAnEarlierRunReachTheServiceOnceTheUserSig
   ASSERT_TRUE(tray.ok());
   const std::string user = service.sign_in("ada@example.com").user_id;
   const std::string meeting = "0190a5b0-0000-7000-8000-00000000beef";
-  {
-    auto store = open_meeting_store(home.data_dir());
-    ASSERT_TRUE(store.has_value()) << store.error().text();
-    MeetingState state(*store, settings::MeetingWatch{}, CaptionSender());
-    {
-      auto db = state.store->lock();
-      ASSERT_TRUE(claim_meeting_ops(*db, user).has_value());
-    }
-    *state.signed_in_user.lock() = user;
-    MeetingOp record;
-    record.kind = MeetingOp::Kind::Meeting;
-    record.meeting_id = meeting;
-    record.body = R"({"source":"desktop","platform":"teams","title":"Weekly sync","language":"en",)"
-                  R"("started_at":"2025-01-06T09:00:00.000Z","ended_at":null})";
-    ASSERT_TRUE(meeting_queue(state, record).has_value());
-    MeetingOp lines;
-    lines.kind = MeetingOp::Kind::Lines;
-    lines.meeting_id = meeting;
-    for (int i = 0; i < 3; ++i) {
-      const std::string id = "0190a5b0-0001-7000-8000-00000000000" + std::to_string(i);
-      lines.lines.push_back(LineIn{id, R"({"id":")" + id + R"(","seq":)" + std::to_string(i) +
-                                           R"(,"speaker":"Ana","text":"line )" + std::to_string(i) +
-                                           R"(","started_at":"2025-01-06T09:00:01.000Z","ended_at":"2025-01-06T09:00:02.000Z"})"});
-    }
-    ASSERT_TRUE(meeting_queue(state, lines).has_value());
-  }
+  queue_earlier_meeting(home, user, meeting, 3);
+  if (HasFatalFailure()) return;
 
   Program program(home, service.base_url());
   ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
@@ -303,32 +308,8 @@ TEST_F(ProgramTest, AFailingServiceHearsFromTheProgramRarelyAndGetsEverythingOnc
     ASSERT_TRUE(ids.has_value());
     seeded = *ids;
   }
-  {
-    auto store = open_meeting_store(home.data_dir());
-    ASSERT_TRUE(store.has_value()) << store.error().text();
-    MeetingState state(*store, settings::MeetingWatch{}, CaptionSender());
-    {
-      auto db = state.store->lock();
-      ASSERT_TRUE(claim_meeting_ops(*db, user).has_value());
-    }
-    *state.signed_in_user.lock() = user;
-    MeetingOp record;
-    record.kind = MeetingOp::Kind::Meeting;
-    record.meeting_id = meeting;
-    record.body = R"({"source":"desktop","platform":"zoom","language":"en","started_at":"2025-01-06T09:00:00.000Z"})";
-    ASSERT_TRUE(meeting_queue(state, record).has_value());
-    MeetingOp lines;
-    lines.kind = MeetingOp::Kind::Lines;
-    lines.meeting_id = meeting;
-    for (int i = 0; i < 300; ++i) {
-      char id[37];
-      std::snprintf(id, sizeof id, "0190a5b0-0002-7000-8000-%012x", i);
-      lines.lines.push_back(LineIn{id, R"({"id":")" + std::string(id) + R"(","seq":)" + std::to_string(i) +
-                                           R"(,"speaker":"Ana","text":"words","started_at":"2025-01-06T09:00:01.000Z",)"
-                                           R"("ended_at":"2025-01-06T09:00:02.000Z"})"});
-    }
-    ASSERT_TRUE(meeting_queue(state, lines).has_value());
-  }
+  queue_earlier_meeting(home, user, meeting, 300);
+  if (HasFatalFailure()) return;
   service.script(R"([{"match":{"method":"POST","path":"/v1/events"},"status":413,"times":2},
                      {"match":{"method":"POST","path":"/v1/events"},"status":200,"body":"{\"results\":","times":1},
                      {"match":{"method":"PUT","path":"/v1/meetings/:id"},"status":503,"times":1,
