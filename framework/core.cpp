@@ -222,10 +222,10 @@ void Core::on_page_message(const std::string& label, const MessageSource& source
   }
   // Over the bound the text is not parsed at all: a page could otherwise hold every window for seconds and the
   // process at gigabytes with one call.
-  const bool oversized = text.size() > kMaxPageMessageBytes;
-  auto parsed = oversized ? quv::json::Result<Json>(quv::unexpected(quv::json::Error{
-                                quv::json::ErrorKind::Syntax, "over " + std::to_string(kMaxPageMessageBytes) + " bytes"}))
-                          : quv::json::parse(text);
+  const quv::json::Error oversized{quv::json::ErrorKind::Syntax,
+                                    "over " + std::to_string(kMaxPageMessageBytes) + " bytes"};
+  auto parsed = text.size() > kMaxPageMessageBytes ? quv::json::Result<Json>(quv::unexpected(oversized))
+                                                   : quv::json::parse(text);
   if (!parsed || !parsed->is_object()) {
     const std::string reason = parsed ? std::string("not an object") : parsed.error().message;
     // A call whose key and id can still be made out is answered with a refusal, so its promise settles.

@@ -10,7 +10,9 @@ namespace {
 
 int64_t saturating_add(int64_t a, int64_t b) {
   int64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  if (__builtin_add_overflow(a, b, &sum)) {
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  }
   return sum;
 }
 
@@ -41,7 +43,9 @@ void Backoff::fail(const Clock& clock, double r, std::optional<int64_t> retry_af
 std::optional<int64_t> Backoff::left_ms(const Clock& clock) const {
   if (!retry) return std::nullopt;
   int64_t left = 0;
-  if (__builtin_sub_overflow(retry->steady_ms, clock.monotonic_ms(), &left)) return retry->steady_ms > 0 ? std::numeric_limits<int64_t>::max() : 0;
+  if (__builtin_sub_overflow(retry->steady_ms, clock.monotonic_ms(), &left)) {
+    return retry->steady_ms > 0 ? std::numeric_limits<int64_t>::max() : 0;
+  }
   return std::max<int64_t>(left, 0);
 }
 

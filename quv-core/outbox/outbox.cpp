@@ -121,7 +121,9 @@ Expected<Outbox, OutboxOpenError> open_outbox(const std::filesystem::path& data_
                                               std::shared_ptr<RandomSource> random) {
   // SQLite gives the write-ahead log and its index the mode of the database file: all three stay owner-only, also
   // when an earlier build left them (and the folder) readable by others.
-  if (auto error = files::prepare_private_database(data_dir, kOutboxFileName)) return unexpected(OutboxOpenError{error});
+  if (auto error = files::prepare_private_database(data_dir, kOutboxFileName)) {
+    return unexpected(OutboxOpenError{error});
+  }
   auto connection = sqlite::Database::open((data_dir / kOutboxFileName).string(), sqlite::OpenMode::ReadWriteCreate);
   if (!connection) return unexpected(OutboxOpenError{sqlite_failure(connection.error())});
   auto outbox = open_connection(std::move(*connection), std::move(clock), std::move(random));
