@@ -138,7 +138,8 @@ TEST_F(HostileCommandsTest, AMessageTooDeepOrTooLargeToReadIsRefusedWithALogLine
       {"over the bound", {{"value", huge}}, "over 16777216 bytes"},
   };
   for (const auto& c : cases) {
-    const std::string refusal = error_value(main->call("echo", c.args)).get<std::string>();
+    // Writing and reading 16 MiB takes seconds on a loaded machine.
+    const std::string refusal = error_value(main->call("echo", c.args, std::chrono::seconds(60))).get<std::string>();
     EXPECT_THAT(refusal, ::testing::StartsWith("Command echo refused: its message cannot be read (")) << c.what;
     EXPECT_THAT(refusal, HasSubstr(c.reason)) << c.what;
   }
