@@ -7,6 +7,10 @@ installRenderHook();
 // Lets React's act() flush renders and effects in tests that use a DOM.
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
+// jsdom lays nothing out, so there is nothing to scroll; its own scrollTo only reports that it is missing, once per
+// navigation the router restores, and that line would drown a real warning.
+if (typeof window !== "undefined") window.scrollTo = () => {};
+
 // A screen's lazy module, a failed request or a late act() warning may still log after a file's last test; letting
 // it out before the file ends keeps that line from reaching the runner while the file's worker closes, which fails
 // the whole run. The timer is the real one, taken before a test can swap in fake timers and leave them in place.
