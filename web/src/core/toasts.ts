@@ -112,7 +112,11 @@ export function createToastStore(timers: Timers): ToastStore {
   };
 }
 
-export type UndoToastInput = Pick<ToastInput, "tone" | "text"> & { durationMs?: number | undefined };
+export type UndoToastInput = Pick<ToastInput, "tone" | "text"> & {
+  durationMs?: number | undefined;
+  /** What else the toast offers, after its Undo. */
+  more?: ToastAction[] | undefined;
+};
 
 /**
  * Tells what an action did. With an undo the toast carries "Undo" for the undo time (the toast region and the
@@ -120,10 +124,11 @@ export type UndoToastInput = Pick<ToastInput, "tone" | "text"> & { durationMs?: 
  * its own time.
  */
 export function undoToast(toasts: ToastStore, toast: UndoToastInput, undo?: () => unknown): string {
+  const { more = [], ...shown } = toast;
   return toasts.push({
-    ...toast,
+    ...shown,
     durationMs: toast.durationMs ?? (undo ? VOICE_LIMITS.UNDO_TOAST_MS : TIMING.NOTICE_TOAST_MS),
-    actions: undo ? [{ label: "Undo", onSelect: () => void undo() }] : [],
+    actions: [...(undo ? [{ label: "Undo", onSelect: () => void undo() }] : []), ...more],
   });
 }
 

@@ -9,7 +9,7 @@ import { typeLabel } from "../../lib/labels.ts";
 import { clockTime } from "../../lib/time.ts";
 import { isBlockType } from "../../lib/vocabulary.ts";
 import { useJournalRecorder } from "../../services/journal/hooks.ts";
-import { awayTitle, type Closing } from "../../services/today/closing.ts";
+import { awayKept, awayTitle, type Closing } from "../../services/today/closing.ts";
 import { type TodayQueue } from "../../services/today/queue-hook.ts";
 import { durationText, type NextItem } from "./model.ts";
 import { type TodayData, shortClock } from "./data.tsx";
@@ -116,6 +116,7 @@ function ClosingCardView({ data, closing, onSayPage }: { data: TodayData; closin
   switch (card.kind) {
     case "away":
       title = awayTitle(card.away);
+      context = awayKept(card.away);
       actions = (
         <>
           <Button size="sm" variant="primary" onClick={() => void closing.answerAway(true)}>

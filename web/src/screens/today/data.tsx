@@ -1,5 +1,6 @@
 // Today's data: the day, the now model, the questions and the closing flow as one object both layouts read, the
 // report that the day was seen, and the lines of words both layouts share.
+import { useNavigate } from "@tanstack/react-router";
 import { useEffect, useMemo } from "react";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore, useTimeZone } from "../../core/context.tsx";
@@ -58,6 +59,7 @@ function useSeenReport(ready: boolean, day: string) {
 export function useToday() {
   const core = useAppCore();
   const zone = useTimeZone();
+  const navigate = useNavigate();
   const model = useNow();
   const now = model.now;
   const today = dayOf(now, zone);
@@ -77,6 +79,7 @@ export function useToday() {
     closedToday,
     closeSeen: queue.closeSeen,
     rhythm: rhythm.data ?? null,
+    seeDay: (filled) => void navigate({ to: `/day/${filled}` } as never),
   });
   const meetings = useMeetingsAhead(today, zone);
   const days = useMemo(() => [today, tomorrow], [today, tomorrow]);

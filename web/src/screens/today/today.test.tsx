@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { createMemoryHistory, createRootRoute, createRoute, createRouter, Outlet, RouterProvider, useSearch } from "@tanstack/react-router";
+import { createMemoryHistory, createRootRoute, createRoute, createRouter, Outlet, RouterProvider, useParams, useSearch } from "@tanstack/react-router";
 import { fireEvent } from "@testing-library/react";
 import { act } from "react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
@@ -27,6 +27,9 @@ function Routed() {
   const pages: Record<string, () => React.ReactNode> = {
     "/today": TodayScreen,
     "/timeline": () => <p>timeline page</p>,
+    "/day/$day": function Day() {
+      return <p>day page {JSON.stringify(useParams({ strict: false }))}</p>;
+    },
     "/journal": function Journal() {
       return <p>journal page {JSON.stringify(useSearch({ strict: false }))}</p>;
     },
@@ -59,6 +62,8 @@ interface MountOptions {
   located?: boolean;
   /** Catalogue rows by kind ("projects", "people", "life_areas"). */
   catalogue?: Record<string, Record<string, unknown>[]>;
+  /** Quiet days the service reports. */
+  away?: Record<string, unknown>;
 }
 
 async function mount(options: MountOptions = {}) {
@@ -82,6 +87,18 @@ async function mount(options: MountOptions = {}) {
       for (const entry of options.plans ?? []) service.account().planItems.set(String(entry.id).toLowerCase(), planItem(entry) as PlanItem);
       service.on("weatherNow", () => ({ json: { weather: { condition: "rain", temp_c: 26.6, at: at("06:00"), credit: "Weather by the test" } } }));
       for (const [kind, rows] of Object.entries(options.catalogue ?? {})) service.account().catalogue.set(kind, new Map(rows.map((row) => [String(row.id), row])));
+      if (options.away) {
+        let away: Record<string, unknown> | null = options.away;
+        service.on("away", () => ({ json: { away } }));
+        service.on("answerAway", (request) => {
+          away = null;
+          return { status: 201, json: request.body };
+        });
+        service.on("undoAway", () => {
+          away = options.away!;
+          return { status: 204 };
+        });
+      }
       if (options.paused) (service.account().settings as { tracking: unknown }).tracking = { paused: true, changed_at: at("06:00") };
     },
   );
@@ -188,6 +205,26 @@ describe("the Today screen", () => {
     await until(() => expect(stack.service.requestsOf("patchRhythm").map((request) => request.body)).toContainEqual({ page_later: "2026-03-02" }));
     await until(() => expect(text()).not.toContain("Write today's page"));
     expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toContain("Not tonight. Your journal is there when you want it.");
+  });
+
+  it("names quiet days and what the devices kept; Fill them in offers Undo and See them, which opens the first day", async () => {
+    const away = { from: "2026-02-26", to: "2026-02-28", days: 3, kept: { work_ms: 9_000_000, meetings: 2, moves: 0, stretches: 9 } };
+    const stack = await mount({ away, blocks: [block({ id: v7(1), title: "Deck", start_at: at("05:00"), end_at: at("06:00") })] });
+    const dock = () => document.querySelector('[aria-label="QUV needs you"]')?.textContent ?? "";
+    await until(() => expect(dock()).toContain("Thu 26 Feb to Sat 28 Feb are quiet."));
+    expect(dock()).toContain("Your phone and laptop kept some of it: 2 h 30 m of work, 2 meetings and 9 stretches.");
+    await act(async () => [...document.querySelectorAll("button")].find((entry) => entry.textContent === "Fill them in")!.click());
+    await until(() => expect(stack.service.requestsOf("answerAway").map((request) => request.body)).toEqual([{ from: "2026-02-26", to: "2026-02-28", answer: "fill" }]));
+    const toast = await until(() => {
+      const found = stack.core.toasts.getState().toasts.find((entry) => entry.text === "3 days filled in, in pencil. Check them any time.");
+      if (!found) throw new Error("no toast yet");
+      return found;
+    });
+    expect(toast.actions.map((action) => action.label)).toEqual(["Undo", "See them"]);
+    await until(() => expect(dock()).not.toContain("are quiet."));
+    await act(async () => toast.actions[1]!.onSelect());
+    await until(() => expect(text()).toContain('day page {"day":"2026-02-26"}'));
+    expect(stack.service.requestsOf("undoAway")).toEqual([]);
   });
 
   it.each([

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Rhythm } from "../../client/schemas/account.ts";
 import { at } from "../../testing/fixtures/records.ts";
-import { awayTitle, closingCard, draftContext, offerDue, type ClosingInputs, type Draft } from "./closing.ts";
+import { awayKept, awayTitle, closingCard, draftContext, offerDue, type ClosingInputs, type Draft } from "./closing.ts";
 
 const rhythm = (fields: Partial<Rhythm> = {}): Rhythm => ({
   checkins: { mode: "live", times: ["09:00", "13:00", "19:00"], by: "default" },
@@ -70,5 +70,14 @@ describe("the closing card", () => {
     expect(draftContext(withCalendar, Date.parse(at("06:00")), "UTC")).toBe("Gym 7:00 AM, Deep work 9:00 AM, Standup 7:00 AM, in pencil, from your calendar and your usual.");
     expect(awayTitle(away)).toBe("Thu 26 Feb to Sat 28 Feb are quiet.");
     expect(awayTitle({ ...away, to: "2026-02-27", days: 2 })).toBe("Thu 26 Feb and Fri 27 Feb are quiet.");
+  });
+
+  it.each([
+    ["nothing kept says nothing", { work_ms: 0, meetings: 0, moves: 0, stretches: 0 }, null],
+    ["under a minute of work is not worth a word", { work_ms: 59_000, meetings: 0, moves: 0, stretches: 1 }, "Your phone and laptop kept some of it: 1 stretch."],
+    ["each kind that was kept, in words", { work_ms: 5_400_000, meetings: 2, moves: 1, stretches: 14 }, "Your phone and laptop kept some of it: 1 h 30 m of work, 2 meetings, 1 move and 14 stretches."],
+    ["whole hours read as hours", { work_ms: 7_200_000, meetings: 1, moves: 0, stretches: 0 }, "Your phone and laptop kept some of it: 2 h of work and 1 meeting."],
+  ] as const)("what the devices kept while away: %s", (_name, kept, line) => {
+    expect(awayKept({ ...away, kept })).toBe(line);
   });
 });

@@ -6,8 +6,9 @@ import { useCallback, useEffect, useRef } from "react";
 import { uuidv7 } from "../../client/ids.ts";
 import type { Rhythm } from "../../client/schemas/account.ts";
 import { useAppCore, useSession } from "../../core/context.tsx";
-import { undoToast } from "../../core/toasts.ts";
-import { addDays, clockTime, shortDayLabel } from "../../lib/time.ts";
+import { undoToast, type ToastAction } from "../../core/toasts.ts";
+import { nameList } from "../../lib/labels.ts";
+import { addDays, clockTime, hoursDuration, shortDayLabel } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { RHYTHM_KEY } from "./queue-hook.ts";
 
@@ -114,6 +115,20 @@ export function awayTitle(away: Away): string {
   return away.days === 2 ? `${from} and ${to} are quiet.` : `${from} to ${to} are quiet.`;
 }
 
+const some = (count: number, one: string, many: string) => (count > 0 ? [`${count} ${count === 1 ? one : many}`] : []);
+
+/** What the devices held on to while the days were quiet, or null when they kept nothing. */
+export function awayKept(away: Away): string | null {
+  const { work_ms, meetings, moves, stretches } = away.kept;
+  const parts = [
+    ...(work_ms >= 60_000 ? [`${hoursDuration(work_ms)} of work`] : []),
+    ...some(meetings, "meeting", "meetings"),
+    ...some(moves, "move", "moves"),
+    ...some(stretches, "stretch", "stretches"),
+  ];
+  return parts.length > 0 ? `Your phone and laptop kept some of it: ${nameList(parts)}.` : null;
+}
+
 export interface ClosingHookInputs {
   today: string;
   minute: number;
@@ -123,6 +138,8 @@ export interface ClosingHookInputs {
   closedToday: boolean;
   closeSeen: number;
   rhythm: Rhythm | null;
+  /** Opens the first of the days just filled in. */
+  seeDay(day: string): void;
 }
 
 export function useClosing(inputs: ClosingHookInputs) {
@@ -160,8 +177,8 @@ export function useClosing(inputs: ClosingHookInputs) {
     [core],
   );
   const info = (text: string) => core.toasts.push({ tone: "info", text, durationMs: TIMING.NOTICE_TOAST_MS });
-  const withUndo = (text: string, undo: () => Promise<void>) =>
-    undoToast(core.toasts, { tone: "success", text }, () =>
+  const withUndo = (text: string, undo: () => Promise<void>, more?: ToastAction[]) =>
+    undoToast(core.toasts, { tone: "success", text, more }, () =>
       undo().then(
         () => info("Undone."),
         () => core.toasts.push({ tone: "danger", text: "That couldn't be undone.", durationMs: TIMING.NOTICE_TOAST_MS }),
@@ -213,11 +230,12 @@ export function useClosing(inputs: ClosingHookInputs) {
       await core.api.answerAway({ from: current.from, to: current.to, answer: fill ? "fill" : "skip" });
       core.queryClient.setQueryData(["today", "away"], null);
       if (fill) {
-        const text = `${current.days} days filled in, in pencil. Check them any time.`;
-        withUndo(text, async () => {
+        const text = `${current.days} ${current.days === 1 ? "day" : "days"} filled in, in pencil. Check them any time.`;
+        const undo = async () => {
           await core.api.undoAway(current.from);
           void away.refetch();
-        });
+        };
+        withUndo(text, undo, [{ label: "See them", onSelect: () => inputs.seeDay(current.from) }]);
       } else {
         info(`Skipped ${shortDayLabel(current.from)} to ${shortDayLabel(current.to)}. They stay as they are.`);
       }
