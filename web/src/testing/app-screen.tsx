@@ -12,8 +12,6 @@ export async function showApp(
   path: string,
   { now, timers, setUp = () => {}, history }: { now: number; timers?: unknown; setUp?: (stack: CoreStack) => void; history?: RouterHistory },
 ): Promise<CoreStack> {
-  // The router restores the scroll position on every navigation; jsdom draws nothing and only says it cannot scroll.
-  window.scrollTo = () => {};
   const stack = createCoreStack({ platform: { clock: { now: () => now }, ...(timers ? { timers } : {}) }, now: () => now });
   setUp(stack);
   const container = document.createElement("div");

@@ -58,6 +58,37 @@ describe("the You pages", () => {
     await waitFor(() => expect(service.requestsOf("unforget").map((request) => request.path)).toEqual([`/v1/you/knows/forgotten/${uuid(3)}/restore`]));
   });
 
+  it("answers a question about you in place, the example too, and a failure offers to ask again", async () => {
+    const history = createMemoryHistory({ initialEntries: ["/you"] });
+    const { service } = await showApp("/you", {
+      now: Date.now(),
+      history,
+      setUp: ({ service }) =>
+        service.answer(
+          "ask",
+          { json: { ask: { id: uuid(7), sentence: "You slept 40 minutes more than last month.", kind: null, can_tell: true, refs: [], found: [] } } },
+          { status: 503, json: { error: "unavailable", message: "Down." } },
+          { json: { ask: { id: uuid(8), sentence: "Down 2 kg since March.", kind: "measure", can_tell: true, refs: [], found: [] } } },
+        ),
+    });
+    const field = await waitFor(() => document.querySelector<HTMLInputElement>('input[aria-label="Ask about you"]') ?? Promise.reject(new Error("no field")));
+    await typeInto(field, "How have I changed this month?");
+    await act(async () => field.form!.requestSubmit());
+    await waitFor(() => expect(text()).toContain("You slept 40 minutes more than last month."));
+    expect(history.location.pathname).toBe("/you");
+    expect(service.requestsOf("ask").map((request) => (request.body as { q: string }).q)).toEqual(["How have I changed this month?"]);
+
+    await typeInto(field, "");
+    await act(async () => buttonNamed("Close the answer")!.click());
+    await waitFor(() => expect(buttonNamed("“How’s my weight going?”")).toBeTruthy());
+    await act(async () => buttonNamed("“How’s my weight going?”")!.click());
+    await waitFor(() => expect(text()).toContain("QUV couldn't answer that just now. Try again."));
+    await act(async () => buttonNamed("Try again")!.click());
+    await waitFor(() => expect(text()).toContain("Down 2 kg since March."));
+    expect(service.requestsOf("ask").map((request) => (request.body as { q: string }).q)).toEqual(["How have I changed this month?", "How’s my weight going?", "How’s my weight going?"]);
+    expect(history.location.pathname).toBe("/you");
+  });
+
   it("removes a goal with an undo that restores it, and offers a new one while fewer than three exist", async () => {
     const goals = [
       { id: uuid(4), words: "Run twice a week", measure: "running", unit: "km", this_week: { count: 2, amount: 9 }, last_week: { count: 1, amount: 0 } },
