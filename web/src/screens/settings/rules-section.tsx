@@ -4,7 +4,7 @@ import { useEffect, useMemo, useState } from "react";
 import type { Rule } from "../../client/schemas/catalogue.ts";
 import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import type { AppCore } from "../../core/app-core.ts";
-import { useCatalog } from "../../core/day-data.ts";
+import { useCatalog, useDay } from "../../core/day-data.ts";
 import { removeAfterUndo } from "../../core/toasts.ts";
 import { Button } from "../../kit/button.tsx";
 import { ChipButton } from "../../kit/chips.tsx";
@@ -12,6 +12,7 @@ import { TextField } from "../../kit/fields.tsx";
 import { SayChangeButton } from "../../kit/log-entry.tsx";
 import { Sheet, SheetFooter } from "../../kit/sheet.tsx";
 import { queryKeys } from "../../lib/query-keys.ts";
+import { dayOf } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { relations } from "../../lib/vocabulary.ts";
 import { useRules } from "../../services/settings/hooks.ts";
@@ -23,7 +24,7 @@ import {
   isGone,
   isOffline,
   KIND_LABELS,
-  KNOWN_APPS,
+  knownApps,
   matchKindOf,
   orderedRules,
   previewChanges,
@@ -172,7 +173,9 @@ function RuleEditor({ rule, rules, onClose }: { rule: Rule | null; rules: readon
   const [saving, setSaving] = useState(false);
   const editing = rule?.id ?? null;
   const preview = usePreview(draft, editing);
-  const knownApps = useMemo(() => [...KNOWN_APPS, ...rules.flatMap((entry) => (typeof entry.match.app === "string" ? [entry.match.app] : []))], [rules]);
+  const zone = useTimeZone();
+  const today = useDay(dayOf(core.now(), zone), zone).view.layers;
+  const apps = useMemo(() => knownApps(rules, today), [rules, today]);
   const forProject = draft.effect !== null && "project_id" in draft.effect;
   const built = ruleFromDraft(draft);
   const effectWords = draft.effect ? effectName(draft.effect, names) : "Choose";
@@ -180,7 +183,7 @@ function RuleEditor({ rule, rules, onClose }: { rule: Rule | null; rules: readon
   const others = Object.entries(draft.others).filter(([key]) => key === "app" || key === "domain" || key === "keyword");
   const activeProjects = catalog.projects.filter((project) => !project.archived).slice(0, 8);
 
-  const typed = (text: string) => setDraft((before) => ({ ...before, text, kind: kindChosen ? before.kind : matchKindOf(text, knownApps) }));
+  const typed = (text: string) => setDraft((before) => ({ ...before, text, kind: kindChosen ? before.kind : matchKindOf(text, apps) }));
   const choose = (effect: RuleDraft["effect"]) => {
     setDraft((before) => ({ ...before, effect }));
     setChoosingEffect(false);

@@ -5,7 +5,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
-import { device, group, lifeArea, place, project, rule, uuid } from "../../testing/fixtures/records.ts";
+import { device, group, layer, lifeArea, place, project, rule, uuid } from "../../testing/fixtures/records.ts";
 import { mountWithCore, typeInto, unmountWithCore } from "../../testing/mounted.tsx";
 import { useAppCore } from "../../core/context.tsx";
 import { ToastRegion } from "../../kit/toast-region.tsx";
@@ -411,6 +411,26 @@ describe("rules", () => {
     await waitFor(() => expect(text()).toContain("In Slack → Distracted"));
     expect(text()).toContain("Undone.");
     expect(stack.service.requestsOf("deleteRule")).toEqual([]);
+  });
+
+  it("reads an app seen on today's timeline, or named by a rule, as an app; an unknown name as a word", async () => {
+    const now = Date.now();
+    await show("/settings/rules", ({ service }) => {
+      service.on("rules", () => ({ json: { rules: [rule({ match: { app: "Obsidian" } })] } }));
+      const today = layer({ id: uuid(1801), block_id: null, app: "Linear", start_at: new Date(now - 60_000).toISOString(), end_at: new Date(now + 60_000).toISOString() });
+      service.account().layers.set(today.id, today as never);
+    });
+    await waitFor(() => expect(text()).toContain("In Obsidian"));
+    await act(async () => buttonNamed("Add rule")!.click());
+    const field = document.querySelector('input[placeholder="Figma, figma.com or a word"]') as HTMLInputElement;
+    for (const [typed, reads] of [
+      ["linear", "an app"],
+      ["OBSIDIAN", "an app"],
+      ["Jira", "a word in a window title"],
+    ]) {
+      await typeInto(field, typed!);
+      await waitFor(() => expect(text()).toContain(`QUV reads this as ${reads}.`));
+    }
   });
 
   it("shows only the preview of the latest text, and adds the rule to the list", async () => {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Rule } from "../../client/schemas/catalogue.ts";
-import { KNOWN_APPS, matchKindOf, orderedRules, previewChanges, RULE_CHECKS, ruleFromDraft, ruleLine, sameRule, usedText, type RuleDraft } from "./rules.ts";
+import { KNOWN_APPS, knownApps, matchKindOf, orderedRules, previewChanges, RULE_CHECKS, ruleFromDraft, ruleLine, sameRule, usedText, type RuleDraft } from "./rules.ts";
 
 const names = {
   project: (id: string) => ({ p1: "Atlas", p2: "Old launch" })[id],
@@ -29,6 +29,11 @@ describe("labelling rules", () => {
     ["figma.", "keyword"],
   ])("reads %j as a %s", (typed, kind) => {
     expect(matchKindOf(typed, [...KNOWN_APPS, "Linear"])).toBe(kind);
+  });
+
+  it("knows the common apps, today's and the rules', each once", () => {
+    const apps = knownApps([{ match: { app: "Linear" } }, { match: { domain: "x.com" } }], [{ app: "Linear" }, { app: " Obsidian " }, { app: null }, { app: "" }]);
+    expect(apps.slice(KNOWN_APPS.length)).toEqual(["Linear", "Obsidian"]);
   });
 
   it.each([

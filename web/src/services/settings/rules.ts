@@ -38,6 +38,13 @@ export const KNOWN_APPS = [
   "outlook",
 ] as const;
 
+/** The app names a typed text is read against: the common ones, those seen on today's timeline and those of the rules. */
+export function knownApps(rules: readonly Pick<Rule, "match">[], todayLayers: readonly { app: string | null }[]): string[] {
+  const seen = todayLayers.flatMap((layer) => (layer.app?.trim() ? [layer.app.trim()] : []));
+  const ruled = rules.flatMap((rule) => (typeof rule.match.app === "string" ? [rule.match.app] : []));
+  return [...new Set([...KNOWN_APPS, ...seen, ...ruled])];
+}
+
 const HOST = /^[a-z0-9-]+(\.[a-z0-9-]+)+$/i;
 
 /** A host name is a site, a known app's name an app, anything else a word in a window title. */
