@@ -1,5 +1,5 @@
-// Small hooks of the kit: media queries, the narrow window, reduced motion, and things that arrive.
-import { useRef, useSyncExternalStore } from "react";
+// Small hooks of the kit: media queries, the narrow window and reduced motion.
+import { useSyncExternalStore } from "react";
 import { mediaMatches, REDUCED_MOTION_QUERY } from "../lib/motion.ts";
 
 /** Whether the media query matches, following its changes; false where media queries are not available. */
@@ -24,15 +24,4 @@ export function useNarrow(): boolean {
 
 export function useReducedMotion(): boolean {
   return useMedia(REDUCED_MOTION_QUERY);
-}
-
-/**
- * False for the value a component first rendered with, true once a different value has come (and for every value
- * after it): what was there on arrival stays still, what comes later animates in.
- */
-export function useArrived<T>(value: T): boolean {
-  const first = useRef(value);
-  const arrived = useRef(false);
-  if (!arrived.current && !Object.is(value, first.current)) arrived.current = true;
-  return arrived.current;
 }

@@ -8,7 +8,7 @@ import { CategoryChip, Chip, ChipButton, IconTile, KindChip } from "./chips.tsx"
 import { Duration } from "./duration.tsx";
 import { EmptyState } from "./empty-state.tsx";
 import { KeyChip, KeyChips, TextField } from "./fields.tsx";
-import { useArrived, useMedia } from "./hooks.ts";
+import { useMedia } from "./hooks.ts";
 import { BlockGlyph, BrandMark, Glyph, Icon, NavIcon } from "./icons.tsx";
 import { saveFile, DOWNLOAD_URL_LIFE_MS } from "./save-file.ts";
 import { Segmented } from "./segmented.tsx";
@@ -257,17 +257,6 @@ describe("hooks", () => {
     expect(listeners.size).toBe(0);
     vi.stubGlobal("matchMedia", undefined);
     expect(renderHook(() => useMedia("(max-width: 720px)")).result.current).toBe(false);
-  });
-
-  it("tells what arrived after the first render", () => {
-    const { result, rerender } = renderHook(({ value }) => useArrived(value), { initialProps: { value: "a" } });
-    expect(result.current).toBe(false);
-    rerender({ value: "a" });
-    expect(result.current).toBe(false);
-    rerender({ value: "b" });
-    expect(result.current).toBe(true);
-    rerender({ value: "a" });
-    expect(result.current).toBe(true);
   });
 });
 

@@ -95,8 +95,11 @@ function requestsLine(wait: ReturnType<typeof waiting>): string {
 
 const rowPath = (row: PeopleRow) => (row.kind === "person" ? `/people/${row.id}` : row.kind === "group" ? `/people/group/${row.id}` : `/people/shared/${row.id}`);
 
-/** The most rows that wait their turn to come in; those after them come in with the last. */
-const STAGGER_MAX = 12;
+/**
+ * The most rows that wait their turn to come in (a stagger apart); those after them come in with the last, so the
+ * whole list is in within the arrival time below.
+ */
+const STAGGER_MAX = 8;
 
 function Row({ row, now, zone, arrival = null }: { row: PeopleRow; now: number; zone: string; arrival?: number | null }) {
   const word = timeWord(row.at, row.running, now, zone);
