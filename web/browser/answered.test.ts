@@ -1,0 +1,112 @@
+// Answers that show in place, in Chromium on the lived-in day at both sides of the desk width, light and dark: the
+// You page's answer to a question asked there, and Today's card for quiet days away with the toast of days filled in.
+// Each view passes the page-wide checks with no console error; the screenshots go to build/screens/.
+import { mkdirSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import type { Browser, Locator, Page } from "playwright-core";
+import { SEEDED_NOW } from "../src/testing/seeded-day.ts";
+import { pageChecks, type Offender } from "./checks.ts";
+import { collectErrors, launchChromium, preparePageIn, servePage, visit } from "./harness.ts";
+
+const shots = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "build", "screens");
+
+let browser: Browser;
+let server: { url: string; close: () => Promise<void> };
+let page: Page;
+let errors: string[] = [];
+
+beforeAll(async () => {
+  mkdirSync(shots, { recursive: true });
+  [browser, server] = await Promise.all([launchChromium(), servePage(inject("pageDir"))]);
+  const context = await browser.newContext({ timezoneId: "Asia/Kolkata" });
+  await context.clock.setFixedTime(SEEDED_NOW);
+  page = await preparePageIn(context, server.url, inject("fakeHostScript"));
+  // After the fake host's script and before the page's own, so the answers are in place before any screen asks.
+  await page.addInitScript(answerInPage);
+  collectErrors(page, () => errors);
+});
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const views = (["light", "dark"] as const).flatMap((scheme) => [850, 1280].map((width) => ({ scheme, width })));
+
+/** The service's answers for this test: a question answered, and three quiet days before the seeded one. */
+function answerInPage() {
+  type Service = { on(name: string, handler: () => unknown): void };
+  const service = (window as unknown as { __QUV_FAKE_SERVICE__?: Service }).__QUV_FAKE_SERVICE__;
+  if (!service) return;
+  let away: unknown = { from: "2026-02-26", to: "2026-02-28", days: 3, kept: { work_ms: 9_000_000, meetings: 2, moves: 1, stretches: 9 } };
+  service.on("away", () => ({ json: { away } }));
+  service.on("answerAway", () => {
+    away = null;
+    return { status: 201, json: { from: "2026-02-26", to: "2026-02-28", answer: "fill" } };
+  });
+  service.on("ask", () => ({
+    json: { ask: { id: "01890000-0000-7000-8000-000000000001", sentence: "You slept 40 minutes more than last month.", kind: null, can_tell: true, refs: [], found: [] } },
+  }));
+}
+
+const navigate = (to: string) =>
+  page.evaluate((target) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path: target }), to);
+const settled = () => page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => {}))));
+/** Scrolls what holds the element to its end, so the element stands clear of the now bar at the window's foot. */
+async function toEnd(element: Locator) {
+  await element.evaluate((node) => {
+    for (let at: Element | null = node; at; at = at.parentElement) if (at.scrollHeight > at.clientHeight) at.scrollTop = at.scrollHeight;
+    document.scrollingElement?.scrollTo(0, document.scrollingElement.scrollHeight);
+  });
+  await settled();
+}
+
+const nonEmpty = (found: Record<string, Offender[]>) => Object.fromEntries(Object.entries(found).filter(([, offenders]) => offenders.length > 0));
+
+describe.each(views)("answers in place at $width px, $scheme", (view) => {
+  it("You answers a question under its field; Today names the quiet days and what was kept, and offers See them", { timeout: 90_000 }, async () => {
+    errors = [];
+    const problems: Record<string, Record<string, Offender[]>> = {};
+    await page.setViewportSize({ width: view.width, height: 800 });
+    await visit(page, server.url, {
+      scenario: { label: "main", service: { seed: "day" }, stores: { "ui-prefs.json": { "quv.prefs.look": "classic", "quv.prefs.theme": view.scheme } } },
+      colorScheme: view.scheme,
+    });
+    await page.locator('[data-screen="today"]').waitFor();
+    await navigate("/you");
+    await page.locator('#main h1:text-is("You")').waitFor();
+
+    const field = page.getByRole("searchbox", { name: "Ask about you" });
+    await field.fill("How have I changed this month?");
+    await field.press("Enter");
+    const answer = page.getByText("You slept 40 minutes more than last month.");
+    await answer.waitFor();
+    await toEnd(answer);
+    await page.screenshot({ path: path.join(shots, `you-answer-${view.width}-${view.scheme}.png`) });
+    problems.you = nonEmpty(await pageChecks(page));
+    // Answered where it was asked: still on You.
+    await page.locator('#main h1:text-is("You")').waitFor();
+
+    await navigate("/today");
+    const dock = page.locator('[aria-label="QUV needs you"]').filter({ hasText: "are quiet." });
+    await dock.waitFor();
+    expect(await dock.textContent()).toContain("Your phone and laptop kept some of it: 2 h 30 m of work, 2 meetings, 1 move and 9 stretches.");
+    await toEnd(dock);
+
+    await page.screenshot({ path: path.join(shots, `today-away-${view.width}-${view.scheme}.png`) });
+    problems.away = nonEmpty(await pageChecks(page));
+
+    await dock.getByRole("button", { name: "Fill them in" }).click();
+    const toast = page.locator(".toasts").filter({ hasText: "3 days filled in, in pencil. Check them any time." });
+    await toast.getByRole("button", { name: "See them" }).waitFor();
+    await settled();
+    await page.screenshot({ path: path.join(shots, `today-filled-${view.width}-${view.scheme}.png`) });
+    problems.filled = nonEmpty(await pageChecks(page));
+    await toast.getByRole("button", { name: "See them" }).click();
+    await page.locator('#main h1:has-text("26 Feb")').waitFor();
+
+    expect(errors).toEqual([]);
+    expect(Object.fromEntries(Object.entries(problems).filter(([, found]) => Object.keys(found).length > 0))).toEqual({});
+  });
+});
