@@ -208,11 +208,13 @@ function TogetherSection({ link }: { link: Connection }) {
         {items.map((item) => (
           <li key={item.block_id}>
             <Link to={itemPath("blocks", item.block_id, Date.parse(item.start_at), now, zone)} className="pv-item press">
-              {item.title?.trim() || (item.kind === "call" ? "A call" : "A meeting")}
-              <span className="small muted">
-                {" "}
-                · {clockTime(Date.parse(item.start_at), zone)}
-                {item.state !== "confirmed" && PERSON_TEXT.notConfirmed}
+              <span>
+                {item.title?.trim() || (item.kind === "call" ? "A call" : "A meeting")}
+                <span className="small muted">
+                  {" "}
+                  · {clockTime(Date.parse(item.start_at), zone)}
+                  {item.state !== "confirmed" && PERSON_TEXT.notConfirmed}
+                </span>
               </span>
             </Link>
           </li>
@@ -232,11 +234,13 @@ function MeetingsTogether({ personId }: { personId: string }) {
         {meetings.map((meeting) => (
           <li key={meeting.id}>
             <Link to="/meetings/$meetingId" params={{ meetingId: meeting.id }} className="pv-item press">
-              {meeting.title?.trim() || "A meeting"}
-              <span className="small muted">
-                {" "}
-                · {clockTime(Date.parse(meeting.started_at), zone)} ·{" "}
-                {meeting.summary?.trim() || `${meeting.lines} ${meeting.lines === 1 ? "line" : "lines"}`}
+              <span>
+                {meeting.title?.trim() || "A meeting"}
+                <span className="small muted">
+                  {" "}
+                  · {clockTime(Date.parse(meeting.started_at), zone)} ·{" "}
+                  {meeting.summary?.trim() || `${meeting.lines} ${meeting.lines === 1 ? "line" : "lines"}`}
+                </span>
               </span>
             </Link>
           </li>
