@@ -61,7 +61,7 @@ async function open(view: View) {
  * that finds the annual price once and then nothing.
  */
 async function scriptService() {
-  await page.evaluate(() => {
+  await page.evaluate(([work, health, relationships, finance]) => {
     const canvas = document.createElement("canvas");
     canvas.width = 160;
     canvas.height = 90;
@@ -88,6 +88,30 @@ async function scriptService() {
           ? { status: 200, text: "\uFFFD\uFFFD\uFFFD\uFFFD\u0000\u0010JFIF\u0000\u0001", contentType: "image/jpeg" }
           : { status: 200, text: png, contentType: "text/plain" },
     );
+    // The day's and the week's figures as the service would add up the seeded day (it keeps none of its own).
+    const hour = 3_600_000;
+    const day = {
+      areas: [
+        { area_id: work, ms: 3 * hour + 5 * 60_000 },
+        { area_id: health, ms: hour + 10 * 60_000 },
+        { area_id: relationships, ms: 40 * 60_000 },
+        { area_id: finance, ms: 15 * 60_000 },
+      ],
+      focus_ms: 3 * hour + 5 * 60_000 - 30 * 60_000,
+      meeting_ms: 30 * 60_000,
+      phone_ms: 15 * 60_000,
+      journal: [{ date: "2026-03-04", text: "A long morning on the pricing page", word: "Steady" }],
+      counts: [{ item: "coffee", amount: 2, first_at: at("08:00"), last_at: at("11:30"), mg: { lo: 150, hi: 200 } }],
+    };
+    const usual = (ms: number) => ({ ms, usual_ms: ms * 1.4 });
+    const week = {
+      areas: day.areas.map((row) => ({ area_id: row.area_id, ...usual(row.ms * 2) })),
+      so_far: true,
+      usual_weeks: ["2026-02-09", "2026-02-16", "2026-02-23"],
+      journal: day.journal,
+    };
+    service.on("insightsDay", () => ({ status: 200, json: day }));
+    service.on("insightsWeek", () => ({ status: 200, json: week }));
     const found = { id: "0190f3a4-5b6c-7000-8000-00000000f001", source: "log", kind: "said", at: at("10:40"), day: "2026-03-04", text: "the annual price goes to Priya today" };
     let searches = 0;
     service.on("search", (request) => {
@@ -99,7 +123,7 @@ async function scriptService() {
         json: { results: [], total: 0, next_cursor: null, terms: [q.split(" ")[0]], journal: false, since: "2026-01-05T03:00:00.000Z", widen: { time: searches, who: null, project: null, kind: null } },
       };
     });
-  });
+  }, [WORK, HEALTH, uuid(2102), uuid(2103)] as const);
 }
 
 async function navigate(to: string) {
