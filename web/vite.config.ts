@@ -3,6 +3,7 @@ import { defineConfig, type Plugin } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { tokenStylesheet } from "./src/host/styles/tokens.ts";
+import { bundleReport } from "./tools/bundle-report.ts";
 
 const src = fileURLToPath(new URL("./src", import.meta.url));
 const fonts = fileURLToPath(new URL("./node_modules/@fontsource-variable/", import.meta.url));
@@ -19,7 +20,7 @@ function designTokens(): Plugin {
 }
 
 export default defineConfig({
-  plugins: [designTokens(), react(), tailwindcss()],
+  plugins: [designTokens(), react(), tailwindcss(), bundleReport()],
   resolve: {
     alias: [
       { find: /^@fonts\//, replacement: fonts },

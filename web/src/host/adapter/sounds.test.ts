@@ -31,8 +31,8 @@ function fakeContext(state: AudioContextState, resume: () => Promise<void> = asy
 }
 
 describe("the chime player", () => {
-  it("carries a 16-bit mono 44.1 kHz WAV chime of about 0.42 s", () => {
-    const view = new DataView(chimeBytes());
+  it("carries a 16-bit mono 44.1 kHz WAV chime of about 0.42 s", async () => {
+    const view = new DataView(await chimeBytes());
     const text = (at: number) => String.fromCharCode(...new Uint8Array(view.buffer, at, 4));
     expect([text(0), text(8), text(12), text(36)]).toEqual(["RIFF", "WAVE", "fmt ", "data"]);
     expect(view.getUint16(20, true)).toBe(1); // PCM

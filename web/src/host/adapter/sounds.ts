@@ -1,6 +1,6 @@
 // The chime player: one short sound when a log is saved. Audio needs a user gesture to start in a webview, so the
-// context is made and unlocked on the first gesture (prime) and the chime decoded on first need.
-import { chimeDataUrl } from "./chime.ts";
+// context is made and unlocked on the first gesture (prime) and the chime loaded (its own module, kept out of the
+// window's first script) and decoded on first need.
 
 export type SoundCue = "log-saved" | (string & {});
 
@@ -12,7 +12,8 @@ export interface Sounds {
 const resumeWaitMs = 300;
 
 /** The chime's WAV bytes, decoded here: the page's security policy lets fetch reach no data: URL. */
-export function chimeBytes(): ArrayBuffer {
+export async function chimeBytes(): Promise<ArrayBuffer> {
+  const { chimeDataUrl } = await import("./chime.ts");
   const binary = atob(chimeDataUrl.slice(chimeDataUrl.indexOf(",") + 1));
   const bytes = new Uint8Array(binary.length);
   for (let index = 0; index < binary.length; index += 1) bytes[index] = binary.charCodeAt(index);
@@ -28,7 +29,7 @@ export interface SoundsDeps {
 
 export function createSounds(deps: SoundsDeps = {}): Sounds {
   const makeContext = deps.makeContext ?? (() => new AudioContext({ latencyHint: "interactive" }));
-  const loadChime = deps.loadChime ?? (async () => chimeBytes());
+  const loadChime = deps.loadChime ?? chimeBytes;
   const wait = deps.wait ?? ((ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms)));
   let context: AudioContext | null = null;
   let unlocked = false;

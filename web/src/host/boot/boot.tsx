@@ -1,4 +1,5 @@
-// The page's boot, once per page: every window loads the same page and builds what its window kind shows.
+// The page's boot, once per page: every window loads the same page and builds what its window kind shows. Each
+// kind's root is its own module, loaded here once the kind is known, so a window loads only what it shows.
 import { StrictMode, type ReactNode } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { createMemoryHistory } from "@tanstack/react-router";
@@ -12,16 +13,12 @@ import { createTrackingAdapter } from "../adapter/tracking.ts";
 import { isSmallWindow } from "../adapter/windows.ts";
 import { createBrowserSignIn } from "../adapter/browser-sign-in.ts";
 import { applyLook } from "./look.ts";
-import { MainRoot } from "./main-root.tsx";
 import { showOutsideNotice } from "./outside.ts";
 import { createAppCore } from "../../core/app-core.ts";
 import { registerServices } from "../../core/services.ts";
 import { createLogsService } from "../../services/logs/logs-service.ts";
 import { createPlansService } from "../../services/plans/plans-service.ts";
-import { startMeetingCapture } from "../../meeting/capture-host.ts";
-import { MeetingHost } from "../../meeting/meeting-host.tsx";
 import { registerBuildScreens } from "./screens.ts";
-import { SmallWindowRoot } from "./small-window-root.tsx";
 
 const mounted: Root[] = [];
 
@@ -67,7 +64,7 @@ export async function boot(document: Document): Promise<void> {
       browserSignIn: flow,
     });
     const core = createAppCore(adapter);
-    await applyLook(core, document);
+    const [{ MainRoot }] = await Promise.all([import("./main-root.tsx"), applyLook(core, document)]);
     mount(container, <MainRoot core={core} history={history} flow={flow} sessions={sessions} />);
     return;
   }
@@ -78,9 +75,11 @@ export async function boot(document: Document): Promise<void> {
   listenTyped(events.host.sessionChanged, sessionStatusSchema, (status) => sessions.follow(status, Date.now()));
 
   if (info.window === "meeting") {
+    const [{ startMeetingCapture }, { MeetingHost }] = await Promise.all([import("../../meeting/capture-host.ts"), import("../../meeting/meeting-host.tsx")]);
     const controller = await startMeetingCapture(core.api);
     mount(container, <MeetingHost controller={controller} />);
   } else if (isSmallWindow(info.window)) {
+    const { SmallWindowRoot } = await import("./small-window-root.tsx");
     mount(container, <SmallWindowRoot kind={info.window} core={core} container={container} />);
   }
 }

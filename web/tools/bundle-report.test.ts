@@ -1,0 +1,31 @@
+import { describe, expect, it } from "vitest";
+import { windowBytes, type ChunkInfo } from "./bundle-report.ts";
+
+const chunk = (fileName: string, size: number, imports: string[], moduleIds: string[], isEntry = false): ChunkInfo => ({
+  fileName,
+  code: "x".repeat(size),
+  isEntry,
+  imports,
+  moduleIds: moduleIds.map((id) => `/repo/web/${id}`),
+});
+
+describe("the bytes each window loads", () => {
+  const chunks = [
+    chunk("index.js", 100, ["react.js"], ["src/main.tsx"], true),
+    chunk("react.js", 50, [], ["node_modules/react/index.js"]),
+    chunk("root.js", 10, ["react.js", "shell.js"], ["src/root.tsx"]),
+    chunk("shell.js", 20, ["react.js"], ["src/shell.tsx"]),
+    chunk("today.js", 30, ["shell.js"], ["src/screens/today/index.tsx"]),
+    // Loaded later by a dynamic import only: never counted.
+    chunk("settings.js", 400, ["react.js"], ["src/screens/settings/index.tsx"]),
+  ];
+
+  it("counts the entry, the start modules and what they import, each chunk once", () => {
+    const [row] = windowBytes(chunks, { main: ["src/root.tsx", "src/screens/today/index.tsx"] });
+    expect(row).toMatchObject({ kind: "main", bytes: 210, chunks: 5 });
+  });
+
+  it("says which start module no chunk holds", () => {
+    expect(() => windowBytes(chunks, { gone: ["src/gone.tsx"] })).toThrow("no chunk holds src/gone.tsx");
+  });
+});

@@ -1,0 +1,87 @@
+// The bundle report printed at the end of `vite build`: the script each window kind loads before it shows anything
+// (the entry, its root and its first screen, with every chunk they import), in bytes and compressed, beside the
+// whole build's script. It fails nothing; it shows what a change to the split costs each window.
+import { gzipSync } from "node:zlib";
+import type { Plugin } from "vite";
+
+/** The modules a window kind starts from, besides the page's entry: its root and the screen it opens on. */
+export const WINDOW_STARTS: Record<string, readonly string[]> = {
+  "main (Today)": ["src/host/boot/main-root.tsx", "src/screens/today/index.tsx"],
+  "quick-log": ["src/host/boot/small-window-root.tsx", "src/screens/quick-log/index.tsx"],
+  tray: ["src/host/boot/small-window-root.tsx", "src/screens/tray/index.tsx"],
+  capture: ["src/host/boot/small-window-root.tsx", "src/screens/capture/index.tsx"],
+  meeting: ["src/meeting/meeting-host.tsx", "src/meeting/capture-host.ts"],
+};
+
+export interface ChunkInfo {
+  fileName: string;
+  code: string;
+  isEntry: boolean;
+  imports: readonly string[];
+  moduleIds: readonly string[];
+}
+
+export interface WindowBytes {
+  kind: string;
+  bytes: number;
+  gzip: number;
+  chunks: number;
+}
+
+/** Sums, per window kind, the chunks of the entry and of its start modules with everything they import statically. */
+export function windowBytes(chunks: readonly ChunkInfo[], starts: Record<string, readonly string[]> = WINDOW_STARTS): WindowBytes[] {
+  const byName = new Map(chunks.map((chunk) => [chunk.fileName, chunk]));
+  const holding = (module: string) => chunks.find((chunk) => chunk.moduleIds.some((id) => id.endsWith(`/${module}`)));
+  return Object.entries(starts).map(([kind, modules]) => {
+    const seen = new Set<string>();
+    const visit = (chunk: ChunkInfo | undefined) => {
+      if (!chunk || seen.has(chunk.fileName)) return;
+      seen.add(chunk.fileName);
+      chunk.imports.forEach((name) => visit(byName.get(name)));
+    };
+    chunks.filter((chunk) => chunk.isEntry).forEach(visit);
+    for (const module of modules) {
+      const chunk = holding(module);
+      if (!chunk) throw new Error(`no chunk holds ${module}`);
+      visit(chunk);
+    }
+    const loaded = [...seen].map((name) => byName.get(name)!);
+    return {
+      kind,
+      bytes: loaded.reduce((sum, chunk) => sum + Buffer.byteLength(chunk.code), 0),
+      gzip: loaded.reduce((sum, chunk) => sum + gzipSync(chunk.code).length, 0),
+      chunks: loaded.length,
+    };
+  });
+}
+
+const kb = (bytes: number) => `${(bytes / 1024).toFixed(1)} KB`;
+
+export function reportTable(rows: readonly WindowBytes[], wholeBytes: number): string {
+  const lines = [
+    "script each window loads before it shows anything:",
+    `${"window".padEnd(14)}${"bytes".padStart(12)}${"gzip".padStart(12)}${"chunks".padStart(8)}${"of all".padStart(9)}`,
+    ...rows.map(
+      (row) =>
+        `${row.kind.padEnd(14)}${kb(row.bytes).padStart(12)}${kb(row.gzip).padStart(12)}${String(row.chunks).padStart(8)}${`${Math.round((row.bytes / wholeBytes) * 100)} %`.padStart(9)}`,
+    ),
+    `${"all script".padEnd(14)}${kb(wholeBytes).padStart(12)}`,
+  ];
+  return lines.join("\n");
+}
+
+export function bundleReport(): Plugin {
+  return {
+    name: "quv-bundle-report",
+    apply: "build",
+    generateBundle(_options, bundle) {
+      const chunks: ChunkInfo[] = [];
+      for (const output of Object.values(bundle)) {
+        if (output.type === "chunk") chunks.push({ fileName: output.fileName, code: output.code, isEntry: output.isEntry, imports: output.imports, moduleIds: output.moduleIds });
+      }
+      if (!chunks.some((chunk) => chunk.moduleIds.some((id) => id.endsWith("/src/main.tsx")))) return;
+      const whole = chunks.reduce((sum, chunk) => sum + Buffer.byteLength(chunk.code), 0);
+      this.info(`\n${reportTable(windowBytes(chunks), whole)}`);
+    },
+  };
+}
