@@ -1,36 +1,24 @@
 // Answers that show in place, in Chromium on the lived-in day at both sides of the desk width, light and dark: the
 // You page's answer to a question asked there, and Today's card for quiet days away with the toast of days filled in.
 // Each view passes the page-wide checks with no console error; the screenshots go to build/screens/.
-import { mkdirSync } from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser, Locator, Page } from "playwright-core";
-import { SEEDED_NOW } from "../src/testing/seeded-day.ts";
+import type { Locator, Page } from "playwright-core";
 import { pageChecks, type Offender } from "./checks.ts";
-import { collectErrors, launchChromium, preparePageIn, servePage, visit } from "./harness.ts";
+import { collectErrors, openSeededDay, shotsDir, visit, type SeededBrowser } from "./harness.ts";
 
-const shots = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "build", "screens");
-
-let browser: Browser;
-let server: { url: string; close: () => Promise<void> };
+let opened: SeededBrowser;
 let page: Page;
 let errors: string[] = [];
 
 beforeAll(async () => {
-  mkdirSync(shots, { recursive: true });
-  [browser, server] = await Promise.all([launchChromium(), servePage(inject("pageDir"))]);
-  const context = await browser.newContext({ timezoneId: "Asia/Kolkata" });
-  await context.clock.setFixedTime(SEEDED_NOW);
-  page = await preparePageIn(context, server.url, inject("fakeHostScript"));
+  opened = await openSeededDay(inject("pageDir"), inject("fakeHostScript"));
+  page = opened.page;
   // After the fake host's script and before the page's own, so the answers are in place before any screen asks.
   await page.addInitScript(answerInPage);
   collectErrors(page, () => errors);
 });
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+afterAll(() => opened?.close());
 
 const views = (["light", "dark"] as const).flatMap((scheme) => [850, 1280].map((width) => ({ scheme, width })));
 
@@ -69,13 +57,19 @@ describe.each(views)("answers in place at $width px, $scheme", (view) => {
     errors = [];
     const problems: Record<string, Record<string, Offender[]>> = {};
     await page.setViewportSize({ width: view.width, height: 800 });
-    await visit(page, server.url, {
+    await visit(page, opened.origin, {
       scenario: { label: "main", service: { seed: "day" }, stores: { "ui-prefs.json": { "quv.prefs.look": "classic", "quv.prefs.theme": view.scheme } } },
       colorScheme: view.scheme,
     });
     await page.locator('[data-screen="today"]').waitFor();
     await navigate("/you");
     await page.locator('#main h1:text-is("You")').waitFor();
+    if (view.width >= 900) {
+      // Off Today, the side navigation's foot shows what runs now within the window, however long its lists.
+      const card = await page.locator(".sidenav .nav-now").boundingBox();
+      expect(card).not.toBeNull();
+      expect(card!.y + card!.height).toBeLessThanOrEqual(800);
+    }
 
     const field = page.getByRole("searchbox", { name: "Ask about you" });
     await field.fill("How have I changed this month?");
@@ -83,7 +77,7 @@ describe.each(views)("answers in place at $width px, $scheme", (view) => {
     const answer = page.getByText("You slept 40 minutes more than last month.");
     await answer.waitFor();
     await toEnd(answer);
-    await page.screenshot({ path: path.join(shots, `you-answer-${view.width}-${view.scheme}.png`) });
+    await page.screenshot({ path: path.join(shotsDir, `you-answer-${view.width}-${view.scheme}.png`) });
     problems.you = nonEmpty(await pageChecks(page));
     // Answered where it was asked: still on You.
     await page.locator('#main h1:text-is("You")').waitFor();
@@ -94,14 +88,14 @@ describe.each(views)("answers in place at $width px, $scheme", (view) => {
     expect(await dock.textContent()).toContain("Your phone and laptop kept some of it: 2 h 30 m of work, 2 meetings, 1 move and 9 stretches.");
     await toEnd(dock);
 
-    await page.screenshot({ path: path.join(shots, `today-away-${view.width}-${view.scheme}.png`) });
+    await page.screenshot({ path: path.join(shotsDir, `today-away-${view.width}-${view.scheme}.png`) });
     problems.away = nonEmpty(await pageChecks(page));
 
     await dock.getByRole("button", { name: "Fill them in" }).click();
     const toast = page.locator(".toasts").filter({ hasText: "3 days filled in, in pencil. Check them any time." });
     await toast.getByRole("button", { name: "See them" }).waitFor();
     await settled();
-    await page.screenshot({ path: path.join(shots, `today-filled-${view.width}-${view.scheme}.png`) });
+    await page.screenshot({ path: path.join(shotsDir, `today-filled-${view.width}-${view.scheme}.png`) });
     problems.filled = nonEmpty(await pageChecks(page));
     await toast.getByRole("button", { name: "See them" }).click();
     await page.locator('#main h1:has-text("26 Feb")').waitFor();

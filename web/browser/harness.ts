@@ -1,10 +1,13 @@
 // Serves the built page on the loopback address as the desktop's asset scheme does (every route answers the page)
 // and drives Debian's Chromium against it.
+import { mkdirSync } from "node:fs";
 import { readFile } from "node:fs/promises";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import { SEEDED_NOW } from "../src/testing/seeded-day.ts";
 
 const contentTypes: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -129,4 +132,34 @@ export async function visit(page: Page, origin: string, { scenario, path = "/", 
     sessionStorage.setItem(key, value);
   }, [scenarioKey, JSON.stringify(scenario)] as const);
   await page.goto(origin + path);
+}
+
+/** Where the browser tests write their screenshots, for a person to look at. */
+export const shotsDir = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "build", "screens");
+
+export interface SeededBrowser {
+  origin: string;
+  page: Page;
+  close(): Promise<void>;
+}
+
+/**
+ * Chromium and the built page for a whole test file, with one page in the user's zone on the seeded day's instant, so
+ * every run draws the same day; the screenshot folder is made.
+ */
+export async function openSeededDay(pageDir: string, fakeHostScript: string): Promise<SeededBrowser> {
+  mkdirSync(shotsDir, { recursive: true });
+  const [browser, server] = await Promise.all([launchChromium(), servePage(pageDir)]);
+  const close = async () => {
+    await browser.close();
+    await server.close();
+  };
+  try {
+    const context = await browser.newContext({ timezoneId: "Asia/Kolkata" });
+    await context.clock.setFixedTime(SEEDED_NOW);
+    return { origin: server.url, page: await preparePageIn(context, server.url, fakeHostScript), close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
 }

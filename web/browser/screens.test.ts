@@ -3,35 +3,23 @@
 // box, readable contrast, one h1, underlines only on links in text), the day's drawing keeps its marks apart and off
 // the aside, and every screen of one width starts its title and its content at the same place. The screenshots are
 // written to build/screens/ for a person to look at.
-import { mkdirSync } from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import { SEEDED_AREAS, SEEDED_NOW, SEEDED_PEOPLE } from "../src/testing/seeded-day.ts";
+import type { Page } from "playwright-core";
+import { SEEDED_AREAS, SEEDED_PEOPLE, SEEDED_PROJECTS } from "../src/testing/seeded-day.ts";
 import { frame, overlaps, pageChecks, type Frame, type Offender } from "./checks.ts";
-import { collectErrors, launchChromium, preparePageIn, servePage, visit } from "./harness.ts";
+import { collectErrors, openSeededDay, shotsDir, visit, type SeededBrowser } from "./harness.ts";
 
-const shots = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "build", "screens");
-
-let browser: Browser;
-let server: { url: string; close: () => Promise<void> };
+let opened: SeededBrowser;
 let page: Page;
 let errors: string[] = [];
 
 beforeAll(async () => {
-  mkdirSync(shots, { recursive: true });
-  [browser, server] = await Promise.all([launchChromium(), servePage(inject("pageDir"))]);
-  // The user's zone and the seeded day's instant, so every run draws the same day.
-  const context = await browser.newContext({ timezoneId: "Asia/Kolkata" });
-  await context.clock.setFixedTime(SEEDED_NOW);
-  page = await preparePageIn(context, server.url, inject("fakeHostScript"));
+  opened = await openSeededDay(inject("pageDir"), inject("fakeHostScript"));
+  page = opened.page;
   collectErrors(page, () => errors);
 });
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+afterAll(() => opened?.close());
 
 const looks = ["next", "classic"] as const;
 const schemes = ["light", "dark"] as const;
@@ -58,6 +46,7 @@ const screens = [
   { name: "insights", path: "/areas/insights", ready: '#main h1:text-is("Insights")' },
   { name: "area", path: `/areas/${SEEDED_AREAS[0]!.id}`, ready: "#main .area-page, #main [class*=area-page]" },
   { name: "person", path: `/people/${SEEDED_PEOPLE[0]!.id}`, ready: '#main :is(h1, h2):text-is("Priya Raman")' },
+  { name: "project-page", path: `/page/project/${SEEDED_PROJECTS[0]!.id}`, ready: '#entity-page .pg-hero__name:text-is("Launch")' },
 ];
 
 /** What a view was drawn with: a theme that fixes the sky for the next look, the system's scheme for classic. */
@@ -69,7 +58,7 @@ function scenario(look: (typeof looks)[number], scheme: (typeof schemes)[number]
 /** Opens the view once, at Today: the screens are then reached as the desktop reaches them, by navigating. */
 async function open(view: (typeof views)[number]) {
   await page.setViewportSize({ width: view.width, height: 800 });
-  await visit(page, server.url, { scenario: scenario(view.look, view.scheme), colorScheme: view.scheme, path: "/" });
+  await visit(page, opened.origin, { scenario: scenario(view.look, view.scheme), colorScheme: view.scheme, path: "/" });
   await page.locator('[data-screen="today"], [data-placeholder="today"]').first().waitFor();
 }
 
@@ -88,7 +77,7 @@ async function settle(name: string, ready: string) {
 async function show(screen: (typeof screens)[number], view: (typeof views)[number]) {
   await page.evaluate((path) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path }), screen.path);
   await settle(screen.name, screen.ready);
-  await page.screenshot({ path: path.join(shots, `${screen.name}-${view.width}-${view.look}-${view.scheme}.png`) });
+  await page.screenshot({ path: path.join(shotsDir, `${screen.name}-${view.width}-${view.look}-${view.scheme}.png`) });
 }
 
 /** A block's sheet over the timeline, opened as a user opens it: the guessed review of the morning. */
@@ -96,7 +85,7 @@ async function showBlockSheet(view: (typeof views)[number]) {
   await page.locator('button.tl-piece[aria-label*="Pricing page review"]').first().click();
   await page.getByRole("dialog").locator(".area-row").waitFor();
   await page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => {}))));
-  await page.screenshot({ path: path.join(shots, `block-sheet-${view.width}-${view.look}-${view.scheme}.png`) });
+  await page.screenshot({ path: path.join(shotsDir, `block-sheet-${view.width}-${view.look}-${view.scheme}.png`) });
 }
 
 const nonEmpty = (found: Record<string, Offender[]>) => Object.fromEntries(Object.entries(found).filter(([, offenders]) => offenders.length > 0));
@@ -143,7 +132,7 @@ describe("the desk's day", () => {
     errors = [];
     // A new account: the only piece is the stretch without data since the first device began reporting.
     await page.setViewportSize({ width: 1280, height: 800 });
-    await visit(page, server.url, { scenario: { label: "main", service: {} }, path: "/" });
+    await visit(page, opened.origin, { scenario: { label: "main", service: {} }, path: "/" });
     await page.locator(".tl-desk__item").first().waitFor();
     const unnamed = await page.evaluate(() => {
       const view = document.querySelector(".tl-desk__scroll")!.getBoundingClientRect();

@@ -36,6 +36,7 @@ const nils = person({ id: uuid(2302), name: "Nils Berg", aliases: ["Nils"], rela
 const mom = person({ id: uuid(2303), name: "Mom", relationship: "family", area_id: areaId("relationships") });
 
 export const SEEDED_PEOPLE = [priya, nils, mom];
+export const SEEDED_PROJECTS = [launch, pricing];
 
 let sequence = 0;
 const next = () => v7(3000 + ++sequence);
