@@ -89,6 +89,38 @@ describe("live messages", () => {
   });
 });
 
+describe("a live connection that keeps coming back", () => {
+  afterEach(() => void vi.useRealTimers());
+
+  it("catches up at most once per back-off step, later hellos folding into one", async () => {
+    vi.useFakeTimers({ now: Date.parse(at("10:00")) });
+    stack = createCoreStack();
+    const { core, host, service } = stack;
+    const hellos: number[] = [];
+    core.onLiveMessage((message) => {
+      if (message.type === "hello") hellos.push(Date.now() - Date.parse(at("10:00")));
+    });
+    await loadDay(core, "2026-03-02", "UTC");
+    await vi.waitFor(() => expect(service.requestsOf("changes")).toHaveLength(1));
+
+    // From now on every pull fails, and the connection says it is back every second.
+    service.on("changes", () => ({ status: 503, json: { error: "unavailable", message: "Down." } }));
+    for (let second = 1; second <= 40; second++) {
+      await vi.advanceTimersByTimeAsync(1_000);
+      host.emit("live://state", { state: "live", resync: true });
+    }
+    await vi.advanceTimersByTimeAsync(1_000);
+    // The first hello; the next at once (the pull before it worked); then 15 s and 30 s after each failure.
+    expect(hellos.map((ms) => Math.round(ms / 1_000))).toEqual([0, 1, 16]);
+    expect(service.requestsOf("changes")).toHaveLength(3);
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(hellos.map((ms) => Math.round(ms / 1_000))).toEqual([0, 1, 16, 46]);
+    // The connection stays: nothing is left to catch up on.
+    await vi.advanceTimersByTimeAsync(300_000);
+    expect(service.requestsOf("changes")).toHaveLength(4);
+  });
+});
+
 describe("sign-out", () => {
   it("empties everything of the account, drops its kept edits and deferred sends, then tells the app", async () => {
     const signedOut: string[] = [];

@@ -12,6 +12,7 @@ import type { FetchLike } from "../client/transport.ts";
 import type { VoiceRecorder as PlatformRecorder } from "../host/adapter/recorder.ts";
 import { queryKeys, type QueryKey } from "../lib/query-keys.ts";
 import { createAskOnce, type AskOnce } from "./ask-once.ts";
+import { backoffDelay, createBackedOffQueryCache } from "./backoff.ts";
 import { watchContinueOffer } from "./continue-offer.ts";
 import { createDeferredSends, type DeferredSends, type PageLifecycle } from "./deferred.ts";
 import { createEditService, type EditService } from "./edits.ts";
@@ -109,10 +110,12 @@ export const accountChangeKeys: Record<"catalog" | "settings" | "consent", Query
 };
 
 export function createQueryClient(): QueryClient {
-  // Nothing refetches by itself: live messages and the changes feed say exactly what changed.
+  // Nothing refetches by itself: live messages and the changes feed say exactly what changed. A failed query is
+  // fetched again on mount only once its back-off has passed (the cache does that), never in a loop of remounts.
   return new QueryClient({
+    queryCache: createBackedOffQueryCache(),
     defaultOptions: {
-      queries: { staleTime: Infinity, refetchOnWindowFocus: false, refetchOnReconnect: false, retry: 1 },
+      queries: { staleTime: Infinity, refetchOnWindowFocus: false, refetchOnReconnect: false, retry: 1, retryOnMount: false },
       mutations: { retry: false },
     },
   });
@@ -199,13 +202,15 @@ export function createAppCore<P extends CorePlatform>(platform: P, options: AppC
   let hellos = 0;
   let online = true;
 
-  const pull = async () => {
+  const pull = async (): Promise<boolean> => {
     try {
       if (outbox) await outbox.flush();
       else await editOutbox.flush();
       await changes.pull();
+      return true;
     } catch {
       // the next hello pulls again
+      return false;
     }
   };
 
@@ -223,12 +228,49 @@ export function createAppCore<P extends CorePlatform>(platform: P, options: AppC
     for (const listener of [...listeners]) listener(message);
   };
 
+  // A connection that keeps dropping says hello each time it is back. While the catch-up a hello asks for (the pull,
+  // the account's keys, the listeners) keeps failing, the next runs only after a back-off step that grows with each
+  // failure, and hellos in between fold into one that runs when the step ends. After a catch-up that worked, and for
+  // the first hello of a feed, the next runs at once.
+  let resyncFailures = 0;
+  let resyncAt = 0;
+  let heldHello: LiveMessage | null = null;
+  let helloTimer: unknown = null;
+
+  const resync = (message: LiveMessage) => {
+    resyncAt = Number.POSITIVE_INFINITY;
+    void pull().then((pulled) => {
+      resyncFailures = pulled ? 0 : resyncFailures + 1;
+      resyncAt = clock.now() + backoffDelay(resyncFailures);
+      if (heldHello) holdHello(heldHello);
+    });
+    dispatch(message);
+  };
+
+  const holdHello = (message: LiveMessage) => {
+    heldHello = message;
+    if (helloTimer !== null || resyncAt === Number.POSITIVE_INFINITY) return;
+    helloTimer = timers.setTimeout(() => {
+      helloTimer = null;
+      const held = heldHello;
+      heldHello = null;
+      if (held && stopLive) resync(held);
+    }, Math.max(0, resyncAt - clock.now()));
+  };
+
+  const onHello = (message: LiveMessage) => {
+    if (hellos === 0 || (clock.now() >= resyncAt && !heldHello)) resync(message);
+    else holdHello(message);
+  };
+
   const startLive = () => {
     if (!cursorAdopted || stopLive) return;
     hellos = 0;
+    resyncFailures = 0;
+    resyncAt = 0;
     stopLive = platform.live.subscribe((message) => {
-      if (message.type === "hello") void pull();
-      else if (message.type === "timeline_changed") changes.notify(message.cursor);
+      if (message.type === "hello") return onHello(message);
+      if (message.type === "timeline_changed") changes.notify(message.cursor);
       dispatch(message);
     });
   };
@@ -236,6 +278,9 @@ export function createAppCore<P extends CorePlatform>(platform: P, options: AppC
   const endLive = () => {
     stopLive?.();
     stopLive = null;
+    if (helloTimer !== null) timers.clearTimeout(helloTimer);
+    helloTimer = null;
+    heldHello = null;
   };
 
   signOut = (reason) => {
