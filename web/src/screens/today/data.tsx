@@ -6,6 +6,7 @@ import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { useComingPlans, useDay, useMeetingsAhead } from "../../core/day-data.ts";
 import { syncStatusLine } from "../../core/sync.ts";
+import { Failed } from "../../kit/page-view.tsx";
 import { useStore } from "../../lib/store.ts";
 import { addDays, clockTime, dayOf, dayRange } from "../../lib/time.ts";
 import { useNow } from "../../services/now.ts";
@@ -98,6 +99,11 @@ export function useToday() {
 }
 
 export type TodayData = ReturnType<typeof useToday>;
+
+/** A day that did not load: the day's own failure with "Try again", in place of the day. */
+export function DayFailed({ data }: { data: TodayData }) {
+  return <Failed text="Something went wrong. Try again." retry={data.day.retry} />;
+}
 
 export function SyncLine() {
   const core = useAppCore();

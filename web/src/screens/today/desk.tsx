@@ -21,7 +21,7 @@ import { greetings as greetingOf } from "../../theme/sky.ts";
 import { quickLogKeys } from "../../shell/navigation.ts";
 import { screen } from "../../shell/routes.tsx";
 import { nowDetail, progressOf, soFarSentence } from "./model.ts";
-import { SyncLine, type TodayData, longDate } from "./data.tsx";
+import { DayFailed, SyncLine, type TodayData, longDate } from "./data.tsx";
 import { NowButtons, NowClock, NowKind, peopleOf } from "./now-parts.tsx";
 import { DayGraphic } from "./day-graphic.tsx";
 import { CardArea, DraftSection } from "./cards.tsx";
@@ -159,6 +159,8 @@ export function DeskToday({ data }: { data: TodayData }) {
             <span key={index} className="skeleton today__row-skeleton" />
           ))}
         </div>
+      ) : data.day.status === "error" ? (
+        <DayFailed data={data} />
       ) : (
         <div className="today__desk">
           <div className="today__band">

@@ -1,12 +1,11 @@
 // Today in a narrow window: one column from the hero down to what comes next.
 import { useNavigate } from "@tanstack/react-router";
-import { Button } from "../../kit/button.tsx";
 import { JournalButton } from "../../kit/journal/journal-button.tsx";
 import { NavIcon } from "../../kit/icons.tsx";
 import { ConsentBlock } from "../../kit/titles.tsx";
 import { clockTime } from "../../lib/time.ts";
 import { soFarSentence } from "./model.ts";
-import { SoFarLine, SyncLine, type TodayData, weekdayOf } from "./data.tsx";
+import { DayFailed, SoFarLine, SyncLine, type TodayData, weekdayOf } from "./data.tsx";
 import { Hero, NowCard } from "./now-parts.tsx";
 import { DayGraphic } from "./day-graphic.tsx";
 import { CardArea, DraftSection, NextSection } from "./cards.tsx";
@@ -34,12 +33,7 @@ export function NarrowToday({ data }: { data: TodayData }) {
         <>
           {!look.aura && data.model.shown && !data.model.paused ? <NowCard model={{ ...data.model, shown: data.model.shown }} zone={zone} /> : <Hero data={data} />}
           {data.day.status === "error" ? (
-            <p className="small">
-              Something went wrong.{" "}
-              <Button size="sm" onClick={data.day.retry}>
-                Try again
-              </Button>
-            </p>
+            <DayFailed data={data} />
           ) : data.firstDay ? (
             <p className="small muted">Your first day. It fills in as you log and as your devices run.</p>
           ) : (

@@ -64,6 +64,8 @@ interface MountOptions {
   catalogue?: Record<string, Record<string, unknown>[]>;
   /** Quiet days the service reports. */
   away?: Record<string, unknown>;
+  /** More scripts for the service. */
+  setUp?: (stack: CoreStack) => void;
 }
 
 async function mount(options: MountOptions = {}) {
@@ -76,7 +78,8 @@ async function mount(options: MountOptions = {}) {
       <Routed />
     </NowOpenerContext.Provider>,
     { now: () => Date.now(), platform: position },
-    ({ service }) => {
+    (stack) => {
+      const { service } = stack;
       if (options.rhythm) {
         const answer = options.rhythm;
         service.on("rhythm", () => ({ json: { rhythm: answer } }));
@@ -100,6 +103,7 @@ async function mount(options: MountOptions = {}) {
         });
       }
       if (options.paused) (service.account().settings as { tracking: unknown }).tracking = { paused: true, changed_at: at("06:00") };
+      options.setUp?.(stack);
     },
   );
 }
@@ -113,6 +117,24 @@ const pointer = (target: Element, type: string, clientY: number) =>
 const key = (name: string) => act(async () => void window.dispatchEvent(new KeyboardEvent("keydown", { key: name, bubbles: true })));
 
 describe("the Today screen", () => {
+  it.each([false, true])("with a day that did not load (desk: %s) shows the failure and Try again in place of the day", async (wide) => {
+    let down = true;
+    const { service } = await mount({
+      wide,
+      setUp: ({ service }) =>
+        service.on("timeline", () => (down ? { status: 503, json: { error: "unavailable", message: "Down for now." } } : { json: { blocks: [], layers: [], cursor: "1" } })),
+    });
+    await waitLong(() => expect(document.querySelector("[role=alert]")?.textContent).toBe("Something went wrong. Try again.Try again"));
+    expect(text()).not.toContain("See the whole day");
+    expect(document.querySelector(".today__desk")).toBeNull();
+    down = false;
+    const before = service.requestsOf("timeline").length;
+    await act(async () => [...document.querySelectorAll("button")].find((button) => button.textContent === "Try again")!.click());
+    await waitLong(() => expect(text()).toContain(wide ? "Today so far" : "Your first day."));
+    expect(document.querySelector("[role=alert]")).toBeNull();
+    expect(service.requestsOf("timeline").length).toBeGreaterThan(before);
+  });
+
   it("on a first day shows only the welcome and the first-day sentence", async () => {
     await mount();
     await until(() => expect(text()).toContain("Your first day. It fills in as you log and as your devices run."));
