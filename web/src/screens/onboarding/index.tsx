@@ -4,11 +4,12 @@
 import { useNavigate } from "@tanstack/react-router";
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useConsent } from "../../core/consent.ts";
-import { useAppCore, writeKeyValue } from "../../core/context.tsx";
+import { useAppCore, useMe, writeKeyValue } from "../../core/context.tsx";
 import { CONSENT_ASKED_KEY, useOnboardingStep } from "../../core/onboarding.ts";
 import { Button } from "../../kit/button.tsx";
 import { TextField } from "../../kit/fields.tsx";
 import { BrandMark } from "../../kit/icons.tsx";
+import { Failed } from "../../kit/page-view.tsx";
 import { ConsentNotice } from "../../kit/titles.tsx";
 import { useStore } from "../../lib/store.ts";
 import { codeDigits, isCompleteCode, signInErrorText, useSignIn, type SignInError } from "./sign-in.ts";
@@ -225,6 +226,8 @@ function SignInStep() {
 function ConsentStep() {
   const core = useAppCore();
   const consent = useConsent();
+  // The shell's notifications are not on this step, so a refused or failed answer is said here.
+  const [failed, setFailed] = useState(false);
   const ask = () => writeKeyValue(core, CONSENT_ASKED_KEY, "yes").catch(() => {});
   return (
     <section className="step" aria-labelledby="consent-title">
@@ -239,7 +242,9 @@ function ConsentStep() {
           variant="primary"
           busy={consent.agreeing}
           onClick={async () => {
+            setFailed(false);
             if (await consent.agree()) await ask();
+            else setFailed(true);
           }}
         >
           Agree and continue
@@ -254,12 +259,18 @@ function ConsentStep() {
           Not now
         </Button>
       </div>
+      {failed && (
+        <p className="field-error" role="alert">
+          {signInErrorText.failed}
+        </p>
+      )}
     </section>
   );
 }
 
 export function OnboardingFlow() {
   const step = useOnboardingStep();
+  const me = useMe();
   const navigate = useNavigate();
   useEffect(() => {
     if (step === "done") void navigate({ to: "/today", replace: true });
@@ -270,6 +281,12 @@ export function OnboardingFlow() {
         <SignInStep />
       ) : step === "consent" ? (
         <ConsentStep />
+      ) : step === "loading" && me.isError ? (
+        // The account did not load, so whether to ask for consent is not known: say so rather than wait blank.
+        <section className="step">
+          <BrandMark height={32} label="QUV" />
+          <Failed text={signInErrorText.failed} retry={() => void me.refetch()} />
+        </section>
       ) : (
         <span className="sr-only" role="status">
           Loading…

@@ -179,4 +179,36 @@ describe("the consent step", { timeout: 30_000 }, () => {
     await waitFor(() => expect(again.location.pathname).toBe("/today"));
     expect(stack!.service.requestsOf("giveAiConsent").map((request) => request.body)).toEqual([{ consent: true, version: 2 }]);
   });
+
+  it.each([
+    ["a server error", { status: 503, json: { error: "unavailable", message: "Down for now." } }],
+    ["a notice that changed meanwhile", { status: 409, json: { error: "consent_version", message: "The notice changed." } }],
+    ["an answer that is not the agreement", { json: { consent: true, version: 2 } as never }],
+  ])("a failed answer (%s) is said on the step, which stays; agreeing again goes on", async (_name, answer) => {
+    consentNeeded();
+    stack!.service.on("giveAiConsent", () => answer);
+    const history = await render("/onboarding");
+    await waitFor(() => expect(button("Agree and continue")).toBeDefined());
+    await act(async () => button("Agree and continue")!.click());
+    await waitFor(() => expect(document.querySelector("[role=alert]")?.textContent).toBe("Something went wrong. Try again."));
+    expect(history.location.pathname).toBe("/onboarding");
+    expect(stack!.host.stores.get("ui-prefs.json")?.get("quv.onboarding.consent")).toBeUndefined();
+
+    stack!.service.on("giveAiConsent", (_request, account) => {
+      account.me = { ...account.me, ai_consent: { ...account.me.ai_consent, current: true, version: 2, given_at: "2026-03-02T10:00:00.000Z" } };
+      return { json: { ai_consent: account.me.ai_consent, released: 0 } };
+    });
+    await act(async () => button("Agree and continue")!.click());
+    await waitFor(() => expect(history.location.pathname).toBe("/today"));
+  });
+
+  it("an account that did not load says so with Try again, and the step comes once it loads", async () => {
+    consentNeeded();
+    stack!.service.answer("me", { status: 503, json: { error: "unavailable", message: "Down for now." } }, { status: 503, json: { error: "unavailable", message: "Down for now." } });
+    await render("/onboarding");
+    await waitFor(() => expect(button("Try again")).toBeDefined());
+    expect(text()).toContain("Something went wrong. Try again.");
+    await act(async () => button("Try again")!.click());
+    await waitFor(() => expect(text()).toContain("QUV understands what you say with AI"));
+  });
 });
