@@ -10,9 +10,10 @@ let shown: { stack: CoreStack; root: Root } | null = null;
 /** Renders the app at a path; `setUp` fills the fake service before the first request; `history` lets a test follow the address. */
 export async function showApp(
   path: string,
-  { now, timers, setUp = () => {}, history }: { now: number; timers?: unknown; setUp?: (stack: CoreStack) => void; history?: RouterHistory },
+  { now, timers, setUp = () => {}, history }: { now: number | (() => number); timers?: unknown; setUp?: (stack: CoreStack) => void; history?: RouterHistory },
 ): Promise<CoreStack> {
-  const stack = createCoreStack({ platform: { clock: { now: () => now }, ...(timers ? { timers } : {}) }, now: () => now });
+  const clock = typeof now === "function" ? now : () => now;
+  const stack = createCoreStack({ platform: { clock: { now: clock }, ...(timers ? { timers } : {}) }, now: clock });
   setUp(stack);
   const container = document.createElement("div");
   document.body.append(container);
