@@ -3,8 +3,10 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiError, NetworkError, ResponseValidationError } from "../../client/errors.ts";
 import { block, v7 } from "../fixtures/records.ts";
+import { reviewOf } from "./insights.ts";
 import { proxyRefusal } from "./proxy.ts";
 import { createServiceStack, type ServiceStack } from "./stack.ts";
+import { dayIn, mondayOf } from "./zones.ts";
 
 let stack: ServiceStack;
 afterEach(() => {
@@ -101,6 +103,47 @@ describe("the fake service's records", () => {
     expect(read).toMatchObject({ brief_status: "ready", brief: { version: 1 }, transcript: [{ text: "Ship it Monday." }] });
     await api.writeBriefAgain(v7(50));
     await expect(api.meeting(v7(50))).resolves.toMatchObject({ meeting: { brief: { version: 2 } } });
+  });
+});
+
+describe("the fake service's insights", () => {
+  const ist = (day: string, clock: string) => new Date(Date.parse(`${day}T${clock}:00+05:30`)).toISOString();
+  const WORK = v7(700);
+  const put = (service: ServiceStack["service"], n: number, day: string, from: string, to: string, type: string, areaId: string | null = WORK) => {
+    const areas = areaId ? [{ area_id: areaId, role: "main", reason: null, origin: "manual" }] : [];
+    service.account().blocks.set(v7(n), block({ id: v7(n), start_at: ist(day, from), end_at: ist(day, to), type, title: `${type} ${n}`, areas }) as never);
+  };
+
+  it("works the day's and the week's figures out from the blocks as they stand, with sleep in no area", async () => {
+    stack = createServiceStack({ now: () => Date.parse(ist("2026-03-04", "20:00")) });
+    const { api, service } = stack;
+    service.account().user.time_zone = "Asia/Kolkata";
+    put(service, 1, "2026-03-04", "00:00", "07:00", "sleep");
+    put(service, 2, "2026-03-04", "09:00", "11:00", "focus");
+    put(service, 3, "2026-03-04", "11:00", "11:30", "meeting");
+    put(service, 4, "2026-03-02", "09:00", "10:00", "focus");
+    // A block just past midnight belongs to the next day in the account's zone, though it is the 4th in UTC.
+    put(service, 5, "2026-03-05", "01:00", "02:00", "focus");
+    const day = await api.insightsDay({ date: "2026-03-04" });
+    expect(day).toMatchObject({ focus_ms: 2 * 3_600_000, meeting_ms: 1_800_000, areas: [{ area_id: WORK, ms: 2.5 * 3_600_000 }], evening: { block_id: v7(2) } });
+    const week = await api.insightsWeek({ date: "2026-03-04" });
+    expect(week).toMatchObject({ week_start: "2026-03-02", so_far: true, usual_weeks: [], areas: [{ area_id: WORK, ms: 4.5 * 3_600_000, usual_ms: null }] });
+    const spread = await api.insightsWeekAreas({ date: "2026-03-02" });
+    expect(spread).toMatchObject({ areas: [{ area_id: WORK, day_ms: [3_600_000, 0, 2.5 * 3_600_000, 3_600_000, 0, 0, 0] }] });
+    await api.deleteBlock(v7(2), { base_version: 1, edited_at: ist("2026-03-04", "20:00") });
+    await expect(api.insightsDay({ date: "2026-03-04" })).resolves.toMatchObject({ focus_ms: 0, evening: null });
+  });
+
+  it("moves a review finding once on its answer, refuses a second, and puts it back on undo", async () => {
+    stack = createServiceStack();
+    const { api, service } = stack;
+    const week = mondayOf(dayIn(service.account().user.time_zone, service.now()));
+    await expect(api.insightsReview({ date: week })).resolves.toEqual({ week_start: week, written_at: null, insights: [], new_area: null });
+    reviewOf(service.account()).review = { week_start: week, written_at: service.isoNow(), insights: [{ id: v7(1), status: "open" }], new_area: null };
+    await expect(api.answerInsight(v7(1), { answer: "not_now" })).resolves.toMatchObject({ insight: { status: "dismissed" } });
+    await expect(api.answerInsight(v7(1), { answer: "try" })).rejects.toMatchObject({ status: 409 });
+    await expect(api.undoInsightAnswer(v7(1))).resolves.toMatchObject({ insight: { status: "open" } });
+    await expect(api.insightsReview({ date: week })).resolves.toMatchObject({ insights: [{ status: "open" }] });
   });
 });
 

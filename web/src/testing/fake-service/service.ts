@@ -14,6 +14,7 @@ import { connectHandlers } from "./connect.ts";
 import { eventHandlers } from "./events.ts";
 import { exportHandlers } from "./exports.ts";
 import { emptyValue } from "./first-run.ts";
+import { insightHandlers } from "./insights.ts";
 import { journalHandlers } from "./journal.ts";
 import { meetingHandlers } from "./meetings.ts";
 import { momentHandlers } from "./moments.ts";
@@ -139,6 +140,7 @@ const defaultHandlers: Partial<Record<ApiMethodName, Handler>> = {
   ...connectHandlers,
   ...youHandlers,
   ...voiceLogHandlers,
+  ...insightHandlers,
 };
 
 /** Hooks the HTTP server installs: messages for the account's live sockets. */

@@ -8,6 +8,7 @@ import { uuidV7 } from "../sessions.ts";
 import { newAccount, type AccountState } from "../state.ts";
 import { seedCatalogue } from "./catalogue.ts";
 import { localZone, seedContext, type SeedContext } from "./context.ts";
+import { seedInsights } from "./insights.ts";
 import { seedJournal } from "./journal.ts";
 import { seedMeetings } from "./meetings.ts";
 import { seedPeople } from "./people.ts";
@@ -24,7 +25,7 @@ export const NEW_CODE = "135790";
 export type Seed = (account: AccountState, context: SeedContext) => void;
 
 /** The demo account's areas, in order. */
-export const DEMO_SEEDS: readonly Seed[] = [seedProfile, seedCatalogue, seedTimeline, seedMeetings, seedJournal, seedPeople, seedYou];
+export const DEMO_SEEDS: readonly Seed[] = [seedProfile, seedCatalogue, seedTimeline, seedMeetings, seedJournal, seedPeople, seedYou, seedInsights];
 
 /** Fills an account as the demo account is filled, at the service's clock in the account's zone (for tests). */
 export function seedDemo(service: FakeService, account: AccountState = service.account()): AccountState {
