@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiError, NetworkError, ResponseValidationError } from "../../client/errors.ts";
 import { block, v7 } from "../fixtures/records.ts";
 import { reviewOf } from "./insights.ts";
+import { moneyOf } from "./money.ts";
 import { proxyRefusal } from "./proxy.ts";
 import { createServiceStack, type ServiceStack } from "./stack.ts";
 import { dayIn, mondayOf } from "./zones.ts";
@@ -144,6 +145,27 @@ describe("the fake service's insights", () => {
     await expect(api.answerInsight(v7(1), { answer: "try" })).rejects.toMatchObject({ status: 409 });
     await expect(api.undoInsightAnswer(v7(1))).resolves.toMatchObject({ insight: { status: "open" } });
     await expect(api.insightsReview({ date: week })).resolves.toMatchObject({ insights: [{ status: "open" }] });
+  });
+});
+
+describe("the fake service's money", () => {
+  it("settles a balance in part or whole once per id, refuses more than is owed and nothing owed, and undoes", async () => {
+    stack = createServiceStack();
+    const { api, service } = stack;
+    const tom = v7(800);
+    const { entries } = moneyOf(service.account());
+    entries.set("lent", { id: "lent", at: service.isoNow(), title: "Dinner", flow: "lent", value: 1_400, currency: "inr", person_id: tom });
+    entries.set("borrowed", { id: "borrowed", at: service.isoNow(), title: "Tickets", flow: "borrowed", value: 400, currency: "inr", person_id: tom });
+    await expect(api.moneyPeople({ person_id: tom })).resolves.toMatchObject({ people: [{ balance: 1_000, lent: 1_400, borrowed: 400, loans: 2 }] });
+    await expect(api.settle({ id: v7(1), person_id: tom, amount: 1_200 })).rejects.toMatchObject({ status: 409, code: "more_than_owed" });
+    const part = await api.settle({ id: v7(2), person_id: tom, amount: 300 });
+    expect(part).toMatchObject({ settlement: { amount: 300, direction: "in" }, balance: { balance: 700, settled_in: 300 } });
+    await expect(api.settle({ id: v7(2), person_id: tom, amount: 300 })).resolves.toMatchObject({ balance: { balance: 700 } });
+    await expect(api.settle({ id: v7(3), person_id: tom })).resolves.toMatchObject({ settlement: { amount: 700 }, balance: { balance: 0 } });
+    await expect(api.settle({ id: v7(4), person_id: tom })).rejects.toMatchObject({ status: 409, code: "nothing_owed" });
+    await expect(api.unsettle(v7(3))).resolves.toMatchObject({ balance: { balance: 700 } });
+    const month = await api.money({ time: "this_month" });
+    expect(month.totals).toEqual([{ currency: "inr", spent: 0, saved: 0, lent: 1_400, borrowed: 400, spends: 0 }]);
   });
 });
 

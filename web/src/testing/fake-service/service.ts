@@ -18,6 +18,7 @@ import { insightHandlers } from "./insights.ts";
 import { journalHandlers } from "./journal.ts";
 import { meetingHandlers } from "./meetings.ts";
 import { momentHandlers } from "./moments.ts";
+import { moneyHandlers } from "./money.ts";
 import { nudgeHandlers } from "./nudges.ts";
 import { planHandlers } from "./plans.ts";
 import { rhythmHandlers } from "./rhythm.ts";
@@ -141,6 +142,7 @@ const defaultHandlers: Partial<Record<ApiMethodName, Handler>> = {
   ...youHandlers,
   ...voiceLogHandlers,
   ...insightHandlers,
+  ...moneyHandlers,
 };
 
 /** Hooks the HTTP server installs: messages for the account's live sockets. */

@@ -27,6 +27,8 @@ describe("the demo account's screens", () => {
     [`/meetings/${seedContext(NOW, "UTC").v7(70, 1)}`, ["Two candidates stand out; both meet", "Send Lena the shortlist", "I can do Thursday afternoon."]],
     ["/areas/insights", ["Your longest focus was 1 h 30 m, on Launch plan review"]],
     ["/areas/insights?view=week", ["Meetings took 34% of your work time", "Create Garden beds", "Hours per project"]],
+    // Tom, with the dinner he still owes for.
+    [`/people/${seedContext(NOW, "UTC").uuid(3, 2)}`, ["Tom owes you ₹1,400", "Design crew sync"]],
     ["/journal", ["Decided the copy goes out in two rounds", "Garden beds are in"]],
     ["/you", ["Up 6:50 AM", "Product designer", "Run twice a week", "Lisbon"]],
   ])("%s shows the account's own content", async (path, expected) => {

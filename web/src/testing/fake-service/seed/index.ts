@@ -11,6 +11,7 @@ import { localZone, seedContext, type SeedContext } from "./context.ts";
 import { seedInsights } from "./insights.ts";
 import { seedJournal } from "./journal.ts";
 import { seedMeetings } from "./meetings.ts";
+import { seedMoney } from "./money.ts";
 import { seedPeople } from "./people.ts";
 import { seedProfile } from "./profile.ts";
 import { seedTimeline } from "./timeline.ts";
@@ -25,7 +26,7 @@ export const NEW_CODE = "135790";
 export type Seed = (account: AccountState, context: SeedContext) => void;
 
 /** The demo account's areas, in order. */
-export const DEMO_SEEDS: readonly Seed[] = [seedProfile, seedCatalogue, seedTimeline, seedMeetings, seedJournal, seedPeople, seedYou, seedInsights];
+export const DEMO_SEEDS: readonly Seed[] = [seedProfile, seedCatalogue, seedTimeline, seedMeetings, seedJournal, seedPeople, seedYou, seedInsights, seedMoney];
 
 /** Fills an account as the demo account is filled, at the service's clock in the account's zone (for tests). */
 export function seedDemo(service: FakeService, account: AccountState = service.account()): AccountState {

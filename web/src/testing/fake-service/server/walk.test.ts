@@ -10,6 +10,7 @@ import { API_METHODS, type ApiMethodName } from "../../../client/api/table.ts";
 import { ApiError } from "../../../client/errors.ts";
 import type { Session, SessionFactory, SignInAnswer } from "../../../client/session.ts";
 import { emptyValue } from "../first-run.ts";
+import { moneyOf } from "../money.ts";
 import { DEMO_CODE, NEW_CODE } from "../seed/index.ts";
 import type { AccountState } from "../state.ts";
 import { createStandIn, type StandIn } from "./stand-in.ts";
@@ -71,9 +72,12 @@ const LAST: ApiMethodName[] = [
  * What a method may answer instead of a success, with the reason; anything else is a fault. An id-taking method
  * without a record to name answers 404 for its made-up id.
  */
-const REFUSES: Partial<Record<ApiMethodName, { status: number; why: string }>> = {
+const REFUSES: Partial<Record<ApiMethodName, { status: number; why: string; only?: Walked }>> = {
   signInWithGoogle: { status: 401, why: "the stand-in cannot check a Google identity token" },
+  settle: { status: 409, why: "an account that owes and is owed nothing has nothing to settle", only: "empty" },
 };
+
+type Walked = "demo" | "empty";
 
 /** The account's own record for a path's first id, where it has one. */
 function recordId(account: AccountState, path: string): string | undefined {
@@ -91,6 +95,7 @@ function recordId(account: AccountState, path: string): string | undefined {
     ["/v1/groups/", () => catalogue("groups")],
     ["/v1/places/", () => catalogue("places")],
     ["/v1/meetings/", () => first((account.areas.get("meetings") as { byId: Map<string, unknown> } | undefined)?.byId)],
+    ["/v1/money/settlements/", () => first(moneyOf(account).settlements)],
   ];
   return byPrefix.find(([prefix]) => path.startsWith(prefix))?.[1]();
 }
@@ -159,6 +164,11 @@ function madeRequest(name: ApiMethodName, account: AccountState, now: number): u
     case "forget": {
       const person = [...(account.catalogue.get("people")?.keys() ?? [])][0];
       return [{ kind: "people", id: person ?? anyId }];
+    }
+    case "settle": {
+      // Settles with someone the account has a balance with, where it has one.
+      const loan = [...moneyOf(account).entries.values()].find((entry) => entry.person_id && (entry.flow === "lent" || entry.flow === "borrowed"));
+      return [{ id: v7(), person_id: loan?.person_id ?? anyId, currency: loan?.currency ?? "inr" }];
     }
     case "weatherNow":
       return [{ lat: 51.5, lon: -0.12 }];
@@ -269,7 +279,7 @@ async function walk(standIn: StandIn, account: AccountState, code: string): Prom
 }
 
 /** Every outcome that is neither a success nor an expected refusal, as "name: what happened". */
-function faultsOf(outcomes: Map<ApiMethodName, Outcome>, spec: (name: ApiMethodName) => MethodSpec): string[] {
+function faultsOf(outcomes: Map<ApiMethodName, Outcome>, spec: (name: ApiMethodName) => MethodSpec, walked: Walked): string[] {
   const faults: string[] = [];
   for (const [name, outcome] of outcomes) {
     if (outcome.kind === "answered") continue;
@@ -278,7 +288,7 @@ function faultsOf(outcomes: Map<ApiMethodName, Outcome>, spec: (name: ApiMethodN
       continue;
     }
     const expected = REFUSES[name];
-    if (expected?.status === outcome.status) continue;
+    if (expected?.status === outcome.status && (expected.only ?? walked) === walked) continue;
     const madeUpId = outcome.status === 404 && spec(name).params.length > 0;
     if (!madeUpId) faults.push(`${name}: ${outcome.status} ${outcome.code}`);
   }
@@ -298,8 +308,8 @@ describe("every method of the API table against the stand-in", () => {
   afterAll(() => standIn.close());
   const spec = (name: ApiMethodName) => API_METHODS[name] as MethodSpec;
 
-  it.each(["demo", "empty"])("answers each for the %s account with what the interface's schemas accept", (account) => {
-    expect(faultsOf(outcomes.get(account)!, spec)).toEqual([]);
+  it.each(["demo", "empty"] as const)("answers each for the %s account with what the interface's schemas accept", (account) => {
+    expect(faultsOf(outcomes.get(account)!, spec, account)).toEqual([]);
   });
 
   it("made no answer of its own that did not fit, and refused no request the client made", () => {
@@ -308,7 +318,7 @@ describe("every method of the API table against the stand-in", () => {
   });
 
   it("finds the demo account's own records behind the methods that name one", () => {
-    const named = ["meeting", "patchBlock", "updatePlanItem", "updateProject", "updatePerson", "updateGroup", "updatePlace"] as const;
+    const named = ["meeting", "settle", "unsettle", "patchBlock", "updatePlanItem", "updateProject", "updatePerson", "updateGroup", "updatePlace"] as const;
     expect(named.filter((name) => outcomes.get("demo")!.get(name)?.kind !== "answered")).toEqual([]);
   });
 });
