@@ -67,7 +67,7 @@ export function countedNames(switches: Switches): string[] {
 export function CountSection() {
   const core = useAppCore();
   const { switches, error, retry } = useSwitches();
-  if (error) return <LoadFailed error={error} retry={retry} />;
+  if (error) return <LoadFailed error={error} retry={retry} failed="Couldn’t load what you count." />;
   if (!switches) return <Loading label="Things you count" />;
   const measure = switches.measure ?? {};
   const toggle = (name: string, change: (on: boolean) => Parameters<typeof patchSwitches>[1], on: boolean) =>

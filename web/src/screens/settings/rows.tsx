@@ -64,10 +64,11 @@ export function LinkRow({ to, title, sub, value, search }: { to: string; title: 
   );
 }
 
-export function LoadFailed({ error, retry }: { error: unknown; retry(): void }) {
+/** A section that could not load: offline, or what failed (the section's own words, else the settings' own). */
+export function LoadFailed({ error, retry, failed = SETTINGS_COPY.loadFailed }: { error: unknown; retry(): void; failed?: string }) {
   return (
     <div className="set-failed" role="alert">
-      <p>{error instanceof NetworkError ? SETTINGS_COPY.offlineLoad : SETTINGS_COPY.loadFailed}</p>
+      <p>{error instanceof NetworkError ? SETTINGS_COPY.offlineLoad : failed}</p>
       <Button size="sm" onClick={retry}>
         {SETTINGS_COPY.retry}
       </Button>

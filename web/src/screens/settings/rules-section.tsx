@@ -343,7 +343,7 @@ export function RulesSection() {
   const firstProject = catalog.projects.find((project) => !project.archived)?.name ?? "Kirana app";
   let body;
   if (rulesQuery.isError && !rulesQuery.data)
-    body = <LoadFailed error={rulesQuery.error} retry={() => void rulesQuery.refetch()} />;
+    body = <LoadFailed error={rulesQuery.error} retry={() => void rulesQuery.refetch()} failed="Couldn't load your rules." />;
   else if (!rulesQuery.data)
     body = (
       <>

@@ -96,6 +96,19 @@ describe("the settings layout", () => {
 });
 
 describe("sections", () => {
+  it.each([
+    ["rules", "/settings/rules", "rules", "Couldn't load your rules.", "No rules yet"],
+    ["things you count", "/settings/count", "switches", "Couldn’t load what you count.", "Alcohol"],
+  ] as const)("%s that fail to load say so in their own words, and Try again asks again", async (_name, path, method, failed, loaded) => {
+    const down = { status: 500, json: { error: "internal", message: "down" } };
+    const { stack } = await show(path, (made) => made.service.answer(method, down, down));
+    await waitFor(() => expect(document.querySelector(".set-failed")?.textContent).toContain(failed));
+    await act(async () => buttonNamed("Try again")!.click());
+    await waitFor(() => expect(text()).toContain(loaded));
+    expect(document.querySelector(".set-failed")).toBeNull();
+    expect(stack.service.requestsOf(method)).toHaveLength(3);
+  });
+
   it("turns Places off and back on with Undo, each as its own request, and this computer's tracker follows", async () => {
     const office = place({ id: uuid(1701), name: "Office", wifi_names: ["Office-5G"] });
     const { stack } = await show("/settings/places", (made) =>
