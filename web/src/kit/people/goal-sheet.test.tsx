@@ -1,10 +1,11 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { sharedGroupSchema } from "../../client/schemas/shared-groups.ts";
 import { AppCoreProvider } from "../../core/context.tsx";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
 import { v7 } from "../../testing/fixtures/records.ts";
+import { until as waitFor } from "../../testing/until.ts";
 import { GoalSheet } from "./goal-sheet.tsx";
 
 let stack: CoreStack | null = null;

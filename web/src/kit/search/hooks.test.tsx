@@ -1,10 +1,11 @@
 // @vitest-environment jsdom
-import { act, cleanup, renderHook, waitFor } from "@testing-library/react";
+import { act, cleanup, renderHook } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, describe, expect, it } from "vitest";
 import { AppCoreProvider } from "../../core/context.tsx";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
+import { until as waitFor } from "../../testing/until.ts";
 import { moment as momentRecord, v7 } from "../../testing/fixtures/records.ts";
 import { foundMoment } from "../../testing/fixtures/search.ts";
 import { searchActions, useSearchResults } from "./hooks.ts";
