@@ -2,38 +2,23 @@
 // width, light and dark: a meeting with its shared screen, meeting capture beside the connections, insights (the day,
 // the week, a found result's day and a search that found nothing), the areas and two kinds of area, a person and the
 // timesheet. Each view has no console error and nothing wider than the window; the screenshots go to build/screens/.
-import { mkdirSync } from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { uuid, v7 } from "../src/testing/fixtures/records.ts";
-import { SEEDED_NOW } from "../src/testing/seeded-day.ts";
 import { overflow, type Offender } from "./checks.ts";
-import { launchChromium, preparePageIn, servePage, visit } from "./harness.ts";
+import { collectErrors, openSeededDay, shotsDir as shots, visit, type SeededBrowser } from "./harness.ts";
 
-const shots = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "build", "screens");
-
-let browser: Browser;
-let server: { url: string; close: () => Promise<void> };
+let opened: SeededBrowser;
 let page: Page;
 let errors: string[] = [];
 
 beforeAll(async () => {
-  mkdirSync(shots, { recursive: true });
-  [browser, server] = await Promise.all([launchChromium(), servePage(inject("pageDir"))]);
-  const context = await browser.newContext({ timezoneId: "Asia/Kolkata" });
-  await context.clock.setFixedTime(SEEDED_NOW);
-  page = await preparePageIn(context, server.url, inject("fakeHostScript"));
-  page.on("console", (message) => {
-    if (message.type() === "error" && !message.location().url.endsWith("/favicon.ico")) errors.push(message.text());
-  });
-  page.on("pageerror", (error) => errors.push(error.message));
+  opened = await openSeededDay(inject("pageDir"), inject("fakeHostScript"));
+  page = opened.page;
+  collectErrors(page, () => errors);
 });
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+afterAll(() => opened?.close());
 
 const STANDUP = v7(3900);
 const WORK = uuid(2100);
@@ -46,7 +31,7 @@ type View = (typeof views)[number];
 async function open(view: View) {
   await page.setViewportSize({ width: view.width, height: 800 });
   const theme = view.scheme === "dark" ? "night" : "afternoon";
-  await visit(page, server.url, {
+  await visit(page, opened.origin, {
     scenario: { label: "main", service: { seed: "day" }, stores: { "ui-prefs.json": { "quv.prefs.theme": theme } } },
     colorScheme: view.scheme,
     path: "/",
