@@ -1,7 +1,8 @@
+// @vitest-environment jsdom
 import { QueryObserver, type QueryClient } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createQueryClient } from "./app-core.ts";
-import { backedOffInterval, backoffDelay, failureStreak } from "./backoff.ts";
+import { backedOffPeriod, backoffDelay, failureStreak } from "./backoff.ts";
 
 describe("the back-off", () => {
   it.each([
@@ -110,6 +111,20 @@ describe("a query of the core's cache that keeps failing", () => {
     expect(failureStreak(query())).toBe(1);
   });
 
+  it("polled every 5 s, stretches its polls while they fail and keeps its data", async () => {
+    failing = false;
+    const observer = new QueryObserver(client, { queryKey: ["day"], queryFn, refetchInterval: (query) => backedOffPeriod(query, 5_000) });
+    unsubscribers.push(observer.subscribe(() => {}));
+    await vi.advanceTimersByTimeAsync(12_000);
+    expect(calls).toBe(3);
+    failing = true;
+    const before = calls;
+    await vi.advanceTimersByTimeAsync(60_000);
+    // The poll at 15 s and its retry fail; the next waits 15 s, then 30 s: three polls in the minute, not twelve.
+    expect(calls - before).toBeLessThanOrEqual(6);
+    expect(observer.getCurrentResult().data).toEqual({ calls: 3 });
+  });
+
   it("is not fetched by a mount that is not enabled", async () => {
     mount();
     await settle();
@@ -133,10 +148,10 @@ describe("a poll's interval", () => {
     ["the third failure waits a minute", state("error", 3), 60_000],
     ["a long period outlasts the back-off", state("error", 1), 30_000, 30_000],
   ])("%s", (_name, query, expected, period = 5_000) => {
-    expect(backedOffInterval(period)(query)).toBe(expected);
+    expect(backedOffPeriod(query, period)).toBe(expected);
   });
 
   it("stays off when the poll's own rule says so", () => {
-    expect(backedOffInterval(() => false)(state("error", 4))).toBe(false);
+    expect(backedOffPeriod(state("error", 4), false)).toBe(false);
   });
 });

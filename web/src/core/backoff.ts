@@ -34,15 +34,12 @@ export function mayFetchAgain(query: Pick<Query, "state">, now: number): boolean
 }
 
 /**
- * A refetch interval that stretches while the refreshes fail: `interval` answers the poll's own period (or false
- * for no poll) and a failing poll waits at least the back-off of its streak.
+ * A poll's period for its refetch interval, stretched while its refreshes fail: `period` is the poll's own (or false
+ * for no poll), and a failing poll waits at least the back-off of its streak.
  */
-export function backedOffInterval<Q extends Pick<Query, "state">>(interval: number | false | ((query: Q) => number | false)) {
-  return (query: Q): number | false => {
-    const period = typeof interval === "function" ? interval(query) : interval;
-    if (period === false) return false;
-    return Math.max(period, backoffDelay(failureStreak(query)));
-  };
+export function backedOffPeriod(query: Pick<Query, "state">, period: number | false): number | false {
+  if (period === false) return false;
+  return Math.max(period, backoffDelay(failureStreak(query)));
 }
 
 type Observer = Extract<QueryCacheNotifyEvent, { type: "observerAdded" }>["observer"];

@@ -18,6 +18,7 @@ import "./admin.css";
 import { SectionLayout } from "./metrics.tsx";
 import { TestersSection } from "./testers/index.tsx";
 import { ADMIN_TEXT as T, DAYS_DEFAULT, REFRESH_MS, TESTERS_SECTION, WINDOW_CHOICES } from "./texts.ts";
+import { backedOffPeriod } from "../../core/backoff.ts";
 
 const READ_TICK_MS = 30_000;
 
@@ -172,7 +173,7 @@ function ServiceSection({ summary, days, onDays }: { summary: AdminSectionSummar
     queryKey: queryKeys.adminSection(summary.id, days),
     queryFn: () => core.api.adminSection(summary.id, { days: String(days) }),
     staleTime: 0,
-    refetchInterval: REFRESH_MS,
+    refetchInterval: (query) => backedOffPeriod(query, REFRESH_MS),
   });
   const status = queryStatus(query);
   const section = query.data;

@@ -9,6 +9,7 @@ import { useAppCore } from "../../core/context.tsx";
 import { Button } from "../../kit/button.tsx";
 import { clockTime } from "../../lib/time.ts";
 import { failure } from "../../services/meetings/data.ts";
+import { backedOffPeriod } from "../../core/backoff.ts";
 
 export const SCREEN_TEXT = {
   describing: "Describing the slides…",
@@ -135,7 +136,7 @@ export function SharedScreen({ meetingId, ended, zone }: { meetingId: string; en
   const screen = useQuery({
     queryKey: screenKey(meetingId),
     queryFn: async () => readScreen(await core.api.getMeetingScreen(meetingId)),
-    refetchInterval: (query) => (running(query.state.data?.describe ?? null) ? DESCRIBE_POLL_MS : false),
+    refetchInterval: (query) => backedOffPeriod(query, running(query.state.data?.describe ?? null) ? DESCRIBE_POLL_MS : false),
     retry: false,
   });
   const data = screen.data;

@@ -15,6 +15,7 @@ import { queryKeys } from "../../lib/query-keys.ts";
 import { queryStatus, type QueryOutcome, type QueryStatus } from "../../lib/query-status.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { answeredLine, calendarState, meetingTitle, MEETING_TEXT, type CalendarState } from "./texts.ts";
+import { backedOffPeriod } from "../../core/backoff.ts";
 
 export const MEETINGS_TIMING = {
   PAGE_SIZE: 20,
@@ -286,7 +287,7 @@ export function useMeeting(id: string) {
     queryFn: async () => (await core.api.meeting(id)).meeting as Meeting | null,
     enabled: signedIn,
     retry: (count, error) => !isMissing(error) && count < 2,
-    refetchInterval: (current) => (stillChanging(current.state.data) ? MEETINGS_TIMING.POLL_MS : false),
+    refetchInterval: (current) => backedOffPeriod(current, stillChanging(current.state.data) ? MEETINGS_TIMING.POLL_MS : false),
   });
   const missing = isMissing(query.error);
   const status = listStatus(query);

@@ -10,6 +10,7 @@ import { removeAfterUndo, undoToast } from "../../core/toasts.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { clockTime, firstName } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
+import { backedOffPeriod } from "../../core/backoff.ts";
 
 export const THEIR_STATUS_REFRESH_MS = 60_000;
 
@@ -69,7 +70,7 @@ export function useTheirStatuses(enabled = true) {
   return useQuery({
     queryKey: queryKeys.theirStatuses(),
     queryFn: async () => new Map((await api.theirStatuses()).statuses.map((entry) => [entry.connection_id.toLowerCase(), entry.status])),
-    refetchInterval: THEIR_STATUS_REFRESH_MS,
+    refetchInterval: (query) => backedOffPeriod(query, THEIR_STATUS_REFRESH_MS),
     enabled,
   });
 }

@@ -10,6 +10,7 @@ import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore } from "../../core/context.tsx";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { TIMING } from "../../lib/timing.ts";
+import { backedOffPeriod } from "../../core/backoff.ts";
 
 const alwaysFresh = { staleTime: 0, refetchOnMount: "always" } as const;
 const statusOf = (error: unknown) => (error instanceof ApiError ? error.status : null);
@@ -83,7 +84,7 @@ export function useMyFeedback(enabled: boolean) {
     queryFn: () => core.api.myTesterFeedback(),
     enabled,
     ...alwaysFresh,
-    refetchInterval: (query) => (query.state.data && writing(query.state.data.recordings) ? TESTER_LIMITS.FEEDBACK_POLL_MS : false),
+    refetchInterval: (query) => backedOffPeriod(query, query.state.data && writing(query.state.data.recordings) ? TESTER_LIMITS.FEEDBACK_POLL_MS : false),
   });
 }
 
