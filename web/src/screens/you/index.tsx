@@ -9,9 +9,9 @@ import { useAnswerSlot } from "../../kit/contexts.ts";
 import { Page } from "../../kit/page.tsx";
 import { shortDuration } from "../../lib/time.ts";
 import { useTimesheetWeek } from "../../services/timesheet/week.ts";
-import { useKnows, useUsualDay, useYear } from "../../services/you/hooks.ts";
+import { useAbout, useGoals, useKnows, useProfile, useUsualDay, useYear } from "../../services/you/hooks.ts";
 import { knowsCounts, usualDayLine } from "../../services/you/texts.ts";
-import { NOTHING_LEARNED, RowGroup, Row, LinkRow, ProfileCard } from "./parts.tsx";
+import { NOTHING_LEARNED, RowGroup, Row, LinkRow, ProfileCard, LoadFailed } from "./parts.tsx";
 import { AboutRows } from "./about.tsx";
 import { RhythmPicture } from "./rhythm.tsx";
 import { Goals } from "./goals.tsx";
@@ -61,9 +61,13 @@ function AskAboutYou() {
 }
 
 export function YouPage() {
-  const day = useUsualDay().data;
-  const knows = useKnows().data;
-  const year = useYear().data;
+  const dayQuery = useUsualDay();
+  const knowsQuery = useKnows();
+  const yearQuery = useYear();
+  const day = dayQuery.data;
+  const knows = knowsQuery.data;
+  const year = yearQuery.data;
+  const parts = [dayQuery, knowsQuery, yearQuery, useProfile(), useAbout(), useGoals()];
   return (
     <Page
       title="You"
@@ -75,6 +79,7 @@ export function YouPage() {
         </Link>
       }
     >
+      <LoadFailed queries={parts} />
       <div className="you-columns">
         <div>
           <ProfileCard link />

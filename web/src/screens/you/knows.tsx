@@ -6,7 +6,7 @@ import { queryKeys } from "../../lib/query-keys.ts";
 import { undoToast } from "../../core/toasts.ts";
 import { useKnows } from "../../services/you/hooks.ts";
 import { KNOWS_GROUPS, type KnownItem } from "../../services/you/texts.ts";
-import { NOTHING_LEARNED, YOU_BACK, failed, Loading, RowGroup } from "./parts.tsx";
+import { NOTHING_LEARNED, YOU_BACK, failed, Loading, RowGroup, LoadFailed } from "./parts.tsx";
 
 const KNOWS_TITLES: Record<(typeof KNOWS_GROUPS)[number][0], [string, string | null]> = {
   people: ["People", "Who they are to you stays in People."],
@@ -41,6 +41,7 @@ export function KnowsPage() {
   return (
     <Page title="What QUV knows" back={YOU_BACK} sub="From your logs and devices. Forget any of it, and QUV stops using it. Your logs stay.">
       {knowsQuery.isLoading && <Loading label="Loading what QUV knows" />}
+      <LoadFailed queries={[knowsQuery]} />
       {knows && groups.length === 0 && <p className="small muted">{NOTHING_LEARNED}</p>}
       {groups.map(([group]) => {
         const [title, sub] = KNOWS_TITLES[group];

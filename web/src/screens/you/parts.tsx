@@ -1,9 +1,10 @@
-// What the You pages share: their rows, the loading placeholder, the failure toast and the profile card.
+// What the You pages share: their rows, the loading placeholder, the failure and its toast, and the profile card.
 import { Link } from "@tanstack/react-router";
 import { type ReactNode } from "react";
 import { useMe } from "../../core/context.tsx";
 import type { AppCore } from "../../core/app-core.ts";
 import { Icon } from "../../kit/icons.tsx";
+import { Failed } from "../../kit/page-view.tsx";
 import { TIMING } from "../../lib/timing.ts";
 import { personInitials } from "../../services/people/words.ts";
 import { usePhoto, useProfile } from "../../services/you/hooks.ts";
@@ -11,7 +12,15 @@ import { usePhoto, useProfile } from "../../services/you/hooks.ts";
 export const NOTHING_LEARNED = "Nothing yet. What QUV learns from your days shows here.";
 export const YOU_BACK = { to: "/you", label: "You", crumb: "You" };
 
-export const failed = (core: AppCore) => core.toasts.push({ tone: "danger", text: "Couldn’t load this. Check the connection, then try again.", durationMs: TIMING.NOTICE_TOAST_MS });
+const LOAD_FAILED = "Couldn’t load this. Check the connection, then try again.";
+export const failed = (core: AppCore) => core.toasts.push({ tone: "danger", text: LOAD_FAILED, durationMs: TIMING.NOTICE_TOAST_MS });
+
+/** What did not load of a page: the failure with "Try again", which asks again for each part that failed. */
+export function LoadFailed({ queries }: { queries: { isError: boolean; data?: unknown; refetch(): unknown }[] }) {
+  const failedQueries = queries.filter((query) => query.isError && query.data === undefined);
+  if (failedQueries.length === 0) return null;
+  return <Failed text={LOAD_FAILED} retry={() => failedQueries.forEach((query) => void query.refetch())} />;
+}
 
 export function Loading({ label }: { label: string }) {
   return (

@@ -11,7 +11,7 @@ import { undoToast } from "../../core/toasts.ts";
 import { useConnectMe, useConnections } from "../../services/people/connections.ts";
 import { photoFromFile, PHOTO_TYPES } from "../../services/you/photo.ts";
 import { useProfile, type Profile } from "../../services/you/hooks.ts";
-import { YOU_BACK, failed, Loading, RowGroup, Row, ProfileCard } from "./parts.tsx";
+import { YOU_BACK, failed, Loading, RowGroup, Row, ProfileCard, LoadFailed } from "./parts.tsx";
 
 function LineEditor({ profile }: { profile: Profile }) {
   const core = useAppCore();
@@ -137,6 +137,7 @@ export function ProfilePage() {
     <Page title="Your profile" back={YOU_BACK} sub="How people you’re connected with see you. Nobody else can find or open it.">
       <ProfileCard link={false} />
       {profileQuery.isLoading && <Loading label="Loading your profile" />}
+      <LoadFailed queries={[profileQuery]} />
       {profile && (
         <RowGroup>
           <PhotoRow profile={profile} />

@@ -2,7 +2,7 @@
 import { Page } from "../../kit/page.tsx";
 import { useYear } from "../../services/you/hooks.ts";
 import { splitSentence } from "../../services/you/texts.ts";
-import { YOU_BACK, Loading, RowGroup, Row } from "./parts.tsx";
+import { YOU_BACK, Loading, RowGroup, Row, LoadFailed } from "./parts.tsx";
 
 const shortDate = (day: string) => {
   const [, month, date] = day.slice(0, 10).split("-").map(Number);
@@ -21,6 +21,7 @@ export function YearPage() {
       sub={year ? `${shortDate(year.from)} to ${shortDate(year.to)}. Only you see it.` : undefined}
     >
       {yearQuery.isLoading && <Loading label="Loading your year" />}
+      <LoadFailed queries={[yearQuery]} />
       {empty && <p className="small muted">Your year shows here once something is logged this year.</p>}
       {year && !empty && (
         <>

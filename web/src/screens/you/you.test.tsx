@@ -129,4 +129,20 @@ describe("the You pages", () => {
     await waitFor(() => expect(service.requestsOf("updateProfile").map((request) => request.body)).toEqual([{ line: null }, { line: "Builds small things." }]));
     await waitFor(() => expect(text()).toContain("Builds small things."));
   });
+
+  it.each([
+    ["/you", "usualDay", "Your rhythm"],
+    ["/you", "goals", "Your goals"],
+    ["/you/profile", "profile", "What you share"],
+    ["/you/knows", "knows", "All of it stays yours."],
+    ["/you/year", "year", "so far"],
+  ] as const)("%s says when its %s did not load, with Try again that asks for it anew", async (path, method, loaded) => {
+    const down = { status: 503, json: { error: "unavailable", message: "Down for now." } };
+    const { service } = await show(path, ({ service }) => service.answer(method, down, down));
+    await waitFor(() => expect(document.querySelector("[role=alert]")?.textContent).toBe("Couldn’t load this. Check the connection, then try again.Try again"));
+    await act(async () => buttonNamed("Try again")!.click());
+    await waitFor(() => expect(service.requestsOf(method)).toHaveLength(3));
+    await waitFor(() => expect(document.querySelector("[role=alert]")).toBeNull());
+    expect(text()).toContain(loaded);
+  });
 });
