@@ -33,6 +33,7 @@ import { Icon } from "../icons.tsx";
 import { Sheet, SheetFooter, SheetGroup, SheetRow, SheetRows } from "../sheet.tsx";
 import { MicButton } from "../voice/voice-ring.tsx";
 import "./journal.css";
+import { Failed } from "../page-view.tsx";
 
 export type JournalView = "record" | "read" | "edit" | "type";
 
@@ -49,14 +50,7 @@ export function useJournalToday(): { today: string; now: number; zone: string } 
 
 /** The journal could not be read: the sheet, the day list and the export say so alike. */
 export function JournalLoadFailed({ retry }: { retry(): void }) {
-  return (
-    <p className="small">
-      Couldn't load your journal.{" "}
-      <Button size="sm" variant="quiet" onClick={retry}>
-        Try again
-      </Button>
-    </p>
-  );
+  return <Failed text="Couldn't load your journal." retry={retry} />;
 }
 
 function Note({ note, onPress }: { note: JournalMessage; onPress(action: () => void): void }) {

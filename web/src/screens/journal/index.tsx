@@ -200,6 +200,19 @@ function DayLines({ day, today, onOpen }: { day: string; today: string; onOpen(d
     );
   }
   lines.sort((a, b) => a.at - b.at);
+  if (journal.failed || timeline.status === "error") {
+    return (
+      <section className="journal-day" aria-label={longDayTitle(day)}>
+        <h2 className="journal-day__heading">{longDayTitle(day)}</h2>
+        <JournalLoadFailed
+          retry={() => {
+            if (journal.failed) journal.reload();
+            if (timeline.status === "error") timeline.retry();
+          }}
+        />
+      </section>
+    );
+  }
   const count = `${lines.length} ${lines.length === 1 ? "line" : "lines"}${fromLogs > 0 ? `, ${fromLogs} of them from your logs` : ""}`;
   const sub = [entry?.word ? `You felt ${entry.word.toLowerCase()}` : null, count].filter(Boolean).join(" · ");
   return (

@@ -32,7 +32,7 @@ const page = (day: string, text: string): JournalEntry => ({
   deleted_at: null,
 });
 
-async function render(path: string, entries: JournalEntry[], desk = false): Promise<RouterHistory> {
+async function render(path: string, entries: JournalEntry[], desk = false, down = () => false): Promise<RouterHistory> {
   vi.stubGlobal("matchMedia", (query: string) => ({ matches: desk && query.includes("min-width"), addEventListener() {}, removeEventListener() {} }));
   const history = createMemoryHistory({ initialEntries: [path] });
   await showApp(path, {
@@ -41,6 +41,7 @@ async function render(path: string, entries: JournalEntry[], desk = false): Prom
     setUp: (made) => {
       made.service.on("journal", (request) => {
         const { from, to } = request.query as { from: string; to: string };
+        if (down()) return { status: 503, json: { error: "unavailable", message: "Down for now." } };
         return { json: { entries: entries.filter((entry) => entry.day >= from && entry.day <= to), recordings: [], time: [], links: [], promises: [] } };
       });
       made.service.on("journalSettings", () => ({ json: { settings: { insights: false } } }));
@@ -104,5 +105,16 @@ describe("the journal screen", { timeout: 30_000 }, () => {
     document.body.append(input);
     await act(async () => input.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowLeft", bubbles: true })));
     expect(heading()).toBe("Wednesday, 4 March");
+  });
+
+  it("desk: a day that did not load says so in place of its lines, and Try again brings them", async () => {
+    let down = true;
+    await render("/journal", [page(today, "Swam.")], true, () => down);
+    await waitFor(() => expect(document.querySelector(".journal-day [role=alert]")?.textContent).toBe("Couldn't load your journal.Try again"));
+    expect(text()).not.toContain("Write today's page");
+    down = false;
+    await act(async () => document.querySelector<HTMLButtonElement>(".journal-day [role=alert] button")!.click());
+    await waitFor(() => expect(text()).toContain("Swam."));
+    expect(document.querySelector(".journal-day [role=alert]")).toBeNull();
   });
 });
