@@ -33,6 +33,7 @@ import {
 } from "../../services/meetings/texts.ts";
 import { useGroups } from "../../services/people/connections.ts";
 import { ActionItem } from "./action-item.tsx";
+import { Failed } from "../../kit/page-view.tsx";
 
 export const LIST_TEXT = {
   title: "Meetings",
@@ -114,14 +115,7 @@ function AheadRows({ label, rows, zone, capture }: { label: string; rows: Meetin
 }
 
 export function ListFailed({ retry }: { retry(): void }) {
-  return (
-    <p className="small">
-      {LIST_TEXT.failed}{" "}
-      <Button size="sm" onClick={retry}>
-        {LIST_TEXT.retry}
-      </Button>
-    </p>
-  );
+  return <Failed text={LIST_TEXT.failed} retry={retry} />;
 }
 
 /** Meeting capture is off: what it would give, and the way to set it up. */
@@ -156,8 +150,11 @@ export function MeetingsList() {
   const actions = useActionItems(capture);
   const calendar = useCalendarState();
   // A calendar meeting that has started is no longer ahead.
-  const aheadToday = (useMeetingsAhead(today, zone).data ?? []).filter((row) => Date.parse(row.start_at) > now);
-  const aheadTomorrow = useMeetingsAhead(addDays(today, 1), zone).data ?? [];
+  const todayAhead = useMeetingsAhead(today, zone);
+  const tomorrowAhead = useMeetingsAhead(addDays(today, 1), zone);
+  const aheadToday = (todayAhead.data ?? []).filter((row) => Date.parse(row.start_at) > now);
+  const aheadTomorrow = tomorrowAhead.data ?? [];
+  const aheadFailed = [todayAhead, tomorrowAhead].filter((query) => query.isError && query.data === undefined);
   const groups = useGroups().data;
   const nothingAhead = aheadToday.length === 0 && aheadTomorrow.length === 0;
 
@@ -171,7 +168,7 @@ export function MeetingsList() {
   const open = rows.filter((row) => row.item.status === "proposed").length;
   const shownRows = unfolded ? rows : rows.slice(0, FOLDED_ITEMS);
 
-  const empty = settings !== null && all.status === "ready" && all.meetings.length === 0 && filter === "all" && nothingAhead;
+  const empty = settings !== null && all.status === "ready" && all.meetings.length === 0 && filter === "all" && nothingAhead && aheadFailed.length === 0;
   const page = (children: React.ReactNode) => (
     <Page title={LIST_TEXT.title} sub={capture ? LIST_TEXT.leadOn : LIST_TEXT.leadOff} back={{ to: "/today", label: "Today", crumb: "Today" }} id="meetings">
       {children}
@@ -252,10 +249,16 @@ export function MeetingsList() {
       <Section title={LIST_TEXT.comingUp} aside={filter === "all" ? LIST_TEXT.fromCalendar : LIST_TEXT.fromCalendarEveryone}>
         <AheadRows label="Today" rows={aheadToday} zone={zone} capture={capture} />
         <AheadRows label="Tomorrow" rows={aheadTomorrow} zone={zone} capture={capture} />
-        {nothingAhead ? <p className="small muted">{LIST_TEXT.nothingAhead}</p> : capture && <p className="small muted">{LIST_TEXT.captionsNote}</p>}
+        {aheadFailed.length > 0 ? (
+          <ListFailed retry={() => aheadFailed.forEach((query) => void query.refetch())} />
+        ) : nothingAhead ? (
+          <p className="small muted">{LIST_TEXT.nothingAhead}</p>
+        ) : (
+          capture && <p className="small muted">{LIST_TEXT.captionsNote}</p>
+        )}
       </Section>
 
-      {(capture || finished.length > 0) && (
+      {(capture || finished.length > 0 || list.status === "error") && (
         <Section title={LIST_TEXT.captured} aside={LIST_TEXT.newestFirst}>
           {list.status === "loading" ? (
             <Skeleton rows={3} />

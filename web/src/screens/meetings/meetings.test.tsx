@@ -63,6 +63,23 @@ describe("the meetings list", { timeout: 30_000 }, () => {
     expect(text().includes("Connect Google Calendar")).toBe(action !== null);
   });
 
+  it("says which of its lists did not load, each with Try again, and never that nothing is there", async () => {
+    const down = { status: 503, json: { error: "unavailable", message: "Down for now." } };
+    ({ stack } = await showMeetings("/meetings", {
+      now: NOW,
+      setUp: (_fake, service) => {
+        service.answer("meetings", down, down).answer("meetingSettings", down, down);
+        service.on("timeline", () => down);
+      },
+    }));
+    await waitFor(() => expect(section("Captured")?.querySelector("[role=alert]")?.textContent).toBe("Couldn’t load your meetings.Try again"));
+    await waitFor(() => expect(section("Coming up")?.querySelector("[role=alert]")).not.toBeNull());
+    expect(text()).not.toContain("Nothing else on your calendar");
+    expect(text()).not.toContain("No meetings yet.");
+    await act(async () => button("Try again", section("Captured")!)!.click());
+    await waitFor(() => expect(section("Captured")?.querySelector("[role=alert]") ?? null).toBeNull());
+  });
+
   it("with capture off shows no action items and offers to set it up", async () => {
     await show(
       "/meetings",
