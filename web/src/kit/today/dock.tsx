@@ -47,10 +47,14 @@ export interface DockProps {
   queue: TodayQueue;
   /** Shown above the card: the check-in's name, the count, and "Skip the rest" while closing. */
   head?: ReactNode;
+  /** How the cards waiting behind read: "{n} more", or on the desk beside the day "{n} more after this". */
+  more?: (count: number) => string;
 }
 
-/** The question dock: the head card, its answers, the slips behind it and "{n} more". */
-export function QuestionDock({ queue, head }: DockProps) {
+const moreCards = (count: number) => `${count} more`;
+
+/** The question dock: the head card, its answers, the slips behind it and how many more wait. */
+export function QuestionDock({ queue, head, more = moreCards }: DockProps) {
   const navigate = useNavigate();
   const reduced = useReducedMotion();
   const section = useRef<HTMLElement>(null);
@@ -153,7 +157,7 @@ export function QuestionDock({ queue, head }: DockProps) {
           )}
         </article>
       </div>
-      {list.length - 1 - browsed > 0 && <p className="xs muted dock__more">{list.length - 1 - browsed} more</p>}
+      {list.length - 1 - browsed > 0 && <p className="xs muted dock__more">{more(list.length - 1 - browsed)}</p>}
       <WhatSheet open={open?.kind === "what" ? open.card : null} onClose={() => setOpen(null)} onChoose={(entry, choice) => void queue.answerWhat(entry, choice).then(() => setOpen(null))} />
       <SleepSheet open={open?.kind === "sleep" ? open.card : null} onClose={() => setOpen(null)} onSave={(entry, span) => void queue.answerSleep(entry, span).then(() => setOpen(null))} />
       <TimeSheet open={open?.kind === "time" ? open.card : null} onClose={() => setOpen(null)} onAdd={(entry, at) => void queue.answerTime(entry, at).then(() => setOpen(null))} />

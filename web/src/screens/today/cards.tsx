@@ -198,7 +198,7 @@ function PageListening({ recorder }: { recorder: ReturnType<typeof useJournalRec
 }
 
 /** The card area: today's page being spoken, else the closing's own card, else the question dock with its head. */
-export function CardArea({ data }: { data: TodayData }) {
+export function CardArea({ data, more }: { data: TodayData; more?: (count: number) => string }) {
   const { queue, closing } = data;
   const core = useAppCore();
   const recorder = useJournalRecorder(data.today);
@@ -208,7 +208,7 @@ export function CardArea({ data }: { data: TodayData }) {
   }, [core, nothingHeard]);
   if (recorder.phase === "starting" || recorder.phase === "listening") return <PageListening recorder={recorder} />;
   if (closing.card && closing.card.kind !== "draft") return <ClosingCardView data={data} closing={closing} onSayPage={() => void recorder.start()} />;
-  return <QuestionDock queue={queue} head={<DockHead queue={queue} closing={closing} />} />;
+  return <QuestionDock queue={queue} head={<DockHead queue={queue} closing={closing} />} more={more} />;
 }
 
 function DockHead({ queue, closing }: { queue: TodayQueue; closing: Closing }) {

@@ -233,7 +233,7 @@ export function DeskToday({ data }: { data: TodayData }) {
               <>
                 <ThreeThings data={data} />
                 {/* The card's dock counts what waits behind it; a second count here would read as a second queue. */}
-                <CardArea data={data} />
+                <CardArea data={data} more={(count) => `${count} more after this`} />
                 <AreasSoFar data={data} />
                 <MeetingsOfTheDay data={data} />
                 <DraftSection data={data} closing={data.closing} />

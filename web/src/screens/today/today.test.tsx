@@ -150,6 +150,16 @@ describe("the Today screen", () => {
     await until(() => expect(stack.service.requestsOf("patchRhythm").map((request) => request.body)).toEqual([{ seen: "2026-03-02" }]), 4_000);
   });
 
+  it.each([
+    ["narrow column", false, "1 more"],
+    ["desk, beside the day", true, "1 more after this"],
+  ])("on the %s, the question card says how many more wait as %j", async (_name, wide, more) => {
+    const gap = (n: number, from: string, to: string) => block({ id: v7(n), type: "untracked", title: "Figma", start_at: at(from), end_at: at(to), locked_fields: ["end_at"] });
+    await mount({ wide, blocks: [gap(1, "04:00", "04:30"), gap(2, "05:00", "05:30")] });
+    const dock = () => document.querySelector('[aria-label="QUV needs you"]');
+    await waitLong(() => expect(dock()?.querySelector(".dock__more")?.textContent).toBe(more));
+  });
+
   describe("the narrow column's now card", () => {
     const catalogue = {
       life_areas: [lifeArea()],
