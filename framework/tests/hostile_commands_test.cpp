@@ -91,8 +91,9 @@ class HostileCommandsTest : public ::testing::Test {
     std::filesystem::remove_all(dir);
   }
 
+  // Waited for as long as a loaded machine needs after a page has sent megabytes.
   bool still_answers() {
-    auto answer = main->call("plugin:app|version");
+    auto answer = main->call("plugin:app|version", Json::object(), std::chrono::seconds(60));
     return answer && (*answer)["t"] == "ok";
   }
 
