@@ -33,14 +33,19 @@ async function unreachable(): Promise<string[]> {
     );
     controls.forEach((element, index) => (element.dataset.kb = String(index)));
     (document.activeElement as HTMLElement | null)?.blur();
+    // The page notes what each Tab reaches, so the walk costs one round trip a key instead of two.
+    const walk = window as unknown as { __kbReached: string[]; __kbNote?: (event: FocusEvent) => void };
+    if (walk.__kbNote) document.removeEventListener("focusin", walk.__kbNote);
+    walk.__kbReached = [];
+    walk.__kbNote = (event) => {
+      const mark = (event.target as HTMLElement | null)?.dataset?.kb;
+      if (mark !== undefined) walk.__kbReached.push(mark);
+    };
+    document.addEventListener("focusin", walk.__kbNote);
     return controls.length;
   });
-  const reached = new Set<string>();
-  for (let step = 0; step < count * 2 + 4; step += 1) {
-    await page.keyboard.press("Tab");
-    const mark = await page.evaluate(() => (document.activeElement as HTMLElement | null)?.dataset.kb ?? null);
-    if (mark !== null) reached.add(mark);
-  }
+  for (let step = 0; step < count * 2 + 4; step += 1) await page.keyboard.press("Tab");
+  const reached = await page.evaluate(() => (window as unknown as { __kbReached: string[] }).__kbReached);
   // The walk leaves focus where it ended; a focused skip link would lie over the controls the test clicks next.
   await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
   return page.evaluate(
@@ -48,7 +53,7 @@ async function unreachable(): Promise<string[]> {
       Array.from(document.querySelectorAll<HTMLElement>("[data-kb]"))
         .filter((element) => !reached.includes(element.dataset.kb!))
         .map((element) => element.getAttribute("aria-label") ?? element.textContent ?? element.tagName),
-    [...reached],
+    reached,
   );
 }
 
@@ -149,7 +154,8 @@ describe("the shell", () => {
       await page.keyboard.press("Escape");
       await page.getByRole("dialog", { name: "Everything in QUV" }).waitFor({ state: "detached" });
     }
-  });
+    // A walk through every control of the whole shell, twice at the narrow width: minutes on a loaded machine.
+  }, 120_000);
 
   it("the keys move between places, and the status strip reports a pause that Resume ends", async () => {
     await open({ service: {} }, { width: 1280 });
