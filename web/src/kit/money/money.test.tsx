@@ -1,10 +1,11 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { moneyPeopleSchema, settlementBodySchema } from "../../client/schemas/money.ts";
 import { AppCoreProvider } from "../../core/context.tsx";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
 import { uuid, v7 } from "../../testing/fixtures/records.ts";
+import { until as waitFor } from "../../testing/until.ts";
 import { balanceSentence, monthFigures, monthSentence, partAmount, settle, settledSentence, shortBalance } from "./money.ts";
 import { SettleSheet } from "./settle-sheet.tsx";
 
