@@ -274,8 +274,11 @@ describe("a person's page", { timeout: 30_000 }, () => {
       },
     });
     await waitFor(() => expect(button("Log with Dr Mehta")).toBeDefined());
-    expect(button("Disconnect from Dr Mehta")).toBeDefined();
-    expect(text()).toContain("On QUV as Mehta S");
+    // The connection answers on its own request, which may come after the person's.
+    await waitFor(() => {
+      expect(button("Disconnect from Dr Mehta")).toBeDefined();
+      expect(text()).toContain("On QUV as Mehta S");
+    });
     await waitFor(() => expect(text()).toContain("In a meeting"));
     await waitFor(() => expect(text()).toContain("Check-up"));
     const together = document.querySelector("section[aria-label='Together']")!.textContent!;
