@@ -99,7 +99,10 @@ function AdminArea() {
 function AdminNav({ entries, links, current }: { entries: AdminSectionSummary[]; links: DesignLink[]; current: string | undefined }) {
   const core = useAppCore();
   const currentLink = useRef<HTMLAnchorElement>(null);
-  useEffect(() => currentLink.current?.scrollIntoView?.({ block: "nearest" }), [current]);
+  // Braced: a browser's scrollIntoView may answer a promise, which React would take for a clean-up and call.
+  useEffect(() => {
+    currentLink.current?.scrollIntoView?.({ block: "nearest" });
+  }, [current]);
   const groups = [...new Set(entries.map((entry) => entry.group))];
   return (
     <nav className="admin-nav" aria-label={T.nav}>
