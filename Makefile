@@ -28,8 +28,11 @@ WEB_INPUTS := $(shell find web/src web/index.html web/package.json web/vite.conf
 
 web: $(if $(wildcard web/package.json),web/dist/index.html)
 
+# The bundlers' output (a line per asset) goes to a log, shown only when the step fails.
+quiet = log=$(CURDIR)/build/$(2).log; echo "$(3)"; mkdir -p build; (cd web && npm run --silent $(1)) >$$log 2>&1 || { cat $$log; exit 1; }
+
 web/dist/index.html: $(STAMP) $(WEB_INPUTS)
-	@cd web && npm run --silent build
+	@$(call quiet,build,web-build,Building the interface (web/dist))
 	@touch $@
 
 # The stand-in service is the interface's service (web/src/testing/fake-service), bundled for Node.
@@ -38,7 +41,7 @@ STAND_IN := tools/stand-in/dist/stand-in.cjs
 stand-in-bundle: $(STAND_IN)
 
 $(STAND_IN): $(STAMP) $(WEB_INPUTS) web/vite.stand-in.config.ts
-	@cd web && npm run --silent build:stand-in
+	@$(call quiet,build:stand-in,stand-in-build,Building the stand-in service (tools/stand-in/dist))
 	@touch $@
 
 $(BUILD)/build.ninja: $(STAMP) CMakeLists.txt CMakePresets.json
