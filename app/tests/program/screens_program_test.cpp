@@ -1,0 +1,258 @@
+// The real program signed in to the stand-in's demo account, in WebKitGTK: Today with the demo day, then Areas,
+// People, Meetings, Journal and Settings, reached as a user reaches them (the window's keys, a click in the side
+// navigation). Each screen must get its answers from the service (no failed request), change what the window shows
+// and come to rest; its picture is written to build/screens/program-<screen>.png for a person to look at.
+#include <png.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/tests/program/program_fixture.hpp"
+#include "quv-core/json/json.hpp"
+#include "tools/stand-in/testing/stand_in.hpp"
+
+namespace quv::app::program {
+namespace {
+
+// Where the screen starts beside the side navigation on the desk.
+constexpr int kMainLeft = 260;
+
+// The main window as the X display holds it: its pictures, and clicks of a user's pointer in it (XTEST).
+class MainWindow {
+ public:
+  MainWindow() : x_(xcb_connect(nullptr, nullptr)) {
+    if (xcb_connection_has_error(x_)) return;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
+  }
+  ~MainWindow() { xcb_disconnect(x_); }
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Finds the shown main window ("QUV", the desk's width); false when there is none.
+  bool find() {
+    window_ = XCB_NONE;
+    for_each_shown_window(x_, [&](xcb_window_t id, const std::string& title) {
+      if (title != "QUV" || window_ != XCB_NONE) return;
+      if (auto* geometry = xcb_get_geometry_reply(x_, xcb_get_geometry(x_, id), nullptr)) {
+        if (geometry->width >= 800) {
+          window_ = id;
+          x_at_ = geometry->x;
+          y_at_ = geometry->y;
+        }
+        free(geometry);
+      }
+    });
+    return window_ != XCB_NONE;
+  }
+
+  // The window's pixels (32-bit BGRX rows) and size; none while it can't be read.
+  struct Picture {
+    int width = 0;
+    int height = 0;
+    std::string pixels;
+  };
+  std::optional<Picture> picture() {
+    auto* geometry = xcb_get_geometry_reply(x_, xcb_get_geometry(x_, window_), nullptr);
+    if (geometry == nullptr) return std::nullopt;
+    Picture shot{geometry->width, geometry->height, {}};
+    free(geometry);
+    auto* image = xcb_get_image_reply(x_,
+                                      xcb_get_image(x_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, 0, 0,
+                                                    static_cast<uint16_t>(shot.width),
+                                                    static_cast<uint16_t>(shot.height), ~0u),
+                                      nullptr);
+    if (image == nullptr) return std::nullopt;
+    shot.pixels.assign(reinterpret_cast<const char*>(xcb_get_image_data(image)),
+                       static_cast<size_t>(xcb_get_image_data_length(image)));
+    free(image);
+    if (shot.pixels.size() != static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height) * 4) {
+      return std::nullopt;
+    }
+    return shot;
+  }
+
+  // Whether the screen beside the side navigation (from `left`) shows anything: a screen still loading, or moving
+  // in, is one flat colour there; words and figures bring many.
+  static bool main_drawn(const Picture& shot, int left) {
+    std::set<uint32_t> colours;
+    for (int y = 0; y < shot.height; y += 2) {
+      for (int x = left; x < shot.width; x += 2) {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, shot.pixels.data() + (static_cast<size_t>(y) * static_cast<size_t>(shot.width) + static_cast<size_t>(x)) * 4, 3);
+        colours.insert(pixel);
+        if (colours.size() >= 16) return true;
+      }
+    }
+    return false;
+  }
+
+  // Waits until the window shows something other than `before`, with the screen beside the side navigation drawn,
+  // and has kept the same picture for a second.
+  std::optional<Picture> changed_and_still(const std::string& before, milliseconds limit = milliseconds(30'000)) {
+    std::optional<Picture> last;
+    auto still_since = Clock::now();
+    const bool done = eventually(
+        [&] {
+          std::optional<Picture> now = picture();
+          if (!now || now->pixels == before || !main_drawn(*now, kMainLeft)) return false;
+          if (!last || last->pixels != now->pixels) {
+            last = std::move(now);
+            still_since = Clock::now();
+            return false;
+          }
+          return Clock::now() - still_since >= milliseconds(1'000);
+        },
+        limit);
+    return done ? last : std::nullopt;
+  }
+
+  // A click of the left button at a point of the window.
+  void click(int x, int y) {
+    xcb_test_fake_input(x_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<int16_t>(x_at_ + x),
+                        static_cast<int16_t>(y_at_ + y), 0);
+    xcb_test_fake_input(x_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(x_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    free(xcb_get_input_focus_reply(x_, xcb_get_input_focus(x_), nullptr));
+  }
+
+ private:
+  xcb_connection_t* x_;
+  xcb_window_t root_ = XCB_NONE;
+  xcb_window_t window_ = XCB_NONE;
+  int x_at_ = 0;
+  int y_at_ = 0;
+};
+
+// Writes a picture as an 8-bit RGB PNG; false when the file can't be written.
+bool write_png(const MainWindow::Picture& shot, const std::filesystem::path& path) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  bool written = false;
+  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(shot.width), static_cast<png_uint_32>(shot.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<size_t>(shot.width) * 3);
+    for (int y = 0; y < shot.height; ++y) {
+      const char* from = shot.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(shot.width) * 4;
+      for (int x = 0; x < shot.width; ++x) {
+        row[static_cast<size_t>(x) * 3 + 0] = static_cast<png_byte>(from[x * 4 + 2]);
+        row[static_cast<size_t>(x) * 3 + 1] = static_cast<png_byte>(from[x * 4 + 1]);
+        row[static_cast<size_t>(x) * 3 + 2] = static_cast<png_byte>(from[x * 4 + 0]);
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    written = true;
+  }
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+  return written;
+}
+
+// Where the pictures go: build/screens/ of the checkout, beside the browser suite's.
+std::filesystem::path screens_folder() {
+  const char* source = std::getenv("QUV_SOURCE_DIR");
+  std::filesystem::path folder = std::filesystem::path(source != nullptr ? source : ".") / "build" / "screens";
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+// The sequence of the service's latest request.
+int64_t last_request(const quv::testing::StandIn& service) {
+  return service.control("GET", "/requests?since=0&path=/none").json().value("last_seq", int64_t{0});
+}
+
+// The requests received after `since`, as "METHOD PATH STATUS" lines.
+std::vector<std::string> requests_since(const quv::testing::StandIn& service, int64_t since) {
+  std::vector<std::string> out;
+  for (const auto& request : service.requests("?since=" + std::to_string(since))) {
+    out.push_back(request["method"].get<std::string>() + " " + request["path"].get<std::string>() + " " +
+                  json::to_text(request["status"]));
+  }
+  return out;
+}
+
+TEST(ScreensProgramTest, TheDemoAccountSeesTodayWithItsDayThenEveryMainScreenWithContent) {
+  quv::testing::StandIn service;
+  Home home;
+  install_stand_in_browser(home);  // should a click reach a link to the web, no real browser opens
+  Program program(home, service.base_url());
+  ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
+  const int64_t before_sign_in = last_request(service);
+  sign_in_by_code(service, "demo@quv.example");
+  if (HasFatalFailure()) return;
+
+  MainWindow window;
+  ASSERT_TRUE(eventually([&] { return window.find(); })) << "the main window is on screen";
+  Keyboard keyboard;
+  ASSERT_TRUE(keyboard.focus("QUV"));
+  const std::filesystem::path folder = screens_folder();
+
+  // Today: the page asks for the demo day and gets it.
+  const auto asked_ok = [&](int64_t since, const std::string& path) {
+    for (const std::string& line : requests_since(service, since)) {
+      if (line.starts_with("GET " + path + " 200")) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(eventually([&] { return asked_ok(before_sign_in, "/v1/timeline"); }, milliseconds(60'000)))
+      << ::testing::PrintToString(requests_since(service, before_sign_in));
+  std::optional<MainWindow::Picture> shown = window.changed_and_still("");
+  ASSERT_TRUE(shown) << "Today comes to rest";
+  EXPECT_TRUE(write_png(*shown, folder / "program-today.png"));
+
+  using fw::testing::XKeyboard;
+  // Where a screen of the side navigation sits on the desk (its rows' middles, from the top of the window).
+  constexpr int kNavX = 80;
+  const struct {
+    const char* name;
+    xcb_keysym_t key;  // Ctrl and this key, the window's keys for it, or 0
+    int nav_y;         // else a click on its row of the side navigation
+    const char* asks;                // a request only this screen makes, or nullptr
+  } screens[] = {
+      {"areas", '2', 0, nullptr},
+      {"people", '3', 0, nullptr},
+      {"meetings", 0, 298, nullptr},
+      {"journal", 0, 370, "/v1/journal"},
+      {"settings", ',', 0, nullptr},
+  };
+  for (const auto& screen : screens) {
+    SCOPED_TRACE(screen.name);
+    const int64_t since = last_request(service);
+    const std::string before = shown->pixels;
+    if (screen.key != 0) {
+      ASSERT_TRUE(keyboard.chord({XKeyboard::kControl, screen.key}));
+    } else {
+      window.click(kNavX, screen.nav_y);
+    }
+    shown = window.changed_and_still(before);
+    ASSERT_TRUE(shown) << "the window changed and came to rest";
+    EXPECT_TRUE(write_png(*shown, folder / ("program-" + std::string(screen.name) + ".png")));
+    if (screen.asks != nullptr) {
+      EXPECT_TRUE(eventually([&] { return asked_ok(since, screen.asks); }))
+          << ::testing::PrintToString(requests_since(service, since));
+    }
+    // Every answer the screen got was a success: nothing it shows is a failure state.
+    for (const std::string& line : requests_since(service, since)) {
+      const std::string status = line.substr(line.rfind(' ') + 1);
+      EXPECT_TRUE(status.size() == 3 && status[0] == '2') << line;
+    }
+  }
+  EXPECT_TRUE(program.running()) << program.errors();
+}
+
+}  // namespace
+}  // namespace quv::app::program
