@@ -80,6 +80,8 @@ export interface Scenario {
   /** The fake service behind the request proxy. */
   /** `seed: "day"`: a lived-in working day (src/testing/seeded-day.ts); set the page's clock to SEEDED_NOW. */
   service?: { signedOut?: boolean; consentNeeded?: boolean; seed?: "day" };
+  /** The stand-in's session the test signed in (`bindStandIn` of stand-in.ts), in place of the fake service. */
+  standIn?: { baseUrl: string; userId: string; deviceId: string };
 }
 
 const scenarioKey = "quv-fake-scenario";

@@ -3,6 +3,7 @@
 import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
+import type { BrowserContext } from "playwright-core";
 
 const server = fileURLToPath(new URL("../../tools/stand-in/server.js", import.meta.url));
 const LISTENING = "QUV_STANDIN_LISTENING ";
@@ -58,4 +59,109 @@ export async function startStandIn(): Promise<StandIn> {
       await exited;
     },
   };
+}
+
+/** A forwarded request as the page's proxy hands it on (the fake service's IncomingRequest). */
+interface Forwarded {
+  method: string;
+  url: string;
+  headers: Record<string, string>;
+  body: { kind: "json"; text: string } | { kind: "multipart"; parts: { name: string; filename?: string | null; content_type?: string | null; text?: string | null; base64?: string | null }[] } | null;
+}
+
+interface Tokens {
+  access_token: string;
+  refresh_token: string;
+  user: { id: string };
+  device_id: string;
+}
+
+export interface DeskSession {
+  baseUrl: string;
+  userId: string;
+  deviceId: string;
+  /** Reads the account as the desktop would (GET with its session): the answer's JSON. */
+  read(path: string): Promise<unknown>;
+  /** Resolves once no forwarded request has been in flight for a moment. */
+  settled(timeoutMs?: number): Promise<void>;
+}
+
+/**
+ * Plays the desktop for the pages of a browser context: signs the account in on the stand-in and binds
+ * `__QUV_STAND_IN__`, through which the fake host's proxy sends what the page asks for, with the session's token
+ * and the client's time, as the desktop does. A 401 renews the session once, so the proxy's resend goes out signed.
+ */
+export async function bindStandIn(context: BrowserContext, service: StandIn, email: string): Promise<DeskSession> {
+  const signIn = async () => {
+    const answer = await service.control("POST", "/sign-in", { email });
+    if (answer.status !== 200) throw new Error(`the stand-in did not sign ${email} in: ${answer.status}`);
+    return answer.body as Tokens;
+  };
+  const renew = async () => {
+    const response = await fetch(`${service.url}/v1/auth/refresh`, {
+      method: "POST",
+      headers: { "content-type": "application/json", "x-client-time": String(Date.now()) },
+      body: JSON.stringify({ refresh_token: tokens.refresh_token }),
+    });
+    if (response.ok) tokens = (await response.json()) as Tokens;
+  };
+  let tokens = await signIn();
+  let inFlight = 0;
+  let lastDone = Date.now();
+  const sent = (headers: Record<string, string>): Record<string, string> => ({ ...headers, "x-client-time": String(Date.now()), authorization: `Bearer ${tokens.access_token}` });
+  await context.exposeBinding("__QUV_STAND_IN__", async (_source, request: Forwarded) => {
+    inFlight += 1;
+    try {
+      return await forward(request);
+    } finally {
+      inFlight -= 1;
+      lastDone = Date.now();
+    }
+  });
+  const forward = async (request: Forwarded) => {
+    if (new URL(request.url).origin !== new URL(service.url).origin) throw new Error(`not the stand-in's: ${request.url}`);
+    const headers = sent(request.headers);
+    let body: string | FormData | undefined;
+    if (request.body?.kind === "json") {
+      headers["content-type"] = "application/json";
+      body = request.body.text;
+    } else if (request.body?.kind === "multipart") {
+      const form = new FormData();
+      for (const part of request.body.parts) {
+        const content = part.base64 != null ? Buffer.from(part.base64, "base64") : (part.text ?? "");
+        if (part.filename != null || part.content_type != null) form.append(part.name, new Blob([content], { type: part.content_type ?? "" }), part.filename ?? undefined);
+        else form.append(part.name, String(content));
+      }
+      body = form;
+    }
+    const response = await fetch(request.url, { method: request.method, headers, body });
+    if (response.status === 401) await renew();
+    return { status: response.status, headers: answerHeaders(response), body: await response.text() };
+  };
+  return {
+    baseUrl: service.url,
+    userId: tokens.user.id,
+    deviceId: tokens.device_id,
+    async read(path) {
+      const response = await fetch(service.url + path, { headers: sent({}) });
+      if (!response.ok) throw new Error(`GET ${path}: ${response.status}`);
+      return response.json();
+    },
+    async settled(timeoutMs = 10_000) {
+      const deadline = Date.now() + timeoutMs;
+      // A screen asks in waves (a list, then each row's figures): quiet for a moment means its answers are in.
+      while (inFlight > 0 || Date.now() - lastDone < 150) {
+        if (Date.now() > deadline) throw new Error(`requests still in flight after ${timeoutMs} ms`);
+        await new Promise((resolve) => setTimeout(resolve, 25));
+      }
+    },
+  };
+}
+
+function answerHeaders(response: Response): Record<string, string> {
+  const headers: Record<string, string> = {};
+  response.headers.forEach((value, name) => {
+    headers[name] = value;
+  });
+  return headers;
 }

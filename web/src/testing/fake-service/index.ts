@@ -2,6 +2,6 @@
 // request proxy in front of it.
 export { FakeService, DEFAULT_DEVICE_ID, DEFAULT_USER_ID } from "./service.ts";
 export type { Handler, RecordedRequest, Refusal, ScriptedAnswer, ServiceRequest } from "./service.ts";
-export { FakeProxy, installFakeService, proxyRefusal } from "./proxy.ts";
+export { FakeProxy, installFakeService, installRemoteService, proxyRefusal, type RemoteService } from "./proxy.ts";
 export type { AccountState } from "./state.ts";
 export { createServiceStack, type ServiceStack } from "./stack.ts";

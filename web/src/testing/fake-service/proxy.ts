@@ -89,11 +89,19 @@ function carriesToken(response: { status: number; headers: Record<string, string
   }
 }
 
+/** What the proxy forwards to: the fake service in process, or the stand-in over HTTP (the browser tests). */
+export interface ProxiedService {
+  readonly baseUrl: string;
+  /** Whether the desktop holds a session (a 401 is then renewed and sent once more). */
+  readonly signedIn: unknown;
+  handle(incoming: IncomingRequest): Promise<ServiceResponse>;
+}
+
 export class FakeProxy {
-  readonly service: FakeService;
+  readonly service: ProxiedService;
   private readonly sessionChanged: () => void;
 
-  constructor(service: FakeService, sessionChanged: () => void = () => {}) {
+  constructor(service: ProxiedService, sessionChanged: () => void = () => {}) {
     this.service = service;
     this.sessionChanged = sessionChanged;
   }
@@ -211,4 +219,34 @@ export function installFakeService(host: FakeHost, service = new FakeService()):
     return signedOut;
   });
   return { service, proxy };
+}
+
+/** A service signed in on the desktop's side that the page reaches only through the proxy (the stand-in over HTTP). */
+export interface RemoteService {
+  baseUrl: string;
+  userId: string;
+  deviceId: string;
+  /** Sends one forwarded request with the desktop's session; the answer as the service gave it. */
+  send(incoming: IncomingRequest): Promise<ServiceResponse>;
+}
+
+/** Puts a remote service behind the fake host: `api_fetch` goes through the proxy's rules, the session is its own. */
+export function installRemoteService(host: FakeHost, remote: RemoteService): FakeProxy {
+  let signedIn = true;
+  const status = () => (signedIn ? { state: "signed_in", user_id: remote.userId, device_id: remote.deviceId } : { state: "signed_out", reason: "signed_out" });
+  const proxy = new FakeProxy({
+    baseUrl: remote.baseUrl,
+    get signedIn() {
+      return signedIn;
+    },
+    handle: (incoming) => remote.send(incoming),
+  });
+  host.on("api_fetch", (args) => proxy.fetch((args as { request: WireRequest }).request));
+  host.on("session_status", () => status());
+  host.on("sign_out", () => {
+    signedIn = false;
+    host.emit("session://changed", status());
+    return status();
+  });
+  return proxy;
 }
