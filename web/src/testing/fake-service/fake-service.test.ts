@@ -169,6 +169,25 @@ describe("the fake service's money", () => {
   });
 });
 
+describe("the fake service's admin area", () => {
+  it("answers admins only, and a tester an admin adds reads their own record and sends feedback to it", async () => {
+    stack = createServiceStack();
+    const { api, service } = stack;
+    const admin = service.account();
+    admin.me = { ...admin.me, is_admin: false };
+    await expect(api.testers()).rejects.toMatchObject({ status: 403, code: "forbidden" });
+    admin.me = { ...admin.me, is_admin: true };
+    await expect(api.myTester()).resolves.toEqual({ tester: null });
+    const added = await api.addTester({ email: admin.user.email, cohort: "Beta", platforms: ["windows"], invited_on: "2026-03-01", started_on: null });
+    await api.sendTesterFeedback({ id: v7(1), body: "Lovely week view." });
+    await api.sendTesterFeedback({ id: v7(1), body: "Lovely week view." });
+    await expect(api.myTester()).resolves.toMatchObject({ tester: { id: added.tester.id, feedback_count: 1 } });
+    await api.linkTesterIssue(added.tester.id, { number: 12 });
+    await expect(api.tester(added.tester.id)).resolves.toMatchObject({ tester: { issue_numbers: [12], feedback: [{ body: "Lovely week view." }] } });
+    await expect(api.addTester({ email: admin.user.email, cohort: "Beta", platforms: [], invited_on: "2026-03-01", started_on: null })).rejects.toMatchObject({ status: 409 });
+  });
+});
+
 describe("scripts", () => {
   it("checks a scripted answer against the method's answer schema when it is written", () => {
     stack = createServiceStack();

@@ -9,6 +9,7 @@ import type { z } from "zod";
 import type { MethodSpec } from "../../client/api/define.ts";
 import type { ApiMethodName } from "../../client/api/table.ts";
 import { accountHandlers } from "./account.ts";
+import { adminHandlers } from "./admin.ts";
 import { catalogueHandlers } from "./catalogue.ts";
 import { connectHandlers } from "./connect.ts";
 import { eventHandlers } from "./events.ts";
@@ -143,6 +144,7 @@ const defaultHandlers: Partial<Record<ApiMethodName, Handler>> = {
   ...voiceLogHandlers,
   ...insightHandlers,
   ...moneyHandlers,
+  ...adminHandlers,
 };
 
 /** Hooks the HTTP server installs: messages for the account's live sockets. */

@@ -29,6 +29,8 @@ describe("the demo account's screens", () => {
     ["/areas/insights?view=week", ["Meetings took 34% of your work time", "Create Garden beds", "Hours per project"]],
     // Tom, with the dinner he still owes for.
     [`/people/${seedContext(NOW, "UTC").uuid(3, 2)}`, ["Tom owes you ₹1,400", "Design crew sync"]],
+    ["/admin", ["Accounts", "Stretches a day"]],
+    ["/admin/testers", ["Ravi Kumar", "Feedback: 2", "Never seen"]],
     ["/journal", ["Decided the copy goes out in two rounds", "Garden beds are in"]],
     ["/you", ["Up 6:50 AM", "Product designer", "Run twice a week", "Lisbon"]],
   ])("%s shows the account's own content", async (path, expected) => {

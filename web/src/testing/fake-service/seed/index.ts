@@ -6,12 +6,14 @@ import { rhythmOf } from "../rhythm.ts";
 import type { FakeService } from "../service.ts";
 import { uuidV7 } from "../sessions.ts";
 import { newAccount, type AccountState } from "../state.ts";
+import { seedAdmin } from "./admin.ts";
 import { seedCatalogue } from "./catalogue.ts";
 import { localZone, seedContext, type SeedContext } from "./context.ts";
 import { seedInsights } from "./insights.ts";
 import { seedJournal } from "./journal.ts";
 import { seedMeetings } from "./meetings.ts";
 import { seedMoney } from "./money.ts";
+import { seedNudges } from "./nudges.ts";
 import { seedPeople } from "./people.ts";
 import { seedProfile } from "./profile.ts";
 import { seedTimeline } from "./timeline.ts";
@@ -26,7 +28,7 @@ export const NEW_CODE = "135790";
 export type Seed = (account: AccountState, context: SeedContext) => void;
 
 /** The demo account's areas, in order. */
-export const DEMO_SEEDS: readonly Seed[] = [seedProfile, seedCatalogue, seedTimeline, seedMeetings, seedJournal, seedPeople, seedYou, seedInsights, seedMoney];
+export const DEMO_SEEDS: readonly Seed[] = [seedProfile, seedCatalogue, seedTimeline, seedMeetings, seedJournal, seedPeople, seedYou, seedInsights, seedMoney, seedAdmin, seedNudges];
 
 /** Fills an account as the demo account is filled, at the service's clock in the account's zone (for tests). */
 export function seedDemo(service: FakeService, account: AccountState = service.account()): AccountState {

@@ -9,6 +9,7 @@ import type { MethodSpec } from "../../../client/api/define.ts";
 import { API_METHODS, type ApiMethodName } from "../../../client/api/table.ts";
 import { ApiError } from "../../../client/errors.ts";
 import type { Session, SessionFactory, SignInAnswer } from "../../../client/session.ts";
+import { adminOf } from "../admin.ts";
 import { emptyValue } from "../first-run.ts";
 import { moneyOf } from "../money.ts";
 import { DEMO_CODE, NEW_CODE } from "../seed/index.ts";
@@ -75,6 +76,11 @@ const LAST: ApiMethodName[] = [
 const REFUSES: Partial<Record<ApiMethodName, { status: number; why: string; only?: Walked }>> = {
   signInWithGoogle: { status: 401, why: "the stand-in cannot check a Google identity token" },
   settle: { status: 409, why: "an account that owes and is owed nothing has nothing to settle", only: "empty" },
+  ...Object.fromEntries(
+    (["adminSections", "adminSection", "testers", "addTester", "tester", "updateTester", "removeTester", "addTesterNote", "updateTesterNote", "removeTesterNote", "linkTesterIssue", "unlinkTesterIssue"] as const).map(
+      (name) => [name, { status: 403, why: "the admin area answers admins only", only: "empty" as const }],
+    ),
+  ),
 };
 
 type Walked = "demo" | "empty";
@@ -96,6 +102,7 @@ function recordId(account: AccountState, path: string): string | undefined {
     ["/v1/places/", () => catalogue("places")],
     ["/v1/meetings/", () => first((account.areas.get("meetings") as { byId: Map<string, unknown> } | undefined)?.byId)],
     ["/v1/money/settlements/", () => first(moneyOf(account).settlements)],
+    ["/v1/admin/testers/", () => first(adminOf(account).testers)],
   ];
   return byPrefix.find(([prefix]) => path.startsWith(prefix))?.[1]();
 }
@@ -170,6 +177,8 @@ function madeRequest(name: ApiMethodName, account: AccountState, now: number): u
       const loan = [...moneyOf(account).entries.values()].find((entry) => entry.person_id && (entry.flow === "lent" || entry.flow === "borrowed"));
       return [{ id: v7(), person_id: loan?.person_id ?? anyId, currency: loan?.currency ?? "inr" }];
     }
+    case "adminSection":
+      return ["usage", { days: 7 }];
     case "weatherNow":
       return [{ lat: 51.5, lon: -0.12 }];
     case "findPerson":
@@ -318,7 +327,7 @@ describe("every method of the API table against the stand-in", () => {
   });
 
   it("finds the demo account's own records behind the methods that name one", () => {
-    const named = ["meeting", "settle", "unsettle", "patchBlock", "updatePlanItem", "updateProject", "updatePerson", "updateGroup", "updatePlace"] as const;
+    const named = ["meeting", "settle", "unsettle", "adminSection", "tester", "addTesterNote", "linkTesterIssue", "patchBlock", "updatePlanItem", "updateProject", "updatePerson", "updateGroup", "updatePlace"] as const;
     expect(named.filter((name) => outcomes.get("demo")!.get(name)?.kind !== "answered")).toEqual([]);
   });
 });
