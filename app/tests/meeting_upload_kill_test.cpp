@@ -87,6 +87,14 @@ struct Uploader {
 TEST(MeetingUploadKill, KillingAnUploadingProcessLosesAndRepeatsNothing) {
   quv::testing::StandIn service;
   const auto session = service.sign_in();
+  // The account signed in may hold meetings of its own already; the upload must add exactly one.
+  const auto meeting_ids = [&] {
+    std::set<std::string> ids;
+    const json::Value report = service.control("GET", "/meetings").json();
+    for (const auto& meeting : report["meetings"]) ids.insert(meeting["id"].get<std::string>());
+    return ids;
+  };
+  const std::set<std::string> before = meeting_ids();
   const auto directory = fresh_directory();
   {
     auto store = open_meeting_store(directory);
@@ -131,9 +139,14 @@ TEST(MeetingUploadKill, KillingAnUploadingProcessLosesAndRepeatsNothing) {
     for (int i = 0; i < kLinesPerOp; ++i) possible.insert(line_id(run, ops_of_run[run], i));
   }
   std::multiset<std::string> received;
-  const json::Value meetings = service.control("GET", "/meetings").json()["meetings"];
-  ASSERT_EQ(meetings.size(), 1u);
-  for (const auto& line : meetings[0]["transcript"]) received.insert(line["id"].get<std::string>());
+  std::set<std::string> added = meeting_ids();
+  std::erase_if(added, [&](const std::string& id) { return before.contains(id); });
+  ASSERT_EQ(added, std::set<std::string>{kMeeting});
+  const json::Value report = service.control("GET", "/meetings").json();
+  for (const auto& meeting : report["meetings"]) {
+    if (meeting["id"] != kMeeting) continue;
+    for (const auto& line : meeting["transcript"]) received.insert(line["id"].get<std::string>());
+  }
   for (const std::string& id : noted) EXPECT_EQ(received.count(id), 1u) << "lost or repeated: " << id;
   for (const std::string& id : received) {
     EXPECT_TRUE(noted.contains(id) || possible.contains(id)) << "never queued: " << id;
