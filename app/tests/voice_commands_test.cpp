@@ -207,7 +207,9 @@ TEST_F(VoiceCommandsTest, StoppingByHandWithAndWithoutSpeech) {
 }
 
 TEST_F(VoiceCommandsTest, AFailingMicrophoneEndsTheRecording) {
-  use(recording_wav(16'000, 1, {{0.5, -20}, {10.0, -60}}));
+  // Ten buffers of a second's audio, the failure with the last: an unplugged device hears nothing more, so the clip
+  // holds the second however late the watcher's cycle comes on a loaded machine.
+  use(recording_wav(16'000, 1, {{0.5, -20}, {0.5, -60}}));
   host->script()->speed = 2.0;
   host->script()->frames_per_buffer = 1'600;
   host->script()->stream_errors = {{10, AudioError{AudioErrorKind::DeviceNotAvailable, "unplugged"}}};
