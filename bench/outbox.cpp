@@ -172,23 +172,26 @@ void TakeAndMarkBatch500(benchmark::State& state) {
   RawSqlite raw("take");
   const std::vector<quv::NewEvent> batch = events(500);
   const std::string data = quv::write_event_data_text(batch[0].data).data;
-  // Before each pass both sides store the next 500 rows, untimed.
+  // The service's answer to the batch: the rows' ids in the order they were sent, each with its sequence text.
+  std::vector<quv::EventItemResult> answer;
   auto ours = [&] {
     auto guard = bench.outbox->lock();
     auto rows = quv::outbox_pending_batch(*guard, "bench-user", 500);
     if (!rows) throw std::runtime_error(quv::outbox_error_text(rows.error()));
-    std::vector<quv::EventItemResult> results;
-    results.reserve(rows->size());
-    for (const auto& row : *rows) {
-      results.push_back(quv::EventItemResult{quv::EventResultStatus::Created, row.item.id, "1",
-                                             quv::RejectReason::Unknown});
-    }
-    auto marked = quv::outbox_mark_uploaded(*guard, std::span<const quv::PendingRow>(*rows), results,
+    auto marked = quv::outbox_mark_uploaded(*guard, std::span<const quv::PendingRow>(*rows), answer,
                                             1'714'550'400'000);
     if (!marked || marked->marked != 500) throw std::runtime_error("not every row was marked");
   };
+  // Before each pass both sides store the next 500 rows, untimed, and the answer is made from the stored ids (the
+  // reference marks its rows without one).
   quv::bench::side_by_side(state, ours, [&] { raw.take_and_mark(); }, 1, [&] {
-    insert(bench, batch);
+    auto ids = quv::outbox_insert(*bench.outbox->lock(), "bench-user", batch);
+    if (!ids) throw std::runtime_error("insert failed");
+    answer.clear();
+    for (auto& id : *ids) {
+      answer.push_back(quv::EventItemResult{quv::EventResultStatus::Created, std::move(id), "1",
+                                            quv::RejectReason::Unknown});
+    }
     raw.insert_rows(batch, data);
   });
   state.SetItemsProcessed(state.iterations() * 500);

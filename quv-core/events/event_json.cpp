@@ -1,7 +1,10 @@
 #include "quv-core/events/event_json.hpp"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 
+#include "quv-core/text/text.hpp"
 #include "quv-core/time/time.hpp"
 
 namespace quv {
@@ -153,6 +156,139 @@ json::Result<EventData> read_event_record(std::string_view source, const json::V
   auto kind = json::name_index(source, "source", kEventKindNames);
   if (!kind) return unexpected(kind.error());
   return read_record(*kind, record);
+}
+
+namespace {
+
+// The stored form exactly as the writer lays it out: no white space, the keys in byte order, strings holding no
+// character the writer escapes (quotes, backslashes, controls), integers in plain decimal. Text of that shape reads
+// the same through the strict reader once it is valid UTF-8 (checked over the whole text at the end); anything else
+// is refused here and read strictly.
+class WrittenText {
+ public:
+  explicit WrittenText(std::string_view text) : rest_(text) {}
+
+  bool skip(std::string_view expected) {
+    if (!rest_.starts_with(expected)) return false;
+    rest_.remove_prefix(expected.size());
+    return true;
+  }
+  bool string_view(std::string_view& out) {
+    if (!skip("\"")) return false;
+    size_t end = 0;
+    while (end < rest_.size() && kPlain[static_cast<unsigned char>(rest_[end])]) ++end;
+    if (end == rest_.size() || rest_[end] != '"') return false;
+    out = rest_.substr(0, end);
+    rest_.remove_prefix(end + 1);
+    return true;
+  }
+  bool string(std::string& out) {
+    std::string_view text;
+    if (!string_view(text)) return false;
+    out.assign(text);
+    return true;
+  }
+  bool optional_string(std::optional<std::string>& out) {
+    if (skip("null")) return true;
+    return string(out.emplace());
+  }
+  bool boolean(bool& out) {
+    out = skip("true");
+    return out || skip("false");
+  }
+  // A count: "0", or digits without a leading zero.
+  bool count_up_to(int64_t max, int64_t& out) {
+    if (rest_.empty() || rest_[0] < '0' || rest_[0] > '9' || (rest_[0] == '0' && rest_.size() > 1 &&
+                                                                 rest_[1] >= '0' && rest_[1] <= '9')) {
+      return false;
+    }
+    const auto [end, error] = std::from_chars(rest_.data(), rest_.data() + rest_.size(), out);
+    if (error != std::errc{} || out > max) return false;
+    rest_.remove_prefix(static_cast<size_t>(end - rest_.data()));
+    return true;
+  }
+  template <size_t N>
+  bool name(const std::array<std::string_view, N>& names, size_t& index) {
+    std::string_view text;
+    if (!string_view(text)) return false;
+    index = static_cast<size_t>(std::find(names.begin(), names.end(), text) - names.begin());
+    return index < N;
+  }
+  bool at_end() const { return rest_.empty(); }
+
+ private:
+  // The bytes the writer leaves as they stand: all but controls, quotes and backslashes.
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (size_t byte = 0x20; byte < plain.size(); ++byte) plain[byte] = byte != '"' && byte != '\\';
+    return plain;
+  }();
+
+  std::string_view rest_;
+};
+
+bool scan(WrittenText& text, DesktopWindowData& data) {
+  int64_t monitor = 0;
+  if (!(text.skip(R"({"app":)") && text.string(data.app) && text.skip(R"(,"domain":)") &&
+        text.optional_string(data.domain) && text.skip(R"(,"monitor":)") && text.count_up_to(255, monitor) &&
+        text.skip(R"(,"title_keywords":[)"))) {
+    return false;
+  }
+  data.monitor = static_cast<uint8_t>(monitor);
+  if (!text.skip("]")) {
+    do {
+      if (!text.string(data.title_keywords.emplace_back())) return false;
+    } while (text.skip(","));
+    if (!text.skip("]")) return false;
+  }
+  return text.skip("}");
+}
+
+bool scan(WrittenText& text, DesktopAfkData& data) {
+  size_t status = 0;
+  if (!(text.skip(R"({"status":)") && text.name(kAfkStatusNames, status) && text.skip("}"))) return false;
+  data.status = static_cast<AfkStatus>(status);
+  return true;
+}
+
+bool scan(WrittenText& text, DesktopCallData& data) {
+  return text.skip(R"({"app":)") && text.string(data.app) && text.skip(R"(,"camera":)") &&
+         text.boolean(data.camera) && text.skip(R"(,"mic":)") && text.boolean(data.mic) && text.skip("}");
+}
+
+bool scan(WrittenText& text, PlaceEventData& data) {
+  size_t via = 0;
+  if (!(text.skip(R"({"place_id":)") && text.optional_string(data.place_id) && text.skip(R"(,"via":)") &&
+        text.name(kPlaceViaNames, via) && text.skip("}"))) {
+    return false;
+  }
+  data.via = static_cast<PlaceVia>(via);
+  return true;
+}
+
+template <class Record>
+std::optional<EventData> scanned(std::string_view data) {
+  WrittenText text(data);
+  Record record;
+  if (!scan(text, record) || !text.at_end()) return std::nullopt;
+  return EventData{std::move(record)};
+}
+
+}  // namespace
+
+std::optional<EventData> read_written_event_data(std::string_view source, std::string_view data) {
+  std::optional<EventData> read;
+  if (source == kEventKindNames[0]) {
+    read = scanned<DesktopWindowData>(data);
+  } else if (source == kEventKindNames[1]) {
+    read = scanned<DesktopAfkData>(data);
+  } else if (source == kEventKindNames[2]) {
+    read = scanned<DesktopCallData>(data);
+  } else if (source == kEventKindNames[3]) {
+    read = scanned<PlaceEventData>(data);
+  }
+  if (!read || !is_valid_utf8(data)) return std::nullopt;
+  return read;
 }
 
 }  // namespace quv

@@ -107,6 +107,7 @@ void remove_undecodable(sqlite::Database& connection, const std::vector<RemovedR
 }  // namespace
 
 Expected<EventData, OutboxError> decode_event_row(std::string_view source, std::string_view data) {
+  if (auto written = read_written_event_data(source, data)) return std::move(*written);
   auto parsed = json::parse(data);
   if (!parsed) return unexpected(OutboxError{std::move(parsed).error()});
   auto event = read_event_record(source, *parsed);
@@ -188,6 +189,7 @@ Expected<PendingBatchRead, OutboxError> outbox_pending_batch(OutboxDb& db, std::
 Expected<std::vector<PendingRow>, OutboxError> outbox_pending_batch(OutboxDb& db, std::string_view user,
                                                                     size_t limit) {
   std::vector<PendingRow> rows;
+  rows.reserve(std::clamp<size_t>(limit, 1, kMaxPendingBatch));
   auto read = outbox_pending_batch(db, user, limit, [&rows](PendingRow&& row) {
     rows.push_back(std::move(row));
     return true;
@@ -196,23 +198,26 @@ Expected<std::vector<PendingRow>, OutboxError> outbox_pending_batch(OutboxDb& db
   return rows;
 }
 
-std::vector<std::optional<size_t>> match_results(std::span<const SentRow> rows,
-                                                 std::span<const EventItemResult> results) {
-  // The service answers in the order the events were sent, so the row at the result's own place is tried first;
-  // the ids are indexed only when a result is found elsewhere.
+namespace {
+
+// The service answers in the order the events were sent, so the row at the result's own place is tried first; the
+// ids are indexed only when a result is found elsewhere. `id_of(i)` is the id of the i-th of `count` rows.
+template <class IdOf>
+std::vector<std::optional<size_t>> match_results_by(size_t count, IdOf id_of,
+                                                    std::span<const EventItemResult> results) {
   std::unordered_map<std::string, size_t> row_by_id;
   const auto row_of = [&](size_t place, std::string_view id) -> std::optional<size_t> {
-    if (place < rows.size() && ascii_iequals(rows[place].id, id)) return place;
+    if (place < count && ascii_iequals(id_of(place), id)) return place;
     if (row_by_id.empty()) {
-      row_by_id.reserve(rows.size());
-      for (size_t i = 0; i < rows.size(); ++i) row_by_id[ascii_lower(rows[i].id)] = i;
+      row_by_id.reserve(count);
+      for (size_t i = 0; i < count; ++i) row_by_id[ascii_lower(id_of(i))] = i;
     }
     const auto found = row_by_id.find(ascii_lower(id));
     if (found == row_by_id.end()) return std::nullopt;
     return found->second;
   };
   std::vector<std::optional<size_t>> matched(results.size());
-  std::vector<bool> handled(rows.size());
+  std::vector<bool> handled(count);
   for (size_t place = 0; place < results.size(); ++place) {
     if (!results[place].id) continue;
     const auto row = row_of(place, *results[place].id);
@@ -223,10 +228,12 @@ std::vector<std::optional<size_t>> match_results(std::span<const SentRow> rows,
   return matched;
 }
 
-Expected<MarkOutcome, OutboxError> outbox_mark_uploaded(OutboxDb& db, std::span<const SentRow> rows,
-                                                        std::span<const EventItemResult> results,
-                                                        int64_t uploaded_at_ms) {
-  const auto matched = match_results(rows, results);
+// `rows` is a span of SentRow or PendingRow; `id_of` reads a row's id.
+template <class Row, class IdOf>
+Expected<MarkOutcome, OutboxError> mark_uploaded(OutboxDb& db, std::span<const Row> rows, IdOf id_of,
+                                                 std::span<const EventItemResult> results, int64_t uploaded_at_ms) {
+  const auto matched =
+      match_results_by(rows.size(), [&](size_t i) -> std::string_view { return id_of(rows[i]); }, results);
   auto transaction = db.connection.begin(sqlite::TransactionKind::Deferred);
   if (!transaction) return unexpected(sqlite_failure(transaction.error()));
   MarkOutcome outcome;
@@ -253,13 +260,25 @@ Expected<MarkOutcome, OutboxError> outbox_mark_uploaded(OutboxDb& db, std::span<
   return outcome;
 }
 
+}  // namespace
+
+std::vector<std::optional<size_t>> match_results(std::span<const SentRow> rows,
+                                                 std::span<const EventItemResult> results) {
+  return match_results_by(rows.size(), [&](size_t i) -> std::string_view { return rows[i].id; }, results);
+}
+
+Expected<MarkOutcome, OutboxError> outbox_mark_uploaded(OutboxDb& db, std::span<const SentRow> rows,
+                                                        std::span<const EventItemResult> results,
+                                                        int64_t uploaded_at_ms) {
+  return mark_uploaded(db, rows, [](const SentRow& row) -> std::string_view { return row.id; }, results,
+                       uploaded_at_ms);
+}
+
 Expected<MarkOutcome, OutboxError> outbox_mark_uploaded(OutboxDb& db, std::span<const PendingRow> rows,
                                                         std::span<const EventItemResult> results,
                                                         int64_t uploaded_at_ms) {
-  std::vector<SentRow> sent;
-  sent.reserve(rows.size());
-  for (const auto& row : rows) sent.push_back(SentRow{row.seq, row.item.id});
-  return outbox_mark_uploaded(db, std::span<const SentRow>(sent), results, uploaded_at_ms);
+  return mark_uploaded(db, rows, [](const PendingRow& row) -> std::string_view { return row.item.id; }, results,
+                       uploaded_at_ms);
 }
 
 // Byte-for-byte: an owner that differs only in letter case is another account. Read once per connection; claims

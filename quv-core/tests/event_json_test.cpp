@@ -64,6 +64,65 @@ TEST(EventStoredForm, WritesKeysInByteOrder) {
   }
 }
 
+// What the outbox reads for a stored row: the strict reader's record or refusal.
+json::Result<EventData> read_stored_strictly(std::string_view source, std::string_view data) {
+  auto value = json::parse(data);
+  if (!value) return unexpected(value.error());
+  return read_event_record(source, *value);
+}
+
+TEST(EventStoredForm, WrittenTextIsReadWithoutTheStrictReaderAndAsItWould) {
+  const struct {
+    std::string source;
+    std::string data;
+    bool read_directly;  // the text is the writer's own, so the strict reader is not needed
+  } cases[] = {
+      {"desktop_window", R"({"app":"code","domain":null,"monitor":1,"title_keywords":["outbox","bench"]})", true},
+      {"desktop_window", R"({"app":"Café ☕","domain":"exämple.com","monitor":255,"title_keywords":[]})", true},
+      {"desktop_window", R"({"app":"a","domain":null,"monitor":0,"title_keywords":["k","l","m"]})", true},
+      {"desktop_window", R"({"app":"","domain":"","monitor":0,"title_keywords":[""]})", true},
+      {"desktop_afk", R"({"status":"asleep"})", true},
+      {"desktop_call", R"({"app":"zoom","camera":false,"mic":true})", true},
+      {"place", R"({"place_id":null,"via":"location"})", true},
+      {"place", R"({"place_id":"0190a4b2-7c3d-7e4f-8a5b-6c7d8e9fa0b1","via":"wifi"})", true},
+      // Text of another shape goes to the strict reader, which reads or refuses it.
+      {"desktop_afk", R"({ "status": "afk" })", false},
+      {"desktop_afk", "\xEF\xBB\xBF" R"({"status":"afk"})", false},
+      {"desktop_afk", R"({"status":"afk"} )", false},
+      {"desktop_call", R"({"app":"zoom","mic":true,"camera":false})", false},
+      {"desktop_window", R"({"app":"x","monitor":1,"title_keywords":[]})", false},
+      {"desktop_window", R"({"app":"a\"b","domain":null,"monitor":1,"title_keywords":[]})", false},
+      {"desktop_window", R"({"app":"\u0041","domain":null,"monitor":1,"title_keywords":[]})", false},
+      {"desktop_window", R"({"app":"a","domain":null,"monitor":01,"title_keywords":[]})", false},
+      {"desktop_window", R"({"app":"a","domain":null,"monitor":-0,"title_keywords":[]})", false},
+      {"desktop_window", R"({"app":"a","domain":null,"monitor":1.0,"title_keywords":[]})", false},
+      {"desktop_window", R"({"app":"a","domain":null,"monitor":256,"title_keywords":[]})", false},
+      {"desktop_window", R"({"app":"a","domain":null,"monitor":99999999999999999999,"title_keywords":[]})", false},
+      {"desktop_window", R"({"app":"a","domain":null,"monitor":1,"title_keywords":["x",]})", false},
+      {"desktop_window", R"({"app":"a","domain":null,"monitor":1,"title_keywords":[1]})", false},
+      {"desktop_window", "{\"app\":\"a\tb\",\"domain\":null,\"monitor\":1,\"title_keywords\":[]}", false},
+      {"desktop_window", "{\"app\":\"a\xFF\",\"domain\":null,\"monitor\":1,\"title_keywords\":[]}", false},
+      {"desktop_window", "{\"app\":\"\xED\xA0\x80\",\"domain\":null,\"monitor\":1,\"title_keywords\":[]}", false},
+      {"desktop_afk", R"({"status":"away"})", false},
+      {"desktop_afk", R"({"status":"afk","status":"afk"})", false},
+      {"desktop_afk", R"({"status":"afk","note":1})", false},
+      {"desktop_afk", R"({"status":"afk")", false},
+      {"desktop_call", R"({"app":"zoom","camera":0,"mic":true})", false},
+      {"place", R"({"place_id":null,"via":"gps"})", false},
+      {"Desktop_AFK", R"({"status":"afk"})", false},
+      {"desktop_afk", R"({"app":"zoom","camera":false,"mic":true})", false},
+  };
+  for (const auto& c : cases) {
+    const std::optional<EventData> direct = read_written_event_data(c.source, c.data);
+    const json::Result<EventData> strict = read_stored_strictly(c.source, c.data);
+    EXPECT_EQ(direct.has_value(), c.read_directly) << c.source << " " << c.data;
+    if (!direct) continue;
+    ASSERT_TRUE(strict) << c.data << ": " << strict.error().message;
+    EXPECT_EQ(*direct, *strict) << c.data;
+    EXPECT_EQ(write_event_data_text(*direct).data, c.data);
+  }
+}
+
 json::Result<EventData> read_text(std::string_view text) {
   auto value = json::parse(text);
   if (!value) return unexpected(value.error());
