@@ -12,5 +12,7 @@ function(quv_asset_table)
     DEPENDS quv_asset_gen ${inputs}
     COMMENT "Embedding ${ARG_DIR} as ${ARG_FUNCTION}"
     VERBATIM)
+  # Compiled on its own: it changes with every build of the page, and every table names its entries alike.
+  set_source_files_properties("${output}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   set(${ARG_OUTPUT_VAR} "${output}" PARENT_SCOPE)
 endfunction()

@@ -5,11 +5,33 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
 
+# Unity builds. Every target's .cpp files are compiled a few at a time (QUV_UNITY_BATCH_SIZE, in the order of their
+# paths) as one unit that includes them one after the other: the headers they share are read, and the templates they
+# share instantiated, once per batch instead of once per file, which more than halves a cold build. Which files meet
+# in a batch changes as files come and go, so within one target:
+# - a name a file keeps to itself (in an anonymous namespace or `static`) must not be defined again by another file
+#   of the target in the same namespace: give it a name of its own (kUploadLog rather than kLog, an upload test's
+#   `UploadFixture` rather than `Fixture`), or put it in a namespace named after the file;
+# - a `using` declaration or directive at namespace scope reaches the files after it in the batch: one for literals
+#   is harmless, one that brings in names that may meet others' (using namespace boost::asio) goes in a function;
+# - a macro defined in a .cpp file is #undef'd at its end.
+# A file that cannot follow these rules is set apart with set_source_files_properties(<file> PROPERTIES
+# SKIP_UNITY_BUILD_INCLUSION ON). `cmake --preset dev -DQUV_UNITY_BUILD=OFF` builds file by file.
+if(QUV_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QUV_UNITY_BATCH_SIZE})
+endif()
+
 # Compile options of our own code.
 function(quv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   if(QUV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  # In a batch a source file is an included file, for which GCC warns about a type of the file's own anonymous
+  # namespace used in a class it defines, as it would in a header shared by several units; here it is not shared.
+  if(QUV_UNITY_BUILD)
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 

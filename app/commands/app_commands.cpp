@@ -19,11 +19,6 @@ namespace quv::app {
 
 namespace {
 
-Json parsed(const std::string& text) {
-  auto value = json::parse(text);
-  return value ? std::move(*value) : Json(nullptr);
-}
-
 Outcome tracking_pause_command(const fw::Invoke& call) {
   auto app = take_state<AppState>(call, "state");
   if (!app) return app.error();
@@ -36,7 +31,7 @@ Outcome tracking_pause_command(const fw::Invoke& call) {
   const int64_t now = (*app)->clock->now_ms();
   auto status = tracking_pause((*app)->tracker, PauseChoice{*for_ms, *until_ms, *until_tomorrow}, now);
   if (!status) return Outcome::failure(status.error());
-  return parsed(tracker_status_json(*status));
+  return parsed_or_null(tracker_status_json(*status));
 }
 
 Outcome privacy_get_command(const fw::Invoke& call) {
@@ -44,7 +39,7 @@ Outcome privacy_get_command(const fw::Invoke& call) {
   if (!app) return app.error();
   settings::PrivacyLists lists;
   if ((*app)->settings) lists = privacy_get(*(*app)->settings);
-  return parsed(write_privacy_lists_json(lists));
+  return parsed_or_null(write_privacy_lists_json(lists));
 }
 
 Outcome privacy_set_command(const fw::Invoke& call) {
@@ -56,7 +51,7 @@ Outcome privacy_set_command(const fw::Invoke& call) {
   if (!private_) return private_.error();
   auto lists = privacy_set((*app)->tracker, settings::PrivacyLists{std::move(*excluded), std::move(*private_)});
   if (!lists) return Outcome::failure(lists.error());
-  return parsed(write_privacy_lists_json(*lists));
+  return parsed_or_null(write_privacy_lists_json(*lists));
 }
 
 quv::Expected<std::vector<settings::WifiPlace>, std::string> read_places_argument(const Json& value) {
@@ -88,7 +83,7 @@ Outcome recent_events_command(const fw::Invoke& call) {
   if (session.signed_in) user = session.user_id;
   auto events = recent_events((*app)->outbox, user, *limit);
   if (!events) return Outcome::failure(events.error());
-  return parsed(write_recent_events_json(*events));
+  return parsed_or_null(write_recent_events_json(*events));
 }
 
 // Reads the Wi-Fi name on the blocking pool; `announce` also tells every window.
@@ -103,8 +98,8 @@ boost::asio::awaitable<Outcome> wifi_reading(fw::Invoke call, bool announce) {
   auto status = co_await (*runtime)->run_blocking(std::move(read));
   if (!status || !*status) co_return Outcome::failure(std::string(kWifiUnavailable));
   const std::string text = write_wifi_access_json(**status);
-  if (announce) call.app.emit(kWifiChangedEvent, parsed(text));
-  co_return parsed(text);
+  if (announce) call.app.emit(kWifiChangedEvent, parsed_or_null(text));
+  co_return parsed_or_null(text);
 }
 
 boost::asio::awaitable<Outcome> wifi_status_task(fw::Invoke call) { return wifi_reading(std::move(call), false); }

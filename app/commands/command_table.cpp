@@ -10,11 +10,11 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{"quv_desktop_lib::commands"};
+constexpr log::Logger kCommandTableLog{"quv_desktop_lib::commands"};
 
 // No input may end the program: a body that fails by an exception is that call's rejection and a log line.
 Outcome escaped_failure(Family family, std::string_view command, const char* what) {
-  kLog.error("command {} failed: {}", command, what);
+  kCommandTableLog.error("command {} failed: {}", command, what);
   if (family == Family::Host) {
     return Outcome::failure(host::ipc_error_json_value(
         host::ipc_error(host::IpcErrorKind::Unavailable, "The desktop app couldn't finish this request.")));

@@ -25,6 +25,7 @@
 
 #include "framework/ipc.hpp"
 #include "quv-core/expected/expected.hpp"
+#include "quv-core/json/json.hpp"
 
 namespace quv::app {
 
@@ -92,6 +93,12 @@ Take<T> take_arg_with(const fw::Invoke& call, std::string_view key, const Reader
   auto value = read(*raw);
   if (!value) return quv::unexpected(Outcome::failure(fw::invalid_args_text(key, call.command, value.error())));
   return std::move(*value);
+}
+
+// A JSON text the program keeps (a stored answer, a setting) as the value of an answer; null when it does not read.
+inline Json parsed_or_null(const std::string& text) {
+  auto value = json::parse(text);
+  return value ? std::move(*value) : Json(nullptr);
 }
 
 enum class Runs { InPlace, Task };

@@ -31,11 +31,6 @@ int32_t saturating_i32(int64_t value) {
       std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-Json parsed(const std::string& text) {
-  auto value = json::parse(text);
-  return value ? std::move(*value) : Json(nullptr);
-}
-
 quv::Expected<double, std::string> fit_number(const Json& value) {
   if (!value.is_number()) return quv::unexpected("invalid type: " + fw::detail::json_type_text(value) + ", expected f64");
   return value.get<double>();
@@ -111,7 +106,7 @@ Outcome tracker_status_command(const fw::Invoke& call) {
   if (!app) return app.error();
   const TrackerStatus tracker = tracker_status_snapshot(*(*app)->tracker_status);
   const UploadStatus upload = upload_status_snapshot(*(*app)->upload_status);
-  return parsed(tracker_status_answer_json(tracker, upload));
+  return parsed_or_null(tracker_status_answer_json(tracker, upload));
 }
 
 Outcome tracking_resume_command(const fw::Invoke& call) {
@@ -119,7 +114,7 @@ Outcome tracking_resume_command(const fw::Invoke& call) {
   if (!app) return app.error();
   auto status = tracking_resume((*app)->tracker);
   if (!status) return Outcome::failure(std::string(kTrackerUnavailable));
-  return parsed(tracker_status_json(*status));
+  return parsed_or_null(tracker_status_json(*status));
 }
 
 Outcome keywords_set_command(const fw::Invoke& call) {

@@ -12,7 +12,7 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{kCommandsUiLogTarget};
+constexpr log::Logger kSignInLinksLog{kCommandsUiLogTarget};
 
 struct LinkCheck {
   enum class Kind { NotSignIn, NothingWaiting, Paired } kind = Kind::NotSignIn;
@@ -42,11 +42,11 @@ boost::asio::awaitable<void> sign_in_link_task(fw::AppHandle app, std::string li
   std::shared_ptr<host::ServiceClient> client = ui->client;
   LinkCheck check = check_link(*client, link);
   if (check.kind == LinkCheck::Kind::NotSignIn) {
-    kLog.info("an quv:// link that isn't a sign-in was ignored");
+    kSignInLinksLog.info("an quv:// link that isn't a sign-in was ignored");
     co_return;
   }
   if (check.kind == LinkCheck::Kind::NothingWaiting) {
-    kLog.info("a sign-in link came with no Google sign-in waiting; ignored");
+    kSignInLinksLog.info("a sign-in link came with no Google sign-in waiting; ignored");
     co_return;
   }
   host::VerifyRequest proof = host::VerifyGoogle{std::move(check.token), std::move(check.verifier)};
@@ -59,7 +59,7 @@ boost::asio::awaitable<void> sign_in_link_task(fw::AppHandle app, std::string li
   const host::IpcError error = outcome.kind == host::VerifyOutcome::Kind::Refused
                                    ? host::read_error_body(outcome.answer)
                                    : std::move(outcome.error);
-  kLog.warn("a Google sign-in link was refused ({})", host::debug_name(error.kind));
+  kSignInLinksLog.warn("a Google sign-in link was refused ({})", host::debug_name(error.kind));
   (void)show_main_window_at(app, std::nullopt);
   std::string payload;
   host::write_ipc_error_json(payload, error);
@@ -85,7 +85,7 @@ void on_second_instance(const fw::AppHandle& app, const std::vector<std::string>
     if (arg == "-ToastActivated") return;
   }
   if (auto shown = show_main_window_at(app, std::nullopt); !shown) {
-    kLog.warn("showing the main window failed: {}", shown.error().message);
+    kSignInLinksLog.warn("showing the main window failed: {}", shown.error().message);
   }
 }
 

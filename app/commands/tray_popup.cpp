@@ -12,7 +12,7 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{kCommandsUiLogTarget};
+constexpr log::Logger kTrayPopupLog{kCommandsUiLogTarget};
 
 int32_t whole_pixels(double value) {
   if (std::isnan(value)) return 0;
@@ -68,7 +68,7 @@ void tray_icon_clicked(const fw::AppHandle& app, const TrayIconEvent& event) {
     }
   }
   if (show) {
-    if (!show_small_window(app, WindowKind::Tray)) kLog.warn("a small window couldn't be shown");
+    if (!show_small_window(app, WindowKind::Tray)) kTrayPopupLog.warn("a small window couldn't be shown");
   } else if (popup && visible) {
     (void)popup->hide();
   }

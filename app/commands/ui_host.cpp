@@ -11,7 +11,7 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{kCommandsUiLogTarget};
+constexpr log::Logger kUiHostLog{kCommandsUiLogTarget};
 
 fw::Result<> ui_host_setup(const fw::AppHandle& app, const UiHostOptions& options) {
   if (!options.runtime) return fw::fail("the interface host needs the async runtime");
@@ -74,7 +74,7 @@ bool is_app_page_url(const url::Url& url) {
 bool navigation_guard(std::string_view text) {
   auto parsed = url::parse(text);
   if (parsed && is_app_page_url(*parsed)) return true;
-  kLog.warn("a webview tried to leave the app's pages; blocked");
+  kUiHostLog.warn("a webview tried to leave the app's pages; blocked");
   return false;
 }
 

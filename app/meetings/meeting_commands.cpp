@@ -10,13 +10,8 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{"quv_desktop_lib::meeting"};
+constexpr log::Logger kMeetingCommandsLog{"quv_desktop_lib::meeting"};
 constexpr std::array<std::string_view, 5> kWatchKeys = {"on", "teams", "zoom", "live_captions", "offered"};
-
-Json parsed(const std::string& text) {
-  auto value = json::parse(text);
-  return value ? std::move(*value) : Json(nullptr);
-}
 
 std::array<bool*, 5> switches(settings::MeetingWatch& watch) {
   return {&watch.on, &watch.teams, &watch.zoom, &watch.live_captions, &watch.offered};
@@ -73,7 +68,7 @@ Expected<settings::MeetingWatch, std::string> read_watch_argument(const Json& va
 Outcome meeting_state_command(const fw::Invoke& call) {
   auto state = take_state<MeetingState>(call, kMeetingStateKey);
   if (!state) return state.error();
-  return parsed(meeting_state_json(**state));
+  return parsed_or_null(meeting_state_json(**state));
 }
 
 Outcome meeting_watch_set_command(const fw::Invoke& call) {
@@ -92,7 +87,7 @@ Outcome meeting_watch_set_command(const fw::Invoke& call) {
   std::string out;
   json::Writer writer(out);
   write_meeting_watch(writer, *watch);
-  return parsed(out);
+  return parsed_or_null(out);
 }
 
 Outcome meeting_ignore_command(const fw::Invoke& call) {
@@ -134,7 +129,7 @@ boost::asio::awaitable<Outcome> meeting_switch_on_task(fw::Invoke call) {
   auto wait = [receiver] { return switch_on_wait(*receiver, kSwitchOnWait); };
   auto result = co_await (*runtime)->run_blocking(std::move(wait));
   if (!result || !*result) co_return Outcome::failure(std::string(kCaptionsUnavailable));
-  co_return parsed(switch_on_result_json(**result));
+  co_return parsed_or_null(switch_on_result_json(**result));
 }
 
 void meeting_window_create(const fw::AppHandle& app) {
@@ -155,7 +150,7 @@ void meeting_window_create(const fw::AppHandle& app) {
   config.skip_taskbar = true;
   config.shadow = false;
   if (auto made = app.create_window(std::move(config)); !made) {
-    kLog.warn("meeting window failed: {}", made.error().message);
+    kMeetingCommandsLog.warn("meeting window failed: {}", made.error().message);
   }
 }
 

@@ -9,7 +9,7 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{"quv_desktop_lib::meeting"};
+constexpr log::Logger kMeetingSetupLog{"quv_desktop_lib::meeting"};
 
 }  // namespace
 
@@ -37,7 +37,7 @@ bool start_meeting_captions(const fw::AppHandle& app, MeetingCapture& capture, O
   inputs.meeting_window = std::make_shared<LabelEventEmitter>(app, std::string(kMeetingWindowLabel));
   auto thread = start_caption_thread(std::move(capture.captions), std::move(inputs));
   if (!thread) {
-    kLog.error("meeting capture: the caption thread didn't start");
+    kMeetingSetupLog.error("meeting capture: the caption thread didn't start");
     return false;
   }
   thread->detach();

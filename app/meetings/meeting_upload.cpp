@@ -11,7 +11,7 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{"quv_desktop_lib::meeting"};
+constexpr log::Logger kMeetingUploadLog{"quv_desktop_lib::meeting"};
 constexpr size_t kMaxLoggedIds = 20;
 
 using host::HttpMethod;
@@ -72,7 +72,7 @@ bool delete_sent_rows(MeetingState& state, const std::string& user, const Meetin
     }
     return {};
   }();
-  if (!deleted) kLog.error("{}", deleted.error().text());
+  if (!deleted) kMeetingUploadLog.error("{}", deleted.error().text());
   return deleted.has_value();
 }
 
@@ -80,7 +80,7 @@ bool delete_meeting_rows(MeetingState& state, const std::string& user, const std
   auto db = state.store->lock();
   if (db.poisoned()) return true;
   auto deleted = meeting_ops_delete_meeting(*db, meeting_id, user);
-  if (!deleted) kLog.error("{}", deleted.error().text());
+  if (!deleted) kMeetingUploadLog.error("{}", deleted.error().text());
   return deleted.has_value();
 }
 
@@ -177,7 +177,7 @@ boost::asio::awaitable<bool> meeting_upload_pass(MeetingUploadContext& context, 
     std::optional<MeetingUploadRequest> request = next_meeting_request(state, user, upload.line_batch_rows);
     if (!request) break;
     if (request->unusable) {
-      kLog.warn("a queued meeting write without usable ids was dropped: {} of meeting {}", row_ids(*request),
+      kMeetingUploadLog.warn("a queued meeting write without usable ids was dropped: {} of meeting {}", row_ids(*request),
                 request->meeting_id);
       if (!delete_sent_rows(state, user, *request)) {
         ok = false;
@@ -197,7 +197,7 @@ boost::asio::awaitable<bool> meeting_upload_pass(MeetingUploadContext& context, 
     bool went_on = true;
     switch (classified.answer) {
       case MeetingAnswer::Rejected:
-        kLog.warn("the service refused meeting writes ({}): {} of meeting {}", called->answer.status,
+        kMeetingUploadLog.warn("the service refused meeting writes ({}): {} of meeting {}", called->answer.status,
                   row_ids(*request), request->meeting_id);
         went_on = delete_sent_rows(state, user, *request);
         break;

@@ -15,7 +15,7 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{kToastLogTarget};
+constexpr log::Logger kActivationLog{kToastLogTarget};
 constexpr int64_t kAnswerTimeoutMs = 30'000;
 
 template <class T>
@@ -36,7 +36,7 @@ bool answer_countdown(CountdownState& countdown, const ToastActivation& activati
   const DesktopActions& desktop = countdown.nudges->desktop;
   if (activation.kind != ToastActivation::Kind::Clicked) {
     if (auto removed = countdown.nudges->toasts->remove_toast_from_history(record->toast_id); !removed) {
-      kLog.warn("clearing the countdown's notification failed: {}", removed.error().message());
+      kActivationLog.warn("clearing the countdown's notification failed: {}", removed.error().message());
     }
   }
   json::Value answer;
@@ -66,14 +66,14 @@ bool answer_countdown(CountdownState& countdown, const ToastActivation& activati
 void log_test_activation(const NudgesState& nudges, const ToastActivation& activation) {
   switch (activation.kind) {
     case ToastActivation::Kind::Action:
-      kLog.info("test notification: {}", "button " + activation.action);
+      kActivationLog.info("test notification: {}", "button " + activation.action);
       break;
     case ToastActivation::Kind::Clicked:
-      kLog.info("test notification: {}", "clicked");
+      kActivationLog.info("test notification: {}", "clicked");
       if (nudges.desktop.show_main_window) nudges.desktop.show_main_window();
       break;
     case ToastActivation::Kind::Dismissed:
-      kLog.info("test notification: {}", "dismissed");
+      kActivationLog.info("test notification: {}", "dismissed");
       break;
   }
 }
@@ -85,7 +85,7 @@ boost::asio::awaitable<void> answer_task(std::shared_ptr<NudgesState> nudges, st
     host::ApiRequest request{host::HttpMethod::Post, path, body, kAnswerTimeoutMs};
     auto called = co_await host::api_call(nudges->api, std::move(request));
     if (!called) {
-      kLog.warn("nudge answer not sent ({}) for nudge {}", host::api_error_text(called.error()), nudge_id);
+      kActivationLog.warn("nudge answer not sent ({}) for nudge {}", host::api_error_text(called.error()), nudge_id);
       co_return;
     }
     const uint16_t status = called->answer.status;
@@ -95,12 +95,12 @@ boost::asio::awaitable<void> answer_task(std::shared_ptr<NudgesState> nudges, st
       bool usable = false;
       if (nudges->tokens) usable = co_await nudges->tokens->refresh_after_unauthorized(called->token.token);
       if (!usable) {
-        kLog.warn("nudge answer not sent (session refresh failed) for nudge {}", nudge_id);
+        kActivationLog.warn("nudge answer not sent (session refresh failed) for nudge {}", nudge_id);
         co_return;
       }
       continue;
     }
-    kLog.warn("nudge answer refused ({}) for nudge {}", status, nudge_id);
+    kActivationLog.warn("nudge answer refused ({}) for nudge {}", status, nudge_id);
     co_return;
   }
 }
@@ -109,7 +109,7 @@ boost::asio::awaitable<void> answer_task(std::shared_ptr<NudgesState> nudges, st
 
 void send_nudge_answer(std::shared_ptr<NudgesState> nudges, std::string nudge_id, std::string path, json::Value body) {
   if (!nudges->api || !nudges->runtime) {
-    kLog.warn("nudge answer not sent ({}) for nudge {}", "signed out", nudge_id);
+    kActivationLog.warn("nudge answer not sent ({}) for nudge {}", "signed out", nudge_id);
     return;
   }
   auto runtime = nudges->runtime;

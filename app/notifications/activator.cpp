@@ -10,7 +10,7 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{kToastLogTarget};
+constexpr log::Logger kActivatorLog{kToastLogTarget};
 constexpr size_t kMaxActionIdLength = 32;
 
 PlatformResult<void> write_registration(ActivatorRegistry& registry) {
@@ -64,12 +64,12 @@ std::optional<ToastArguments> parse_toast_arguments(std::string_view text) {
 void register_toast_activator(Toasts& toasts, ActivationHandler handler, ActivatorRegistry& registry) {
   (void)toasts.fill_sink(std::move(handler));
   if (auto written = write_registration(registry); !written) {
-    kLog.warn("toast activator not registered in the registry: {}", written.error().message());
+    kActivatorLog.warn("toast activator not registered in the registry: {}", written.error().message());
   }
   NotificationListener listener{[&toasts](std::string_view arguments) { toasts.activate(arguments); },
                                 [&toasts](std::string_view id) { toasts.dismissed(id); }};
   if (auto listening = toasts.center().listen(std::move(listener)); !listening) {
-    kLog.warn("toast activator: class object not registered");
+    kActivatorLog.warn("toast activator: class object not registered");
   }
 }
 

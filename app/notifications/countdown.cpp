@@ -12,7 +12,7 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{kToastLogTarget};
+constexpr log::Logger kCountdownLog{kToastLogTarget};
 
 std::string two_digits(int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
@@ -108,7 +108,7 @@ void countdown_tick(CountdownState& state) {
   if (tooltip && desktop.set_tray_tooltip) (void)desktop.set_tray_tooltip(*tooltip);
   if (!due) return;
   if (auto shown = state.nudges->toasts->show_toast(*due); !shown) {
-    kLog.warn("the countdown's notification wasn't shown: {}", shown.error().message());
+    kCountdownLog.warn("the countdown's notification wasn't shown: {}", shown.error().message());
     return;
   }
   if (desktop.emit) desktop.emit("main", kCountdownShownEvent, *shown_payload);
@@ -127,7 +127,7 @@ void countdown_set(CountdownState& state, std::optional<CountdownIn> countdown) 
   }
   if (stale_toast) {
     if (auto removed = state.nudges->toasts->remove_toast_from_history(*stale_toast); !removed) {
-      kLog.warn("clearing the countdown's notification failed: {}", removed.error().message());
+      kCountdownLog.warn("clearing the countdown's notification failed: {}", removed.error().message());
     }
   }
   countdown_tick(state);

@@ -12,7 +12,7 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{kToastLogTarget};
+constexpr log::Logger kNudgesLog{kToastLogTarget};
 
 Expected<std::string, std::string> string_at(const json::Value& object, std::string_view key) {
   auto value = json::get_string(object, key);
@@ -84,7 +84,7 @@ void clear_nudge_toast(NudgesState& state, std::string_view id) {
     if (!shown.poisoned()) shown->erase(lower);
   }
   if (auto removed = state.toasts->remove_toast_from_history(lower); !removed) {
-    kLog.warn("clearing a notification failed: {}", removed.error().message());
+    kNudgesLog.warn("clearing a notification failed: {}", removed.error().message());
   }
 }
 

@@ -10,7 +10,7 @@
 namespace quv::app {
 
 namespace {
-constexpr log::Logger kLog{kToastLogTarget};
+constexpr log::Logger kTestNotificationLog{kToastLogTarget};
 }  // namespace
 
 NudgeDto test_nudge(int64_t now_ms) {
@@ -25,9 +25,9 @@ NudgeDto test_nudge(int64_t now_ms) {
 
 void test_notification(const std::shared_ptr<NudgesState>& nudges, std::chrono::milliseconds delay) {
   std::this_thread::sleep_for(delay);
-  kLog.info("test notification allowed: {}", true);
+  kTestNotificationLog.info("test notification allowed: {}", true);
   auto shown = show_nudge_toast(*nudges, test_nudge(nudges->toasts->now_ms()));
-  kLog.info("test notification shown: {}", shown && *shown);
+  kTestNotificationLog.info("test notification shown: {}", shown && *shown);
 }
 
 void start_test_notification(std::shared_ptr<NudgesState> nudges) {

@@ -6,20 +6,20 @@
 namespace quv::app {
 
 namespace {
-constexpr log::Logger kLog{kMediaLogTarget};
+constexpr log::Logger kMediaLog{kMediaLogTarget};
 }  // namespace
 
 DeviceMediaSource::DeviceMediaSource(MediaDevices& devices, ProcessInfo& processes)
     : devices_(devices), processes_(processes), opening_(devices.open()), own_process_id_(processes.own_process_id()) {
   if (!opening_.com) {
-    kLog.warn("COM unavailable: the microphone and camera read as unused");
+    kMediaLog.warn("COM unavailable: the microphone and camera read as unused");
     opening_.audio_endpoints = false;
     opening_.camera_unavailable.reset();
     return;
   }
-  if (!opening_.audio_endpoints) kLog.warn("audio endpoints unavailable: the microphone reads as unused");
+  if (!opening_.audio_endpoints) kMediaLog.warn("audio endpoints unavailable: the microphone reads as unused");
   if (opening_.camera_unavailable) {
-    kLog.warn("camera activity unavailable ({}): the camera reads as unused", *opening_.camera_unavailable);
+    kMediaLog.warn("camera activity unavailable ({}): the camera reads as unused", *opening_.camera_unavailable);
   }
 }
 

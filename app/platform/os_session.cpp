@@ -10,7 +10,7 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{kSessionLogTarget};
+constexpr log::Logger kOsSessionLog{kSessionLogTarget};
 
 }  // namespace
 
@@ -64,7 +64,7 @@ std::shared_ptr<SessionWatchState> OsSessionWatcher::start(const std::shared_ptr
       running = false;
     }
   }
-  if (!running) kLog.warn("session watcher unavailable: lock and sleep come from idle only");
+  if (!running) kOsSessionLog.warn("session watcher unavailable: lock and sleep come from idle only");
   return state;
 }
 

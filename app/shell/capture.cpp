@@ -15,7 +15,7 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{kCaptureLogTarget};
+constexpr log::Logger kCaptureLog{kCaptureLogTarget};
 
 constexpr std::array<std::string_view, 10> kShellWindowClasses = {
     "Progman",           "WorkerW",                    "Shell_TrayWnd",
@@ -137,11 +137,11 @@ void open_capture_note(const fw::AppHandle& app) {
   if (auto earlier = app.get_window(kCaptureLabel)) (void)earlier->destroy();
   auto window = app.create_window(capture_window_config());
   if (!window) {
-    kLog.warn("the capture note couldn't be shown: {}", window.error().message);
+    kCaptureLog.warn("the capture note couldn't be shown: {}", window.error().message);
     return;
   }
   place_capture_window(app, *window);
-  if (auto shown = window->show(); !shown) kLog.warn("the capture note couldn't be shown: {}", shown.error().message);
+  if (auto shown = window->show(); !shown) kCaptureLog.warn("the capture note couldn't be shown: {}", shown.error().message);
 }
 
 std::optional<Capture> take_capture(CaptureState& state) { return take(state.pending); }

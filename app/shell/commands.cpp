@@ -8,24 +8,19 @@ namespace quv::app {
 
 namespace {
 
-Json parsed(const std::string& text) {
-  auto value = json::parse(text);
-  return value ? std::move(*value) : Json(nullptr);
-}
-
 template <class T>
 Outcome written(const T& value, void (*write)(const T&, json::Writer&)) {
   std::string out;
   json::Writer writer(out);
   write(value, writer);
-  return parsed(out);
+  return parsed_or_null(out);
 }
 
 template <class State>
 Outcome shortcut_get_for(const fw::Invoke& call, ShortcutKind kind) {
   auto state = take_state<State>(call, "state");
   if (!state) return state.error();
-  return parsed(shortcut_status_json(shortcut_get(call.app, kind)));
+  return parsed_or_null(shortcut_status_json(shortcut_get(call.app, kind)));
 }
 
 template <class State>
@@ -34,7 +29,7 @@ Outcome shortcut_set_for(const fw::Invoke& call, ShortcutKind kind) {
   if (!state) return state.error();
   auto accelerator = take_optional_arg<std::string>(call, "accelerator");
   if (!accelerator) return accelerator.error();
-  return parsed(shortcut_status_json(shortcut_set(call.app, kind, *accelerator)));
+  return parsed_or_null(shortcut_status_json(shortcut_set(call.app, kind, *accelerator)));
 }
 
 }  // namespace

@@ -9,25 +9,25 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{kShellLogTarget};
+constexpr log::Logger kMainWindowLog{kShellLogTarget};
 
 }  // namespace
 
 void handle_window_event(const fw::Window& window, fw::WindowEvent& event) {
   if (event.kind != fw::WindowEventKind::CloseRequested || window.label() != kMainWindowLabel) return;
   event.prevent_close();
-  if (auto hidden = window.hide(); !hidden) kLog.warn("hiding the main window failed: {}", hidden.error().message);
+  if (auto hidden = window.hide(); !hidden) kMainWindowLog.warn("hiding the main window failed: {}", hidden.error().message);
 }
 
 void show_main_window(const fw::AppHandle& app) {
   auto window = app.get_window(kMainWindowLabel);
   if (!window) {
-    kLog.warn("the main window is missing");
+    kMainWindowLog.warn("the main window is missing");
     return;
   }
   const fw::Result<> outcomes[] = {window->unminimize(), window->show(), window->set_focus()};
   for (const fw::Result<>& outcome : outcomes) {
-    if (!outcome) kLog.warn("showing the main window failed: {}", outcome.error().message);
+    if (!outcome) kMainWindowLog.warn("showing the main window failed: {}", outcome.error().message);
   }
 }
 

@@ -9,7 +9,7 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{kShortcutLogTarget};
+constexpr log::Logger kQuickLogWindowLog{kShortcutLogTarget};
 
 }  // namespace
 
@@ -24,14 +24,14 @@ fw::WindowConfig quick_log_window_config() {
 
 void open_quick_log_window(const fw::AppHandle& app) {
   if (!signed_in(app)) {
-    if (!show_main_window_at(app, std::nullopt)) kLog.warn("showing the main window failed");
+    if (!show_main_window_at(app, std::nullopt)) kQuickLogWindowLog.warn("showing the main window failed");
     return;
   }
   auto window = app.get_window(kQuickLogLabel);
   if (!window) {
     auto built = app.create_window(quick_log_window_config());
     if (!built) {
-      kLog.warn("quick-log window failed: {}", built.error().message);
+      kQuickLogWindowLog.warn("quick-log window failed: {}", built.error().message);
       return;
     }
     window = *built;
@@ -41,7 +41,7 @@ void open_quick_log_window(const fw::AppHandle& app) {
   }
   const fw::Result<> outcomes[] = {window->show(), window->set_focus()};
   for (const fw::Result<>& outcome : outcomes) {
-    if (!outcome) kLog.warn("showing the quick-log window failed: {}", outcome.error().message);
+    if (!outcome) kQuickLogWindowLog.warn("showing the quick-log window failed: {}", outcome.error().message);
   }
   window->emit(kQuickLogOpenEvent, nullptr);
 }

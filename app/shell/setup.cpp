@@ -34,7 +34,7 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{kShellLogTarget};
+constexpr log::Logger kSetupLog{kShellLogTarget};
 constexpr log::Logger kToastLog{kToastLogTarget};
 
 // The desktop reaches the program by its identifier as well as by a second start: a launcher brings the main
@@ -191,9 +191,9 @@ fw::Result<> setup_app(const fw::AppHandle& app) {
   });
   // The desktop hands links of our schemes (a browser's at the end of a Google sign-in) to this program.
   if (auto installed = install_link_handler(app); !installed) {
-    kLog.warn("links will not reach the program: {}", installed.error().message);
+    kSetupLog.warn("links will not reach the program: {}", installed.error().message);
   } else if (*installed) {
-    kLog.info("the desktop opens quv: links with {}", app.executable_path());
+    kSetupLog.info("the desktop opens quv: links with {}", app.executable_path());
   }
 
   // 29. The shortcuts and the small windows they open, and how the capture looks at the desktop.
@@ -209,7 +209,7 @@ fw::Result<> setup_app(const fw::AppHandle& app) {
   // last, so that what a click needs is in place when the first one comes.
   serve_desktop_application(app, toasts, platform.application());
 
-  kLog.info("QUV desktop started");
+  kSetupLog.info("QUV desktop started");
   return {};
 }
 

@@ -9,7 +9,7 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{kShortcutLogTarget};
+constexpr log::Logger kShortcutsLog{kShortcutLogTarget};
 
 struct KindInfo {
   std::string_view default_accelerator;
@@ -75,7 +75,7 @@ ShortcutStatus register_shortcut(const fw::AppHandle& app, sync::Mutex<ShortcutS
     });
   }
   if (!done) {
-    kLog.warn("a shortcut was not registered: {}", done.error().message);
+    kShortcutsLog.warn("a shortcut was not registered: {}", done.error().message);
     // A shortcut that works stays as it is; only a kind without one takes the refused text.
     if (!current.registered) store(state, ShortcutStatus{requested, false});
     return ShortcutStatus{requested, false};

@@ -16,7 +16,7 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{kTrayLogTarget};
+constexpr log::Logger kTrayLog{kTrayLogTarget};
 constexpr int64_t k15Minutes = 900'000;
 constexpr int64_t kOneHour = 3'600'000;
 
@@ -138,10 +138,10 @@ void offer_update(const fw::AppHandle& app, const std::string& version) {
   auto inserted = state->tray.insert_item(kUpdateItemPosition, fw::MenuItem::item("update", "Restart to update"));
   if (!inserted) {
     state->offered = false;
-    kLog.warn("tray: couldn't offer the update: {}", inserted.error().message);
+    kTrayLog.warn("tray: couldn't offer the update: {}", inserted.error().message);
     return;
   }
-  kLog.info("tray offers update {}", version);
+  kTrayLog.info("tray offers update {}", version);
 }
 
 }  // namespace quv::app

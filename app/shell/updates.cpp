@@ -11,7 +11,7 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{kUpdatesLogTarget};
+constexpr log::Logger kUpdatesLog{kUpdatesLogTarget};
 
 fw::UpdaterPlugin* updater_of(const fw::AppHandle& app) { return app.plugin<fw::UpdaterPlugin>("updater"); }
 
@@ -80,12 +80,12 @@ void run_update_cycle(const fw::AppHandle& app, UpdateLoopState& state, const Up
     state.last_check_ms = inputs.clock->monotonic_ms();
     state.check = outcome ? UpdateLoopState::Check::AfterGood : UpdateLoopState::Check::AfterFailure;
     if (!outcome) {
-      kLog.warn("update check failed: {}", outcome.error().message);
+      kUpdatesLog.warn("update check failed: {}", outcome.error().message);
     } else if (!*outcome) {
-      kLog.info("update check: up to date");
+      kUpdatesLog.info("update check: up to date");
     } else {
       const std::string version = (*outcome)->update.version;
-      kLog.info("update {} downloaded ({} bytes), waiting to install", version, (*outcome)->bytes.size());
+      kUpdatesLog.info("update {} downloaded ({} bytes), waiting to install", version, (*outcome)->bytes.size());
       store_pending(app, std::move(**outcome));
       state.ready_ms = inputs.clock->monotonic_ms();
       offer_update(app, version);
@@ -105,7 +105,7 @@ void start_updates(const fw::AppHandle& app, sync::Runtime& runtime, UpdateCycle
   fw::UpdaterPlugin* updater = updater_of(app);
   if (!updater) return;
   if (auto reason = updater->disabled_reason()) {
-    kLog.warn("updates are off: {}", *reason);
+    kUpdatesLog.warn("updates are off: {}", *reason);
     return;
   }
   if (!inputs.clock) inputs.clock = system_clock();
@@ -121,16 +121,16 @@ void install_pending_update(const fw::AppHandle& app) {
     held = std::exchange(*guard, std::nullopt);
   }
   if (!held) return;
-  kLog.info("installing update {}", held->update.version);
+  kUpdatesLog.info("installing update {}", held->update.version);
   fw::UpdaterPlugin* updater = updater_of(app);
   auto kept = updater ? updater->install(held->update, held->bytes) : fw::fail("the updater is not registered");
   if (!kept) {
-    kLog.warn("update install failed: {}", kept.error().message);
+    kUpdatesLog.warn("update install failed: {}", kept.error().message);
     store_pending(app, std::move(*held));
     return;
   }
   // The package is not run here: the user installs it with the system's package manager.
-  kLog.info("update {} verified and kept at {}; install it with the system's package manager", held->update.version,
+  kUpdatesLog.info("update {} verified and kept at {}; install it with the system's package manager", held->update.version,
             kept->string());
 }
 

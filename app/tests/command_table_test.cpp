@@ -26,7 +26,7 @@
 #include "framework/state.hpp"
 #include "quv-core/testing/source_dir.hpp"
 
-namespace quv::app {
+namespace quv::app::command_table_test {
 namespace {
 
 using namespace testing;
@@ -345,4 +345,4 @@ TEST(CommandTable, TheInterfacesContractNamesTheseCommandsAndEvents) {
 }
 
 }  // namespace
-}  // namespace quv::app
+}  // namespace quv::app::command_table_test

@@ -10,7 +10,7 @@
 #include "app/tests/tracker_fixture.hpp"
 #include "quv-core/log/log.hpp"
 
-namespace quv::app::testing {
+namespace quv::app::testing::meeting_store_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -309,4 +309,4 @@ TEST(MeetingOpReader, ReadsTheTaggedOperationAndNamesWhatIsWrong) {
 }
 
 }  // namespace
-}  // namespace quv::app::testing
+}  // namespace quv::app::testing::meeting_store_test

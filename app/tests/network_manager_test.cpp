@@ -9,7 +9,7 @@
 #include "app/tests/dbus_fixture.hpp"
 #include "quv-core/log/log.hpp"
 
-namespace quv::app::linux_platform {
+namespace quv::app::linux_platform::network_manager_test {
 namespace {
 
 using testing::PrivateBus;
@@ -140,4 +140,4 @@ TEST(NetworkManagerInformation, WithoutNetworkManagerTheReadingIsUnavailable) {
 }
 
 }  // namespace
-}  // namespace quv::app::linux_platform
+}  // namespace quv::app::linux_platform::network_manager_test

@@ -13,7 +13,7 @@
 #include "quv-host/tests/support/block_on.hpp"
 #include "tools/stand-in/testing/stand_in.hpp"
 
-namespace quv::app {
+namespace quv::app::sign_in_test {
 namespace {
 
 using namespace testing;
@@ -463,4 +463,4 @@ TEST(SignInLinks, ThePkceChallengeIsTheS256OfTheVerifier) {
 }
 
 }  // namespace
-}  // namespace quv::app
+}  // namespace quv::app::sign_in_test

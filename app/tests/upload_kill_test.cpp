@@ -23,7 +23,7 @@
 #include "quv-host/tests/support/block_on.hpp"
 #include "tools/stand-in/testing/stand_in.hpp"
 
-namespace quv::app::testing {
+namespace quv::app::testing::upload_kill_test {
 namespace {
 
 constexpr int kKills = 300;
@@ -133,4 +133,4 @@ TEST(UploadKill, KillingAnUploadingProcessLosesNothingAndCountsNothingTwice) {
 }
 
 }  // namespace
-}  // namespace quv::app::testing
+}  // namespace quv::app::testing::upload_kill_test

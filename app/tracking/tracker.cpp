@@ -10,7 +10,7 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{kTrackingLogTarget};
+constexpr log::Logger kTrackerLog{kTrackingLogTarget};
 
 using settings::StoredPause;
 
@@ -148,29 +148,29 @@ Tracker make_tracker(TrackerApp app, Outbox outbox, std::shared_ptr<UploadWake> 
 void store_recorded_events(Tracker& tracker, const std::vector<NewEvent>& events) {
   if (events.empty()) return;
   if (!tracker.owner) {
-    kLog.warn("{} event(s) recorded while signed out: not stored", events.size());
+    kTrackerLog.warn("{} event(s) recorded while signed out: not stored", events.size());
     return;
   }
   auto db = tracker.outbox.lock();
   if (db.poisoned()) {
-    kLog.error("outbox lock poisoned: events not stored");
+    kTrackerLog.error("outbox lock poisoned: events not stored");
     return;
   }
   auto stored = outbox_insert(*db, *tracker.owner, events);
   if (stored) return;
   switch (stored.error().kind()) {
     case OutboxError::Kind::NotOwner:
-      kLog.warn("{} event(s) of an earlier session not stored: the outbox is another account's", events.size());
+      kTrackerLog.warn("{} event(s) of an earlier session not stored: the outbox is another account's", events.size());
       break;
     case OutboxError::Kind::Invalid:
       // One invalid event refuses the whole batch: store the others one by one.
       for (const NewEvent& event : events) {
         auto one = outbox_insert(*db, *tracker.owner, std::span<const NewEvent>(&event, 1));
-        if (!one) kLog.warn("{}", outbox_error_text(one.error()));
+        if (!one) kTrackerLog.warn("{}", outbox_error_text(one.error()));
       }
       break;
     default:
-      kLog.error("{}", outbox_error_text(stored.error()));
+      kTrackerLog.error("{}", outbox_error_text(stored.error()));
       break;
   }
 }

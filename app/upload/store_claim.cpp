@@ -8,7 +8,7 @@
 namespace quv::app {
 namespace {
 
-constexpr log::Logger kLog{kClaimLogTarget};
+constexpr log::Logger kStoreClaimLog{kClaimLogTarget};
 constexpr log::Logger kMeetingLog{kMeetingLogTarget};
 
 constexpr std::string_view kDeleteOtherOwners = "DELETE FROM ops WHERE owner <> ?1";
@@ -29,17 +29,17 @@ bool claim_outbox(const OwnerClaimInputs& inputs, const std::string& user) {
   auto outbox = inputs.outbox.lock();
   if (outbox.poisoned()) {
     // A poisoned lock stays poisoned: trying again would only repeat this line.
-    kLog.error("outbox lock poisoned: not claimed");
+    kStoreClaimLog.error("outbox lock poisoned: not claimed");
     return true;
   }
   auto claimed = outbox_claim(*outbox, user);
   outbox.unlock();
   if (!claimed) {
-    kLog.error("{}", outbox_error_text(claimed.error()));
+    kStoreClaimLog.error("{}", outbox_error_text(claimed.error()));
     return false;
   }
   if (claimed->pending_deleted + claimed->uploaded_deleted > 0) {
-    kLog.warn("another account's events deleted at sign-in: {} not uploaded, {} uploaded", claimed->pending_deleted,
+    kStoreClaimLog.warn("another account's events deleted at sign-in: {} not uploaded, {} uploaded", claimed->pending_deleted,
               claimed->uploaded_deleted);
   }
   inputs.upload_wake->notify_one();

@@ -15,7 +15,7 @@
 namespace quv::app {
 namespace {
 
-constexpr log::Logger kLog{kUploadLogTarget};
+constexpr log::Logger kUploadRoundLog{kUploadLogTarget};
 
 using host::ApiError;
 using host::ApiRequest;
@@ -76,9 +76,9 @@ boost::asio::awaitable<void> save_pending_pause(UploadContext& context, const Ro
                      kSettingsTimeoutMs};
   auto sent = co_await host::api_send(context.api, std::move(request), identity.token);
   if (!sent) {
-    kLog.warn("pause not saved on the server ({})", host::api_error_text(sent.error()));
+    kUploadRoundLog.warn("pause not saved on the server ({})", host::api_error_text(sent.error()));
   } else if (sent->status != 200) {
-    kLog.warn("pause not saved on the server ({})", sent->status);
+    kUploadRoundLog.warn("pause not saved on the server ({})", sent->status);
   } else {
     context.tracker.send(tracker_command::PauseSynced{paused});
   }
@@ -182,11 +182,11 @@ boost::asio::awaitable<RoundOutcome> upload_round(UploadContext& context, Upload
   const auto settle = [&](const Stored& stored) -> std::optional<RoundOutcome> {
     if (stored.poisoned) return fail("outbox unavailable");
     if (!stored.marked) {
-      kLog.error("{}", outbox_error_text(stored.marked.error()));
+      kUploadRoundLog.error("{}", outbox_error_text(stored.marked.error()));
       return fail("outbox write failed");
     }
     any_uploaded = any_uploaded || stored.marked->marked > 0;
-    if (stored.marked->rejected > 0) kLog.warn("server refused {} event(s) (dropped, A28)", stored.marked->rejected);
+    if (stored.marked->rejected > 0) kUploadRoundLog.warn("server refused {} event(s) (dropped, A28)", stored.marked->rejected);
     record_upload_success(*context.status, any_uploaded, context.clock->now_ms());
     return std::nullopt;
   };
@@ -211,7 +211,7 @@ boost::asio::awaitable<RoundOutcome> upload_round(UploadContext& context, Upload
           if (context.claim_retry) context.claim_retry->notify_one();
           co_return RoundOutcome{};
         }
-        kLog.error("{}", outbox_error_text(read.error()));
+        kUploadRoundLog.error("{}", outbox_error_text(read.error()));
         co_return fail("outbox unreadable");
       }
       if (batch.empty()) break;
@@ -293,7 +293,7 @@ boost::asio::awaitable<RoundOutcome> upload_round(UploadContext& context, Upload
         co_return fail("server answered 413", sent->retry_after_ms);
       }
       if (sent_count >= 2) continue;
-      kLog.warn("an event too large for the server was dropped (413)");
+      kUploadRoundLog.warn("an event too large for the server was dropped (413)");
       auto outbox = context.outbox.lock();
       // The row that was sent, not whichever is oldest now: the outbox may have been claimed meanwhile.
       if (!outbox.poisoned()) (void)outbox_drop_pending(*outbox, identity.user, batch.rows().front().seq);

@@ -13,7 +13,7 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{kMicLogTarget};
+constexpr log::Logger kMicBackendLog{kMicLogTarget};
 
 // The text form of the system's access-denied error, which some hosts report with an unrelated kind.
 constexpr std::string_view kAccessDeniedText = "(os error -2147024891)";
@@ -25,7 +25,7 @@ MicError classify(const AudioError& error, std::string_view step) {
   } else if (error.kind == AudioErrorKind::DeviceNotAvailable) {
     mic = MicError::NoMicrophone;
   }
-  kLog.warn("voice: {} failed ({}, {})", step, audio_error_kind_name(error.kind), mic_error_name(mic));
+  kMicBackendLog.warn("voice: {} failed ({}, {})", step, audio_error_kind_name(error.kind), mic_error_name(mic));
   return mic;
 }
 
@@ -91,7 +91,7 @@ void capture_thread_main(CaptureInputs inputs) {
   if (!config) return fail(classify(config.error(), "reading the microphone's format"));
   const InputConfig format = *config;
   if (std::vector<float> probe; !convert_samples(format.format, {}, probe)) {
-    kLog.warn("voice: the microphone's sample format {} isn't supported", format.format_name);
+    kMicBackendLog.warn("voice: the microphone's sample format {} isn't supported", format.format_name);
     return fail(MicError::Failed);
   }
 
@@ -108,7 +108,7 @@ void capture_thread_main(CaptureInputs inputs) {
   };
   auto on_error = [flag = inputs.failed_flag](const AudioError& error) {
     if (ignored_stream_error(error.kind)) return;
-    if (!flag->exchange(true)) kLog.warn("voice: the microphone stopped ({})", audio_error_kind_name(error.kind));
+    if (!flag->exchange(true)) kMicBackendLog.warn("voice: the microphone stopped ({})", audio_error_kind_name(error.kind));
   };
   auto stream = (*device)->build_input_stream(format, std::move(on_data), std::move(on_error));
   if (!stream) return fail(classify(stream.error(), "opening the microphone"));
@@ -165,7 +165,7 @@ class DeviceMicBackend final : public MicBackend {
       thread->join();  // it ends right after reporting
       return unexpected(std::get<MicError>(*got));
     }
-    kLog.warn("voice: the microphone didn't open in time");
+    kMicBackendLog.warn("voice: the microphone didn't open in time");
     thread->detach();
     return unexpected(MicError::Failed);  // the stop sender goes here: the thread ends when it looks for it
   }

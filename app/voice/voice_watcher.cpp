@@ -11,7 +11,7 @@ namespace quv::app {
 
 namespace {
 
-constexpr log::Logger kLog{kVoiceLogTarget};
+constexpr log::Logger kVoiceWatcherLog{kVoiceLogTarget};
 
 std::string_view reason_of(voice::AutoStop stop) {
   switch (stop) {
@@ -137,7 +137,7 @@ void start_voice_watcher(std::shared_ptr<VoiceState> state, std::string id, uint
     watch(std::move(state), std::move(id), cycle_limit, std::move(outputs));
   });
   if (!thread) {
-    kLog.warn("voice watcher didn't start: the recording stops only by hand");
+    kVoiceWatcherLog.warn("voice watcher didn't start: the recording stops only by hand");
     return;
   }
   thread->detach();

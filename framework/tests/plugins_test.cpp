@@ -9,7 +9,7 @@
 #include "framework/plugins/system.hpp"
 #include "framework/tests/harness.hpp"
 
-namespace quv::fw {
+namespace quv::fw::plugins_test {
 namespace {
 
 using testing::error_value;
@@ -192,4 +192,4 @@ TEST_F(PluginsTest, OsFactsForTheGrantedWindows) {
 }
 
 }  // namespace
-}  // namespace quv::fw
+}  // namespace quv::fw::plugins_test

@@ -68,7 +68,8 @@ void error(std::string_view target, fmt::format_string<Args...> format, Args&&..
   if (enabled(Level::Error)) write(Level::Error, target, fmt::format(format, std::forward<Args>(args)...));
 }
 
-// A module's logger: its target fixed once, e.g. `constexpr quv::log::Logger kLog{"quv_desktop_lib::meeting"};`.
+// A module's logger, its target fixed once. A file's own logger is named after the file, as files are compiled
+// together in batches: `constexpr quv::log::Logger kMeetingUploadLog{"quv_desktop_lib::meeting"};`.
 class Logger {
  public:
   constexpr explicit Logger(std::string_view target) : target_(target) {}

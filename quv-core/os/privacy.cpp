@@ -10,7 +10,7 @@ namespace quv {
 namespace {
 
 constexpr size_t kMaxEntryUnits = 253;
-constexpr size_t kMaxKeywordUnits = 100;
+constexpr size_t kMaxPrivacyKeywordUnits = 100;
 
 bool contains(const std::vector<std::string>& list, std::string_view value) {
   return std::find(list.begin(), list.end(), value) != list.end();
@@ -56,7 +56,7 @@ std::vector<KeywordRule> normalize_keywords(const std::vector<std::string>& keyw
   for (const auto& keyword : keywords) {
     std::string_view label = trim_white_space(keyword);
     size_t units = utf16_len(label);
-    if (units < 1 || units > kMaxKeywordUnits) continue;
+    if (units < 1 || units > kMaxPrivacyKeywordUnits) continue;
     std::vector<std::string> words = title_words(label);
     if (words.empty()) continue;
     bool duplicate =

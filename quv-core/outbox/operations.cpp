@@ -35,8 +35,6 @@ constexpr std::string_view kSetOwner =
 constexpr std::string_view kPendingCount =
     "SELECT COALESCE(SUM(uploaded_at_ms IS NULL), 0) FROM outbox_events WHERE uploaded_at_ms IS NULL";
 
-OutboxError sqlite_failure(sqlite::Error error) { return OutboxError{std::move(error)}; }
-
 template <class T>
 using Outcome = Expected<T, OutboxError>;
 

@@ -70,8 +70,6 @@ std::string OutboxOpenError::text() const {
 
 namespace {
 
-OutboxError sqlite_failure(sqlite::Error error) { return OutboxError{std::move(error)}; }
-
 Expected<Outbox, OutboxError> open_connection(sqlite::Database connection, std::shared_ptr<Clock> clock,
                                               std::shared_ptr<RandomSource> random) {
   if (auto status = connection.set_busy_timeout(kOutboxBusyTimeoutMs); !status) {

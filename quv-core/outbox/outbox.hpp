@@ -49,6 +49,8 @@ struct OutboxError {
   Kind kind() const { return static_cast<Kind>(payload.index()); }
 };
 
+inline OutboxError sqlite_failure(sqlite::Error error) { return OutboxError{std::move(error)}; }
+
 // "outbox database: ...", "outbox JSON: ...", "event not stored: ...",
 // "outbox schema {found} is newer than this build's {known}", "the outbox belongs to another session".
 std::string outbox_error_text(const OutboxError& error);

@@ -14,8 +14,6 @@ constexpr std::string_view kRecentEvents =
     "WHERE EXISTS (SELECT 1 FROM outbox_meta WHERE key = ?2 AND value = ?3)\n"
     "ORDER BY seq DESC LIMIT ?1";
 
-OutboxError sqlite_failure(sqlite::Error error) { return OutboxError{std::move(error)}; }
-
 }  // namespace
 
 size_t recent_events_limit(std::optional<uint64_t> requested) {

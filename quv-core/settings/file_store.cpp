@@ -14,7 +14,7 @@ namespace quv::settings {
 
 namespace {
 
-constexpr log::Logger kLog{kLogTarget};
+constexpr log::Logger kFileStoreLog{kLogTarget};
 
 std::string errno_text(std::string_view what, const std::filesystem::path& path, int error) {
   return std::string(what) + " " + path.filename().string() + ": " + std::strerror(error);
@@ -56,7 +56,7 @@ Expected<std::shared_ptr<JsonFileStore>, std::string> JsonFileStore::open(std::f
   }
   auto kept = files::move_aside(path, ".corrupt");
   if (!kept) return unexpected(errno_text("cannot move aside", path, kept.error().value()));
-  kLog.warn("settings file unreadable: kept as {} and starting empty", kept->filename().string());
+  kFileStoreLog.warn("settings file unreadable: kept as {} and starting empty", kept->filename().string());
   return std::shared_ptr<JsonFileStore>(new JsonFileStore(std::move(path), json::Value::object()));
 }
 

@@ -10,7 +10,7 @@ namespace quv::settings {
 
 namespace {
 
-constexpr log::Logger kLog{kLogTarget};
+constexpr log::Logger kSettingsLog{kLogTarget};
 
 json::Value string_array(const std::vector<std::string>& texts) {
   json::Value array = json::Value::array();
@@ -167,13 +167,13 @@ PlaceList sanitize_places(const std::vector<WifiPlace>& places, bool on) {
   return cleaned;
 }
 
-void warn_unreadable(std::string_view key) { kLog.warn("stored {} unreadable: using the default", key); }
+void warn_unreadable(std::string_view key) { kSettingsLog.warn("stored {} unreadable: using the default", key); }
 
 DesktopSettings load_settings(StoreProvider& provider) {
   DesktopSettings settings;
   auto store = provider.settings_store();
   if (!store) {
-    kLog.warn("settings store unavailable: starting from defaults");
+    kSettingsLog.warn("settings store unavailable: starting from defaults");
     settings.places = sanitize_places(settings.places.places, settings.places.on);
     return settings;
   }
@@ -196,11 +196,11 @@ DesktopSettings load_settings(StoreProvider& provider) {
 void settings_store_set(StoreProvider& provider, std::string_view key, json::Value value) {
   auto store = provider.settings_store();
   if (!store) {
-    kLog.warn("settings store unavailable ({} not saved)", key);
+    kSettingsLog.warn("settings store unavailable ({} not saved)", key);
     return;
   }
   (*store)->set(key, std::move(value));
-  if (auto saved = (*store)->save(); !saved) kLog.warn("saving the settings store failed ({})", saved.error());
+  if (auto saved = (*store)->save(); !saved) kSettingsLog.warn("saving the settings store failed ({})", saved.error());
 }
 
 }  // namespace quv::settings

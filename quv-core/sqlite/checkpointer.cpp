@@ -13,7 +13,7 @@
 namespace quv::sqlite {
 namespace {
 
-constexpr log::Logger kLog{"quv_core::sqlite"};
+constexpr log::Logger kCheckpointerLog{"quv_core::sqlite"};
 
 class Checkpointer {
  public:
@@ -49,7 +49,7 @@ class Checkpointer {
   void start() {
     auto thread = sync::spawn_named("quv-checkpoint", [this] { run(); });
     if (!thread) {
-      kLog.warn("checkpoint thread not started ({}); commits checkpoint themselves", thread.error());
+      kCheckpointerLog.warn("checkpoint thread not started ({}); commits checkpoint themselves", thread.error());
       unavailable_ = true;
       return;
     }
@@ -69,7 +69,7 @@ class Checkpointer {
         auto opened = Database::open(path_, OpenMode::ReadWrite);
         Status ready = opened ? opened->set_synchronous("NORMAL") : Status(unexpected(opened.error()));
         if (!ready) {
-          kLog.warn("checkpoint connection not opened ({}); commits checkpoint themselves", ready.error().text());
+          kCheckpointerLog.warn("checkpoint connection not opened ({}); commits checkpoint themselves", ready.error().text());
           std::lock_guard lock(mutex_);
           unavailable_ = true;
           return;
@@ -77,7 +77,7 @@ class Checkpointer {
         own = std::move(*opened);
       }
       if (auto done = own.set_pragma("wal_checkpoint", "PASSIVE"); !done) {
-        kLog.warn("checkpoint failed: {}", done.error().text());
+        kCheckpointerLog.warn("checkpoint failed: {}", done.error().text());
       }
     }
   }

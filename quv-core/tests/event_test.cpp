@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quv {
+namespace quv::event_test {
 namespace {
 
 std::string repeat(std::string_view piece, size_t times) {
@@ -160,4 +160,4 @@ TEST(EventKindNames, FollowTheKindOrder) {
 }
 
 }  // namespace
-}  // namespace quv
+}  // namespace quv::event_test

@@ -15,7 +15,7 @@
 #include "quv-core/sync/thread.hpp"
 #include "quv-core/sync/watch.hpp"
 
-namespace quv::sync {
+namespace quv::sync::sync_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -374,4 +374,4 @@ TEST(NamedThread, EscapingExceptionIsLoggedAndEndsOnlyThatThread) {
 }
 
 }  // namespace
-}  // namespace quv::sync
+}  // namespace quv::sync::sync_test

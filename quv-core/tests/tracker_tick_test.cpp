@@ -58,7 +58,7 @@ std::vector<Piece> pieces(const std::vector<NewEvent>& events) {
 
 Piece at(std::string what, int64_t start, int64_t end) { return Piece{std::move(what), T0 + start, T0 + end}; }
 
-class TickTest : public testing::Test {
+class TickTest : public ::testing::Test {
  protected:
   TickTest() {
     auto window = std::make_unique<FakeWindowSource>();

@@ -10,6 +10,9 @@
 
 namespace quv::url::detail {
 
+// The standard's EOF code point: what the parsers read past the end of their input.
+inline constexpr int kEof = -1;
+
 inline bool is_ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
 inline bool is_ascii_hex(int c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }

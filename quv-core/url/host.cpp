@@ -13,8 +13,6 @@ namespace detail {
 
 namespace {
 
-constexpr int kEof = -1;
-
 bool is_forbidden_host_code_point(unsigned char c) {
   switch (c) {
     case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<': case '>':

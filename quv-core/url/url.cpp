@@ -13,8 +13,6 @@ using namespace detail;
 
 namespace {
 
-constexpr int kEof = -1;
-
 bool is_special_scheme(std::string_view scheme) {
   return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
          scheme == "file";

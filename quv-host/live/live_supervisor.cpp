@@ -19,7 +19,7 @@ namespace {
 
 namespace asio = boost::asio;
 
-constexpr log::Logger kLog{"quv_host::live"};
+constexpr log::Logger kLiveSupervisorLog{"quv_host::live"};
 
 // Owns the live machine and the handles of the tasks it started. Lives in the supervisor's coroutine frame on its
 // strand; nothing else touches it.
@@ -95,7 +95,7 @@ class Supervisor {
       (*hook)(text);
     } catch (...) {
       // The hook's outcome is not looked at; an escaped failure must not end the live connection either.
-      kLog.warn("the live message hook failed");
+      kLiveSupervisorLog.warn("the live message hook failed");
     }
   }
 

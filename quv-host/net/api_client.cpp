@@ -17,7 +17,7 @@
 namespace quv::host {
 namespace {
 
-constexpr log::Logger kLog{"quv_desktop_lib::api"};
+constexpr log::Logger kApiClientLog{"quv_desktop_lib::api"};
 
 // Decimal text below 10^15; nothing from there up (and for negative values).
 std::optional<std::string> header_number(int64_t value) {
@@ -124,7 +124,7 @@ boost::asio::awaitable<Expected<ApiAnswer, ApiError>> api_send(std::shared_ptr<A
   const bool measured = !request.body.has_value();
   const auto url = join_request_path(client->base_url_, request.path);
   if (!url) {
-    kLog.warn("request refused: its path does not stay on the service");
+    kApiClientLog.warn("request refused: its path does not stay on the service");
     co_return unexpected(ApiError::Network);
   }
 

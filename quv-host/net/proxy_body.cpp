@@ -14,7 +14,7 @@ constexpr size_t kNameMaxBytes = 64;
 constexpr size_t kFileNameMaxBytes = 128;
 constexpr size_t kContentTypeMaxBytes = 100;
 
-IpcError too_large() { return ipc_error(IpcErrorKind::TooLarge, "The request is too large."); }
+IpcError request_too_large() { return ipc_error(IpcErrorKind::TooLarge, "The request is too large."); }
 
 bool is_name_byte(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -52,7 +52,7 @@ Expected<void, IpcError> append_part(std::string& body, const ProxyPart& part, c
   }
   std::string decoded;
   if (part.base64) {
-    if (part.base64->size() > kProxyBase64MaxChars) return unexpected(too_large());
+    if (part.base64->size() > kProxyBase64MaxChars) return unexpected(request_too_large());
     auto bytes = base64_decode(*part.base64);
     if (!bytes) return unexpected(ipc_error_bad_request("A file part isn't base64."));
     decoded = std::move(*bytes);
@@ -77,7 +77,7 @@ Expected<void, IpcError> append_part(std::string& body, const ProxyPart& part, c
     body.append("Content-Type: ").append(*part.content_type).append(kCrLf);
   }
   body.append(kCrLf).append(content).append(kCrLf);
-  if (body.size() > kProxyFormMaxBytes) return unexpected(too_large());
+  if (body.size() > kProxyFormMaxBytes) return unexpected(request_too_large());
   return {};
 }
 
@@ -85,7 +85,7 @@ Expected<void, IpcError> append_part(std::string& body, const ProxyPart& part, c
 
 Expected<RequestBody, IpcError> build_request_body(const ProxyBody& body, const std::string& boundary) {
   if (const auto* json = std::get_if<ProxyJsonBody>(&body)) {
-    if (json->text.size() > kProxyJsonMaxBytes) return unexpected(too_large());
+    if (json->text.size() > kProxyJsonMaxBytes) return unexpected(request_too_large());
     return RequestBody{json->text, "application/json"};
   }
   const auto& parts = std::get<ProxyMultipartBody>(body).parts;

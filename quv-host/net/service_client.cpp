@@ -44,7 +44,7 @@ std::optional<std::string> app_version_header_for(std::string_view version) {
   return std::string(version);
 }
 
-IpcError too_large() { return ipc_error(IpcErrorKind::TooLarge, "The answer is too large."); }
+IpcError answer_too_large() { return ipc_error(IpcErrorKind::TooLarge, "The answer is too large."); }
 
 }  // namespace
 
@@ -131,7 +131,7 @@ boost::asio::awaitable<Expected<ServiceAnswer, IpcError>> send_request(std::shar
 
   HttpResult result = co_await core->http_.async_send(std::move(http), boost::asio::use_awaitable);
   if (auto* failure = std::get_if<HttpFailure>(&result)) {
-    if (*failure == HttpFailure::TooLarge) co_return unexpected(too_large());
+    if (*failure == HttpFailure::TooLarge) co_return unexpected(answer_too_large());
     co_return unexpected(transport_error(*failure));
   }
   HttpResponse& response = std::get<HttpResponse>(result);

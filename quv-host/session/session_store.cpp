@@ -10,7 +10,7 @@
 namespace quv::host {
 namespace {
 
-constexpr log::Logger kLog{"quv_host::session"};
+constexpr log::Logger kSessionStoreLog{"quv_host::session"};
 
 int64_t saturating_add(int64_t a, int64_t b) {
   int64_t sum = 0;
@@ -188,7 +188,7 @@ boost::asio::awaitable<bool> SessionStore::save_session(AuthTokens tokens, int64
                        std::move(tokens.device_id)};
   auto write_job = [vault = vault_, text = stored_text(stored)] { return vault->write(text); };
   const auto written = co_await runtime_.run_blocking(std::move(write_job));
-  if (!written || !*written) kLog.warn("the session could not be saved to the keychain");
+  if (!written || !*written) kSessionStoreLog.warn("the session could not be saved to the keychain");
   install(std::move(stored), std::move(tokens.access_token), issued_at_ms);
   co_return true;
 }
@@ -197,7 +197,7 @@ std::string SessionStore::stored_text(const StoredSession& stored) {
   std::string text = write_stored_session(stored);
   if (!read_stored_session(text)) {
     // Written all the same, so that the loss at the next start has a visible cause.
-    kLog.warn("the session from the service breaks the stored session's limits; the next start will not read it");
+    kSessionStoreLog.warn("the session from the service breaks the stored session's limits; the next start will not read it");
   }
   return text;
 }
@@ -227,7 +227,7 @@ std::optional<bool> SessionStore::save_refreshed_now(AuthTokens& tokens, int64_t
                        std::move(tokens.device_id)};
   // A blocking call on this worker, bounded by the vault's own time-out: the runtime has other workers, and a
   // refresh comes once per access token's life.
-  if (!vault_->write(stored_text(stored))) kLog.warn("the session could not be saved to the keychain");
+  if (!vault_->write(stored_text(stored))) kSessionStoreLog.warn("the session could not be saved to the keychain");
   install(std::move(stored), std::move(tokens.access_token), issued_at_ms);
   return true;
 }
@@ -246,7 +246,7 @@ boost::asio::awaitable<void> SessionStore::clear_session(SignOutReason reason) {
   if (was_stored) {
     auto remove_job = [vault = vault_] { return vault->remove(); };
     const auto removed = co_await runtime_.run_blocking(std::move(remove_job));
-    if (!removed || !*removed) kLog.warn("the session could not be removed from the keychain");
+    if (!removed || !*removed) kSessionStoreLog.warn("the session could not be removed from the keychain");
   }
   publish_session_status();
 }

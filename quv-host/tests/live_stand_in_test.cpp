@@ -11,7 +11,7 @@
 
 #include <thread>
 
-namespace quv::host::live {
+namespace quv::host::live::live_stand_in_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -172,4 +172,4 @@ TEST(LiveWithTheStandIn, SigningOutStopsTheFeed) {
 }
 
 }  // namespace
-}  // namespace quv::host::live
+}  // namespace quv::host::live::live_stand_in_test

@@ -12,7 +12,7 @@
 #include <map>
 #include <thread>
 
-namespace quv::host::live {
+namespace quv::host::live::live_supervisor_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -314,4 +314,4 @@ TEST(LiveSupervisor, EndsWhenEveryCommandSenderIsGoneAndStopsItsSocket) {
 }
 
 }  // namespace
-}  // namespace quv::host::live
+}  // namespace quv::host::live::live_supervisor_test

@@ -8,7 +8,7 @@
 #include <deque>
 #include <map>
 
-namespace quv::host::live {
+namespace quv::host::live::live_tasks_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -284,4 +284,4 @@ TEST(LiveTimer, FiresOnceUnlessAbortedFirst) {
 }
 
 }  // namespace
-}  // namespace quv::host::live
+}  // namespace quv::host::live::live_tasks_test

@@ -8,7 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace quv::host {
+namespace quv::host::service_client_test {
 namespace {
 
 using quv::test::BodyFraming;
@@ -202,4 +202,4 @@ TEST(ServiceCoreDeathTest, ABadBuiltInBaseUrlStopsTheProgram) {
 }
 
 }  // namespace
-}  // namespace quv::host
+}  // namespace quv::host::service_client_test

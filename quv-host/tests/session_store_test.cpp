@@ -10,7 +10,7 @@
 #include <iostream>
 #include <latch>
 
-namespace quv::host {
+namespace quv::host::session_store_test {
 namespace {
 
 using quv::test::block_on;
@@ -428,4 +428,4 @@ TEST(SessionStore, TheTokenForALogoutIsTakenOnlyBeforeItsExpiry) {
 }
 
 }  // namespace
-}  // namespace quv::host
+}  // namespace quv::host::session_store_test

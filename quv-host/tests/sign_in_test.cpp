@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace quv::host {
+namespace quv::host::sign_in_test {
 namespace {
 
 using quv::test::block_on;
@@ -173,4 +173,4 @@ TEST(PendingGoogle, FreshForTenMinutesAndWhenStartedLater) {
 }
 
 }  // namespace
-}  // namespace quv::host
+}  // namespace quv::host::sign_in_test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quv::host {
+namespace quv::host::stand_in_test {
 namespace {
 
 using quv::test::block_on;
@@ -66,4 +66,4 @@ TEST(StandInService, AWrongCodeIsRefusedWithTheServicesError) {
 }
 
 }  // namespace
-}  // namespace quv::host
+}  // namespace quv::host::stand_in_test

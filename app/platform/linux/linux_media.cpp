@@ -6,23 +6,17 @@
 #include <pulse/proplist.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <optional>
 #include <set>
+
+#include "app/platform/linux/proc_process.hpp"
 
 namespace quv::app::linux_platform {
 
 namespace {
 
 constexpr auto kServerPatience = std::chrono::seconds(2);
-
-std::optional<uint32_t> parse_id(std::string_view text) {
-  uint32_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return value;
-}
 
 // One short conversation with the sound server: connect, list the sources and the recording streams, disconnect.
 // Waits for the server at most a couple of seconds in all.
@@ -84,7 +78,7 @@ class PulseQuery {
           RecordingStream stream;
           stream.corked = info->corked != 0;
           if (const char* pid = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID)) {
-            stream.process_id = parse_id(pid).value_or(0);
+            stream.process_id = parse_process_id(pid).value_or(0);
           }
           list->streams.emplace_back(info->source, stream);
         },
@@ -132,7 +126,7 @@ std::vector<uint32_t> video_device_holders(const std::filesystem::path& proc) {
   std::vector<uint32_t> holders;
   std::error_code error;
   for (const auto& process : std::filesystem::directory_iterator(proc, error)) {
-    auto id = parse_id(process.path().filename().string());
+    auto id = parse_process_id(process.path().filename().string());
     if (!id) continue;
     std::error_code fd_error;
     for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", fd_error)) {

@@ -19,7 +19,7 @@ constexpr const char* kManagerPath = "/org/freedesktop/login1";
 constexpr const char* kManager = "org.freedesktop.login1.Manager";
 constexpr const char* kSession = "org.freedesktop.login1.Session";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
-constexpr log::Logger kLog{kSessionLogTarget};
+constexpr log::Logger kLogindSessionLog{kSessionLogTarget};
 
 using gio::Variant;
 
@@ -101,9 +101,9 @@ void LogindSessionNotifications::run(const std::function<void(bool)>& started,
   GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
   auto bus = gio::connect_bus(bus_address_);
-  if (!bus) kLog.warn("logind: {}", bus.error().message());
+  if (!bus) kLogindSessionLog.warn("logind: {}", bus.error().message());
   auto session_bus = gio::connect_bus(session_bus_address_, G_BUS_TYPE_SESSION);
-  if (!session_bus) kLog.warn("screen savers: {}", session_bus.error().message());
+  if (!session_bus) kLogindSessionLog.warn("screen savers: {}", session_bus.error().message());
   if (!bus && !session_bus) {
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
@@ -124,7 +124,7 @@ void LogindSessionNotifications::run(const std::function<void(bool)>& started,
           connection.get(), kLogin, kProperties, "PropertiesChanged", path->c_str(), kSession,
           G_DBUS_SIGNAL_FLAGS_NONE, &on_session_properties, &handlers, nullptr);
     } else {
-      kLog.warn("logind: no session to watch for the lock: {}", path.error().message());
+      kLogindSessionLog.warn("logind: no session to watch for the lock: {}", path.error().message());
     }
   }
   std::optional<screen_saver::Subscription> screen_savers;

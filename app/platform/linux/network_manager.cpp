@@ -12,22 +12,22 @@ namespace quv::app::linux_platform {
 
 namespace {
 
-constexpr const char* kService = "org.freedesktop.NetworkManager";
-constexpr const char* kRootPath = "/org/freedesktop/NetworkManager";
+constexpr const char* kNetworkManagerService = "org.freedesktop.NetworkManager";
+constexpr const char* kNetworkManagerPath = "/org/freedesktop/NetworkManager";
 constexpr const char* kActive = "org.freedesktop.NetworkManager.Connection.Active";
 constexpr const char* kAccessPoint = "org.freedesktop.NetworkManager.AccessPoint";
 constexpr const char* kWirelessType = "802-11-wireless";
 constexpr guint32 kActivated = 2;
-constexpr log::Logger kLog{kWifiLogTarget};
+constexpr log::Logger kNetworkManagerLog{kWifiLogTarget};
 
 using gio::Variant;
 
 // A property of NetworkManager's; null when it cannot be read (NetworkManager not running, the object gone), which
 // the readings fold into "unavailable", so the reason goes to the debug log only.
 Variant property(GDBusConnection* bus, const char* path, const char* interface, const char* name) {
-  auto value = gio::property(bus, kService, path, interface, name, G_DBUS_CALL_FLAGS_NO_AUTO_START);
+  auto value = gio::property(bus, kNetworkManagerService, path, interface, name, G_DBUS_CALL_FLAGS_NO_AUTO_START);
   if (!value) {
-    kLog.debug("networkmanager: {}", value.error().message());
+    kNetworkManagerLog.debug("networkmanager: {}", value.error().message());
     return nullptr;
   }
   return std::move(*value);
@@ -82,7 +82,7 @@ void* NetworkManagerInformation::connection() {
       last_failure_.clear();
     } else if (std::string failure = bus.error().message(); failure != last_failure_) {
       // Asked again at every reading: said once, and again only when the reason changes.
-      kLog.warn("networkmanager: {}", failure);
+      kNetworkManagerLog.warn("networkmanager: {}", failure);
       last_failure_ = std::move(failure);
     }
   }
@@ -92,7 +92,7 @@ void* NetworkManagerInformation::connection() {
 std::optional<ConnectionProfile> NetworkManagerInformation::internet_connection_profile() {
   auto* bus = static_cast<GDBusConnection*>(connection());
   if (bus == nullptr) return std::nullopt;
-  auto primary = object_path(bus, kRootPath, kService, "PrimaryConnection");
+  auto primary = object_path(bus, kNetworkManagerPath, kNetworkManagerService, "PrimaryConnection");
   if (!primary) return std::nullopt;
   return profile_of(bus, *primary);
 }
@@ -100,7 +100,7 @@ std::optional<ConnectionProfile> NetworkManagerInformation::internet_connection_
 std::optional<std::vector<ConnectionProfile>> NetworkManagerInformation::connection_profiles() {
   auto* bus = static_cast<GDBusConnection*>(connection());
   if (bus == nullptr) return std::nullopt;
-  Variant list = property(bus, kRootPath, kService, "ActiveConnections");
+  Variant list = property(bus, kNetworkManagerPath, kNetworkManagerService, "ActiveConnections");
   if (!list || !g_variant_is_of_type(list.get(), G_VARIANT_TYPE_OBJECT_PATH_ARRAY)) return std::nullopt;
   std::vector<ConnectionProfile> profiles;
   gsize count = g_variant_n_children(list.get());

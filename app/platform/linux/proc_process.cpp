@@ -13,14 +13,14 @@ namespace {
 // TASK_COMM_LEN less its terminating zero.
 constexpr size_t kKernelNameBytes = 15;
 
-std::optional<uint32_t> parse_id(std::string_view text) {
+}  // namespace
+
+std::optional<uint32_t> parse_process_id(std::string_view text) {
   uint32_t value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
   return value;
 }
-
-}  // namespace
 
 std::optional<ProcessRow> parse_proc_stat(uint32_t process_id, std::string_view line) {
   size_t open = line.find('(');
@@ -33,8 +33,8 @@ std::optional<ProcessRow> parse_proc_stat(uint32_t process_id, std::string_view 
   size_t parent_begin = rest.find_first_not_of(' ', rest.find(' ', state));
   if (parent_begin == std::string_view::npos) return std::nullopt;
   size_t parent_end = rest.find(' ', parent_begin);
-  auto parent = parse_id(rest.substr(parent_begin, parent_end == std::string_view::npos ? std::string_view::npos
-                                                                                       : parent_end - parent_begin));
+  const size_t parent_length = parent_end == std::string_view::npos ? std::string_view::npos : parent_end - parent_begin;
+  auto parent = parse_process_id(rest.substr(parent_begin, parent_length));
   if (!parent) return std::nullopt;
   return ProcessRow{process_id, *parent, std::string(line.substr(open + 1, close - open - 1))};
 }
@@ -56,7 +56,7 @@ std::optional<std::vector<ProcessRow>> ProcProcessInfo::process_rows() {
   if (error) return std::nullopt;
   std::vector<ProcessRow> rows;
   for (const auto& entry : entries) {
-    auto id = parse_id(entry.path().filename().string());
+    auto id = parse_process_id(entry.path().filename().string());
     if (!id) continue;
     std::ifstream stat(entry.path() / "stat");
     std::string line{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};

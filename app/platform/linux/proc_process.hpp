@@ -19,6 +19,9 @@ class ProcProcessInfo : public ProcessInfo {
   std::filesystem::path proc_;
 };
 
+// A process id as /proc names its directories: decimal digits only.
+std::optional<uint32_t> parse_process_id(std::string_view text);
+
 // The command name and parent id of one "/proc/<pid>/stat" line; none when the line is malformed. The name sits
 // in parentheses and may itself hold parentheses and blanks, so it ends at the last ")".
 std::optional<ProcessRow> parse_proc_stat(uint32_t process_id, std::string_view line);
