@@ -1,6 +1,7 @@
-// Builds the page as the desktop ships it, the fake host as a page script and the kit's gallery page, once for all
-// browser tests.
-import { mkdtempSync, rmSync } from "node:fs";
+// Gives the browser tests the page as the desktop ships it, the fake host as a page script and the kit's gallery
+// page, once for all browser tests. The page is the one `npm run build` left in dist/ when nothing it is built from
+// changed since (as under `make test`, which builds it first); otherwise it is built here.
+import { mkdtempSync, readdirSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -11,12 +12,36 @@ const web = path.dirname(path.dirname(fileURLToPath(import.meta.url)));
 /** The gallery page, served at the same path under its own build. */
 export const galleryPage = "src/testing/kit-gallery.html";
 
+/** The latest change to a file under `entry` (a file or a folder), in milliseconds. */
+function lastChange(entry: string): number {
+  const stat = statSync(entry, { throwIfNoEntry: false });
+  if (!stat) return 0;
+  if (!stat.isDirectory()) return stat.mtimeMs;
+  let latest = stat.mtimeMs;
+  for (const name of readdirSync(entry)) latest = Math.max(latest, lastChange(path.join(entry, name)));
+  return latest;
+}
+
+/** dist/ when its page is newer than everything the Makefile builds it from. */
+export function currentBuiltPage(root = web): string | undefined {
+  const dist = path.join(root, "dist");
+  const built = statSync(path.join(dist, "index.html"), { throwIfNoEntry: false });
+  if (!built) return undefined;
+  const inputs = ["src", "index.html", "package.json", "vite.config.ts"];
+  for (const name of readdirSync(root)) if (/^tsconfig.*\.json$/.test(name)) inputs.push(name);
+  const newest = Math.max(...inputs.map((input) => lastChange(path.join(root, input))));
+  return built.mtimeMs >= newest ? dist : undefined;
+}
+
 export default async function setup(project: TestProject): Promise<() => void> {
   const out = mkdtempSync(path.join(tmpdir(), "quv-web-browser-"));
-  const page = path.join(out, "page");
   const host = path.join(out, "host");
   const gallery = path.join(out, "gallery");
-  await build({ root: web, configFile: path.join(web, "vite.config.ts"), logLevel: "silent", build: { outDir: page, emptyOutDir: true } });
+  let page = currentBuiltPage();
+  if (!page) {
+    page = path.join(out, "page");
+    await build({ root: web, configFile: path.join(web, "vite.config.ts"), logLevel: "silent", build: { outDir: page, emptyOutDir: true } });
+  }
   await build({
     root: web,
     configFile: false,
