@@ -56,8 +56,6 @@ struct DBusApplication::Shared {
 
 namespace {
 
-using Shared = DBusApplication::Shared;
-
 // Whether `sender` is the desktop's notification service, the one peer whose clicks the program takes.
 bool from_notification_service(GDBusConnection* connection, const gchar* sender) {
   auto owner = gio::call(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
@@ -70,7 +68,7 @@ bool from_notification_service(GDBusConnection* connection, const gchar* sender)
 
 void on_method(GDBusConnection* connection, const gchar* sender, const gchar*, const gchar*, const gchar* method,
                GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
-  const ApplicationRoutes& routes = static_cast<Shared*>(data)->routes;
+  const ApplicationRoutes& routes = static_cast<DBusApplication::Shared*>(data)->routes;
   const std::string_view name = method;
   if (name == "Activate") {
     g_dbus_method_invocation_return_value(invocation, nullptr);

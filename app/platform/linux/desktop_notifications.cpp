@@ -131,11 +131,9 @@ struct DesktopNotifications::Shared {
 
 namespace {
 
-using Shared = DesktopNotifications::Shared;
-
 void on_action_invoked(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
                        gpointer data) {
-  auto* shared = static_cast<Shared*>(data);
+  auto* shared = static_cast<DesktopNotifications::Shared*>(data);
   if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) return;
   guint32 id = 0;
   const gchar* key = nullptr;
@@ -150,7 +148,7 @@ void on_action_invoked(GDBusConnection*, const gchar*, const gchar*, const gchar
 
 void on_notification_closed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                             GVariant* parameters, gpointer data) {
-  auto* shared = static_cast<Shared*>(data);
+  auto* shared = static_cast<DesktopNotifications::Shared*>(data);
   if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) return;
   guint32 id = 0;
   guint32 reason = 0;
