@@ -261,7 +261,8 @@ TEST_F(StoreClaimTest, AFailedClaimIsTriedAgainAtTheNextWakeUpWhileTheSameAccoun
   while (outbox_owner_now() != kBob && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
   EXPECT_EQ(outbox_owner_now(), kBob);
   EXPECT_EQ(row_count(), 0);
-  EXPECT_TRUE(upload_wake_->try_take());
+  // The claim wakes the upload just after it has written the new owner.
+  EXPECT_TRUE(upload_wake_->wait_for(10s));
   std::this_thread::sleep_for(50ms);
   EXPECT_THAT(meeting_->owners(), ::testing::IsEmpty());
   // Told once: a retry is no new sign-in.
