@@ -38,6 +38,7 @@ export const TYPE_TAG_TEXT = {
   notYet: "Not yet",
   every: "Every log with it",
   failed: "These logs didn't load.",
+  tagsFailed: "Something went wrong. Try again.",
   empty: "Nothing here yet. It fills in as you log.",
   more: "Show more",
   tagFailed: "That didn't save. Check your connection and try again.",
@@ -210,6 +211,14 @@ export function TagPage() {
         <span className="sr-only" role="status">
           Loading the tag
         </span>
+      </Page>
+    );
+  }
+  if (!tag && tags.isError) {
+    // The tags did not load, so whether this one exists is not known: say that, not that it is unknown.
+    return (
+      <Page title={TYPE_TAG_TEXT.back} back={{ to: "/names", label: TYPE_TAG_TEXT.back }}>
+        <Failed text={TYPE_TAG_TEXT.tagsFailed} retry={() => void tags.refetch()} />
       </Page>
     );
   }

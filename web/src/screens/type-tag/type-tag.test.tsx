@@ -117,6 +117,21 @@ describe("the tag page", { timeout: 30_000 }, () => {
   });
 });
 
+describe("a tag page whose tags did not load", { timeout: 30_000 }, () => {
+  it("says so with Try again rather than calling the tag unknown, and shows it once they load", async () => {
+    const id = v7(91);
+    const down = { status: 503, json: { error: "unavailable", message: "Down for now." } };
+    await show(`/tag/${id}`, ({ service }) => {
+      service.account().catalogue.set("tags", new Map([[id, { id, name: "Deep work", origin: "you", project_id: null, archived: false, created_at: ist("2026-03-01", "09:00"), updated_at: ist("2026-03-01", "09:00") } as never]]));
+      service.answer("tags", down, down);
+    });
+    await waitFor(() => expect(document.querySelector("[role=alert]")?.textContent).toBe("Something went wrong. Try again.Try again"));
+    expect(text()).not.toContain("QUV doesn't know this one");
+    await act(async () => button("Try again")!.click());
+    await waitFor(() => expect(text()).toContain("Your tag"));
+  });
+});
+
 describe("time logged since a moment", () => {
   const listed = (item: unknown, at: string): ListedLog => ({ item: item as ListedLog["item"], at: Date.parse(at), type: null, tags: [], people: [] });
   const stretch = (start: string, end: string | null) => listed({ kind: "block", block: { start_at: start, end_at: end } }, start);
