@@ -29,7 +29,23 @@ export default defineConfig({
   },
   // Absolute asset paths: the desktop answers every in-app route (/settings/devices) with the same page.
   base: "/",
-  build: { outDir: "dist", emptyOutDir: true, sourcemap: false },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    sourcemap: false,
+    rolldownOptions: {
+      output: {
+        // The libraries every window loads, each in a chunk of its own beside the page's entry: no chunk of the page
+        // grows past the size a browser parses in one go, and a change of the page leaves these as they are.
+        codeSplitting: {
+          groups: [
+            { name: "react", test: /node_modules[\\/](react|react-dom|scheduler)[\\/]/ },
+            { name: "zod", test: /node_modules[\\/]zod[\\/]/ },
+          ],
+        },
+      },
+    },
+  },
   test: {
     globals: false,
     restoreMocks: true,

@@ -6,7 +6,7 @@ import type { Plugin } from "vite";
 
 /** The modules a window kind starts from, besides the page's entry: its root and the screen it opens on. */
 export const WINDOW_STARTS: Record<string, readonly string[]> = {
-  "main (Today)": ["src/host/boot/main-root.tsx", "src/screens/today/index.tsx"],
+  "main (Today)": ["src/host/boot/main-root.tsx", "src/shell/shell.tsx", "src/screens/today/index.tsx"],
   "quick-log": ["src/host/boot/small-window-root.tsx", "src/screens/quick-log/index.tsx"],
   tray: ["src/host/boot/small-window-root.tsx", "src/screens/tray/index.tsx"],
   capture: ["src/host/boot/small-window-root.tsx", "src/screens/capture/index.tsx"],
