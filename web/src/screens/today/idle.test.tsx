@@ -7,11 +7,14 @@ import type { Block } from "../../client/schemas/timeline.ts";
 import { NowOpenerContext } from "../../kit/contexts.ts";
 import { clockedTimers } from "../../testing/clocked-timers.ts";
 import { at, block, v7 } from "../../testing/fixtures/records.ts";
+import type { CoreStack } from "../../testing/core-stack.ts";
 import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
 import { countRenders } from "../../testing/render-count.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { until } from "../../testing/until.ts";
 import { TodayScreen } from "./index.tsx";
+
+const realSetTimeout = globalThis.setTimeout;
 
 beforeAll(() => {
   registerBuildScreens();
@@ -44,11 +47,27 @@ function Routed() {
 // Every component that shows seconds of what runs; nothing else may render as a second goes by.
 const SECONDS_LEAVES = new Set(["RunningClock", "NowClock", "TimerPill", "TimerBar"]);
 
+let stack: CoreStack | undefined;
+
+/** Waits until nothing is fetched and nothing renders while the clock stands still: answers that come late on a
+ * loaded machine would otherwise render inside a tally and read as the tick's doing. */
+async function quiet(): Promise<void> {
+  await until(async () => {
+    if (stack!.core.queryClient.isFetching() > 0) throw new Error("still fetching");
+    const tally = countRenders();
+    await act(async () => {
+      await new Promise((resolve) => realSetTimeout(resolve, 60));
+    });
+    tally.stop();
+    if (tally.names.length > 0) throw new Error(`still rendering: ${tally.names.join(", ")}`);
+  }, 20_000);
+}
+
 async function mount(wide: boolean, blocks: Record<string, unknown>[]) {
   vi.stubGlobal("matchMedia", (query: string) => ({ matches: wide && query.includes("min-width: 900px"), addEventListener() {}, removeEventListener() {} }));
   // Ten seconds past the minute, so ten more seconds stay inside it.
   const clock = clockedTimers(Date.parse(at("06:30")) + 10_000);
-  await mountWithCore(
+  stack = await mountWithCore(
     <NowOpenerContext.Provider value={{ openNow: () => {}, type: () => {} }}>
       <Routed />
     </NowOpenerContext.Provider>,
@@ -71,6 +90,7 @@ describe("Today left alone", () => {
   ])("with nothing running renders nothing for ten seconds (%s)", async (_name, wide) => {
     const clock = await mount(wide, [ended]);
     await until(() => expect(document.body.textContent).toContain("Deck"));
+    await quiet();
     await clock.advance(2_000);
     const tally = countRenders();
     await clock.advance(10_000);
@@ -90,6 +110,7 @@ describe("Today left alone", () => {
       if (!found) throw new Error("no clock yet");
       return found;
     });
+    await quiet();
     await clock.advance(2_000);
     const before = shown.textContent;
     const tally = countRenders();
@@ -108,6 +129,7 @@ describe("Today left alone", () => {
       if (!found) throw new Error("no clock yet");
       return found;
     });
+    await quiet();
     await setHidden(true);
     const before = shown.textContent;
     const tally = countRenders();
