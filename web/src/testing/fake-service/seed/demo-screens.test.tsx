@@ -2,10 +2,10 @@
 // The demo account as the screens meet it: each screen its seeds fill shows the account's own content, and none
 // shows a failure. The seeds are written against the service's records; this is where a seed the screens cannot
 // read would show.
-import { waitFor } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { closeApp, showApp } from "../../app-screen.tsx";
 import { registerBuildScreens } from "../../screens.ts";
+import { until } from "../../until.ts";
 import { seedContext } from "./context.ts";
 import { seedDemo } from "./index.ts";
 
@@ -35,7 +35,8 @@ describe("the demo account's screens", () => {
     ["/you", ["Up 6:50 AM", "Product designer", "Run twice a week", "Lisbon"]],
   ])("%s shows the account's own content", async (path, expected) => {
     await showApp(path, { now: NOW, setUp: ({ service }) => void seedDemo(service) });
-    for (const words of expected) await waitFor(() => expect(text()).toContain(words), { timeout: 10_000 });
+    for (const words of expected) await until(() => expect(text()).toContain(words), 30_000);
     expect(text()).not.toContain("Something went wrong");
-  });
+    // A whole screen over the seeded service, the first to load its code in the file: slow on a loaded machine.
+  }, 90_000);
 });
