@@ -94,7 +94,8 @@ async function demoIds(session: DeskSession): Promise<DemoIds> {
     meeting: meetings[0]?.id ?? null,
     shared: shared[0]?.id ?? null,
     voiceLog: [...timeline.blocks.map((block) => block.voice_log_id), ...timeline.plan_items.map((item) => item.source_log_id)].find((id) => id) ?? null,
-    adminSection: sections[0]?.id ?? null,
+    // The admin area opens on its first section, so the walk moves to another one where there is one.
+    adminSection: (sections[1] ?? sections[0])?.id ?? null,
   };
 }
 
@@ -183,22 +184,11 @@ interface KnownDefect {
  */
 const KNOWN_DEFECTS: KnownDefect[] = [
   // Seeds the demo account does not have yet.
-  { route: "meetings", check: "content", what: "no meetings in the demo account: the list shows its first-run state" },
-  { route: "meeting", check: "path", what: "no meetings in the demo account, so no meeting page to open" },
   { route: "plan-review", check: "path", what: "no voice logs in the demo account, so no plan to review" },
   { route: "shared-group", check: "path", what: "no shared group in the demo account" },
-  { route: "admin-section", check: "path", what: "the demo account has no admin sections: only the built-in testers section shows" },
-  { route: "admin", check: "content", what: "no testers in the demo account: the testers section shows its first-run state" },
-  { route: "insights", check: "content", what: "no insights figures for the demo account: the day shows \"Nothing recorded today yet\"" },
-  { route: "journal", check: "content", what: "no journal entries in the demo account: the narrow journal says \"Nothing written yet\" (the desk's lists the day's notes)", width: 850 },
   { route: "people-requests", check: "content", what: "no connection requests in the demo account: \"Nothing waiting.\" (on the desk only once its pane has come in)", sometimes: true },
   { route: "settings-rules", check: "content", what: "no rules in the demo account" },
   // Screens.
-  { route: "year", check: "consoleErrors", what: "the year page reads sentences and numbers of an answer its schema leaves open; the first-run answer {} throws" },
-  { route: "year", check: "content", what: "the year page's throw leaves its failure state" },
-  { route: "year", check: "headings", what: "the year page's failure state has no h1" },
-  { route: "year", check: "search", what: "the year page's failure state has no page header, so no search on the desk", width: 1280 },
-  { route: "year", check: "frame", what: "the year page's failure state stands in the middle, off the gutter" },
   { route: "timeline", check: "marksCross", what: "the now line's time lies over the next hour's mark in the last minutes before the hour", sometimes: true },
 ];
 
