@@ -52,10 +52,16 @@ describe("the testers section", { timeout: 30_000 }, () => {
 
   it("links issues, refusing what is not an issue number, and ends testing after asking", async () => {
     const stack = await mount((made) => {
-      made.service.on("testers", () => ({ json: { testers: [tester()] } }));
+      // The tester is already gone from the service: once asked to end her, it no longer lists her either, so the
+      // list may be read again at any moment without bringing her back.
+      let gone = false;
+      made.service.on("testers", () => ({ json: { testers: gone ? [] : [tester()] } }));
       made.service.on("tester", () => ({ json: { tester: full() } }));
       made.service.on("linkTesterIssue", (request) => ({ json: { issue_numbers: [(request.body as { number: number }).number] } }));
-      made.service.on("removeTester", () => ({ status: 404, json: { error: "not_found", message: "Gone." } }));
+      made.service.on("removeTester", () => {
+        gone = true;
+        return { status: 404, json: { error: "not_found", message: "Gone." } };
+      });
     });
     await waitFor(() => expect(text()).toContain("Feedback: 2"));
     expect(text()).toContain("OK to contact");
