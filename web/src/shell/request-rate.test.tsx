@@ -8,6 +8,7 @@ import { closeApp, showApp } from "../testing/app-screen.tsx";
 import { routes } from "../testing/fake-service/routes.ts";
 import { registerBuildScreens } from "../testing/screens.ts";
 import { loadScreen, type ScreenFolder } from "./screens.ts";
+import { windowOf } from "../testing/window-width.ts";
 
 const screens: ScreenFolder[] = ["today", "timeline", "areas", "people"];
 
@@ -23,16 +24,6 @@ afterEach(() => {
   vi.unstubAllGlobals();
   vi.useRealTimers();
 });
-
-/** A window of the given width: the media queries answer as a browser of that size would. */
-function windowOf(width: number) {
-  vi.stubGlobal("matchMedia", (query: string) => {
-    const min = /min-width: (\d+)px/.exec(query);
-    const max = /max-width: (\d+)px/.exec(query);
-    const matches = min ? width >= Number(min[1]) : max ? width <= Number(max[1]) : false;
-    return { matches, media: query, addEventListener() {}, removeEventListener() {} };
-  });
-}
 
 async function runFor(seconds: number) {
   for (let second = 0; second < seconds; second++) {

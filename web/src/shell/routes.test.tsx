@@ -15,6 +15,7 @@ import { QuvApp } from "./app.tsx";
 import { keyAction, stepBlock, type KeyContext } from "./keyboard.ts";
 import { acceleratorKeys, modifierLabel, owns, places, readSidebar, sortAreas } from "./navigation.ts";
 import { findSearch, journalSearch, projectsSearch } from "./search.ts";
+import { windowOf } from "../testing/window-width.ts";
 
 beforeAll(() => registerBuildScreens());
 
@@ -29,16 +30,6 @@ afterEach(() => {
   vi.unstubAllGlobals();
   localStorage.clear();
 });
-
-/** A window of the given width: the media queries answer as a browser of that size would. */
-function windowOf(width: number) {
-  vi.stubGlobal("matchMedia", (query: string) => {
-    const min = /min-width: (\d+)px/.exec(query);
-    const max = /max-width: (\d+)px/.exec(query);
-    const matches = min ? width >= Number(min[1]) : max ? width <= Number(max[1]) : false;
-    return { matches, media: query, addEventListener() {}, removeEventListener() {} };
-  });
-}
 
 async function mount(path: string, options: { width?: number; signedOut?: boolean; before?: (made: CoreStack) => void } = {}): Promise<RouterHistory> {
   windowOf(options.width ?? 1280);
