@@ -4,13 +4,18 @@ import { createRoot, type Root } from "react-dom/client";
 import { createMemoryHistory, type RouterHistory } from "@tanstack/react-router";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { QuvApp } from "../../shell/app.tsx";
+import { loadScreen } from "../../shell/screens.ts";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
 import { v7 } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { until as waitFor } from "../../testing/until.ts";
 
-beforeAll(() => registerBuildScreens());
+beforeAll(async () => {
+  registerBuildScreens();
+  // The screen's code is loaded once here, so its lazy route resolves inside the render's act and not after it.
+  await loadScreen("ask");
+});
 
 let stack: CoreStack | null = null;
 let root: Root | null = null;
