@@ -7,6 +7,6 @@ export function windowOf(width: number): void {
     const min = /min-width: (\d+)px/.exec(query);
     const max = /max-width: (\d+)px/.exec(query);
     const matches = min ? width >= Number(min[1]) : max ? width <= Number(max[1]) : false;
-    return { matches, media: query, addEventListener() {}, removeEventListener() {} };
+    return { matches, media: query, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} };
   });
 }

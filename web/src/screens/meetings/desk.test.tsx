@@ -6,6 +6,7 @@ import { meetingAction, uuid, v7 } from "../../testing/fixtures/records.ts";
 import { button, closeMeetings, section, showMeetings, waitFor } from "../../testing/meetings-screens.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { typeInto } from "../../testing/mounted.tsx";
+import { windowOf } from "../../testing/window-width.ts";
 
 beforeAll(async () => {
   registerBuildScreens();
@@ -17,14 +18,7 @@ const NOW = Date.parse("2026-03-03T06:30:00.000Z");
 const ist = (day: string, clock: string) => new Date(Date.parse(`${day}T${clock}:00.000+05:30`)).toISOString();
 
 // A desk-wide window: the media queries answer as a browser 1,280 pixels wide would.
-beforeEach(() => {
-  vi.stubGlobal("matchMedia", (query: string) => {
-    const min = /min-width: (\d+)px/.exec(query);
-    const max = /max-width: (\d+)px/.exec(query);
-    const matches = min ? 1280 >= Number(min[1]) : max ? 1280 <= Number(max[1]) : false;
-    return { matches, media: query, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} };
-  });
-});
+beforeEach(() => windowOf(1280));
 afterEach(() => {
   closeMeetings();
   vi.unstubAllGlobals();
