@@ -3,8 +3,9 @@
 //   QUV_STANDIN_LISTENING http://127.0.0.1:PORT
 // then the two seeded accounts' e-mail addresses and codes, then one line per sign-in code it "mails".
 //
-//   node server.js [--port N] [--host 127.0.0.1] [--demo-code 246810] [--verbose] [--stdin-lifeline]
+//   node server.js [--port N] [--host 127.0.0.1] [--demo-code 246810] [--state FILE] [--verbose] [--stdin-lifeline]
 //
+// With --state it keeps its accounts, sessions and edits in FILE between runs (`make run`); without it, in memory.
 // The service itself is TypeScript in web/src/testing/fake-service/, which the web build bundles into dist/.
 // With --stdin-lifeline it ends when its standard input closes, so a test that dies does not leave it behind.
 import { readFileSync, readlinkSync } from 'node:fs';
@@ -12,7 +13,7 @@ import { readFileSync, readlinkSync } from 'node:fs';
 import { NOT_BUILT, loadService } from './load.js';
 
 function parseArgs(argv) {
-  const args = { port: 0, host: '127.0.0.1', demoCode: null, verbose: false, lifeline: false };
+  const args = { port: 0, host: '127.0.0.1', demoCode: null, state: null, verbose: false, lifeline: false };
   for (let i = 0; i < argv.length; i += 1) {
     const arg = argv[i];
     const value = () => {
@@ -23,6 +24,7 @@ function parseArgs(argv) {
     if (arg === '--port') args.port = Number(value());
     else if (arg === '--host') args.host = value();
     else if (arg === '--demo-code') args.demoCode = value();
+    else if (arg === '--state') args.state = value();
     else if (arg === '--verbose') args.verbose = true;
     else if (arg === '--stdin-lifeline') args.lifeline = true;
     else throw new Error(`unknown argument ${arg}`);
@@ -73,12 +75,15 @@ const standIn = service.createStandIn({
   verbose: args.verbose,
   zone: machineZone(),
   ...(args.demoCode ? { demoCode: args.demoCode } : {}),
+  ...(args.state ? { stateFile: args.state } : {}),
 });
 const url = await standIn.listen(args.port, args.host);
 const { demo, fresh } = standIn.accounts;
 process.stdout.write(`QUV_STANDIN_LISTENING ${url}\n`);
 process.stdout.write(`QUV_STANDIN_DEMO email=${demo.user.email} code=${demo.code}\n`);
 process.stdout.write(`QUV_STANDIN_NEW email=${fresh.user.email} code=${fresh.code}\n`);
+// After the lines a reader waits for, so that what happened to the state file never stands in their place.
+for (const notice of standIn.notices) process.stderr.write(`${notice}\n`);
 service.saveCache();
 
 const stop = () => standIn.close().then(() => process.exit(0));

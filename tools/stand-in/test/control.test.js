@@ -1,6 +1,9 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { after, before, beforeEach, describe, test } from 'node:test';
@@ -185,4 +188,49 @@ test('the program prints its URL first, then the demo account, and ends when its
   child.stdin.end();
   const [code] = await once(child, 'exit');
   assert.equal(code, 0);
+});
+
+test('with --state a second run keeps the first one\'s session, and a file it cannot read is set aside', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'quv-stand-in-state-'));
+  const state = join(folder, 'state.json');
+  const server = fileURLToPath(new URL('../server.js', import.meta.url));
+  // One run: its base URL, and what it writes to standard error once its account lines are out.
+  const run = async (work) => {
+    const child = spawn(process.execPath, [server, '--stdin-lifeline', '--state', state], { stdio: ['pipe', 'pipe', 'pipe'] });
+    let errors = '';
+    child.stderr.on('data', (chunk) => {
+      errors += chunk;
+    });
+    const lines = createInterface({ input: child.stdout })[Symbol.asyncIterator]();
+    const base = (await lines.next()).value.split(' ')[1];
+    await lines.next();
+    await lines.next();
+    const result = await work(base);
+    child.stdin.end();
+    // 'close' rather than 'exit': standard error is read to its end.
+    const [code] = await once(child, 'close');
+    assert.equal(code, 0);
+    return { result, errors };
+  };
+  const post = (url, body) =>
+    fetch(url, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json', 'x-client-time': String(Date.now()) },
+      body: JSON.stringify(body),
+    }).then(async (res) => ({ status: res.status, body: await res.json() }));
+  try {
+    const first = await run(async (base) => (await post(`${base}/__control/sign-in`, {})).body);
+    assert.equal(first.errors, '');
+    const second = await run((base) => post(`${base}/v1/auth/refresh`, { refresh_token: first.result.refresh_token }));
+    assert.equal(second.errors, '');
+    assert.equal(second.result.status, 200);
+    assert.equal(second.result.body.user.id, first.result.user.id);
+
+    writeFileSync(state, '{"format": "quv-stand-in-state", "version": 0}');
+    const third = await run((base) => post(`${base}/v1/auth/refresh`, { refresh_token: second.result.body.refresh_token }));
+    assert.equal(third.result.status, 401);
+    assert.match(third.errors, /^quv-stand-in: .*state\.json could not be read back \(written in format 0.*moved to .*state\.json\.unreadable-/);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
 });

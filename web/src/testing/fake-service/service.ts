@@ -202,7 +202,8 @@ export class FakeService {
   private currentUserId: string | null = null;
   private readonly queues = new Map<string, ScriptedAnswer[]>();
   private readonly handlers = new Map<string, Handler>();
-  private idCounter = 0;
+  /** How many ids of its own the service has given (a state file keeps it, so no id is given twice). */
+  idCounter = 0;
 
   constructor(options: FakeServiceOptions = {}) {
     this.baseUrl = options.baseUrl ?? "https://api.quv.example";

@@ -37,6 +37,18 @@ export function seedDemo(service: FakeService, account: AccountState = service.a
   return account;
 }
 
+/** Where an account filled by the demo seeds keeps the day it was filled ("YYYY-MM-DD", its last seeded day). */
+export const FILLED_ON = "filled_on";
+
+/** Gives the demo account its seeds, run on its first use at the service's clock then, in the account's zone. */
+export function fillOnFirstUse(service: FakeService, demo: AccountState): void {
+  demo.seed = (account) => {
+    const context = seedContext(service.now(), account.user.time_zone);
+    for (const seed of DEMO_SEEDS) seed(account, context);
+    account.areas.set(FILLED_ON, context.today);
+  };
+}
+
 export interface SeededAccounts {
   demo: AccountState;
   /** The account that starts empty. */
@@ -55,10 +67,7 @@ export function seedAccounts(service: FakeService, options: SeedOptions = {}): S
   const now = service.now();
   const demo = service.addAccount(newAccount(uuidV7(now), uuidV7(now), DEMO_EMAIL, { code: options.demoCode ?? DEMO_CODE, name: "Maya Fernandes", timeZone: zone }));
   demo.devices = [];
-  demo.seed = (account) => {
-    const context = seedContext(service.now(), zone);
-    for (const seed of DEMO_SEEDS) seed(account, context);
-  };
+  fillOnFirstUse(service, demo);
   const fresh = service.addAccount(newAccount(uuidV7(now), uuidV7(now), NEW_EMAIL, { code: NEW_CODE, name: null, timeZone: zone }));
   fresh.devices = [];
   // A new account has not agreed to its logs being read yet (the first run asks), and its first day is today.

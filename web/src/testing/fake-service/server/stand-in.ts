@@ -3,14 +3,17 @@
 // the Google start page, the update feed), the live socket and the control API under /__control/ through which
 // tests script failures and read back what arrived. tools/stand-in/server.js runs it from the bundle the web build
 // makes; tests may start it in process.
+import { renameSync } from "node:fs";
 import http from "node:http";
 import type { Duplex } from "node:stream";
 import { FakeService, type Caller, type IncomingPart, type IncomingRequest, type ServiceResponse } from "../service.ts";
-import { seedAccounts, DEMO_CODE, type SeededAccounts } from "../seed/index.ts";
+import { fillOnFirstUse, seedAccounts, DEMO_CODE, DEMO_EMAIL, FILLED_ON, NEW_EMAIL, type SeededAccounts } from "../seed/index.ts";
 import { DEFAULT_CONFIG } from "../sessions.ts";
+import { dayIn } from "../zones.ts";
 import { registerControl } from "./control.ts";
 import { Live, type WebSocketServerSource } from "./live.ts";
 import { Scripts, type Script } from "./scripts.ts";
+import { asidePath, keepState, loadStateFile, type StateFile } from "./state-file.ts";
 import { signInRoutes } from "./sign-in-routes.ts";
 import { Updates } from "./updates.ts";
 
@@ -24,6 +27,11 @@ export interface StandInOptions {
   verbose?: boolean;
   /** The WebSocket server class (the `ws` package's) or its loader; without it the live socket answers 503. */
   WebSocketServer?: WebSocketServerSource;
+  /**
+   * A file that keeps the accounts, sessions and edits between runs (read at the start, written after changes and
+   * on `close()`); without it everything lives in memory.
+   */
+  stateFile?: string;
 }
 
 /** One request as the stand-in logged it. */
@@ -118,6 +126,8 @@ export interface StandIn {
   close(): Promise<void>;
   /** Forgets scripts, the request log and the settings; with `data`, also every account and token. */
   reset(data: boolean): void;
+  /** What became of the state file at the start: for the person who runs the stand-in. */
+  notices: string[];
 }
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -205,9 +215,12 @@ export function createStandIn(options: StandInOptions = {}): StandIn {
   service.livePush = (userId, message) => void live.push({ userId, message });
   if (options.verbose) service.config.verbose = true;
 
+  const notices: string[] = [];
+  const stateFile = options.stateFile;
+  const keeper: StateFile | null = stateFile ? keepState(stateFile, service, print) : null;
   const standIn = {
     service,
-    accounts: seedAccounts(service, seedOptions),
+    accounts: stateFile ? startFrom(stateFile) : seedAccounts(service, seedOptions),
     scripts,
     live,
     updates,
@@ -216,7 +229,31 @@ export function createStandIn(options: StandInOptions = {}): StandIn {
     listen,
     close,
     reset,
+    notices,
   } satisfies StandIn;
+
+  // The accounts as the state file left them, or new ones when there is none or it cannot be read.
+  function startFrom(path: string): SeededAccounts {
+    const outcome = loadStateFile(path, service, (account) => fillOnFirstUse(service, account));
+    if (outcome.kind === "restored") {
+      const demo = service.allAccounts().find((account) => account.user.email === DEMO_EMAIL);
+      const fresh = service.allAccounts().find((account) => account.user.email === NEW_EMAIL);
+      if (demo && fresh) {
+        demo.code = seedOptions.demoCode;
+        const filledOn = demo.areas.get(FILLED_ON);
+        if (typeof filledOn === "string" && filledOn < dayIn(demo.user.time_zone, service.now()))
+          notices.push(`quv-stand-in: the demo account's week ends on ${filledOn} (kept in ${path}); remove that file for a week up to today`);
+        return { demo, fresh };
+      }
+      const aside = asidePath(path, service.now());
+      renameSync(path, aside);
+      notices.push(`quv-stand-in: ${path} holds no demo or new account; it was moved to ${aside}, and the accounts start afresh`);
+      service.forgetAccounts();
+    } else if (outcome.kind === "set_aside") {
+      notices.push(`quv-stand-in: ${path} could not be read back (${outcome.reason}); it was moved to ${outcome.aside}, and the accounts start afresh`);
+    }
+    return seedAccounts(service, seedOptions);
+  }
 
   const routes = new Router();
   signInRoutes(routes, standIn);
@@ -270,6 +307,8 @@ export function createStandIn(options: StandInOptions = {}): StandIn {
 
   async function handle(req: http.IncomingMessage, res: http.ServerResponse): Promise<void> {
     const url = new URL(req.url ?? "/", "http://stand-in");
+    // Any request may change the data (a first use fills the demo account, a session refreshes, a device is seen).
+    if (keeper) res.once("close", () => keeper.changed());
     const path = url.pathname;
     const method = req.method ?? "GET";
 
@@ -387,6 +426,7 @@ export function createStandIn(options: StandInOptions = {}): StandIn {
   }
 
   function close(): Promise<void> {
+    keeper?.save();
     return new Promise((resolve) => {
       live.closeAll();
       server.closeAllConnections();
