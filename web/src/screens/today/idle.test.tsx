@@ -5,6 +5,7 @@ import { act } from "react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { Block } from "../../client/schemas/timeline.ts";
 import { NowOpenerContext } from "../../kit/contexts.ts";
+import { loadScreen } from "../../shell/screens.ts";
 import { clockedTimers } from "../../testing/clocked-timers.ts";
 import { at, block, v7 } from "../../testing/fixtures/records.ts";
 import type { CoreStack } from "../../testing/core-stack.ts";
@@ -16,8 +17,10 @@ import { TodayScreen } from "./index.tsx";
 
 const realSetTimeout = globalThis.setTimeout;
 
-beforeAll(() => {
+beforeAll(async () => {
   registerBuildScreens();
+  // The desk's day is the timeline's module: loaded here, it cannot come in late, inside a tally, on a loaded machine.
+  await loadScreen("timeline");
   // The router scrolls to the top on arrival; the test's document has nothing to scroll.
   window.scrollTo = () => {};
 });
@@ -76,6 +79,8 @@ async function mount(wide: boolean, blocks: Record<string, unknown>[]) {
       for (const entry of blocks) service.account().blocks.set(String(entry.id).toLowerCase(), entry as Block);
     },
   );
+  // The desk shows its day beside the clock; both are on the screen before anything is counted.
+  if (wide) await until(() => expect(document.querySelector('section[aria-label="Day"]')).not.toBeNull());
   return clock;
 }
 
