@@ -191,15 +191,19 @@ describe("the people desk", { timeout: 30_000 }, () => {
       },
     });
     await waitFor(() => expect(document.querySelector("section[aria-label='Next']")?.textContent).toContain("NilsStandup, tomorrow 2:30 PM"));
-    // Nils is under Next already, so the week's list leaves him out.
-    expect(document.querySelector("section[aria-label='This week, by time together']")?.textContent).toBe("This week, by time togetherARAsha Rao2 h 05 m");
+    // Nils is under Next already, so the week's list leaves him out. The week's figures are a request of their own,
+    // which may answer after the plans.
+    await waitFor(() => expect(document.querySelector("section[aria-label='This week, by time together']")?.textContent).toBe("This week, by time togetherARAsha Rao2 h 05 m"));
     await waitFor(() => expect(history.location.pathname).toBe(`/people/${NILS}`));
     // Nils's page opens with the desk's summary of the week with him.
     await waitFor(() => expect(document.querySelector("section[aria-label='Together this week']")?.textContent).toContain("10 m over 1 day."));
-    expect(document.querySelector("section[aria-label='Open between you']")?.textContent).toContain("Nothing open.");
-    // What the user last said of him, in their own words.
-    const said = document.querySelector("section[aria-label='What you said']")!;
-    expect(said.textContent).toContain("“lunch with Nils, he moves to Oslo in May”");
+    await waitFor(() => expect(document.querySelector("section[aria-label='Open between you']")?.textContent).toContain("Nothing open."));
+    // What the user last said of him, in their own words; the page's sections answer apart.
+    const said = await waitFor(() => {
+      const section = document.querySelector("section[aria-label='What you said']");
+      expect(section?.textContent).toContain("“lunch with Nils, he moves to Oslo in May”");
+      return section!;
+    });
     expect(said.textContent).not.toContain("draft");
   });
 });
