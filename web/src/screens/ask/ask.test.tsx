@@ -127,6 +127,8 @@ describe("the narrow ask screen", { timeout: 30_000 }, () => {
     expect(row.map((entry) => entry.textContent?.startsWith("A meetingMeeting · "))).toEqual([true]);
     await act(async () => row[0]!.click());
     await waitFor(() => expect(history.location.pathname).toBe(`/meetings/${v7(5)}`));
+    // The meeting's page is code of its own: the test ends once it shows, not while it is still loading.
+    await waitFor(() => expect(document.querySelector("#meeting h1")?.textContent).toBe("Meetings"), 10_000);
   });
 });
 
