@@ -134,8 +134,10 @@ describe('the live socket', () => {
     const failed = new Promise((resolve) => ws.on('unexpected-response', (_req, res) => resolve(res.statusCode)));
     return { ws, messages, closed, failed, errors };
   };
+  // A loaded machine may take seconds to pass a message over the loopback; the limit only guards against a hang.
   const waitFor = async (check) => {
-    for (let i = 0; i < 200 && !check(); i += 1) await new Promise((r) => setTimeout(r, 5));
+    const end = Date.now() + 15_000;
+    while (!check() && Date.now() < end) await new Promise((r) => setTimeout(r, 5));
     assert.ok(check());
   };
 
