@@ -208,9 +208,9 @@ describe("the areas desk", { timeout: 30_000 }, () => {
         { id: v7(3), type: "focus", start_at: ist("09:45"), end_at: ist("10:15"), areas: inArea("work") },
       ],
     });
-    await waitFor(() => expect(tile("Work")?.querySelector(".areas-cell__numbers")).not.toBeNull());
-    const numbers = [...tile("Work")!.querySelectorAll(".areas-cell__number")].map((number) => number.textContent);
-    expect(numbers).toEqual(["Worked2 h 45 m", "Meetings45 m", "Longest focus1 h 30 m"]);
+    // The work cell shows its numbers as soon as the areas are in; the day they are counted from may come later.
+    const numbers = () => [...(tile("Work")?.querySelectorAll(".areas-cell__number") ?? [])].map((number) => number.textContent);
+    await waitFor(() => expect(numbers()).toEqual(["Worked2 h 45 m", "Meetings45 m", "Longest focus1 h 30 m"]));
     expect(tile("Health")!.querySelector(".areas-cell__numbers")).toBeNull();
   });
 

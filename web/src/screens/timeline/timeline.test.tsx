@@ -244,7 +244,7 @@ describe("the timeline page", { timeout: 30_000 }, () => {
     expect(text()).toContain("It was deleted, so the change you made wasn’t kept.");
     await act(async () => button("Bring it back")!.click());
     await waitFor(() => expect(stack!.service.requestsOf("createBlock")).toHaveLength(1));
-    expect(stack!.core.issues.getState().gone).toEqual([]);
+    await waitFor(() => expect(stack!.core.issues.getState().gone).toEqual([]));
   });
 
   it("marks a plan done from its sheet and undoes it", async () => {

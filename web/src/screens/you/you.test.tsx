@@ -143,6 +143,6 @@ describe("the You pages", () => {
     await act(async () => buttonNamed("Try again")!.click());
     await waitFor(() => expect(service.requestsOf(method)).toHaveLength(3));
     await waitFor(() => expect(document.querySelector("[role=alert]")).toBeNull());
-    expect(text()).toContain(loaded);
+    await waitFor(() => expect(text()).toContain(loaded));
   });
 });
