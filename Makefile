@@ -77,10 +77,12 @@ run: $(STAMP) web $(STAND_IN) $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS) --target quv-desktop
 	@scripts/run-with-stand-in $(BUILD)/app/quv-desktop
 
-bench: $(STAMP) $(STAND_IN)
-	@cmake --preset release >/dev/null && cmake --build build/release -j $(JOBS)
-	@for b in build/release/bench/bench_*; do [ -x "$$b" ] || continue; \
-	  case "$$b" in *webview) xvfb-run -a dbus-run-session -- "$$b" ;; *) "$$b" ;; esac; done; true
+# The bench preset is the release build whose program can be pointed at the stand-in service.
+bench: $(STAMP) web $(STAND_IN)
+	@cmake --preset bench >/dev/null && cmake --build build/bench -j $(JOBS)
+	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] || continue; \
+	  case "$$b" in *webview) xvfb-run -a dbus-run-session -- "$$b" ;; */bench_idle) bench/idle-desktop "$$b" ;; \
+	  *) "$$b" ;; esac; done; true
 
 clean:
 	rm -rf build

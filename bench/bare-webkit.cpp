@@ -1,0 +1,56 @@
+// The web engine's floor: a bare WebKitGTK program with one window and one webview on a static page, and nothing
+// else. The idle benchmark measures it beside the real program in the same run. Prints "QUV_BARE_LOADED" once the
+// page has loaded; with --hidden its window is never shown, as the program's main window is after an autostart.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A page of words and a list, without script: what the engine costs while a page just sits there.
+constexpr const char* kPage = R"(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Today</title>
+<style>
+body { font: 15px/1.5 sans-serif; margin: 32px; color: #1d1d1f; background: #fafafa; }
+li { padding: 6px 0; border-bottom: 1px solid #e4e4e7; }
+</style></head>
+<body><h1>Today</h1><p>Nothing is running. The day so far:</p>
+<ul><li>09:00 Planning</li><li>10:30 Writing</li><li>12:00 Lunch</li><li>13:00 Review</li></ul></body></html>)";
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  std::puts("QUV_BARE_LOADED");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool hidden = argc > 1 && std::strcmp(argv[1], "--hidden") == 0;
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fputs("bare-webkit: no display\n", stderr);
+    return 1;
+  }
+  // As the program's web context: the sandbox on, no hardware acceleration.
+  WebKitWebContext* context = webkit_web_context_get_default();
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
+  g_object_unref(settings);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1100, 760);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  if (hidden) {
+    gtk_widget_show(view);
+  } else {
+    gtk_widget_show_all(window);
+  }
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, "about:blank");
+  gtk_main();
+  return 0;
+}

@@ -1,0 +1,369 @@
+// What the program costs while the user does nothing: the real program signed in to the stand-in's demo account,
+// Today in its main window (hidden, as after an autostart, and shown), measured over an idle interval beside a bare
+// WebKitGTK program with one webview on a static page (bench/bare-webkit.cpp), both running through the same
+// interval of the same run. For each process tree (the program and every process under it: the web engine's web
+// and network processes, through its sandbox): CPU time (utime + stime) and context switches (voluntary +
+// involuntary, summed over threads) per second from /proc, split by kind of process, and PSS summed over the tree
+// at the end.
+//
+// Needs a desktop session: an X display, a session bus and an unlocked keyring, which bench/idle-desktop makes
+// (`bench/idle-desktop build/bench/bench/bench_idle`). The session is put in the keyring before the program starts,
+// as a user who signed in earlier has it. QUV_IDLE_SECONDS sets the measured interval (60 s by default).
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/platform/linux/proc_process.hpp"
+#include "memory.hpp"
+#include "quv-host/session/stored_session.hpp"
+#include "quv-host/session/vault.hpp"
+#include "tools/stand-in/testing/stand_in.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// After Today has its day, the page and the engine finish what a start leaves (lazy parts, the live connection,
+// the first tracker ticks) before the interval begins.
+constexpr auto kSettle = 15s;
+
+std::chrono::seconds idle_interval() {
+  const char* text = std::getenv("QUV_IDLE_SECONDS");
+  const int seconds = text != nullptr ? std::atoi(text) : 0;
+  return std::chrono::seconds(seconds > 0 ? seconds : 60);
+}
+
+template <class F>
+bool eventually(F condition, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return condition();
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// ---- the process trees and their counters, from /proc ----------------------------------------------------------
+
+enum class Kind { Host, Web, Network, Other };
+constexpr const char* kKindNames[] = {"host", "web", "net", "other"};
+
+// The program's own process is the tree's root; the engine's processes are told apart by their names (the kernel
+// keeps 15 characters of them).
+Kind kind_of(int pid, int root, const std::string& name) {
+  if (pid == root) return Kind::Host;
+  if (name.starts_with("WebKitWebProces")) return Kind::Web;
+  if (name.starts_with("WebKitNetworkPr")) return Kind::Network;
+  return Kind::Other;
+}
+
+// The pids of `root` and every process under it, each with its name.
+std::map<int, std::string> tree_of(int root) {
+  std::map<int, std::vector<std::pair<int, std::string>>> children;
+  std::map<int, std::string> names;
+  auto rows = quv::app::linux_platform::ProcProcessInfo().process_rows();
+  for (const quv::app::ProcessRow& row : rows.value_or(std::vector<quv::app::ProcessRow>{})) {
+    children[static_cast<int>(row.parent_id)].emplace_back(static_cast<int>(row.id), row.name);
+    names[static_cast<int>(row.id)] = row.name;
+  }
+  std::map<int, std::string> tree;
+  std::vector<int> pending{root};
+  while (!pending.empty()) {
+    const int pid = pending.back();
+    pending.pop_back();
+    tree[pid] = names[pid];
+    for (const auto& [child, name] : children[pid]) pending.push_back(child);
+  }
+  return tree;
+}
+
+// utime + stime of a whole process (its threads, living and ended) in clock ticks; none once it has gone.
+std::optional<long long> cpu_ticks(int pid) {
+  const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+  const size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(name_end + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  // After the name: state is field 3 of the line; utime and stime are fields 14 and 15.
+  for (int index = 3; index <= 15 && fields >> field; ++index) {
+    if (index == 14) utime = std::atoll(field.c_str());
+    if (index == 15) stime = std::atoll(field.c_str());
+  }
+  return utime + stime;
+}
+
+// Context switches of each living thread of a process: the kernel counts them per thread.
+std::map<int, long long> thread_switches(int pid) {
+  std::map<int, long long> out;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream status(entry.path() / "status");
+    long long switches = 0;
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:")) {
+        switches += std::atoll(line.c_str() + line.find(':') + 1);
+      }
+    }
+    out[std::atoi(entry.path().filename().c_str())] = switches;
+  }
+  return out;
+}
+
+struct ProcessSample {
+  Kind kind = Kind::Other;
+  long long ticks = 0;
+  std::map<int, long long> switches;
+};
+
+std::map<int, ProcessSample> sample_tree(int root) {
+  std::map<int, ProcessSample> out;
+  for (const auto& [pid, name] : tree_of(root)) {
+    auto ticks = cpu_ticks(pid);
+    if (!ticks) continue;
+    out[pid] = ProcessSample{kind_of(pid, root, name), *ticks, thread_switches(pid)};
+  }
+  return out;
+}
+
+struct KindCost {
+  double cpu_ms = 0;
+  double switches = 0;
+};
+
+// What each kind of process used between two samples. A process or thread born in between counts from nothing;
+// one that ended in between is lost (none should, at idle).
+std::map<Kind, KindCost> cost_between(const std::map<int, ProcessSample>& before,
+                                      const std::map<int, ProcessSample>& after) {
+  const double ms_per_tick = 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  std::map<Kind, KindCost> out;
+  for (const auto& [pid, now] : after) {
+    const auto then = before.find(pid);
+    KindCost& cost = out[now.kind];
+    cost.cpu_ms += static_cast<double>(now.ticks - (then != before.end() ? then->second.ticks : 0)) * ms_per_tick;
+    for (const auto& [tid, switches] : now.switches) {
+      long long earlier = 0;
+      if (then != before.end()) {
+        const auto thread = then->second.switches.find(tid);
+        if (thread != then->second.switches.end()) earlier = thread->second;
+      }
+      cost.switches += static_cast<double>(switches - earlier);
+    }
+  }
+  return out;
+}
+
+// ---- starting the two programs ---------------------------------------------------------------------------------
+
+// A user's private directories for one start, removed with the object.
+class Home {
+ public:
+  explicit Home(const std::string& tag) {
+    base_ = fs::temp_directory_path() / ("quv-bench-idle-" + std::to_string(::getpid()) + "-" + tag);
+    fs::remove_all(base_);
+    for (const char* dir : {"home", "data", "config", "runtime", "cache"}) fs::create_directories(base_ / dir);
+    ::chmod((base_ / "runtime").c_str(), 0700);
+  }
+  ~Home() {
+    std::error_code ignored;
+    fs::remove_all(base_, ignored);
+  }
+  const fs::path& base() const { return base_; }
+
+  // The bench's environment with this user's home and XDG folders, and the service's URL when one is given.
+  std::vector<std::string> environment(const std::string& service_url) const {
+    std::map<std::string, std::string> replaced = {
+        {"HOME", (base_ / "home").string()},          {"XDG_DATA_HOME", (base_ / "data").string()},
+        {"XDG_CONFIG_HOME", (base_ / "config").string()}, {"XDG_RUNTIME_DIR", (base_ / "runtime").string()},
+        {"XDG_CACHE_HOME", (base_ / "cache").string()},   {"NO_AT_BRIDGE", "1"}};
+    if (!service_url.empty()) replaced["QUV_SERVICE_URL"] = service_url;
+    std::vector<std::string> out;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string text = *entry;
+      if (!replaced.contains(text.substr(0, text.find('=')))) out.push_back(text);
+    }
+    for (const auto& [key, value] : replaced) out.push_back(key + "=" + value);
+    return out;
+  }
+
+ private:
+  fs::path base_;
+};
+
+// One started program, its output in files of its home; ended (SIGTERM, then SIGKILL) with the object.
+class Started {
+ public:
+  Started(const Home& home, std::vector<std::string> argv, const std::string& service_url)
+      : out_(home.base() / "stdout"), err_(home.base() / "stderr") {
+    std::vector<std::string> env = home.environment(service_url);
+    std::vector<char*> argv_c, env_c;
+    for (std::string& arg : argv) argv_c.push_back(arg.data());
+    argv_c.push_back(nullptr);
+    for (std::string& entry : env) env_c.push_back(entry.data());
+    env_c.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (::posix_spawn(&pid_, argv_c[0], &actions, nullptr, argv_c.data(), env_c.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Started() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    const auto deadline = Clock::now() + 10s;
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool running() const { return pid_ > 0 && ::kill(pid_, 0) == 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+  std::string output() const { return read_text(out_); }
+  // The end of what it printed on its error output, for a failure's message.
+  std::string errors_tail() const {
+    const std::string text = read_text(err_);
+    return text.size() > 600 ? text.substr(text.size() - 600) : text;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  fs::path out_, err_;
+};
+
+// The programs sit beside this benchmark in the build: ../app/quv-desktop and bare-webkit.
+fs::path build_dir() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
+
+fs::path desktop_program() {
+  const char* path = std::getenv("QUV_DESKTOP_PROGRAM");
+  return path != nullptr && *path != '\0' ? fs::path(path) : build_dir() / "app" / "quv-desktop";
+}
+
+// Puts a fresh session of the demo account in the keyring, where the program looks for it at its start.
+bool store_demo_session(const quv::testing::StandIn& service) {
+  const quv::testing::StandInSession session = service.sign_in();
+  quv::host::StoredSession stored{1, session.refresh_token,
+                                  session.answer.value("refresh_expires_at", std::string()), session.user_id,
+                                  session.device_id};
+  auto vault = quv::host::open_secret_service_vault("127.0.0.1", 5'000);
+  return vault && vault->write(quv::host::write_stored_session(stored));
+}
+
+// Whether the program has had the day of Today from the service.
+bool today_loaded(const quv::testing::StandIn& service) {
+  for (const auto& request : service.requests("?path=/v1/timeline")) {
+    if (request.value("status", 0) == 200) return true;
+  }
+  return false;
+}
+
+void report(benchmark::State& state, const std::string& who, const std::map<Kind, KindCost>& costs, double seconds,
+            long pss_kib) {
+  double cpu = 0, switches = 0;
+  for (Kind kind : {Kind::Host, Kind::Web, Kind::Network, Kind::Other}) {
+    const auto found = costs.find(kind);
+    const KindCost cost = found != costs.end() ? found->second : KindCost{};
+    cpu += cost.cpu_ms;
+    switches += cost.switches;
+    // The sandbox's helpers, when they did anything.
+    if (kind == Kind::Other && cost.cpu_ms == 0 && cost.switches == 0) continue;
+    const std::string prefix = who + "_" + kKindNames[static_cast<int>(kind)];
+    state.counters[prefix + "_cpu_ms_per_s"] = cost.cpu_ms / seconds;
+    state.counters[prefix + "_switches_per_s"] = cost.switches / seconds;
+  }
+  state.counters[who + "_cpu_ms_per_s"] = cpu / seconds;
+  state.counters[who + "_switches_per_s"] = switches / seconds;
+  state.counters[who + "_pss_MiB"] = static_cast<double>(pss_kib) / 1024.0;
+}
+
+void Idle(benchmark::State& state, bool hidden) {
+  if (std::getenv("DISPLAY") == nullptr || std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) {
+    return state.SkipWithError("needs a display and a session bus: run it through bench/idle-desktop");
+  }
+  const auto interval = idle_interval();
+  for (auto _ : state) {
+    quv::testing::StandIn service;
+    if (!store_demo_session(service)) return state.SkipWithError("the session could not be put in the keyring");
+    Home host_home("host"), bare_home("bare");
+    std::vector<std::string> host_args{desktop_program().string()};
+    if (hidden) host_args.push_back("--autostart");
+    std::vector<std::string> bare_args{(build_dir() / "bench" / "bare-webkit").string()};
+    if (hidden) bare_args.push_back("--hidden");
+    Started host(host_home, host_args, service.base_url());
+    Started bare(bare_home, bare_args, "");
+    if (!eventually([&] { return today_loaded(service) || !host.running(); }, 120s) || !host.running()) {
+      return state.SkipWithError(("the program did not show Today: " + host.errors_tail()).c_str());
+    }
+    if (!eventually([&] { return bare.output().find("QUV_BARE_LOADED") != std::string::npos || !bare.running(); },
+                    60s) ||
+        !bare.running()) {
+      return state.SkipWithError(("the bare program did not load its page: " + bare.errors_tail()).c_str());
+    }
+    std::this_thread::sleep_for(kSettle);
+
+    const auto host_before = sample_tree(host.pid());
+    const auto bare_before = sample_tree(bare.pid());
+    const auto started = Clock::now();
+    std::this_thread::sleep_for(interval);
+    const auto host_after = sample_tree(host.pid());
+    const auto bare_after = sample_tree(bare.pid());
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const quv::bench::TreeMemory host_memory = quv::bench::tree_pss(host.pid());
+    const quv::bench::TreeMemory bare_memory = quv::bench::tree_pss(bare.pid());
+    if (!host.running() || !bare.running()) return state.SkipWithError("a program ended during the interval");
+    if (host_memory.unreadable > 0 || bare_memory.unreadable > 0) {
+      return state.SkipWithError("the memory of some processes could not be read");
+    }
+
+    const auto host_cost = cost_between(host_before, host_after);
+    const auto bare_cost = cost_between(bare_before, bare_after);
+    report(state, "quv", host_cost, seconds, host_memory.pss_kib);
+    report(state, "bare", bare_cost, seconds, bare_memory.pss_kib);
+    double host_cpu = 0, bare_cpu = 0;
+    for (const auto& [kind, cost] : host_cost) host_cpu += cost.cpu_ms;
+    for (const auto& [kind, cost] : bare_cost) bare_cpu += cost.cpu_ms;
+    state.counters["cpu_ratio"] = bare_cpu > 0 ? host_cpu / bare_cpu : 0;
+    state.counters["pss_ratio"] = static_cast<double>(host_memory.pss_kib) / static_cast<double>(bare_memory.pss_kib);
+    // The time column: the program's whole tree, CPU per second of the interval.
+    state.SetIterationTime(host_cpu / seconds / 1000.0);
+  }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(Idle, hidden, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Idle, shown, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
