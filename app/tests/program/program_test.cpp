@@ -12,6 +12,8 @@
 #include "quv-core/outbox/operations.hpp"
 #include "quv-core/outbox/outbox.hpp"
 #include "quv-core/time/time.hpp"
+#include "quv-core/url/url.hpp"
+#include "quv-host/session/vault.hpp"
 #include "quv-core/json/json.hpp"
 #include "quv-core/sqlite/sqlite.hpp"
 #include "tools/stand-in/testing/stand_in.hpp"
@@ -107,6 +109,9 @@ TEST_F(ProgramTest, TheQuickLogShortcutTheUserChoseOpensTheQuickLogWindow) {
       {"Ctrl+Alt+J", {XKeyboard::kControl, XKeyboard::kAlt, 'j'}, "grace@example.com"},
   };
   for (const auto& c : cases) {
+    // Each case is a user who never signed in on this desktop: the keyring is the display's, not the home's, and
+    // would sign the next case's program in with the session the last one saved.
+    if (auto kept = host::open_secret_service_vault(url::parse(service.base_url())->hostname())) kept->remove();
     Home user;
     std::filesystem::create_directories(user.data_dir());
     std::ofstream(user.data_dir() / "settings.json") << R"({"quick_log_shortcut":")" << c.accelerator << R"("})";
@@ -152,7 +157,9 @@ TEST_F(ProgramTest, SignsInWithGoogleThroughTheBrowserAndTheDesktopsHandlerOfQuv
   continue_with_google(keyboard);
 
   const auto browser = [&] { return read_file(home.base() / "browser.log"); };
-  ASSERT_TRUE(eventually([&] { return browser().find("exit ") != std::string::npos; })) << browser();
+  // The link's start is a whole program start on a machine that may be busy: time for it to hand over and end.
+  ASSERT_TRUE(eventually([&] { return browser().find("exit ") != std::string::npos; }, milliseconds(60'000)))
+      << browser();
   EXPECT_THAT(browser(), HasSubstr("open " + service.base_url() + "/v1/auth/google/start?return=app&code_challenge="));
   EXPECT_THAT(browser(), HasSubstr("link quv://auth/verify?token="));
   // The later start that the desktop made for the link handed it over and ended.
