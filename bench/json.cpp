@@ -1,5 +1,5 @@
-// Reading beside nlohmann::json::parse on the same text, for a command as the page sends one (about 110 bytes) and
-// an upload-sized batch (500 window events, about 115 KB); and writing that batch.
+// Reading beside nlohmann::json::parse on the same text, for a command as the page sends one (about 110 bytes), an
+// upload-sized batch (500 window events, about 115 KB) and one very wide object; and writing that batch.
 #include "quv-core/json/json.hpp"
 
 #include <benchmark/benchmark.h>
@@ -52,6 +52,16 @@ void ParseBatch(benchmark::State& state) {
   parse_side_by_side(state, text, 1);
 }
 BENCHMARK(ParseBatch)->UseManualTime();
+
+// One object of 100,000 members (about 1.6 MB): the reader keeps their order and still tells a repeated key by
+// one look-up, where walking the members for each would take quadratic time.
+void ParseWideObject(benchmark::State& state) {
+  std::string text = "{";
+  for (int i = 0; i < 100'000; ++i) text += (i > 0 ? ",\"member-" : "\"member-") + std::to_string(i) + "\":1";
+  text += "}";
+  parse_side_by_side(state, text, 1);
+}
+BENCHMARK(ParseWideObject)->UseManualTime();
 
 void WriteBatch(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(batch_text());

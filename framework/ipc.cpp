@@ -56,6 +56,8 @@ bool Channel::send(Json value) const {
   return true;
 }
 
+std::string page_text(const Json& message) { return message.dump(-1, ' ', true, Json::error_handler_t::replace); }
+
 bool is_channel_value(const Json& value) {
   if (!value.is_object() || value.size() != 1) return false;
   auto id = value.find("__channel__");

@@ -56,6 +56,11 @@ class Channel {
 // What the page sent a channel as inside the arguments: {"__channel__": id}.
 bool is_channel_value(const Json& value);
 
+// The text a message reaches the page as: compact, each object's members in the order they were put in, every
+// character beyond ASCII escaped (so the text is a valid script expression whatever it holds), and text that is not
+// UTF-8 passed with replacement characters rather than failing the message.
+std::string page_text(const Json& message);
+
 struct Invoke {
   std::string command;
   Payload payload;

@@ -5,13 +5,14 @@
 #include <string>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "quv-core/expected/expected.hpp"
+#include "quv-core/json/json.hpp"
 
 namespace quv::fw {
 
-using Json = nlohmann::json;
+// The toolkit's JSON value: what a command answers, an event or a channel carries reaches the page with its
+// members in the order they were put in.
+using Json = quv::json::Value;
 
 // A framework failure: a sentence or code for logs and for the page.
 struct Error {

@@ -186,6 +186,17 @@ TEST_F(ApiProxyTest, ThePageSignsInWithoutEverSeeingAToken) {
   EXPECT_EQ(refused["status"], 401);
 }
 
+// The page reads the answer's members in the record's order: status, headers, body.
+TEST_F(ApiProxyTest, TheAnswerReachesThePageAsStatusHeadersAndBody) {
+  sign_in();
+  service->script(R"([{"match":{"path":"/v1/me"},"status":429,"headers":{"retry-after":"120"},)"
+                  R"("body":{"error":"rate_limited"}}])");
+  const std::string text = fw::page_text(ok_value(fetch(request("GET", "/v1/me"))));
+  EXPECT_THAT(text, ::testing::StartsWith(R"({"status":429,"headers":[)")) << text;
+  EXPECT_THAT(text, ::testing::HasSubstr(R"(["retry-after","120"])")) << text;
+  EXPECT_THAT(text, ::testing::EndsWith(R"(],"body":"{\"error\":\"rate_limited\"}"})")) << text;
+}
+
 TEST_F(ApiProxyTest, OnlyTheKeptHeadersAndNoPageCredentialsReachTheService) {
   sign_in();
   const std::string capture = "0190f3a4-5b6c-7d8e-9f01-23456789abcd";

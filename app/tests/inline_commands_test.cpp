@@ -159,6 +159,27 @@ TEST_F(InlineCommandsTest, RecentEventsAreTheSignedInAccountsOnly) {
             "invalid args `limit` for command `recent_events`: invalid type: floating point `2.5`, expected an integer");
 }
 
+// The text the page receives: each entry's members in the record's order, its data in the stored order.
+TEST_F(InlineCommandsTest, RecentEventsReachThePageInTheirRecordsOrder) {
+  {
+    auto db = state->outbox.lock();
+    ASSERT_TRUE(outbox_claim(*db, "user-a"));
+    ASSERT_TRUE(outbox_insert(*db, "user-a",
+                              {NewEvent{T0, 60'000, DesktopWindowData{"code", {"spec"}, std::nullopt, 1}},
+                               NewEvent{T0 + 60'000, 1'000, DesktopCallData{"zoom", true, false}}}));
+  }
+  host::AuthTokens tokens{"access-token-of-user-a-000000000000", "later", std::string(40, 'r'), "later",
+                          Json{{"id", "user-a"}}, "device-1"};
+  host::SessionStore& session = ui->client->session();
+  quv::test::block_on(*app.runtime, session.load_session());
+  ASSERT_TRUE(quv::test::block_on(*app.runtime, session.save_session(tokens, T0, std::nullopt)));
+  EXPECT_EQ(fw::page_text(ok_value(call("recent_events"))),
+            R"([{"source":"desktop_call","started_at":"2024-05-01T08:01:00.000Z","duration_ms":1000,)"
+            R"("data":{"app":"zoom","camera":false,"mic":true},"uploaded":false},)"
+            R"({"source":"desktop_window","started_at":"2024-05-01T08:00:00.000Z","duration_ms":60000,)"
+            R"("data":{"app":"code","domain":null,"monitor":1,"title_keywords":["spec"]},"uploaded":false}])");
+}
+
 TEST_F(InlineCommandsTest, WifiReadingsAndTheirAnnouncement) {
   for (const char* label : {"main", "tray"}) listen(*app.window(label), "wifi://changed");
   app.wifi->result = WifiReading{std::string("Home"), WifiAccess::Granted};
@@ -169,6 +190,10 @@ TEST_F(InlineCommandsTest, WifiReadingsAndTheirAnnouncement) {
     ASSERT_TRUE(wait_heard(*app.window(label), "wifi://changed")) << label;
     EXPECT_EQ(heard(*app.window(label), "wifi://changed"), std::vector<Json>{expected});
   }
+  // The page reads them in the payload's order.
+  EXPECT_EQ(fw::page_text(ok_value(call("wifi_status"))), R"({"name":"Home","access":"granted","os":"windows"})");
+  EXPECT_EQ(fw::page_text(heard(*app.window("main"), "wifi://changed").front()),
+            R"({"name":"Home","access":"granted","os":"windows"})");
   app.wifi->result = quv::unexpected(PlatformError::not_implemented());
   EXPECT_EQ(error_value(call("wifi_status")), "wifi_unavailable");
 }

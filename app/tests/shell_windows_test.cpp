@@ -291,6 +291,10 @@ TEST_F(SmallWindowsTest, TheCaptureShortcutCapturesAndOpensAFreshWindowWithoutFo
   EXPECT_EQ(taken["kind"], "window");
   EXPECT_EQ(taken["app"], "chrome");
   EXPECT_EQ(taken["site"], "example.com");
+  // The page reads the capture's members in the record's order.
+  std::vector<std::string> members;
+  for (const auto& [name, value] : taken.items()) members.push_back(name);
+  EXPECT_EQ(members, (std::vector<std::string>{"kind", "at_ms", "app", "site", "title"}));
   EXPECT_TRUE(ok("capture", "capture_take").is_null()) << "taken once";
 }
 

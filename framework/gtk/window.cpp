@@ -7,6 +7,8 @@
 #include <map>
 #include <optional>
 
+#include "framework/ipc.hpp"
+
 namespace quv::fw::gtk {
 
 std::string origin_of(std::string_view uri) {
@@ -389,10 +391,7 @@ Result<> GtkWebWindow::navigate(std::string_view url) {
 }
 
 void GtkWebWindow::deliver(const Json& message) {
-  // ASCII-only JSON is a valid script expression whatever the text holds; a text that is not UTF-8 (a file name, an
-  // environment value) is passed with replacement characters rather than failing the answer.
-  std::string script = "window.__QUV_IN__&&window.__QUV_IN__(" +
-                       message.dump(-1, ' ', true, Json::error_handler_t::replace) + ")";
+  std::string script = "window.__QUV_IN__&&window.__QUV_IN__(" + page_text(message) + ")";
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
 }

@@ -7,6 +7,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <limits>
 #include <new>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace quv::json {
@@ -55,9 +57,18 @@ class Reader {
   }
 
  private:
+  // A large object's keys by position, so that telling a repeated key stays one look-up however many keys it has.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  };
+  using KeyIndex = std::unordered_map<std::string, size_t, TextHash, std::equal_to<>>;
+  static constexpr size_t kIndexFrom = 32;
+
   struct Open {
     Value::object_t* object;  // exactly one of the two is set
     Value::array_t* array;
+    std::unique_ptr<KeyIndex> index = {};  // made once the object has kIndexFrom members
   };
 
   bool read_all() {
@@ -310,9 +321,9 @@ class Reader {
     if (container == nullptr) return false;
     // Only the innermost open container changes while it is open, so these pointers stay valid.
     if (type == Value::value_t::object) {
-      open_.push_back({container->get_ptr<Value::object_t*>(), nullptr});
+      open_.push_back(Open{container->get_ptr<Value::object_t*>(), nullptr});
     } else {
-      open_.push_back({nullptr, container->get_ptr<Value::array_t*>()});
+      open_.push_back(Open{nullptr, container->get_ptr<Value::array_t*>()});
     }
     return true;
   }
@@ -325,22 +336,40 @@ class Reader {
       root_ = Value(std::forward<Argument>(argument));
       return &root_;
     }
-    const Open& container = open_.back();
+    Open& container = open_.back();
     if (container.array != nullptr) return &container.array->emplace_back(std::forward<Argument>(argument));
-    auto& members = *container.object;
-    auto found = members.lower_bound(key_);
-    if (found != members.end() && found->first == key_) {
+    // The members in reading order; the repeated-key check is ours, so they go straight to the end of the list.
+    auto& members = static_cast<Value::object_t::Container&>(*container.object);
+    if (const auto found = position_of(container, key_)) {
       if (!last_repeated_key_wins_) {
         fail(ErrorKind::RepeatedKey, "repeated key " + quote_key(key_));
         return nullptr;
       }
-      found->second = Value(std::forward<Argument>(argument));
-      return &found->second;
+      members[*found].second = Value(std::forward<Argument>(argument));
+      return &members[*found].second;
     }
-    return &members
-                .emplace_hint(found, std::piecewise_construct, std::forward_as_tuple(key_),
-                              std::forward_as_tuple(std::forward<Argument>(argument)))
-                ->second;
+    if (container.index) container.index->emplace(key_, members.size());
+    auto& placed = members.emplace_back(std::piecewise_construct, std::forward_as_tuple(key_),
+                                        std::forward_as_tuple(std::forward<Argument>(argument)));
+    if (!container.index && members.size() >= kIndexFrom) {
+      container.index = std::make_unique<KeyIndex>();
+      for (size_t i = 0; i < members.size(); ++i) container.index->emplace(members[i].first, i);
+    }
+    return &placed.second;
+  }
+
+  // Where `key` already is among the open object's members.
+  static std::optional<size_t> position_of(const Open& container, std::string_view key) {
+    if (container.index) {
+      const auto found = container.index->find(key);
+      if (found == container.index->end()) return std::nullopt;
+      return found->second;
+    }
+    const auto& members = static_cast<const Value::object_t::Container&>(*container.object);
+    for (size_t i = 0; i < members.size(); ++i) {
+      if (members[i].first == key) return i;
+    }
+    return std::nullopt;
   }
 
   bool syntax(const char* reason) {
@@ -638,10 +667,14 @@ void append_string(std::string& out, std::string_view text) {
 }
 
 void append_value(std::string& out, const Value& root) {
-  // An explicit stack, so that a deeply built value cannot exhaust the call stack.
+  using Member = Value::object_t::value_type;
+  // An explicit stack, so that a deeply built value cannot exhaust the call stack. An object's members are taken
+  // in ascending byte order of their keys, whatever order they were put in.
   struct Frame {
     const Value* container;
-    Value::const_iterator next;
+    std::vector<const Member*> members;  // of an object, sorted
+    Value::const_iterator element;       // of an array
+    size_t written = 0;
   };
   std::vector<Frame> open;
   const Value* pending = &root;
@@ -649,27 +682,41 @@ void append_value(std::string& out, const Value& root) {
     if (pending != nullptr) {
       const Value& value = *pending;
       pending = nullptr;
-      if (value.is_object() || value.is_array()) {
-        out.push_back(value.is_object() ? '{' : '[');
-        open.push_back({&value, value.cbegin()});
+      if (value.is_object()) {
+        out.push_back('{');
+        Frame frame{&value, {}, value.cend()};
+        const auto& members = *value.get_ptr<const Value::object_t*>();
+        frame.members.reserve(members.size());
+        for (const Member& member : members) frame.members.push_back(&member);
+        std::sort(frame.members.begin(), frame.members.end(),
+                  [](const Member* left, const Member* right) { return left->first < right->first; });
+        open.push_back(std::move(frame));
+      } else if (value.is_array()) {
+        out.push_back('[');
+        open.push_back(Frame{&value, {}, value.cbegin()});
       } else {
         append_scalar(out, value);
       }
     }
     if (open.empty()) return;
     Frame& top = open.back();
-    if (top.next == top.container->cend()) {
-      out.push_back(top.container->is_object() ? '}' : ']');
+    const bool object = top.container->is_object();
+    if (object ? top.written == top.members.size() : top.element == top.container->cend()) {
+      out.push_back(object ? '}' : ']');
       open.pop_back();
       continue;
     }
-    if (top.next != top.container->cbegin()) out.push_back(',');
-    if (top.container->is_object()) {
-      append_string(out, top.next.key());
+    if (top.written > 0) out.push_back(',');
+    ++top.written;
+    if (object) {
+      const Member& member = *top.members[top.written - 1];
+      append_string(out, member.first);
       out.push_back(':');
+      pending = &member.second;
+    } else {
+      pending = &*top.element;
+      ++top.element;
     }
-    pending = &*top.next;
-    ++top.next;
   }
 }
 

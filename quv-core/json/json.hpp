@@ -1,7 +1,8 @@
 // Strict JSON over nlohmann/json. Reading refuses repeated keys, bounds the nesting depth before any value is built,
-// and keeps integers exact; typed field readers turn a wrong shape into one error value naming the key. Writing is
-// compact, with one fixed escaping, and objects come out either in the caller's field order (Writer) or in
-// ascending byte order of their keys (a Value). Nothing here throws.
+// and keeps integers exact; typed field readers turn a wrong shape into one error value naming the key. A value's
+// objects keep their members in the order they were put in or read, so a record built or read in its fields' order
+// reaches the page in that order. Writing text is compact, with one fixed escaping, and objects come out either in
+// the caller's field order (Writer) or, for a value, in ascending byte order of their keys. Nothing here throws.
 #pragma once
 
 #include "quv-core/expected/expected.hpp"
@@ -10,18 +11,53 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace quv::json {
 
-// A parsed or built JSON value. Its objects keep their keys in ascending byte order.
-using Value = nlohmann::json;
+// The members of a JSON object in the order they were put in or read. Two objects are equal when they hold the
+// same members in any order, as JSON reads them. Looking a member up walks the members: objects here are small,
+// and the reader checks a large object's keys through an index of its own.
+template <class Key, class T, class IgnoredLess = std::less<Key>,
+          class Allocator = std::allocator<std::pair<const Key, T>>>
+struct Members : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator> {
+  using Base = nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>;
+  using Base::Base;
+  using Base::find;
+
+  // A constant lookup by any text, such as a string_view key (the library's map has it for changeable maps only).
+  template <class Text, std::enable_if_t<std::is_convertible_v<const Text&, std::string_view> &&
+                                             !std::is_same_v<Text, Key>,
+                                         int> = 0>
+  typename Base::const_iterator find(const Text& key) const {
+    const std::string_view wanted(key);
+    for (auto member = this->begin(); member != this->end(); ++member) {
+      if (member->first == wanted) return member;
+    }
+    return this->end();
+  }
+
+  friend bool operator==(const Members& left, const Members& right) noexcept {
+    if (left.size() != right.size()) return false;
+    for (const auto& [key, value] : left) {
+      const auto found = right.find(key);
+      if (found == right.end() || !(found->second == value)) return false;
+    }
+    return true;
+  }
+};
+
+// A parsed or built JSON value; its objects keep their members in the order they were put in or read.
+using Value = nlohmann::basic_json<Members>;
 
 enum class ErrorKind {
   Syntax,       // not JSON text, or text after the value
@@ -117,7 +153,8 @@ std::optional<std::string> read_raw_string(std::string_view raw);
 // 0x20, every other character as its UTF-8 bytes ("/" and 0x7F unescaped); ill-formed UTF-8 becomes U+FFFD.
 void append_string(std::string& out, std::string_view text);
 
-// Compact text of a value, objects in ascending byte order of their keys; a non-finite number is written as null.
+// Compact text of a value, the form of a value the program writes itself (request bodies, stored settings): objects
+// in ascending byte order of their keys, whatever order they were built in; a non-finite number is written as null.
 std::string to_text(const Value& value);
 void append_value(std::string& out, const Value& value);
 

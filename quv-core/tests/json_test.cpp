@@ -127,6 +127,27 @@ TEST(JsonParse, CanLetTheLastOfARepeatedKeyWin) {
   EXPECT_EQ(parse(R"({"a":1,"a":2} x)", last_wins).error().kind, ErrorKind::Syntax);
 }
 
+// A large object's repeated keys are told through an index, not by walking its members, and at any position.
+TEST(JsonParse, LargeObjectsKeepTheirOrderAndTheirRepeatedKeysAreFound) {
+  std::string text = "{";
+  for (int i = 999; i >= 0; --i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + (i > 0 ? "," : "");
+  const Value large = parsed(text + "}");
+  ASSERT_EQ(large.size(), 1000u);
+  EXPECT_EQ(large.begin().key(), "k999");
+  EXPECT_EQ((--large.end()).key(), "k0");
+  EXPECT_EQ(large.at("k500"), 500);
+  for (const char* repeated : {"k999", "k31", "k0"}) {
+    const auto value = parse(text + ",\"" + repeated + "\":1}");
+    ASSERT_FALSE(value.has_value()) << repeated;
+    EXPECT_EQ(value.error().kind, ErrorKind::RepeatedKey) << repeated;
+  }
+  // The last of a repeated key wins in the first one's place.
+  const auto last_wins = parse(text + ",\"k998\":\"again\"}", ParseOptions{.last_repeated_key_wins = true});
+  ASSERT_TRUE(last_wins.has_value());
+  EXPECT_EQ(std::next(last_wins->begin()).key(), "k998");
+  EXPECT_EQ(last_wins->at("k998"), "again");
+}
+
 TEST(JsonParse, BoundsNestingDepth) {
   const auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   EXPECT_TRUE(parse(nested(kDefaultMaxDepth)).has_value());
@@ -268,6 +289,36 @@ TEST(JsonWrite, ValuesComeOutCompactWithKeysInAscendingByteOrder) {
   EXPECT_EQ(to_text(numbers), "[18446744073709551615,-9223372036854775808,1.0,0.5,null]");
   EXPECT_EQ(to_text(Value()), "null");
   EXPECT_EQ(to_text(parsed(R"( { "b" : [ 1 , { } ] , "a" : "" } )")), R"({"a":"","b":[1,{}]})");
+}
+
+std::vector<std::string> member_names(const Value& object) {
+  std::vector<std::string> names;
+  for (const auto& [name, value] : object.items()) names.push_back(name);
+  return names;
+}
+
+// What a value hands on (to the page, through the framework) keeps the order its members were put in or read; only
+// its text form sorts them. Equality is JSON's: the same members in any order.
+TEST(JsonValue, KeepsItsMembersInTheOrderTheyCameAndComparesThemInAnyOrder) {
+  const Value built = {{"status", 200}, {"headers", Value::array()}, {"body", ""}};
+  EXPECT_EQ(member_names(built), (std::vector<std::string>{"status", "headers", "body"}));
+  Value added = Value::object();
+  added["source"] = "place";
+  added["started_at"] = "2024-05-01T10:00:00.000Z";
+  added["data"] = Value{{"via", "wifi"}, {"place_id", nullptr}};
+  EXPECT_EQ(member_names(added), (std::vector<std::string>{"source", "started_at", "data"}));
+  EXPECT_EQ(member_names(added["data"]), (std::vector<std::string>{"via", "place_id"}));
+  const Value read = parsed(R"({"source":"place","data":{"via":"wifi","place_id":null},"started_at":"x"})");
+  EXPECT_EQ(member_names(read), (std::vector<std::string>{"source", "data", "started_at"}));
+  EXPECT_EQ(to_text(read), R"({"data":{"place_id":null,"via":"wifi"},"source":"place","started_at":"x"})");
+
+  EXPECT_EQ(parsed(R"({"a":1,"b":{"c":[1,2],"d":null}})"), parsed(R"({"b":{"d":null,"c":[1,2]},"a":1})"));
+  EXPECT_NE(parsed(R"({"a":1,"b":2})"), parsed(R"({"b":2,"a":1,"c":3})"));
+  EXPECT_NE(parsed(R"({"a":1,"b":2})"), parsed(R"({"b":2,"a":"1"})"));
+  EXPECT_NE(parsed(R"({"b":{"c":[1,2]}})"), parsed(R"({"b":{"c":[2,1]}})"));  // arrays keep their order
+  // A constant object is searched by any text.
+  EXPECT_EQ(*find_member(read, std::string_view("started_at")), "x");
+  EXPECT_EQ(find_member(read, "absent"), nullptr);
 }
 
 TEST(JsonWrite, DeeplyBuiltValuesAreWrittenWithoutRecursion) {

@@ -116,11 +116,12 @@ void write_ipc_error_json(std::string& out, const IpcError& error) {
 }
 
 json::Value ipc_error_json_value(const IpcError& error) {
+  // A host command's rejection is a JSON value: its members come in ascending order of their names.
   json::Value value = json::Value::object();
+  value["code"] = error.code ? json::Value(*error.code) : json::Value(nullptr);
   value["kind"] = std::string(wire_name(error.kind));
   value["message"] = error.message;
   value["status"] = error.status ? json::Value(*error.status) : json::Value(nullptr);
-  value["code"] = error.code ? json::Value(*error.code) : json::Value(nullptr);
   return value;
 }
 

@@ -54,6 +54,24 @@ describe("the fixtures folder and the name tables", () => {
   });
 });
 
+describe("records the desktop writes field by field", () => {
+  // The page receives them with their members in the order the desktop wrote them; the fixtures the fake host
+  // answers with hold that order too.
+  const orders: { name: string; examples: unknown[]; members: string[] }[] = [
+    { name: "capture_take", examples: commandTable.capture_take!.answers ?? [], members: ["kind", "at_ms", "app", "site", "title"] },
+    { name: "api_fetch", examples: commandTable.api_fetch!.answers ?? [], members: ["status", "headers", "body"] },
+    { name: "wifi_status", examples: commandTable.wifi_status!.answers ?? [], members: ["name", "access", "os"] },
+    { name: "wifi://changed", examples: eventTable["wifi://changed"]!.payloads ?? [], members: ["name", "access", "os"] },
+    { name: "tracker_status", examples: commandTable.tracker_status!.answers ?? [], members: ["tracker", "upload"] },
+  ];
+
+  it.each(orders)("keep the members of $name in the desktop's order", ({ examples, members }) => {
+    const records = examples.filter((example): example is Record<string, unknown> => typeof example === "object" && example !== null);
+    expect(records.length).toBeGreaterThan(0);
+    for (const record of records) expect(Object.keys(record)).toEqual(members.filter((member) => member in record));
+  });
+});
+
 describe("typed calls", () => {
   const examples = Object.entries(commandTable).flatMap(([name, fixture]) =>
     (fixture.answers ?? []).map((answer, index) => ({ name, schema: fixture.answer_schema ?? "", answer, label: `${name} #${index}` })),
