@@ -1,6 +1,7 @@
 // The page's road to the service through `api_fetch`, against the stand-in service: what is refused before
 // anything leaves the desktop, which headers and credentials go out, the refresh after a 401, and what the page may
 // see of the answers.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/commands/api_proxy.hpp"

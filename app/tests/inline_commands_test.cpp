@@ -164,9 +164,9 @@ TEST_F(InlineCommandsTest, RecentEventsReachThePageInTheirRecordsOrder) {
   {
     auto db = state->outbox.lock();
     ASSERT_TRUE(outbox_claim(*db, "user-a"));
-    ASSERT_TRUE(outbox_insert(*db, "user-a",
-                              {NewEvent{T0, 60'000, DesktopWindowData{"code", {"spec"}, std::nullopt, 1}},
-                               NewEvent{T0 + 60'000, 1'000, DesktopCallData{"zoom", true, false}}}));
+    const std::vector<NewEvent> events{NewEvent{T0, 60'000, DesktopWindowData{"code", {"spec"}, std::nullopt, 1}},
+                                       NewEvent{T0 + 60'000, 1'000, DesktopCallData{"zoom", true, false}}};
+    ASSERT_TRUE(outbox_insert(*db, "user-a", events));
   }
   host::AuthTokens tokens{"access-token-of-user-a-000000000000", "later", std::string(40, 'r'), "later",
                           Json{{"id", "user-a"}}, "device-1"};
