@@ -164,7 +164,7 @@ TEST_F(InlineCommandsTest, RecentEventsReachThePageInTheirRecordsOrder) {
   {
     auto db = state->outbox.lock();
     ASSERT_TRUE(outbox_claim(*db, "user-a"));
-    const std::vector<NewEvent> events{NewEvent{T0, 60'000, DesktopWindowData{"code", {"spec"}, std::nullopt, 1}},
+    const std::vector<NewEvent> events{NewEvent{T0, 60'000, DesktopWindowData{"code", {"notes"}, std::nullopt, 1}},
                                        NewEvent{T0 + 60'000, 1'000, DesktopCallData{"zoom", true, false}}};
     ASSERT_TRUE(outbox_insert(*db, "user-a", events));
   }
@@ -177,7 +177,7 @@ TEST_F(InlineCommandsTest, RecentEventsReachThePageInTheirRecordsOrder) {
             R"([{"source":"desktop_call","started_at":"2024-05-01T08:01:00.000Z","duration_ms":1000,)"
             R"("data":{"app":"zoom","camera":false,"mic":true},"uploaded":false},)"
             R"({"source":"desktop_window","started_at":"2024-05-01T08:00:00.000Z","duration_ms":60000,)"
-            R"("data":{"app":"code","domain":null,"monitor":1,"title_keywords":["spec"]},"uploaded":false}])");
+            R"("data":{"app":"code","domain":null,"monitor":1,"title_keywords":["notes"]},"uploaded":false}])");
 }
 
 TEST_F(InlineCommandsTest, WifiReadingsAndTheirAnnouncement) {
