@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/platform/fake/fake_process.hpp"
 #include "quv-core/log/log.hpp"
@@ -66,10 +69,41 @@ TEST(LinuxMedia, CameraUsersHoldAVideoDeviceOpen) {
   EXPECT_TRUE(video_device_holders(proc.root() / "missing").empty());
 }
 
+// The device nodes of a /dev of the test's own: empty files of these names.
+void add_device_nodes(const FakeProc& dev, std::initializer_list<const char*> names) {
+  for (const char* name : names) std::ofstream(dev.root() / name).flush();
+}
+
+// The process table is read only where a camera exists, so a machine without one never walks every descriptor.
+TEST(LinuxMedia, CameraUsersAreLookedForOnlyWhenAVideoDeviceExists) {
+  FakeProc proc;
+  proc.process(100, {"/dev/video0"});
+  const struct {
+    std::initializer_list<const char*> nodes;
+    bool found;
+  } cases[] = {
+      {{"null", "video0"}, true},
+      {{"video2"}, true},
+      {{"null", "snd", "dri"}, false},
+      {{}, false},
+  };
+  for (const auto& c : cases) {
+    FakeProc dev;  // a folder of the test's own, standing for /dev
+    add_device_nodes(dev, c.nodes);
+    LinuxMediaDevices devices(proc.root(), kNoServer, dev.root());
+    EXPECT_EQ(devices.camera_process_ids(), c.found ? std::vector<uint32_t>{100} : std::vector<uint32_t>{})
+        << ::testing::PrintToString(std::vector<std::string>(c.nodes.begin(), c.nodes.end()));
+  }
+  LinuxMediaDevices without_dev(proc.root(), kNoServer, proc.root() / "missing");
+  EXPECT_TRUE(without_dev.camera_process_ids().empty());
+}
+
 TEST(LinuxMedia, WithoutASoundServerTheMicrophoneReadsAsUnused) {
   FakeProc proc;
   proc.process(100, {"/dev/video0"});
-  LinuxMediaDevices devices(proc.root(), kNoServer);
+  FakeProc dev;
+  add_device_nodes(dev, {"video0"});
+  LinuxMediaDevices devices(proc.root(), kNoServer, dev.root());
   EXPECT_FALSE(devices.open().audio_endpoints);
   EXPECT_EQ(devices.capture_process_ids().error(), PlatformError::unavailable("audio capture endpoints"));
 

@@ -155,6 +155,19 @@ PlatformResult<std::vector<uint32_t>> LinuxMediaDevices::capture_process_ids() {
   return microphone_process_ids(*streams);
 }
 
-std::vector<uint32_t> LinuxMediaDevices::camera_process_ids() { return video_device_holders(proc_); }
+bool has_video_devices(const std::filesystem::path& devices) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(devices, error)) {
+    if (entry.path().filename().string().starts_with("video")) return true;
+  }
+  return false;
+}
+
+// Finding the holders reads every file descriptor of every process, at each tick of the tracker: on a machine
+// without a camera there is none to find, and the program's idle cost stays small.
+std::vector<uint32_t> LinuxMediaDevices::camera_process_ids() {
+  if (!has_video_devices(devices_)) return {};
+  return video_device_holders(proc_);
+}
 
 }  // namespace quv::app::linux_platform

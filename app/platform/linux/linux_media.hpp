@@ -24,10 +24,14 @@ std::vector<uint32_t> microphone_process_ids(const std::vector<RecordingStream>&
 // The processes under `proc` with a file descriptor open on a video capture device (/dev/video*).
 std::vector<uint32_t> video_device_holders(const std::filesystem::path& proc);
 
+// Whether `devices` (/dev) holds a video capture device node (video*).
+bool has_video_devices(const std::filesystem::path& devices);
+
 class LinuxMediaDevices : public MediaDevices {
  public:
-  explicit LinuxMediaDevices(std::filesystem::path proc = "/proc", std::string pulse_server = {})
-      : proc_(std::move(proc)), pulse_server_(std::move(pulse_server)) {}
+  explicit LinuxMediaDevices(std::filesystem::path proc = "/proc", std::string pulse_server = {},
+                             std::filesystem::path devices = "/dev")
+      : proc_(std::move(proc)), pulse_server_(std::move(pulse_server)), devices_(std::move(devices)) {}
 
   MediaOpening open() override;
   PlatformResult<std::vector<uint32_t>> capture_process_ids() override;
@@ -37,6 +41,7 @@ class LinuxMediaDevices : public MediaDevices {
  private:
   std::filesystem::path proc_;
   std::string pulse_server_;  // empty: the default server
+  std::filesystem::path devices_;
 };
 
 }  // namespace quv::app::linux_platform
