@@ -9,12 +9,36 @@ import type { FakeService, Handler } from "./service.ts";
 import { areaOf, failure, notFound, ok, type AccountState } from "./state.ts";
 import { addDays, dayIn } from "./zones.ts";
 
+/** A recording kept to check speech recognition against: what was said, and what it should read as. */
+export interface EvalClip {
+  id: string;
+  name: string;
+  language: string | null;
+  expected_text: string | null;
+  content_type: string | null;
+  size: number;
+  uploaded_at: string;
+  uploaded_by: string;
+}
+
+/** Something the service's operations raised: open until resolved. */
+export interface OpsAlert {
+  id: string;
+  at: string;
+  level: "info" | "warning" | "critical";
+  title: string;
+  detail: string | null;
+  resolved_at: string | null;
+}
+
 export interface AdminStore {
   testers: Map<string, Tester & { notes: TesterNote[]; feedback: Feedback[] }>;
+  clips: Map<string, EvalClip>;
+  alerts: OpsAlert[];
 }
 
 export function adminOf(account: AccountState): AdminStore {
-  return areaOf(account, "admin", () => ({ testers: new Map() }));
+  return areaOf<AdminStore>(account, "admin", () => ({ testers: new Map(), clips: new Map(), alerts: [] }));
 }
 
 const SECTIONS = [
@@ -187,6 +211,37 @@ export const adminHandlers: Partial<Record<ApiMethodName, Handler>> = {
     tester.issue_numbers = tester.issue_numbers.filter((number) => String(number) !== String(request.params.number));
     return ok({ issue_numbers: tester.issue_numbers });
   }),
+  // Alerts raised at or after `since` (an instant, default the last day), newest first.
+  opsAlerts: adminOnly((request, account, service) => {
+    const since = (request.query as { since?: string | number | boolean }).since;
+    const from = typeof since === "string" && !Number.isNaN(Date.parse(since)) ? Date.parse(since) : typeof since === "number" ? since : service.now() - 24 * 3_600_000;
+    const alerts = adminOf(account).alerts.filter((alert) => Date.parse(alert.at) >= from).sort((a, b) => b.at.localeCompare(a.at));
+    return ok({ alerts, open: alerts.filter((alert) => alert.resolved_at === null).length });
+  }),
+  evalClips: adminOnly((_request, account) => ok({ clips: [...adminOf(account).clips.values()].sort((a, b) => b.uploaded_at.localeCompare(a.uploaded_at)) })),
+  // The form's metadata names the clip (`id` optional: a repeat of a known id answers it again, 200).
+  uploadEvalClip: adminOnly((request, account, service) => {
+    const meta = request.body as Record<string, unknown>;
+    const file = request.files[0];
+    if (!file) return failure(400, "invalid_request", "The clip's recording is missing.");
+    const clips = adminOf(account).clips;
+    const known = typeof meta.id === "string" ? clips.get(meta.id.toLowerCase()) : undefined;
+    if (known) return ok({ clip: known });
+    const text = (key: string) => (typeof meta[key] === "string" ? (meta[key] as string) : null);
+    const clip: EvalClip = {
+      id: text("id") ?? uuidV7(service.now()),
+      name: text("name") ?? file.filename ?? "Clip",
+      language: text("language"),
+      expected_text: text("expected_text"),
+      content_type: file.contentType,
+      size: file.size,
+      uploaded_at: service.isoNow(),
+      uploaded_by: account.user.email,
+    };
+    clips.set(clip.id.toLowerCase(), clip);
+    return ok({ clip }, 201);
+  }),
+  deleteEvalClip: adminOnly((request, account) => (adminOf(account).clips.delete(String(request.params.id).toLowerCase()) ? { status: 204 } : notFound("clip"))),
   myTester: (_request, account, service) => {
     const tester = ownTester(service, account);
     return ok({ tester: tester ? listed(tester) : null });

@@ -3,6 +3,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiError, NetworkError, ResponseValidationError } from "../../client/errors.ts";
 import { block, v7 } from "../fixtures/records.ts";
+import { adminOf } from "./admin.ts";
 import { reviewOf } from "./insights.ts";
 import { moneyOf } from "./money.ts";
 import { proxyRefusal } from "./proxy.ts";
@@ -185,6 +186,39 @@ describe("the fake service's admin area", () => {
     await api.linkTesterIssue(added.tester.id, { number: 12 });
     await expect(api.tester(added.tester.id)).resolves.toMatchObject({ tester: { issue_numbers: [12], feedback: [{ body: "Lovely week view." }] } });
     await expect(api.addTester({ email: admin.user.email, cohort: "Beta", platforms: [], invited_on: "2026-03-01", started_on: null })).rejects.toMatchObject({ status: 409 });
+  });
+
+  it("keeps the recordings speech recognition is checked against, and tells the operations alerts since a time", async () => {
+    const now = Date.parse("2026-03-05T15:30:00Z");
+    stack = createServiceStack({ now: () => now });
+    const { api, service } = stack;
+    const admin = service.account();
+    admin.me = { ...admin.me, is_admin: true };
+    const wave = { blob: new Blob([new Uint8Array(640)], { type: "audio/wav" }), mime: "audio/wav" };
+    const made = await api.uploadEvalClip({ id: v7(7), name: "Kitchen", language: "en", expected_text: "Tea with Dad" }, wave);
+    expect(made).toMatchObject({ created: true, clip: { id: v7(7), name: "Kitchen", size: 640, content_type: "audio/wav", uploaded_by: admin.user.email } });
+    // Sent again (a retried upload): the same clip, not a second one.
+    await expect(api.uploadEvalClip({ id: v7(7), name: "Kitchen" }, wave)).resolves.toMatchObject({ created: false, clip: made.clip });
+    await expect(api.evalClips()).resolves.toEqual({ clips: [made.clip] });
+    await api.deleteEvalClip(v7(7));
+    await expect(api.evalClips()).resolves.toEqual({ clips: [] });
+    await expect(api.deleteEvalClip(v7(7))).rejects.toMatchObject({ status: 404 });
+
+    const alert = (hoursAgo: number, resolved: boolean) => ({
+      id: v7(100 + hoursAgo),
+      at: new Date(now - hoursAgo * 3_600_000).toISOString(),
+      level: "warning" as const,
+      title: `${hoursAgo} hours ago`,
+      detail: null,
+      resolved_at: resolved ? new Date(now).toISOString() : null,
+    });
+    adminOf(admin).alerts = [alert(30, true), alert(2, false), alert(10, true)];
+    await expect(api.opsAlerts()).resolves.toMatchObject({ alerts: [{ title: "2 hours ago" }, { title: "10 hours ago" }], open: 1 });
+    await expect(api.opsAlerts({ since: new Date(now - 48 * 3_600_000).toISOString() })).resolves.toMatchObject({ alerts: [{}, {}, { title: "30 hours ago" }] });
+
+    admin.me = { ...admin.me, is_admin: false };
+    await expect(api.evalClips()).rejects.toMatchObject({ status: 403, code: "forbidden" });
+    await expect(api.opsAlerts()).rejects.toMatchObject({ status: 403, code: "forbidden" });
   });
 });
 

@@ -20,6 +20,7 @@ import { journalHandlers } from "./journal.ts";
 import { meetingHandlers } from "./meetings.ts";
 import { momentHandlers } from "./moments.ts";
 import { moneyHandlers } from "./money.ts";
+import { pageHandlers } from "./pages.ts";
 import { nudgeHandlers } from "./nudges.ts";
 import { planHandlers } from "./plans.ts";
 import { rhythmHandlers } from "./rhythm.ts";
@@ -145,6 +146,7 @@ const defaultHandlers: Partial<Record<ApiMethodName, Handler>> = {
   ...insightHandlers,
   ...moneyHandlers,
   ...adminHandlers,
+  ...pageHandlers,
 };
 
 /** Hooks the HTTP server installs: messages for the account's live sockets. */

@@ -1,5 +1,6 @@
 // The demo account is an admin and keeps the testers of a private beta: itself, the new account (invited, not yet
-// started) and two others, with a call, a note, linked issues and some feedback.
+// started) and two others, with a call, a note, linked issues and some feedback; a few recordings to check speech
+// recognition against, and the day's operations alerts (one still open).
 import { adminOf, type AdminStore } from "../admin.ts";
 import { NEW_EMAIL, type Seed } from "./index.ts";
 
@@ -59,4 +60,25 @@ export const seedAdmin: Seed = (account, context) => {
   ]) {
     store.testers.set(row.id.toLowerCase(), { ...row, feedback_count: row.feedback.length });
   }
+  const clip = (n: number, offset: number, name: string, language: string, expected: string, size: number) => ({
+    id: context.uuid(133, n),
+    name,
+    language,
+    expected_text: expected,
+    content_type: "audio/wav",
+    size,
+    uploaded_at: context.at(offset, "16:00"),
+    uploaded_by: account.user.email,
+  });
+  for (const row of [
+    clip(1, -9, "Noisy office, project name", "en", "Two hours on the spring launch deck with Priya", 412_000),
+    clip(2, -5, "Hindi and English mixed", "hi", "Lunch with Arjun, phir gym", 286_000),
+  ])
+    store.clips.set(row.id.toLowerCase(), row);
+  const earlier = (hours: number) => new Date(context.now - hours * 3_600_000).toISOString();
+  store.alerts = [
+    { id: context.uuid(134, 1), at: earlier(20), level: "warning", title: "Transcription queue above 2 minutes", detail: "Peaked at 3 m 40 s; cleared after a worker restart.", resolved_at: earlier(19) },
+    { id: context.uuid(134, 2), at: earlier(6), level: "info", title: "Desktop 1.1.1 rolled out to every tester", detail: null, resolved_at: earlier(6) },
+    { id: context.uuid(134, 3), at: earlier(2), level: "warning", title: "Upload rejections at 1.4% (usually under 0.5%)", detail: "Mostly in_future: clocks running ahead on two Windows PCs.", resolved_at: null },
+  ];
 };

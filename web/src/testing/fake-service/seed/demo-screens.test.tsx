@@ -29,6 +29,9 @@ describe("the demo account's screens", () => {
     ["/areas/insights?view=week", ["Meetings took 34% of your work time", "Create Garden beds", "Hours per project"]],
     // Tom, with the dinner he still owes for.
     [`/people/${seedContext(NOW, "UTC").uuid(3, 2)}`, ["Tom owes you ₹1,400", "Design crew sync"]],
+    // Priya, with the week's time together and what it was on; the Work area's page, with its week and projects.
+    [`/people/${seedContext(NOW, "UTC").uuid(3, 1)}`, ["Today together30 m", "This week2 h 00 m", "Usually onSpring launch"]],
+    [`/page/area/${seedContext(NOW, "UTC").uuid(1, 1)}`, ["Time in it", "This week", "Onboarding redesign", "Launch copy"]],
     ["/admin", ["Accounts", "Stretches a day"]],
     ["/admin/testers", ["Ravi Kumar", "Feedback: 2", "Never seen"]],
     ["/journal", ["Decided the copy goes out in two rounds", "Garden beds are in"]],

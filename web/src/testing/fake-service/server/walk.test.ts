@@ -77,7 +77,7 @@ const REFUSES: Partial<Record<ApiMethodName, { status: number; why: string; only
   signInWithGoogle: { status: 401, why: "the stand-in cannot check a Google identity token" },
   settle: { status: 409, why: "an account that owes and is owed nothing has nothing to settle", only: "empty" },
   ...Object.fromEntries(
-    (["adminSections", "adminSection", "testers", "addTester", "tester", "updateTester", "removeTester", "addTesterNote", "updateTesterNote", "removeTesterNote", "linkTesterIssue", "unlinkTesterIssue"] as const).map(
+    (["adminSections", "adminSection", "testers", "addTester", "tester", "updateTester", "removeTester", "addTesterNote", "updateTesterNote", "removeTesterNote", "linkTesterIssue", "unlinkTesterIssue", "opsAlerts", "evalClips", "uploadEvalClip", "deleteEvalClip"] as const).map(
       (name) => [name, { status: 403, why: "the admin area answers admins only", only: "empty" as const }],
     ),
   ),
@@ -100,9 +100,11 @@ function recordId(account: AccountState, path: string): string | undefined {
     ["/v1/tags/", () => catalogue("tags")],
     ["/v1/groups/", () => catalogue("groups")],
     ["/v1/places/", () => catalogue("places")],
+    ["/v1/pages/:kind/", () => catalogue("people")],
     ["/v1/meetings/", () => first((account.areas.get("meetings") as { byId: Map<string, unknown> } | undefined)?.byId)],
     ["/v1/money/settlements/", () => first(moneyOf(account).settlements)],
     ["/v1/admin/testers/", () => first(adminOf(account).testers)],
+    ["/v1/admin/eval-clips/", () => first(adminOf(account).clips)],
   ];
   return byPrefix.find(([prefix]) => path.startsWith(prefix))?.[1]();
 }
@@ -327,7 +329,7 @@ describe("every method of the API table against the stand-in", () => {
   });
 
   it("finds the demo account's own records behind the methods that name one", () => {
-    const named = ["meeting", "settle", "unsettle", "adminSection", "tester", "addTesterNote", "linkTesterIssue", "patchBlock", "updatePlanItem", "updateProject", "updatePerson", "updateGroup", "updatePlace"] as const;
+    const named = ["meeting", "settle", "unsettle", "adminSection", "tester", "addTesterNote", "linkTesterIssue", "patchBlock", "updatePlanItem", "updateProject", "updatePerson", "updateGroup", "updatePlace", "page", "deleteEvalClip"] as const;
     expect(named.filter((name) => outcomes.get("demo")!.get(name)?.kind !== "answered")).toEqual([]);
   });
 });
