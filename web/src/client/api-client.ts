@@ -1,8 +1,9 @@
 // The service client: every screen reaches the service's HTTP API through the one object createApiClient makes.
 // Its methods are the API table's; this file holds what they share (the transport, the session with one renewal
 // after a 401, the reading of answers) and the few calls that do more than send (sign-in, sign-out, revocations).
-import { makeMethods, type Call, type SharedPieces } from "./api/methods.ts";
-import { API_METHODS, type ApiMethods } from "./api/table.ts";
+import { AREA_METHOD_NAMES, pageAreas } from "./api/areas.ts";
+import { makeLazyMethods, type Call, type SharedPieces } from "./api/methods.ts";
+import type { ApiMethods } from "./api/table.ts";
 import { CLIENT_LIMITS } from "./constants.ts";
 import { RequestValidationError, SignedOutError } from "./errors.ts";
 import { readAnswer, queryString, type ConflictRecords } from "./http.ts";
@@ -106,7 +107,7 @@ export function createApiClient(options: ApiClientOptions): ApiClient {
     read: (response, answers) => readAnswer(response, answers, clock.now(), conflictRecords),
   };
 
-  const methods = makeMethods(API_METHODS, shared);
+  const methods = makeLazyMethods(AREA_METHOD_NAMES, pageAreas, shared) as unknown as ApiMethods;
 
   /** A verified sign-in becomes the session, dated from when its request started. */
   const adopting =

@@ -1,4 +1,4 @@
-import { afterAll } from "vitest";
+import { afterAll, beforeAll } from "vitest";
 import { installRenderHook } from "./render-count.ts";
 
 // Before React loads: lets a test see which components each commit rendered.
@@ -10,6 +10,15 @@ installRenderHook();
 // jsdom lays nothing out, so there is nothing to scroll; its own scrollTo only reports that it is missing, once per
 // navigation the router restores, and that line would drown a real warning.
 if (typeof window !== "undefined") window.scrollTo = () => {};
+
+// A page loads each area of the API table when one of its methods is first called; a screen test holds the whole
+// table from the start (the in-process service loads it anyway), so no answer waits on a module load outside act().
+if (typeof window !== "undefined") {
+  beforeAll(async () => {
+    const [{ holdAreas }, { API_AREAS }] = await Promise.all([import("../client/api/areas.ts"), import("../client/api/table.ts")]);
+    holdAreas(API_AREAS);
+  });
+}
 
 // A screen's lazy module, a failed request or a late act() warning may still log after a file's last test; letting
 // it out before the file ends keeps that line from reaching the runner while the file's worker closes, which fails

@@ -4,7 +4,7 @@ import type { z } from "zod";
 import { audioForm, type RecordedAudio } from "../forms.ts";
 import { checkRequest, queryString } from "../http.ts";
 import { logFlagHeaders, withoutFlagHeaders } from "../schemas/logs.ts";
-import type { Answers, MethodSpec, MethodsOf, NudgeOptions, OpOptions } from "./define.ts";
+import type { Answers, MethodSpec, MethodTable, NudgeOptions, OpOptions } from "./define.ts";
 import { fillPath } from "./params.ts";
 
 /** One request as a method hands it to the client's send. */
@@ -78,20 +78,70 @@ export function buildCall(spec: MethodSpec, args: readonly unknown[]): Call {
   return call;
 }
 
-/** The functions of one table of methods. */
-export function makeMethods<T extends Record<string, MethodSpec<never, unknown>>>(table: T, shared: SharedPieces): MethodsOf<T> {
-  const methods: Record<string, (...args: unknown[]) => Promise<unknown>> = {};
-  for (const [name, spec] of Object.entries(table) as [string, MethodSpec][]) {
-    methods[name] = async (...args: unknown[]) => {
-      const { answers, ...request } = buildCall(spec, args);
-      const response = await shared.send(request);
-      if (spec.options.raw) {
-        if (response.status === 200) return response;
-        throw await shared.read(response, {}).catch((error: unknown) => error);
-      }
-      const value = await shared.read(response, answers);
-      return spec.options.created ? { ...(value as object), created: response.status === 201 } : value;
-    };
+/** Sends one method's request and reads its answer. */
+async function callMethod(spec: MethodSpec, args: readonly unknown[], shared: SharedPieces): Promise<unknown> {
+  const { answers, ...request } = buildCall(spec, args);
+  const response = await shared.send(request);
+  if (spec.options.raw) {
+    if (response.status === 200) return response;
+    throw await shared.read(response, {}).catch((error: unknown) => error);
   }
-  return methods as MethodsOf<T>;
+  const value = await shared.read(response, answers);
+  return spec.options.created ? { ...(value as object), created: response.status === 201 } : value;
+}
+
+/** Where the lazy methods find an area's descriptions: at once when they are at hand, else by loading them. */
+export interface AreaSource<Area extends string> {
+  held(area: Area): MethodTable | undefined;
+  load(area: Area): Promise<MethodTable>;
+}
+
+/** Loads each area once and keeps it; a load that fails is tried again by the next call. */
+export function areaSource<Area extends string>(
+  loaders: Readonly<Record<Area, () => Promise<MethodTable>>>,
+): AreaSource<Area> & { hold(area: Area, table: MethodTable): void } {
+  const held = new Map<Area, MethodTable>();
+  const loading = new Map<Area, Promise<MethodTable>>();
+  return {
+    held: (area) => held.get(area),
+    hold: (area, table) => void held.set(area, table),
+    load(area) {
+      let load = loading.get(area);
+      if (!load) {
+        load = loaders[area]().then((table) => {
+          held.set(area, table);
+          return table;
+        });
+        loading.set(area, load);
+        load.catch(() => loading.delete(area));
+      }
+      return load;
+    },
+  };
+}
+
+/**
+ * The functions of the methods named by area. An area's descriptions (and the schemas they check with) are loaded
+ * when one of its methods is first called; once at hand, a call builds and sends its request at once.
+ */
+export function makeLazyMethods<Area extends string>(
+  names: Readonly<Record<Area, readonly string[]>>,
+  areas: AreaSource<Area>,
+  shared: SharedPieces,
+): Record<string, (...args: unknown[]) => Promise<unknown>> {
+  const call = (area: Area, name: string, table: MethodTable, args: unknown[]) => {
+    const spec = table[name] as MethodSpec | undefined;
+    if (!spec) return Promise.reject(new Error(`the ${area} methods have no ${name}`));
+    return callMethod(spec, args, shared);
+  };
+  const methods: Record<string, (...args: unknown[]) => Promise<unknown>> = {};
+  for (const area of Object.keys(names) as Area[]) {
+    for (const name of names[area]) {
+      methods[name] = (...args: unknown[]) => {
+        const table = areas.held(area);
+        return table ? call(area, name, table, args) : areas.load(area).then((loaded) => call(area, name, loaded, args));
+      };
+    }
+  }
+  return methods;
 }
