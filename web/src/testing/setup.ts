@@ -17,7 +17,8 @@ if (typeof window !== "undefined") {
   beforeAll(async () => {
     const [{ holdAreas }, { API_AREAS }] = await Promise.all([import("../client/api/areas.ts"), import("../client/api/table.ts")]);
     holdAreas(API_AREAS);
-  });
+    // Loading the whole table is a cold import on a loaded machine: the limit is a hang guard.
+  }, 60_000);
 }
 
 // A screen's lazy module, a failed request or a late act() warning may still log after a file's last test; letting

@@ -15,7 +15,7 @@ beforeAll(async () => {
   registerBuildScreens();
   // The screen's code is loaded once here, so its lazy route resolves inside the render's act and not after it.
   await loadScreen("ask");
-});
+}, 30_000);
 
 let stack: CoreStack | null = null;
 let root: Root | null = null;

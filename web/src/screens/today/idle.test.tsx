@@ -23,7 +23,7 @@ beforeAll(async () => {
   await loadScreen("timeline");
   // The router scrolls to the top on arrival; the test's document has nothing to scroll.
   window.scrollTo = () => {};
-});
+}, 30_000);
 
 let hidden = false;
 afterEach(() => {
