@@ -191,7 +191,7 @@ describe("the Log button", { timeout: 30_000 }, () => {
       await waitFor(() => expect(stack!.host.callsOf("voice_start")).toHaveLength(1));
       expect(dialog()?.textContent).toContain("Listening");
     } else {
-      await waitFor(() => expect(dialog()?.querySelector('[aria-label="Type a log"]')).not.toBeNull());
+      await waitFor(() => expect(dialog()?.querySelector('[aria-label="Type a log"]')).toBeTruthy());
       expect(stack!.host.callsOf("voice_start")).toEqual([]);
     }
   });
@@ -200,7 +200,7 @@ describe("the Log button", { timeout: 30_000 }, () => {
     await mount("/plans", { before: (made) => void made.host.answer("voice_permission", "granted").fail("voice_start", "no_microphone") });
     await waitFor(() => expect(logButton()?.getAttribute("aria-label")).toBe("Log"));
     await act(async () => logButton()!.click());
-    await waitFor(() => expect(dialog()?.querySelector('[aria-label="Type a log"]')).not.toBeNull());
+    await waitFor(() => expect(dialog()?.querySelector('[aria-label="Type a log"]')).toBeTruthy());
     expect(text()).toContain("No microphone here. Type instead.");
     expect(logButton()!.getAttribute("aria-label")).toBe("Type a log");
   });

@@ -23,3 +23,12 @@ export async function until<T>(check: () => T | Promise<T>, timeoutMs = 10_000):
     });
   }
 }
+
+/** Resolves with what `find` finds once it finds something (neither null nor undefined): an element still to show. */
+export function untilFound<T>(find: () => T | null | undefined, timeoutMs = 10_000): Promise<T> {
+  return until(() => {
+    const found = find();
+    if (found === null || found === undefined) throw new Error(`Nothing found yet by ${find.toString()}`);
+    return found;
+  }, timeoutMs);
+}

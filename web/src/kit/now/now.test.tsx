@@ -8,7 +8,7 @@ import { at, block, v7 } from "../../testing/fixtures/records.ts";
 import { NowOpenerContext } from "../contexts.ts";
 import { useNowActions } from "../../services/now.ts";
 import { CountdownBridge, NowBar } from "./now-bar.tsx";
-import { until } from "../../testing/until.ts";
+import { until, untilFound } from "../../testing/until.ts";
 
 afterEach(() => {
   unmountWithCore();
@@ -59,7 +59,7 @@ describe("the now bar", () => {
 
   it("shows a running countdown as a pill that flips to the time so far", async () => {
     const stack = await mount("10:20", [block({ id: v7(1), start_at: at("10:00"), end_at: at("10:20"), target_end_at: at("10:30") })]);
-    const pill = await until(() => document.querySelector<HTMLButtonElement>(".timer-pill")!);
+    const pill = await untilFound(() => document.querySelector<HTMLButtonElement>(".timer-pill"));
     expect(pill.textContent).toContain("10:00 left");
     expect(pill.getAttribute("aria-label")).toBe("10 minutes left. Tap to see time so far");
     await act(async () => pill.click());

@@ -13,7 +13,7 @@ import type { CoreStack } from "../../testing/core-stack.ts";
 import { at, block, moment, person, switches, v7, voiceLog } from "../../testing/fixtures/records.ts";
 import { mountWithCore, typeInto, unmountWithCore } from "../../testing/mounted.tsx";
 import { QuestionDock } from "./dock.tsx";
-import { until } from "../../testing/until.ts";
+import { until, untilFound } from "../../testing/until.ts";
 
 afterEach(() => {
   unmountWithCore();
@@ -73,7 +73,7 @@ describe("the question dock", () => {
 
   it("answers a gap as a block edit: with an operation id, undone by a quiet delete", async () => {
     const stack = await mount([block({ id: v7(1), type: "untracked", title: "Figma", start_at: at("09:00"), end_at: at("09:30"), locked_fields: ["end_at"], change_seq: "0" })]);
-    await act(async () => (await until(() => button("Keep as focus")!)).click());
+    await act(async () => (await untilFound(() => button("Keep as focus"))).click());
     await until(() => expect(toasts(stack)[0]).toMatch(/is now focus\./));
     expect(stack.service.requestsOf("patchBlock")[0]!.opId).toBeTruthy();
     await until(() => expect(button("Keep as focus")).toBeUndefined());
@@ -91,7 +91,7 @@ describe("the question dock", () => {
   ] as const)("answers a gap %s", async (_name, refusal, said, cardStays) => {
     const gapBlock = block({ id: v7(1), type: "untracked", title: null, start_at: at("09:00"), end_at: at("09:30"), locked_fields: ["end_at"] });
     const stack = await mount([gapBlock], [], ({ service }) => void service.answer("patchBlock", refusal, refusal, refusal));
-    await act(async () => (await until(() => button("Keep as focus")!)).click());
+    await act(async () => (await untilFound(() => button("Keep as focus"))).click());
     await until(() => expect(toasts(stack)).toContain(said));
     expect(toasts(stack).some((entry) => entry.includes("is now focus"))).toBe(false);
     await until(() => expect(button("Keep as focus") !== undefined).toBe(cardStays));
@@ -116,7 +116,7 @@ describe("the question dock", () => {
     ["does not when the first answer lets the permission offer in", true, /is now focus\.$/, true],
   ])("%s", async (_name, offers, said, offered) => {
     const stack = await mount([block({ id: v7(1), type: "untracked", title: null, start_at: at("09:00"), end_at: at("09:30"), locked_fields: ["end_at"] })], [], () => {}, { offers });
-    await act(async () => (await until(() => button("Keep as focus")!)).click());
+    await act(async () => (await untilFound(() => button("Keep as focus"))).click());
     await until(() => expect(toasts(stack)[0]).toMatch(said));
     await until(() => expect(text().includes("Start QUV with your computer?")).toBe(offered));
   });
@@ -137,7 +137,7 @@ describe("the question dock", () => {
     );
     await until(() => expect(text()).toContain("Laptop showed YouTube during Report."));
     await act(async () => button("Something else")!.click());
-    const choice = await until(() => [...document.querySelectorAll<HTMLButtonElement>(".what-sheet__choice")].find((entry) => entry.textContent?.includes("Design review"))!);
+    const choice = await untilFound(() => [...document.querySelectorAll<HTMLButtonElement>(".what-sheet__choice")].find((entry) => entry.textContent?.includes("Design review")));
     expect([...document.querySelectorAll(".what-sheet__choice")].map((entry) => entry.textContent)).toEqual(["Design review"]);
     await act(async () => choice.click());
     await until(() => expect(stack.service.requestsOf("createBlock")).toHaveLength(1));
@@ -159,7 +159,7 @@ describe("the question dock", () => {
     const stack = await mount([], [voiceLog({ id: v7(601), status: "needs_retry", error: "transcription_failed" })], ({ service }) => {
       service.answer("retryVoiceLog", { status: 409, json: { error: "cannot_retry", message: "no" } });
     });
-    await act(async () => (await until(() => button("Try again")!)).click());
+    await act(async () => (await untilFound(() => button("Try again"))).click());
     await until(() => expect(button("Try again")).toBeUndefined());
     expect(button("Type it")).toBeDefined();
     expect(stack.service.requestsOf("retryVoiceLog")).toHaveLength(1);
@@ -230,7 +230,7 @@ describe("the call card", () => {
     });
     await until(() => expect(text()).toContain("Who was it with, and what about?"));
     await act(async () => button("Someone else")!.click());
-    const field = await until(() => document.querySelector<HTMLInputElement>('input[aria-label="Find or add a name"]')!);
+    const field = await untilFound(() => document.querySelector<HTMLInputElement>('input[aria-label="Find or add a name"]'));
     expect(text()).toMatch(/[AP]M\. Android tells QUV a call happened, not who\./);
     await typeInto(field, "ravi");
     expect(button("Add “ravi”")!.disabled).toBe(true);
@@ -250,7 +250,7 @@ describe("the call card", () => {
       made.service.answer("likelyPeople", { json: { people: [] } });
       made.service.answer("answerCall", { status: 503, json: { error: "unavailable", message: "down" } });
     });
-    await act(async () => (await until(() => button("Skip")!)).click());
+    await act(async () => (await untilFound(() => button("Skip"))).click());
     await until(() => expect(toasts(stack)).toContain("That didn't save. Check your connection and try again."));
     await act(async () => button("Type")!.click());
     await typeInto(document.querySelector<HTMLInputElement>('input[aria-label="What was the call about?"]')!, "the venue for Saturday");
@@ -280,12 +280,12 @@ describe("the group and count cards", () => {
       suggested(made);
       made.service.on("dismissGroupSuggestion", () => ({ status: 204 }));
     });
-    await act(async () => (await until(() => button("No, thanks")!)).click());
+    await act(async () => (await untilFound(() => button("No, thanks"))).click());
     await until(() => expect(button("No, thanks")).toBeUndefined());
     await act(async () => pressToast(stack, /^QUV won’t suggest them again\./, "Undo"));
     await until(() => expect(button("No, thanks")).toBeDefined());
     await act(async () => button("No, thanks")!.click());
-    const toast = await until(() => stack.core.toasts.getState().toasts.find((entry) => entry.text.startsWith("QUV won’t suggest"))!);
+    const toast = await untilFound(() => stack.core.toasts.getState().toasts.find((entry) => entry.text.startsWith("QUV won’t suggest")));
     expect(stack.service.requestsOf("dismissGroupSuggestion")).toHaveLength(0);
     await act(async () => stack.core.toasts.dismiss(toast.id));
     await until(() => expect(bodyOf(stack, "dismissGroupSuggestion")).toEqual([{ key: `${ASHA},${RAVI}` }]));
@@ -323,7 +323,7 @@ describe("answering in other ways", () => {
     const stack = await mount([block({ id: v7(1), type: "untracked", title: null, start_at: at("09:00"), end_at: at("09:30"), locked_fields: ["end_at"] })], [], ({ service }) => {
       service.answer("likely", { json: { part: "type", items: [{ id: "project", why: "", count: 3, guess: true }, { id: "youtube", why: "", count: 2, guess: true }] } });
     });
-    await act(async () => (await until(() => button("YouTube")!)).click());
+    await act(async () => (await untilFound(() => button("YouTube"))).click());
     expect(button("Something else")).toBeUndefined();
     expect(stack.service.requestsOf("likely")[0]!.query).toMatchObject({ part: "type", at: at("09:00") });
     await until(() => expect(bodyOf(stack, "patchBlock")).toEqual([expect.objectContaining({ changes: { title: "YouTube", type: "personal", project_id: null } })]));
@@ -334,7 +334,7 @@ describe("answering in other ways", () => {
     const stack = await mount([], [voiceLog({ id: v7(601), status: "needs_answer", question: "Which project?", choices: ["Launch", "Hiring"] })], () => {}, { platform: { recorder } });
     // jsdom's forms cannot carry audio; what the logs service is asked to send is what counts here.
     const sendVoice = vi.spyOn(stack.core.logs, "sendVoice").mockResolvedValue({ kind: "queued" });
-    await act(async () => (await until(() => button("Say or type it")!)).click());
+    await act(async () => (await untilFound(() => button("Say or type it"))).click());
     const mic = () => document.querySelector<HTMLButtonElement>("button.mic")!;
     expect(mic().getAttribute("aria-label")).toBe("Answer by voice");
     await act(async () => mic().click());

@@ -332,7 +332,7 @@ describe("the search over the user's words", { timeout: 30_000 }, () => {
     // The found result opens on its day: the stretch it was said in, and the words themselves to open.
     await act(async () => document.querySelector<HTMLButtonElement>(".insights-search__results button")!.click());
     const day = () => document.querySelector<HTMLElement>('.search-day[aria-label="Mon 2 Mar"]');
-    await waitFor(() => expect(day()?.querySelector(".search-day__block--tied")).not.toBeNull());
+    await waitFor(() => expect(day()?.querySelector(".search-day__block--tied")).toBeTruthy());
     expect(day()!.textContent).toContain("Found at 2:30 PM, during Standup");
     expect(day()!.querySelector(".search-day__block--tied")!.getAttribute("aria-label")).toBe("Standup, 2:15 PM to 2:45 PM, when you said it");
     expect(button("Results for “coffee”", day()!)).toBeDefined();

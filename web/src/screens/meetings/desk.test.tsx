@@ -208,7 +208,7 @@ describe("the meetings desk", { timeout: 30_000 }, () => {
           marks: [{ id: v7(901), kind: "decision", line_id: v7(801), at: ist("2026-03-03", "11:50") }],
         }),
     });
-    await waitFor(() => expect(section("Your notes and marks")?.querySelector("li")).not.toBeNull());
+    await waitFor(() => expect(section("Your notes and marks")?.querySelector("li")).toBeTruthy());
     const item = section("Your notes and marks")!.querySelector("li")!;
     expect(item.textContent).toContain("Decision");
     expect(item.textContent).toContain("We ship tomorrow");

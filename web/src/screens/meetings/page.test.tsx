@@ -9,7 +9,7 @@ import { button, closeMeetings, section, showMeetings, text, waitFor } from "../
 import { typeInto } from "../../testing/mounted.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { pictureOf, readScreen, stripOf } from "./shared-screen.tsx";
-import { until } from "../../testing/until.ts";
+import { untilFound } from "../../testing/until.ts";
 
 beforeAll(async () => {
   registerBuildScreens();
@@ -158,7 +158,7 @@ describe("the meeting page", { timeout: 30_000 }, () => {
 
   it("keeps the note when it is left, and sends nothing when it did not change", async () => {
     await show({ transcript, note: "first" });
-    const field = await until(() => document.querySelector('textarea[aria-label="Your note"]') as HTMLTextAreaElement, 10_000);
+    const field = await untilFound(() => document.querySelector<HTMLTextAreaElement>('textarea[aria-label="Your note"]'), 10_000);
     await act(async () => {
       field.focus();
       field.blur();

@@ -12,7 +12,7 @@ import { registerBuildScreens } from "../../testing/screens.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
 import { planHandlers } from "../../testing/fake-service/plans.ts";
 import { aheadKind, aheadToday, barPlacement, compactRange, trackOf } from "./track.ts";
-import { until as waitFor } from "../../testing/until.ts";
+import { untilFound, until as waitFor } from "../../testing/until.ts";
 
 // The screen's module is loaded before the first test, so no test pays for it under a busy machine.
 beforeAll(async () => {
@@ -182,7 +182,7 @@ describe("the plan drafting sheet", { timeout: 30_000 }, () => {
       service.on("planLeftovers", () => ({ json: { day: "2026-03-02", items: [] } }));
       service.on("savePlan", planHandlers.savePlan!);
     });
-    const action = await waitFor(() => [...document.querySelectorAll("button")].find((button) => button.textContent === "Plan something")!);
+    const action = await untilFound(() => [...document.querySelectorAll("button")].find((button) => button.textContent === "Plan something"));
     await act(async () => action.click());
     await waitFor(() => expect(text()).toContain("Add what you plan to do. QUV finds a time for each."));
     const save = () => [...document.querySelectorAll("button")].find((button) => button.textContent === "Save plan") as HTMLButtonElement;
