@@ -147,7 +147,8 @@ describe("sign-out", () => {
     expect(host.listenerCount("live://message")).toBe(0);
     expect(core.timeline.getState().rows.blocks.size).toBe(0);
     expect(core.queryClient.getQueryCache().getAll()).toEqual([]);
-    expect(await core.changes.cursor()).toBe("0");
+    // The cursor is forgotten once a pull still running has ended.
+    await vi.waitFor(async () => expect(await core.changes.cursor()).toBe("0"));
     await vi.waitFor(() => expect(core.sync.getState().queuedEdits).toBe(0));
     waiting.flush();
     expect(removals).toEqual([]);

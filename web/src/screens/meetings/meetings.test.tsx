@@ -73,7 +73,7 @@ describe("the meetings list", { timeout: 30_000 }, () => {
       },
     }));
     await waitFor(() => expect(section("Captured")?.querySelector("[role=alert]")?.textContent).toBe("Couldn’t load your meetings.Try again"));
-    await waitFor(() => expect(section("Coming up")?.querySelector("[role=alert]")).not.toBeNull());
+    await waitFor(() => expect(section("Coming up")?.querySelector("[role=alert]")).toBeTruthy());
     expect(text()).not.toContain("Nothing else on your calendar");
     expect(text()).not.toContain("No meetings yet.");
     await act(async () => button("Try again", section("Captured")!)!.click());
@@ -89,9 +89,11 @@ describe("the meetings list", { timeout: 30_000 }, () => {
       { on: false },
     );
     await waitFor(() => expect(text()).toContain("Meeting capture is off"));
-    expect(text()).toContain("From your calendar.");
+    // The list and the calendar answer apart from the capture settings; once the meeting with an action is in, its
+    // action still has no section.
+    await waitFor(() => expect(section("Captured")?.textContent).toContain("Weekly sync"));
+    await waitFor(() => expect(text()).toContain("From your calendar."));
     expect(section("Action items to check")).toBeNull();
-    expect(section("Captured")?.textContent).toContain("Weekly sync");
   });
 
   it("narrows to one person's meetings and their action items, folded to three", async () => {

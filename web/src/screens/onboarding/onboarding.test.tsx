@@ -86,6 +86,8 @@ describe("sign-in with a mailed code", { timeout: 30_000 }, () => {
     expect(verifications()).toEqual(["000000"]);
     await act(async () => codeField().form!.requestSubmit());
     await waitFor(() => expect(verifications()).toEqual(["000000", "000000"]));
+    // A code typed while the last one is still being checked waits for Enter; this one comes after the answer.
+    await waitFor(() => expect([...document.querySelectorAll('[role="status"]')].map((status) => status.textContent)).not.toContain("Signing in…"));
     await type(codeField(), "000001");
     await waitFor(() => expect(verifications()).toEqual(["000000", "000000", "000001"]));
   });

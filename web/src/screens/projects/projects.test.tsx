@@ -69,7 +69,7 @@ describe("the projects screens", { timeout: 30_000 }, () => {
   it("in the editor, keeps a name typed again with spaces without a call, and offers a merge for another person's name", async () => {
     const stack = await show(`/you/projects?person=${uuid(21)}`, [project({ id: uuid(10), name: "Pitch deck" })]);
     stack.service.on("people", () => ({ json: { people: [person({ id: uuid(21), name: "Nils" }), person({ id: uuid(22), name: "Asha Rao" })] } }));
-    await stack.core.queryClient.refetchQueries({ queryKey: ["catalog", "people"] });
+    await act(async () => stack.core.queryClient.refetchQueries({ queryKey: ["catalog", "people"] }));
     const rename = () => [...document.querySelectorAll<HTMLButtonElement>("button")].find((button) => button.getAttribute("aria-label") === "Nils. Rename");
     await waitFor(() => expect(rename()).toBeDefined());
     const enter = async () => {

@@ -11,7 +11,7 @@ import { useAppCore } from "../../core/context.tsx";
 import { ToastRegion } from "../../kit/toast-region.tsx";
 import { HelpSection } from "./help-sections.tsx";
 import { deviceActivity } from "./account-sections.tsx";
-import { until as waitFor } from "../../testing/until.ts";
+import { untilFound, until as waitFor } from "../../testing/until.ts";
 
 beforeAll(() => registerBuildScreens());
 
@@ -283,12 +283,14 @@ describe("the account's sections", () => {
     await waitFor(() => expect(buttonNamed("Delete account…")).toBeTruthy());
     await act(async () => buttonNamed("Delete account…")!.click());
     await act(async () => buttonNamed("Email me a code")!.click());
-    const field = await waitFor(() => document.querySelector('input[aria-label="6-digit code"]') as HTMLInputElement);
+    const field = await untilFound(() => document.querySelector<HTMLInputElement>('input[aria-label="6-digit code"]'));
     expect(buttonNamed("Delete everything")!.disabled).toBe(true);
     await typeInto(field, "12 34 56");
     expect([field.value, buttonNamed("Delete everything")!.disabled]).toEqual(["123456", false]);
     await act(async () => buttonNamed("Delete everything")!.click());
     await waitFor(() => expect(stack.service.requestsOf("confirmAccountDeletion").map((request) => request.body)).toEqual([{ code: "123456" }]));
+    // The deletion signs this computer out; the test ends once it has, so the sign-out cannot reach the next test.
+    await waitFor(() => expect(stack.core.api.session.state).toBe("signed_out"));
   });
 });
 
@@ -533,7 +535,7 @@ describe("people on QUV", () => {
       await waitFor(() => expect(switchNamed("Let people find me")?.getAttribute("aria-checked")).toBe("true"));
       await act(async () => switchNamed("Let people find me")!.click());
       await waitFor(() => expect(text()).toContain("Nothing is lost. Check the connection, then try again."));
-      expect(switchNamed("Let people find me")!.getAttribute("aria-checked")).toBe("true");
+      await waitFor(() => expect(switchNamed("Let people find me")?.getAttribute("aria-checked")).toBe("true"));
       expect(stack.service.requestsOf("updateConnectMe").map((request) => request.body)).toEqual([{ find_me: false }]);
     },
   );

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Block } from "../../client/schemas/timeline.ts";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
 import { installInsights, type InsightsFake } from "../../testing/fake-service/insights.ts";
@@ -25,7 +25,6 @@ const insight = (id: string, extra: Record<string, unknown> = {}) =>
   readInsight({ id, kind: "meeting_share", status: "open", facts: null, sure: { hits: 1, of: 2, unit: "weeks" }, evidence: [], ...extra }) as Insight;
 const toasts = () => stack.core.toasts.getState().toasts.map((toast) => [toast.tone, toast.text, toast.actions.map((action) => action.label)]);
 const undoLast = () => stack.core.toasts.getState().toasts.at(-1)!.actions[0]!.onSelect();
-const settle = () => new Promise((resolve) => setTimeout(resolve, 20));
 
 describe("insight actions", () => {
   it("two quick presses of Not now send one answer, and both callers learn whether it was theirs", async () => {
@@ -63,9 +62,8 @@ describe("insight actions", () => {
     // Thursday 5 March is tomorrow from Wednesday 4 March, whatever the runtime's zone (both sit mid-day in UTC).
     expect(toasts()[0]![1]).toMatch(/^Set: “Wrap up”, tomorrow at /);
     undoLast();
-    await settle();
+    await vi.waitFor(() => expect(toasts().at(-1)).toEqual(["info", "Undone.", []]));
     expect(stack.core.timeline.getState().rows.plans.get(v7(201))?.deleted_at).not.toBeNull();
-    expect(toasts().at(-1)).toEqual(["info", "Undone.", []]);
   });
 
   it("undoing a made area that something else uses says it is archived", async () => {
@@ -76,8 +74,7 @@ describe("insight actions", () => {
     expect(await actions.createArea(proposal, names)).toBe(true);
     expect(toasts()[0]![1]).toBe("Made Garden. Its 2 stretches moved in.");
     undoLast();
-    await settle();
-    expect(toasts().at(-1)![1]).toBe("Undone. Garden is archived rather than deleted: something else uses it now.");
+    await vi.waitFor(() => expect(toasts().at(-1)![1]).toBe("Undone. Garden is archived rather than deleted: something else uses it now."));
   });
 
   it.each([
