@@ -9,7 +9,7 @@ import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
-import { DEMO_EMAIL } from "../src/testing/fake-service/seed/index.ts";
+import { DEMO_EMAIL, NEW_EMAIL } from "../src/testing/fake-service/seed/index.ts";
 import { frame, overlaps, pageChecks, type Frame, type Offender } from "./checks.ts";
 import { collectErrors, launchChromium, preparePageIn, servePage, shotsDir as shots, visit, type Scenario } from "./harness.ts";
 import { bindStandIn, startStandIn, type DeskSession, type StandIn } from "./stand-in.ts";
@@ -190,6 +190,8 @@ const KNOWN_DEFECTS: KnownDefect[] = [
   { route: "settings-rules", check: "content", what: "no rules in the demo account" },
   // Screens.
   { route: "timeline", check: "marksCross", what: "the now line's time lies over the next hour's mark in the last minutes before the hour", sometimes: true },
+  // The small windows.
+  ...["quick-log", "quick-log-typing", "tray", "capture"].map((route) => ({ route, check: "headings", what: "no h1: the window is named only by its aria-label" })),
 ];
 
 const looks = ["next", "classic"] as const;
@@ -211,71 +213,121 @@ async function open(view: View) {
   await page.locator('[data-screen="today"]').first().waitFor();
 }
 
+/** Waits for the motion that ends (a sheet sliding in); what runs on for good (a listening meter) is left running. */
+const motionDone = (at: Page) =>
+  at.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity)
+        .map((animation) => animation.finished.catch(() => {})),
+    ),
+  );
+
+/** Moves the main window to an address as the desktop does. */
+const navigate = (at: Page, address: string) =>
+  at.evaluate((to) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path: to }), address);
+
 const busy = '[aria-busy="true"], .skeleton, .pv-skeleton';
 /** A screen's whole "nothing yet" state: the kit's empty state, or a screen's own (its class ends in "-empty"). */
 const firstRun = '.empty, [class$="-empty"], [class*="-empty "]';
 
+/** One thing a screen waits for on its way in, named for the report when it never comes. */
+type Step = { step: string; until: () => Promise<unknown> };
+
 /**
- * Moves to a route and waits for its content: its answers in, no skeleton or busy region, the motion done. `here`:
- * the view opened at this route, so nothing changes on the way.
+ * Waits for a screen's steps, then for its answers (those of the stand-in's session, when there is one), no skeleton or busy region and the motion done; says what never
+ * came. A failure state is a fault here: the service answered everything.
  */
-async function show(route: Route, address: string, here: boolean): Promise<Offender[]> {
+async function settle(at: Page, session: DeskSession | null, element: string, steps: Step[]): Promise<Offender[]> {
+  const missing: Offender[] = [];
+  let step = "its answers";
+  try {
+    for (const next of steps) {
+      step = next.step;
+      await next.until();
+    }
+    step = "its answers";
+    await session?.settled();
+    step = "no busy region";
+    await at.waitForFunction((selector) => document.querySelectorAll(selector).length === 0, busy, { timeout: 5_000, polling: 50 });
+  } catch (error) {
+    const left = await at.evaluate((selector) => Array.from(document.querySelectorAll(selector)).map((found) => found.outerHTML.slice(0, 100)), busy);
+    missing.push({ element, detail: `waiting for ${step}: ${left.length > 0 ? `still busy: ${left.join(" | ")}` : (error as Error).message.split("\n")[0]!}` });
+  }
+  await motionDone(at);
+  const failed = await at.locator('button:text-is("Try again"):visible').count();
+  if (failed > 0) missing.push({ element, detail: `${failed} failure state(s) with "Try again"` });
+  return missing;
+}
+
+/**
+ * Moves to a route and waits for its content. `here`: the view opened at this route, so nothing changes on the way.
+ * `lived`: the account has lived in a week, so a first-run state is a fault too.
+ */
+async function show(at: Page, session: DeskSession, route: Route, address: string, here: boolean, lived = true): Promise<Offender[]> {
   // The window's history lives in the page, so the address is not in location: a route has come when a new title,
   // other words than before or a sheet show.
-  const before = await page.evaluate(() => {
+  const before = await at.evaluate(() => {
     for (const heading of Array.from(document.querySelectorAll("h1"))) heading.setAttribute("data-shown-before", "");
     return (document.querySelector("#main") ?? document.body).textContent ?? "";
   });
-  await page.evaluate((to) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path: to }), address);
-  const missing: Offender[] = [];
-  let step = "the route";
-  try {
-    if (!here) {
-      await page.waitForFunction(
-        (text) =>
-          document.querySelector('h1:not([data-shown-before]), [role="dialog"]') !== null ||
-          ((document.querySelector("#main") ?? document.body).textContent ?? "") !== text,
-        before,
-        { timeout: 5_000, polling: 50 },
-      );
-    }
-    step = "a title";
-    await page.locator("h1").first().waitFor({ state: "attached", timeout: 5_000 });
-    step = route.content ?? "its answers";
-    if (route.content) await page.locator(route.content).first().waitFor({ timeout: 5_000 });
-    await desk.settled();
-    step = "no busy region";
-    await page.waitForFunction((selector) => document.querySelectorAll(selector).length === 0, busy, { timeout: 5_000, polling: 50 });
-  } catch (error) {
-    const left = await page.evaluate((selector) => Array.from(document.querySelectorAll(selector)).map((element) => element.outerHTML.slice(0, 100)), busy);
-    missing.push({ element: address, detail: `waiting for ${step}: ${left.length > 0 ? `still busy: ${left.join(" | ")}` : (error as Error).message.split("\n")[0]!}` });
+  await navigate(at, address);
+  const changed = () =>
+    at.waitForFunction(
+      (text) =>
+        document.querySelector('h1:not([data-shown-before]), [role="dialog"]') !== null ||
+        ((document.querySelector("#main") ?? document.body).textContent ?? "") !== text,
+      before,
+      { timeout: 5_000, polling: 50 },
+    );
+  const content = route.content;
+  const missing = await settle(at, session, address, [
+    ...(here ? [] : [{ step: "the route", until: changed }]),
+    { step: "a title", until: () => at.locator("h1").first().waitFor({ state: "attached", timeout: 5_000 }) },
+    ...(content ? [{ step: content, until: () => at.locator(content).first().waitFor({ timeout: 5_000 }) }] : []),
+  ]);
+  if (lived) {
+    const empty = await at.locator(firstRun).filter({ visible: true }).allTextContents();
+    if (empty.length > 0) missing.push({ element: address, detail: `first-run state: ${empty.map((text) => text.slice(0, 60)).join(" | ")}` });
   }
-  await page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => {}))));
-  // A failure state in place of content: the service answered, so nothing should have failed.
-  const failed = await page.locator('button:text-is("Try again"):visible').count();
-  if (failed > 0) missing.push({ element: address, detail: `${failed} failure state(s) with "Try again"` });
-  // A first-run state where the demo account has lived in a week.
-  const empty = await page.locator(firstRun).filter({ visible: true }).allTextContents();
-  if (empty.length > 0) missing.push({ element: address, detail: `first-run state: ${empty.map((text) => text.slice(0, 60)).join(" | ")}` });
   return missing;
 }
 
 const nonEmpty = (found: Record<string, Offender[]>) => Object.fromEntries(Object.entries(found).filter(([, offenders]) => offenders.length > 0));
 
+/**
+ * Sorts what the checks found on each route into the known defects and the problems. Clean: no problem, and no known
+ * defect of a route walked here (at its width) that no longer fails.
+ */
+function defectLedger() {
+  const problems: Record<string, Record<string, Offender[]>> = {};
+  const seen = new Set<KnownDefect>();
+  const walked: { route: string; width: number }[] = [];
+  const applies = (defect: KnownDefect, route: string, width: number) => defect.route === route && (defect.width === undefined || defect.width === width);
+  return {
+    note(route: string, found: Record<string, Offender[]>, width: number) {
+      walked.push({ route, width });
+      for (const [check, offenders] of Object.entries(nonEmpty(found))) {
+        const defect = KNOWN_DEFECTS.find((entry) => entry.check === check && applies(entry, route, width));
+        if (defect) seen.add(defect);
+        else (problems[route] ??= {})[check] = offenders;
+      }
+    },
+    expectClean() {
+      expect(problems).toEqual({});
+      const mended = KNOWN_DEFECTS.filter((defect) => !defect.sometimes && !seen.has(defect) && walked.some(({ route, width }) => applies(defect, route, width)));
+      expect(mended.map((defect) => `${defect.route} ${defect.check}: no longer fails, take it out of the known defects`)).toEqual([]);
+    },
+  };
+}
+
 describe.each(views)("every route at $width px, $look look, $scheme", (view) => {
   it("shows real content, passes the page-wide checks, keeps the day's marks apart, and shares one frame", { timeout: 600_000 }, async () => {
     errors = [];
-    const problems: Record<string, Record<string, Offender[] | string[]>> = {};
     const frames: Record<string, Frame> = {};
-    const known = KNOWN_DEFECTS.filter((defect) => defect.width === undefined || defect.width === view.width);
-    const seen = new Set<KnownDefect>();
-    const note = (name: string, found: Record<string, Offender[]>) => {
-      for (const [check, offenders] of Object.entries(nonEmpty(found))) {
-        const defect = known.find((entry) => entry.route === name && entry.check === check);
-        if (defect) seen.add(defect);
-        else (problems[name] ??= {})[check] = offenders;
-      }
-    };
+    const ledger = defectLedger();
+    const note = (name: string, found: Record<string, Offender[]>) => ledger.note(name, found, view.width);
     await open(view);
     for (const route of routes) {
       const address = route.path(ids);
@@ -283,7 +335,7 @@ describe.each(views)("every route at $width px, $look look, $scheme", (view) => 
         note(route.name, { path: [{ element: route.name, detail: "the demo account has nothing for this route to show" }] });
         continue;
       }
-      const found: Record<string, Offender[]> = { content: await show(route, address, route === routes[0]) };
+      const found: Record<string, Offender[]> = { content: await show(page, desk, route, address, route === routes[0]) };
       await page.screenshot({ path: path.join(shots, `${route.name}-${view.width}-${view.look}-${view.scheme}.png`) });
       Object.assign(found, await pageChecks(page));
       // What the page printed since the last route (the first also takes the view's load).
@@ -312,9 +364,127 @@ describe.each(views)("every route at $width px, $look look, $scheme", (view) => 
       if (found.gutterLeft !== home.gutterLeft) off.push({ element: "content", detail: `starts at ${found.gutterLeft}; Today's at ${home.gutterLeft}` });
       note(name, { frame: off });
     }
-    expect(problems).toEqual({});
-    const mended = known.filter((defect) => !defect.sometimes && !seen.has(defect));
-    expect(mended.map((defect) => `${defect.route} ${defect.check}: no longer fails, take it out of the known defects`)).toEqual([]);
+    ledger.expectClean();
+  });
+});
+
+/** The small windows, each at the size it fits itself to, on the demo account: what shows that it has come. */
+const smallWindows: { name: string; label: string; content: string; then?: (page: Page) => Promise<void> }[] = [
+  { name: "quick-log", label: "quick-log", content: '[data-screen="quick-log"] .quick-log__meter' },
+  {
+    name: "quick-log-typing",
+    label: "quick-log",
+    content: '[data-screen="quick-log"] .quick-log__meter',
+    // Tab types instead: what runs now and the quick phrases show.
+    then: async (at) => {
+      await at.keyboard.press("Tab");
+      await at.getByRole("group", { name: "Quick phrases" }).waitFor({ timeout: 5_000 });
+    },
+  },
+  { name: "tray", label: "tray", content: '[data-screen="tray"] .tray__recent' },
+  { name: "capture", label: "capture", content: '[data-screen="capture"] h1, [data-screen="capture"] p' },
+];
+
+/** The routes of the empty account's first run: each shows its own "nothing yet" state, never a failure. */
+const firstRunRoutes = ["/today", "/areas", "/people", "/meetings", "/journal", "/projects"];
+
+/** The main window's steps before the shell: reached from a fresh boot by what a user does. */
+const signInSteps: { name: string; scenario: Scenario; reach: (page: Page) => Promise<void> }[] = [
+  {
+    name: "sign-in",
+    scenario: { label: "main", service: { signedOut: true } },
+    reach: (at) => at.getByRole("heading", { name: "Your day, kept for you" }).waitFor(),
+  },
+  {
+    name: "sign-in-code",
+    scenario: { label: "main", service: { signedOut: true } },
+    reach: async (at) => {
+      await at.getByRole("button", { name: "Use an email code instead" }).click();
+      await at.getByLabel("Email").fill(DEMO_EMAIL);
+      await at.getByRole("button", { name: "Send code" }).click();
+      await at.getByLabel("6-digit code").waitFor();
+    },
+  },
+  {
+    name: "consent",
+    scenario: { label: "main", service: { consentNeeded: true } },
+    reach: (at) => at.getByRole("button", { name: "Agree and continue" }).waitFor(),
+  },
+];
+
+describe.each(looks.flatMap((look) => schemes.map((scheme) => ({ look, scheme }))))("the small windows and the way in, $look look, $scheme", ({ look, scheme }) => {
+  let fresh: { context: BrowserContext; desk: DeskSession; page: Page } | undefined;
+  const freshErrors: string[] = [];
+  beforeAll(async () => {
+    // The empty account in a context of its own: the stand-in's binding holds one session per context.
+    const context = await browser.newContext();
+    const empty = await bindStandIn(context, service, NEW_EMAIL);
+    const at = await preparePageIn(context, server.url, inject("fakeHostScript"));
+    collectErrors(at, () => freshErrors);
+    fresh = { context, desk: empty, page: at };
+  }, 60_000);
+  afterAll(async () => {
+    await fresh?.context.close();
+  });
+  const stores = { "ui-prefs.json": { "quv.prefs.look": look, "quv.prefs.theme": look === "next" ? (scheme === "dark" ? "night" : "afternoon") : scheme } };
+  const standIn = (session: DeskSession) => ({ baseUrl: session.baseUrl, userId: session.userId, deviceId: session.deviceId });
+
+  it("each small window, at its own size, shows the demo account's content and passes the page-wide checks", { timeout: 300_000 }, async () => {
+    const ledger = defectLedger();
+    for (const { name, label, content, then } of smallWindows) {
+      errors = [];
+      await page.setViewportSize({ width: 1280, height: 800 });
+      await visit(page, server.url, { scenario: { label, visible: true, standIn: standIn(desk), stores }, colorScheme: scheme });
+      const missing = await settle(page, desk, name, [
+        { step: content, until: () => page.locator(content).first().waitFor({ timeout: 5_000 }) },
+        ...(then ? [{ step: "what it shows next", until: () => then(page) }] : []),
+      ]);
+      const found: Record<string, Offender[]> = { content: missing };
+      // The window is as large as the page asked the desktop for; the page is looked at in a window of that size.
+      const size = await page.evaluate(() => (window as unknown as { __QUV_FAKE__: { size: { width: number; height: number } | null } }).__QUV_FAKE__.size);
+      if (size === null) missing.push({ element: name, detail: "the window never asked for its size" });
+      else await page.setViewportSize(size);
+      await motionDone(page);
+      await page.screenshot({ path: path.join(shots, `${name}-${size?.width ?? 0}-${look}-${scheme}.png`) });
+      Object.assign(found, await pageChecks(page));
+      found.consoleErrors = errors.splice(0).map((text) => ({ element: name, detail: text }));
+      ledger.note(name, found, size?.width ?? 0);
+    }
+    ledger.expectClean();
+  });
+
+  it.each(widths)("the sign-in steps and the empty account's first run at %i px pass the page-wide checks", { timeout: 300_000 }, async (width) => {
+    const ledger = defectLedger();
+    for (const step of signInSteps) {
+      errors = [];
+      await page.setViewportSize({ width, height: 800 });
+      await visit(page, server.url, { scenario: { ...step.scenario, stores }, colorScheme: scheme });
+      const found: Record<string, Offender[]> = { content: await settle(page, null, step.name, [{ step: step.name, until: () => step.reach(page) }]) };
+      await page.screenshot({ path: path.join(shots, `${step.name}-${width}-${look}-${scheme}.png`) });
+      Object.assign(found, await pageChecks(page));
+      found.consoleErrors = errors.splice(0).map((text) => ({ element: step.name, detail: text }));
+      ledger.note(step.name, found, width);
+    }
+    // The empty account signed in: each screen says there is nothing yet, in its own words.
+    const { page: at, desk: empty } = fresh!;
+    freshErrors.length = 0;
+    await at.setViewportSize({ width, height: 800 });
+    await visit(at, server.url, { scenario: { label: "main", standIn: standIn(empty), stores }, colorScheme: scheme, path: "/" });
+    // A new account is asked for its consent first (once: the stand-in keeps the answer for the later views).
+    const today = at.locator('[data-screen="today"]');
+    const agree = at.getByRole("button", { name: "Agree and continue" });
+    await today.or(agree).first().waitFor();
+    if (await agree.isVisible()) await agree.click();
+    await today.first().waitFor();
+    for (const [index, route] of firstRunRoutes.entries()) {
+      const name = `first-run${route.replaceAll("/", "-")}`;
+      const found: Record<string, Offender[]> = { content: await show(at, empty, { name, path: () => route }, route, index === 0, false) };
+      await at.screenshot({ path: path.join(shots, `${name}-${width}-${look}-${scheme}.png`) });
+      Object.assign(found, await pageChecks(at));
+      found.consoleErrors = freshErrors.splice(0).map((text) => ({ element: route, detail: text }));
+      ledger.note(name, found, width);
+    }
+    ledger.expectClean();
   });
 });
 
