@@ -45,6 +45,8 @@ export function QuickLogScreen() {
   /** A recording the service could not take, waiting in the logs service for "Try again". */
   const [keptId, setKeptId] = useState<string | null>(null);
   const [text, setText] = useState("");
+  /** Why the last typed send failed; the text stays for "Try again" until it is sent or changed. */
+  const [failure, setFailure] = useState<string | null>(null);
   const [heard, setHeard] = useState<string | null>(null);
   const [leaving, setLeaving] = useState(false);
   const [peak, setPeak] = useState(0);
@@ -109,10 +111,17 @@ export function QuickLogScreen() {
       if (!trimmed || sent) return;
       if (listening) await recorder.cancel();
       setHeard(trimmed);
+      setFailure(null);
       const result = await send(trimmed, noticeShown, link.current ?? undefined);
       if (result.kind === "sent") setLogId(result.log.id);
       else if (result.kind === "queued") close();
-      else setHeard(null);
+      else {
+        // Nothing is lost: what failed (a typed text or a quick phrase) waits in the field for "Try again".
+        setHeard(null);
+        setMode("type");
+        setText(trimmed);
+        setFailure(result.message);
+      }
     },
     [sent, listening, recorder, send, noticeShown, close],
   );
@@ -182,6 +191,7 @@ export function QuickLogScreen() {
           setText(event.key);
         } else {
           setText((value) => (value + event.key).slice(0, TYPED_LOG_MAX));
+          setFailure(null);
         }
         queueMicrotask(() => field.current?.focus());
       }
@@ -235,7 +245,10 @@ export function QuickLogScreen() {
               maxLength={TYPED_LOG_MAX}
               readOnly={sent}
               value={text}
-              onChange={(event) => setText(event.target.value)}
+              onChange={(event) => {
+                setText(event.target.value);
+                setFailure(null);
+              }}
               onKeyDown={(event) => {
                 if (event.key === "Enter" && !sent && !event.nativeEvent.isComposing) {
                   event.preventDefault();
@@ -273,9 +286,15 @@ export function QuickLogScreen() {
       <ConsentBlock />
 
       <footer className="quick-log__footer">
-        <p className="small" role="status" aria-live="polite">
-          {status}
-        </p>
+        {failure && !sent ? (
+          <p className="small quick-log__failure" role="alert">
+            {failure}
+          </p>
+        ) : (
+          <p className="small" role="status" aria-live="polite">
+            {status}
+          </p>
+        )}
         {!sent && (
           <p className="small muted quick-log__keys">
             <KeyChip>Tab</KeyChip> {mode === "voice" ? "type instead" : "talk instead"} <KeyChip>Esc</KeyChip> cancel
@@ -294,7 +313,7 @@ export function QuickLogScreen() {
         )}
         {mode === "type" && text.trim() && !sent && (
           <Button size="sm" variant="primary" onClick={() => void sendTyped(text)}>
-            Log it <KeyChip>Enter</KeyChip>
+            {failure ? "Try again" : "Log it"} <KeyChip>Enter</KeyChip>
           </Button>
         )}
       </footer>

@@ -93,6 +93,36 @@ describe("the quick-log box", () => {
     expect(hides()).toBe(0);
   });
 
+  it.each([
+    ["the service fails", { status: 503, json: { error: "unavailable", message: "Down for now." } }, "Something went wrong. Try again."],
+    ["too many requests", { status: 429, json: { error: "rate_limited", message: "Slow down." }, headers: { "retry-after": "30" } }, "Too many tries. Wait a moment."],
+    ["the computer is offline", { drop: true }, "You're offline. Try again when you're back."],
+  ])("when %s, says so, keeps the text, and Try again sends it once more", async (_, failure, line) => {
+    const { service } = await open({ platform: { recorder: undefined } });
+    service.answer("createTypedLog", failure as never);
+    await until(() => expect(field()).not.toBeNull());
+    await type("lunch");
+    await key("Enter", field()!);
+    await until(() => expect(document.querySelector('.quick-log [role="alert"]')?.textContent).toBe(line));
+    expect(field()!.value).toBe("lunch");
+    expect(hides()).toBe(0);
+    const retry = [...document.querySelectorAll(".quick-log__footer button")].find((button) => button.textContent?.startsWith("Try again")) as HTMLButtonElement;
+    await act(async () => retry.click());
+    await until(() => expect(status()).toBe("Logged"));
+    expect(service.requestsOf("createTypedLog")).toHaveLength(2);
+    expect(service.requestsOf("createTypedLog").map((request) => (request.body as { text: string }).text)).toEqual(["lunch", "lunch"]);
+  });
+
+  it("a quick phrase that fails waits in the field for Try again", async () => {
+    const { service } = await open({ platform: { recorder: undefined } });
+    service.answer("createTypedLog", { status: 503, json: { error: "unavailable", message: "Down for now." } });
+    await until(() => expect(document.querySelector('[aria-label="Quick phrases"]')).not.toBeNull());
+    const chip = [...document.querySelectorAll('[aria-label="Quick phrases"] button')].find((button) => button.textContent === "Break") as HTMLButtonElement;
+    await act(async () => chip.click());
+    await until(() => expect(field()?.value).toBe("taking a break"));
+    expect(document.querySelector('.quick-log [role="alert"]')).not.toBeNull();
+  });
+
   it("offers to continue what runs now, read from the now model: a log just sent counts before its block comes", async () => {
     const { core } = await open({ platform: { recorder: undefined } });
     await until(() => expect(document.querySelector('[aria-label="Quick phrases"]')).not.toBeNull());

@@ -101,7 +101,9 @@ describe("sending a log", () => {
 
   it.each([
     { how: "a daily limit", answer: { status: 429, json: { error: "daily_limit", message: "limit" } }, text: "That's today's limit of logs. It resets at midnight." },
-    { how: "a server fault", answer: { status: 503, json: { error: "unavailable", message: "down" } }, text: "You're offline. Try again when you're back." },
+    { how: "a server fault", answer: { status: 503, json: { error: "unavailable", message: "down" } }, text: "Something went wrong. Try again." },
+    { how: "too many requests", answer: { status: 429, json: { error: "rate_limited", message: "slow" } }, text: "Too many tries. Wait a moment." },
+    { how: "a dropped connection", answer: { drop: true }, text: "You're offline. Try again when you're back." },
     { how: "a refusal", answer: { status: 400, json: { error: "bad_request", message: "no" } }, text: "Something went wrong. Try again." },
   ])("without a log outbox $how fails with its text and stops following the log", async ({ answer, text }) => {
     const { core, service } = start();

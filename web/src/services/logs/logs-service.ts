@@ -1,6 +1,6 @@
 // The logs service: sends typed and spoken logs, follows each one until the service has understood it, and tells
 // the user what became of it in a toast whose actions undo, edit, answer, move or switch a counter on.
-import { ApiError, isRetryableError } from "../../client/errors.ts";
+import { ApiError, isRetryableError, NetworkError } from "../../client/errors.ts";
 import { uuidv7 } from "../../client/ids.ts";
 import { weatherView } from "../../client/data-sources.ts";
 import type { Me, Switches } from "../../client/schemas/account.ts";
@@ -50,7 +50,9 @@ export const ANSWER_NOT_TAKEN_TEXT = "QUV couldn't use that answer, so nothing w
 /** The text of a failed request to the service. */
 export function errorText(error: unknown): string {
   if (isDailyLimit(error)) return "That's today's limit of logs. It resets at midnight.";
-  if (isRetryableError(error)) return "You're offline. Try again when you're back.";
+  if (error instanceof ApiError && error.status === 429) return "Too many tries. Wait a moment.";
+  // A service that answered with a fault was reached: only a request that never got there is "offline".
+  if (error instanceof NetworkError && isRetryableError(error)) return "You're offline. Try again when you're back.";
   return "Something went wrong. Try again.";
 }
 
