@@ -9,6 +9,7 @@ import type { PlatformAdapter } from "../../host/adapter/types.ts";
 import { AskOnceDialog } from "../../kit/ask-once-dialog.tsx";
 import { Button } from "../../kit/button.tsx";
 import { KeyChips } from "../../kit/fields.tsx";
+import { Failed } from "../../kit/page-view.tsx";
 import { BlockGlyph, Icon, NavIcon } from "../../kit/icons.tsx";
 import { areaCategory, categoryTint } from "../../kit/tints.ts";
 import { ConsentBlock } from "../../kit/titles.tsx";
@@ -130,14 +131,19 @@ export function TrayScreen() {
         </Button>
       </div>
 
-      <p className="small tray__day">
-        Today so far {shortDuration(dayTotals(day.view.blocks, day.range.from, now).total)}
-        {next && ` · next: ${next.title} at ${clockTime(Date.parse(next.start_at), zone)}`}
-      </p>
+      {day.status === "error" ? (
+        // Only the day's part says it failed: Log and the list below do not need it.
+        <Failed text="Couldn’t load today’s blocks." retry={day.retry} />
+      ) : (
+        <p className="small tray__day">
+          Today so far {shortDuration(dayTotals(day.view.blocks, day.range.from, now).total)}
+          {next && ` · next: ${next.title} at ${clockTime(Date.parse(next.start_at), zone)}`}
+        </p>
+      )}
 
       <ConsentBlock />
 
-      {recent.length > 0 && (
+      {day.status !== "error" && recent.length > 0 && (
         <section className="tray__recent" aria-label="Last 3 blocks">
           <ul>
             {recent.map((block) => {

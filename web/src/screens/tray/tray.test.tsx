@@ -95,6 +95,26 @@ describe("the tray popup", () => {
     await until(() => expect(host.callsOf("window_show")[0]?.args).toEqual({ window: "main", path: `/today/blocks/${v7(2)}` }));
   });
 
+  it.each([
+    ["the service fails", { status: 503, json: { error: "unavailable", message: "Down for now." } }],
+    ["too many requests", { status: 429, json: { error: "rate_limited", message: "Slow down." }, headers: { "retry-after": "30" } }],
+    ["the computer is offline", { drop: true }],
+  ])("when %s, the day says it did not load, and Try again brings it", async (_, failure) => {
+    let down = true;
+    const report = block({ id: v7(1), title: "Quarterly report", start_at: at("09:00"), end_at: at("10:00") });
+    await open([], (service) => service.on("timeline", () => (down ? (failure as never) : { json: { blocks: [report], layers: [], cursor: "1" } })));
+    await until(() => expect(document.querySelector('.tray [role="alert"]')?.textContent).toBe("Couldn’t load today’s blocks.Try again"));
+    expect(text()).not.toContain("Today so far");
+    // The rest of the popup stays usable.
+    expect(button("Log").disabled).toBe(false);
+    expect(text()).toContain("Open QUV");
+    down = false;
+    await act(async () => button("Try again").click());
+    await until(() => expect(text()).toContain("Today so far 1 h 00 m"));
+    expect(document.querySelector('.tray [role="alert"]')).toBeNull();
+    expect(text()).toContain("Quarterly report");
+  });
+
   it("Quit QUV ends the program", async () => {
     const { host } = await open();
     await act(async () => button("Quit QUV").click());
