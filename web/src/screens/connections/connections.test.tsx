@@ -18,6 +18,8 @@ interface Fill {
   accounts?: Record<string, unknown>[];
   devices?: Record<string, unknown>[];
   suggestions?: Record<string, unknown>[];
+  /** While it answers true, the data connections fail as a service that is down. */
+  down?: () => boolean;
 }
 
 async function show(path: string, fill: Fill = {}, timers?: unknown) {
@@ -27,7 +29,9 @@ async function show(path: string, fill: Fill = {}, timers?: unknown) {
     setUp: ({ service }) => {
       const google = fill.google ?? [];
       const accounts = fill.accounts ?? [];
-      service.on("connections", () => ({ json: { connections: fill.data ?? [] } }));
+      service.on("connections", () =>
+        fill.down?.() ? { status: 503, json: { error: "unavailable", message: "Down for now." } } : { json: { connections: fill.data ?? [] } },
+      );
       service.on("integrations", () => ({ json: { connections: google } }));
       service.on("integrationAccounts", () => ({ json: { accounts } }));
       service.on("connectionSuggestions", () => ({ json: { suggestions: fill.suggestions ?? [] } }));
@@ -141,6 +145,26 @@ describe("the Google calendar sheet", () => {
     await press(button("Disconnect", dialog()!));
     await waitFor(() => expect(text()).toContain("Disconnected"));
     expect(dialog() !== null).toBe(stillOpen);
+  });
+});
+
+describe("connections that could not be checked", () => {
+  it.each([
+    ["the list", "/connections"],
+    ["an integration's page", "/connections/github"],
+  ])("%s says so with Try again, which checks them again", async (_, path) => {
+    let down = true;
+    const { service } = await show(path, { data: [{ kind: "github", state: "on", since: null, has_data: false }], down: () => down });
+    await waitFor(() => expect(rowNamed("GitHub")?.getAttribute("aria-label")).toMatch(/\. couldn’t check$/));
+    const failure = () => document.querySelector(".conn-failed");
+    expect(failure()?.textContent).toBe("Couldn’t check your connections.Try again");
+    expect(document.querySelectorAll(".conn-failed")).toHaveLength(1);
+    down = false;
+    const asked = service.requestsOf("connections").length;
+    await press(button("Try again", failure()!));
+    await waitFor(() => expect(rowNamed("GitHub")?.getAttribute("aria-label")).toMatch(/\. on$/));
+    expect(failure()).toBeNull();
+    expect(service.requestsOf("connections").length).toBeGreaterThan(asked);
   });
 });
 

@@ -7,7 +7,7 @@ import { Page } from "../../kit/page.tsx";
 import { entryOf, providerOf, type IntegrationId } from "../../services/connections/model.ts";
 import { useIntegrationAccounts } from "../../services/connections/use-connections.ts";
 import { useConnectionsScreen } from "./context.tsx";
-import { ConnectionTile, StatusMark, syncedOn } from "./parts.tsx";
+import { ConnectionFailed, ConnectionTile, StatusMark, syncedOn } from "./parts.tsx";
 import { LIST_COPY, PAGE_COPY, SHEET_COPY } from "./texts.ts";
 
 export function IntegrationPage({ id }: { id: IntegrationId }) {
@@ -39,6 +39,7 @@ export function IntegrationPage({ id }: { id: IntegrationId }) {
         <ConnectionTile id={id} large />
         {view && <StatusMark state={view.state} word={view.word} />}
       </div>
+      {state === "unknown" && <ConnectionFailed retry={model.refresh} />}
       <p>{entry.adds}</p>
       {needsSetup && (
         <p className="conn-note">

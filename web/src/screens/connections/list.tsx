@@ -10,7 +10,7 @@ import { useMeetingSettings, useMeetingsList } from "../../services/meetings/dat
 import { entryOf, isIntegration, MEETING_CAPTURE, sortConnections, suggestionLine, type ConnectionId, type ConnectionView, type Suggestion } from "../../services/connections/model.ts";
 import { useConnectionsScreen } from "./context.tsx";
 import { MoreSources } from "./more-sources.tsx";
-import { ConnectionTile, StatusMark } from "./parts.tsx";
+import { ConnectionFailed, ConnectionTile, StatusMark } from "./parts.tsx";
 import { ConnectionSheet } from "./sheet.tsx";
 import { LIST_COPY, WHY_COPY } from "./texts.ts";
 
@@ -131,8 +131,13 @@ export function ConnectionsList({ openId }: { openId: string | null }) {
   const section = (key: (typeof sections)[number]["key"]) => sections.find((entry) => entry.key === key);
   const meetingsSection = section("meetings");
 
+  // A list that could not be checked says so once, above the rows that read "Couldn’t check", with the way to ask
+  // again; an integration's page open beside it says so itself.
+  const failed = model.views.some((view) => view.state === "unknown") && !(openId !== null && isIntegration(openId));
+
   return (
     <div className="conn-list">
+      {failed && <ConnectionFailed retry={model.refresh} />}
       <Section title={LIST_COPY.sections.on}>
         {captureOn && captureRow}
         {rows(section("on")?.views ?? [])}
