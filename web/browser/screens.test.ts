@@ -77,7 +77,7 @@ async function demoIds(session: DeskSession): Promise<DemoIds> {
     list("/v1/groups", "groups"),
     list("/v1/tags", "tags"),
     list("/v1/meetings", "meetings"),
-    list("/v1/shared-groups", "groups").catch(() => []),
+    list("/v1/shared-groups", "shared_groups").catch(() => []),
   ]);
   const sections = ((await session.read("/v1/admin/sections").catch(() => ({ sections: [] }))) as { sections: Row[] }).sections;
   return {
@@ -183,11 +183,6 @@ interface KnownDefect {
  * table shrinks as screens and seeds are mended.
  */
 const KNOWN_DEFECTS: KnownDefect[] = [
-  // Seeds the demo account does not have yet.
-  { route: "plan-review", check: "path", what: "no voice logs in the demo account, so no plan to review" },
-  { route: "shared-group", check: "path", what: "no shared group in the demo account" },
-  { route: "people-requests", check: "content", what: "no connection requests in the demo account: \"Nothing waiting.\" (on the desk only once its pane has come in)", sometimes: true },
-  { route: "settings-rules", check: "content", what: "no rules in the demo account" },
   // Screens.
   { route: "timeline", check: "marksCross", what: "the now line's time lies over the next hour's mark in the last minutes before the hour", sometimes: true },
   // The small windows.

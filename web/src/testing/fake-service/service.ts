@@ -21,6 +21,7 @@ import { meetingHandlers } from "./meetings.ts";
 import { momentHandlers } from "./moments.ts";
 import { moneyHandlers } from "./money.ts";
 import { pageHandlers } from "./pages.ts";
+import { ruleHandlers } from "./rules.ts";
 import { nudgeHandlers } from "./nudges.ts";
 import { planHandlers } from "./plans.ts";
 import { rhythmHandlers } from "./rhythm.ts";
@@ -147,6 +148,7 @@ const defaultHandlers: Partial<Record<ApiMethodName, Handler>> = {
   ...moneyHandlers,
   ...adminHandlers,
   ...pageHandlers,
+  ...ruleHandlers,
 };
 
 /** Hooks the HTTP server installs: messages for the account's live sockets. */
