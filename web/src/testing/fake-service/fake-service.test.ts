@@ -2,7 +2,7 @@
 // nothing: these tests drive them through the real client and adapter.
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiError, NetworkError, ResponseValidationError } from "../../client/errors.ts";
-import { block, v7 } from "../fixtures/records.ts";
+import { block, layer, uuid, v7 } from "../fixtures/records.ts";
 import { adminOf } from "./admin.ts";
 import { reviewOf } from "./insights.ts";
 import { moneyOf } from "./money.ts";
@@ -219,6 +219,44 @@ describe("the fake service's admin area", () => {
     admin.me = { ...admin.me, is_admin: false };
     await expect(api.evalClips()).rejects.toMatchObject({ status: 403, code: "forbidden" });
     await expect(api.opsAlerts()).rejects.toMatchObject({ status: 403, code: "forbidden" });
+  });
+});
+
+describe("the fake service's rules", () => {
+  it("keeps the account's rules, and tells what one would change today, stretches and screen layers apart", async () => {
+    // Monday 2 March, 18:00 in the default account's zone (India): the fixtures' stretches are that day's.
+    stack = createServiceStack({ now: () => Date.parse("2026-03-02T12:30:00Z") });
+    const { api, service } = stack;
+    const account = service.account();
+    const put = (records: Map<string, unknown>, record: { id: string }) => records.set(record.id.toLowerCase(), record);
+    put(account.blocks, block({ id: v7(1), title: "Quarterly report" }));
+    put(account.blocks, block({ id: v7(2), start_at: "2026-03-02T10:00:00.000Z", end_at: "2026-03-02T11:00:00.000Z", title: "Design review", project_id: uuid(1201) }));
+    put(account.blocks, block({ id: v7(3), start_at: "2026-03-01T10:00:00.000Z", end_at: "2026-03-01T11:00:00.000Z", title: "Quarterly report, the day before" }));
+    put(account.layers, layer({ id: uuid(101), block_id: v7(1), app: "Figma", relation: "supporting" }));
+    put(account.layers, layer({ id: uuid(102), block_id: v7(2), app: "Firefox", domain: "www.youtube.com", relation: "neutral" }));
+
+    const project = { project_id: uuid(1202) };
+    await expect(api.testRule({ match: { keyword: "quarterly" }, effect: project })).resolves.toMatchObject({
+      blocks: [{ before: [{ id: v7(1), project_id: null }], after: [{ id: v7(1), project_id: uuid(1202) }] }],
+      layers: [],
+    });
+    await expect(api.testRule({ match: { app: "Figma" }, effect: project })).resolves.toMatchObject({ blocks: [{ before: [{ id: v7(1) }] }] });
+    // A relation labels screen layers, not stretches; a site matches its subdomains.
+    await expect(api.testRule({ match: { domain: "youtube.com" }, effect: { relation: "distracting" } })).resolves.toMatchObject({
+      blocks: [],
+      layers: [{ app: "Firefox", before: "neutral", after: "distracting" }],
+    });
+    // A stretch already on the project would not change.
+    await expect(api.testRule({ match: { project_id: uuid(1201) }, effect: { project_id: uuid(1201) } })).resolves.toMatchObject({ blocks: [] });
+
+    const made = await api.createRule({ match: { app: "Figma" }, effect: project });
+    expect(made.rule).toMatchObject({ origin: "manual", hit_count: 0, match: { app: "Figma" } });
+    await api.updateRule(made.rule.id, { match: { keyword: "design" } });
+    await expect(api.rules()).resolves.toMatchObject({ rules: [{ id: made.rule.id, match: { keyword: "design" } }] });
+    await expect(api.testStoredRule(made.rule.id)).resolves.toMatchObject({ blocks: [{ before: [{ id: v7(2) }] }] });
+    await api.deleteRule(made.rule.id);
+    await expect(api.rules()).resolves.toEqual({ rules: [] });
+    await expect(api.testStoredRule(made.rule.id)).rejects.toMatchObject({ status: 404 });
   });
 });
 

@@ -8,13 +8,13 @@ const MAX_PLANS = 3;
 
 export const seedVoiceLogs: Seed = (account, context) => {
   const day = context.day(-1);
+  const recordedAt = context.at(-1, "07:50");
   const items = [...account.planItems.values()]
-    .filter((item) => item.day === day && item.origin === "app" && item.type !== "meeting")
+    .filter((item) => item.day === day && item.origin === "app" && item.type !== "meeting" && item.start_at > recordedAt)
     .sort((a, b) => a.start_at.localeCompare(b.start_at))
     .slice(0, MAX_PLANS);
   if (items.length === 0) return;
   const id = context.v7(150, 1);
-  const recordedAt = context.at(-1, "07:50");
   const minutes = (item: PlanItem) => Math.round((Date.parse(item.end_at) - Date.parse(item.start_at)) / 60_000);
   logsOf(account).logs.set(id, {
     id,

@@ -12,6 +12,7 @@ import type { Session, SessionFactory, SignInAnswer } from "../../../client/sess
 import { adminOf } from "../admin.ts";
 import { emptyValue } from "../first-run.ts";
 import { moneyOf } from "../money.ts";
+import { rulesOf } from "../rules.ts";
 import { DEMO_CODE, NEW_CODE } from "../seed/index.ts";
 import type { AccountState } from "../state.ts";
 import { createStandIn, type StandIn } from "./stand-in.ts";
@@ -105,6 +106,7 @@ function recordId(account: AccountState, path: string): string | undefined {
     ["/v1/money/settlements/", () => first(moneyOf(account).settlements)],
     ["/v1/admin/testers/", () => first(adminOf(account).testers)],
     ["/v1/admin/eval-clips/", () => first(adminOf(account).clips)],
+    ["/v1/rules/", () => first(rulesOf(account))],
   ];
   return byPrefix.find(([prefix]) => path.startsWith(prefix))?.[1]();
 }
@@ -329,7 +331,7 @@ describe("every method of the API table against the stand-in", () => {
   });
 
   it("finds the demo account's own records behind the methods that name one", () => {
-    const named = ["meeting", "settle", "unsettle", "adminSection", "tester", "addTesterNote", "linkTesterIssue", "patchBlock", "updatePlanItem", "updateProject", "updatePerson", "updateGroup", "updatePlace", "page", "deleteEvalClip"] as const;
+    const named = ["meeting", "settle", "unsettle", "adminSection", "tester", "addTesterNote", "linkTesterIssue", "patchBlock", "updatePlanItem", "updateProject", "updatePerson", "updateGroup", "updatePlace", "page", "deleteEvalClip", "updateRule", "testStoredRule"] as const;
     expect(named.filter((name) => outcomes.get("demo")!.get(name)?.kind !== "answered")).toEqual([]);
   });
 });
