@@ -83,6 +83,7 @@ bench: $(STAMP) web $(STAND_IN)
 	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] || continue; \
 	  case "$$b" in *webview) xvfb-run -a dbus-run-session -- "$$b" ;; */bench_idle) bench/idle-desktop "$$b" ;; \
 	  *) "$$b" ;; esac; done; true
+	@cd web && QUV_WEB_BENCH=1 npx vitest run --project bench
 
 clean:
 	rm -rf build

@@ -73,6 +73,10 @@ export default defineConfig({
           hookTimeout: 60_000,
         },
       },
+      // The page's benchmarks in Chromium (browser/*.bench.ts), only when asked for: `make bench` sets QUV_WEB_BENCH.
+      ...(process.env.QUV_WEB_BENCH
+        ? [{ extends: true as const, test: { name: "bench", include: ["browser/**/*.bench.ts"], environment: "node", globalSetup: ["browser/setup.ts"], testTimeout: 600_000, hookTimeout: 60_000 } }]
+        : []),
     ],
   },
 });
