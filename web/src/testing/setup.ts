@@ -1,8 +1,14 @@
-import { afterAll, beforeAll } from "vitest";
+import { afterAll, beforeAll, vi } from "vitest";
 import { installRenderHook } from "./render-count.ts";
 
 // Before React loads: lets a test see which components each commit rendered.
 installRenderHook();
+
+// vi.waitFor gives up after one second unless told otherwise, which a loaded machine can spend on a single answer; its
+// limit only guards against a hang, so it is the shared wait helper's.
+const waitForWithin = vi.waitFor;
+vi.waitFor = ((callback: Parameters<typeof vi.waitFor>[0], options: Parameters<typeof vi.waitFor>[1] = {}) =>
+  waitForWithin(callback, typeof options === "number" ? options : { timeout: 10_000, ...options })) as typeof vi.waitFor;
 
 // Lets React's act() flush renders and effects in tests that use a DOM.
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
