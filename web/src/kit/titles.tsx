@@ -1,6 +1,6 @@
 // The screen title, and the consent notice and block that every logging surface shows while the account's consent is
 // needed.
-import type { ReactNode } from "react";
+import { memo, type ReactNode } from "react";
 import { openOutside } from "../core/open-outside.ts";
 import { useAppCore } from "../core/context.tsx";
 import { useConsent, useLogsAwaitingConsent, type ConsentNotice as Notice } from "../core/consent.ts";
@@ -55,7 +55,7 @@ export function ConsentNotice({ notice, id }: { notice: Pick<Notice, "text" | "t
 export const waitingText = (n: number) => (n === 1 ? "1 log is waiting for your OK." : `${n} logs are waiting for your OK.`);
 
 /** Nothing unless the account's consent is needed (and, with `onlyWhenWaiting`, logs wait for it). */
-export function ConsentBlock({ id, onlyWhenWaiting = false, className }: { id?: string; onlyWhenWaiting?: boolean; className?: string }) {
+export const ConsentBlock = memo(function ConsentBlock({ id, onlyWhenWaiting = false, className }: { id?: string; onlyWhenWaiting?: boolean; className?: string }) {
   const consent = useConsent();
   const waiting = useLogsAwaitingConsent();
   if (consent.state !== "needed" || (onlyWhenWaiting && waiting === 0)) return null;
@@ -72,4 +72,4 @@ export function ConsentBlock({ id, onlyWhenWaiting = false, className }: { id?: 
       )}
     </div>
   );
-}
+});

@@ -1,6 +1,6 @@
 // The notebook button of Today's heading: opens the journal sheet for its day, shows whether the day has a page, and
 // only explains for a day that has not come yet.
-import { useEffect, useRef, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 import { useAppCore } from "../../core/context.tsx";
 import { NOTICE_TOAST_MS } from "../../services/journal/controller.ts";
 import { useHelloRefresh, useJournalDay } from "../../services/journal/hooks.ts";
@@ -18,7 +18,7 @@ export function NotebookGlyph({ written = false, size = 20 }: { written?: boolea
   );
 }
 
-export function JournalButton({ day }: { day?: string }) {
+export const JournalButton = memo(function JournalButton({ day }: { day?: string }) {
   const core = useAppCore();
   const { today } = useJournalToday();
   const shownDay = day ?? today;
@@ -65,4 +65,4 @@ export function JournalButton({ day }: { day?: string }) {
       <JournalSheet day={shownDay} open={open} onOpenChange={setOpen} />
     </>
   );
-}
+});

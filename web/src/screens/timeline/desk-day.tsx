@@ -2,13 +2,14 @@
 // 6 AM to midnight, with the hours, a rule each half hour and the now line. The lanes and their pieces are the
 // timeline's own model; this grid only places them. A finished block in ink can be made longer or shorter from the
 // grip at its end. A piece opens its detail in the place Today gives it (its aside), with the timeline's sheets.
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { Block } from "../../client/schemas/timeline.ts";
 import { useAppCore } from "../../core/context.tsx";
 import type { MeetingAhead } from "../../core/day-data.ts";
 import { Button } from "../../kit/button.tsx";
 import { cx } from "../../kit/class-join.ts";
 import { areaTint } from "../../kit/log/rows.ts";
+import type { AreaLike } from "../../kit/tints.ts";
 import { SheetHostContext } from "../../kit/sheet.tsx";
 import { blockTitle } from "../../lib/labels.ts";
 import { useStore } from "../../lib/store.ts";
@@ -60,7 +61,7 @@ function typeWord(piece: Piece): string | null {
 }
 
 /** The handle at a block's end: dragging it moves the end in 5-minute steps; release saves it. */
-function EndGrip({ block, limit, onMove, onEnd }: { block: Block; limit: number; onMove(end: number | null): void; onEnd(end: number): void }) {
+function EndGrip({ block, limit, onMove, onEnd }: { block: Block; limit(): number; onMove(end: number | null): void; onEnd(end: number): void }) {
   const start = Date.parse(block.start_at);
   const end = Date.parse(block.end_at);
   const drag = useRef<{ y: number; end: number } | null>(null);
@@ -79,7 +80,7 @@ function EndGrip({ block, limit, onMove, onEnd }: { block: Block; limit: number;
       onPointerMove={(event) => {
         const state = drag.current;
         if (!state) return;
-        state.end = gripEnd(start, end, event.clientY - state.y, limit);
+        state.end = gripEnd(start, end, event.clientY - state.y, limit());
         onMove(state.end);
       }}
       onPointerUp={() => {
@@ -95,6 +96,91 @@ function EndGrip({ block, limit, onMove, onEnd }: { block: Block; limit: number;
     />
   );
 }
+
+/** What a piece asks of the day; one object for the day's life, so a piece that did not change is not drawn again. */
+interface PieceActions {
+  select(piece: Piece): void;
+  move(key: string, end: number | null): void;
+  end(block: Block, end: number): void;
+  /** The latest a block may end now. */
+  limit(): number;
+}
+
+interface DeskPieceProps {
+  piece: Piece;
+  lane: Lane["key"];
+  /** The model's window start and the day's start. */
+  from: number;
+  dayFrom: number;
+  area: AreaLike | null | undefined;
+  zone: string;
+  /** The end the grip is being dragged to, while this piece's grip is held. */
+  movingEnd: number | null;
+  selected: boolean;
+  actions: PieceActions;
+}
+
+/** The model is made again as the minutes go by; a piece whose fields are all the same draws the same. */
+function samePiece(a: Piece, b: Piece): boolean {
+  if (a === b) return true;
+  const keys = Object.keys(a) as (keyof Piece)[];
+  return keys.length === Object.keys(b).length && keys.every((key) => a[key] === b[key]);
+}
+
+const DeskPiece = memo(
+  function DeskPiece({ piece, lane, from, dayFrom, area, zone, movingEnd, selected, actions }: DeskPieceProps) {
+    const shown = movingEnd !== null ? { ...piece, e: (movingEnd - from) / MINUTE_MS } : piece;
+    const place = deskPlace(shown, from, dayFrom);
+    if (!place) return null;
+    const block = piece.block;
+    const grip = lane === "main" && piece.kind === "block" && piece.ink === "ink" && !piece.running && block !== undefined && !piece.plan;
+    const word = lane === "main" ? typeWord(piece) : null;
+    const meta = lane === "main" ? piece.flagMeta : piece.meta;
+    // Two lines (what, then how long) where they fit; else one line with both.
+    const twoLines = place.height >= DESK_DAY.TWO_LINES_PX;
+    return (
+      <li className={cx("tl-desk__item", place.size && `tl-desk__item--${place.size}`)} style={{ top: place.top, height: place.height }}>
+        <button
+          type="button"
+          className={pieceClass(piece, piece.group && `tl-desk__piece--${piece.group.fit}`, !twoLines && "tl-piece--one-line")}
+          style={areaTint(area)}
+          aria-label={piece.spoken}
+          aria-pressed={selected}
+          data-key={piece.key}
+          onClick={() => actions.select(piece)}
+        >
+          {place.size !== "tiny" && (
+            <span className="tl-piece__label">
+              <span className="tl-piece__line">
+                {lane === "main" && pieceGlyph(piece)}
+                {word && <span className="tl-desk__word xs muted">{word}</span>}
+                <span className="tl-piece__title">{piece.title}</span>
+                {!twoLines && meta && <span className="tl-desk__meta xs muted num">{meta}</span>}
+              </span>
+              {twoLines && meta && <span className="tl-piece__meta xs muted num">{meta}</span>}
+            </span>
+          )}
+        </button>
+        {grip && <EndGrip block={block} limit={actions.limit} onMove={(end) => actions.move(piece.key, end)} onEnd={(end) => actions.end(block, end)} />}
+        {grip && movingEnd !== null && (
+          <span className="tl-desk__tip xs" role="status">
+            Ends {clockTime(movingEnd, zone)} · {hoursDuration(movingEnd - Date.parse(block.start_at))}
+          </span>
+        )}
+      </li>
+    );
+  },
+  (before, after) =>
+    samePiece(before.piece, after.piece) &&
+    before.lane === after.lane &&
+    before.from === after.from &&
+    before.dayFrom === after.dayFrom &&
+    before.area === after.area &&
+    before.zone === after.zone &&
+    before.movingEnd === after.movingEnd &&
+    before.selected === after.selected &&
+    before.actions === after.actions,
+);
 
 export function DeskDay({ detailHost, onDetailChange }: DeskDayProps) {
   const core = useAppCore();
@@ -147,6 +233,19 @@ export function DeskDay({ detailHost, onDetailChange }: DeskDayProps) {
     void blockEdits(core).patch(block, { end_at: new Date(end).toISOString() }, { note: `${title} now ends ${clockTime(end, zone)}` });
   };
   const selectedKey = detail && detailOpen ? detailKey(detail) : null;
+  const latest = useRef({ select, endBlock, limit });
+  useLayoutEffect(() => {
+    latest.current = { select, endBlock, limit };
+  });
+  const actions = useMemo<PieceActions>(
+    () => ({
+      select: (piece) => latest.current.select(piece),
+      move: (key, end) => setMoving(end === null ? null : { key, end }),
+      end: (block, end) => latest.current.endBlock(block, end),
+      limit: () => latest.current.limit,
+    }),
+    [],
+  );
 
   if (data.status === "error") {
     return (
@@ -185,52 +284,20 @@ export function DeskDay({ detailHost, onDetailChange }: DeskDayProps) {
           {lanes.map(({ key, name, lane }) => (
             <ol key={key} className={cx("tl-desk__lane", `tl-desk__lane--${key}`)} aria-label={name}>
               {(lane?.pieces ?? []).map((piece) => {
-                const shown = moving?.key === piece.key ? { ...piece, e: (moving.end - model.from) / MINUTE_MS } : piece;
-                const place = deskPlace(shown, model.from, dayFrom);
-                if (!place) return null;
-                const block = piece.block;
-                const grip = key === "main" && piece.kind === "block" && piece.ink === "ink" && !piece.running && block !== undefined && !piece.plan;
-                const word = key === "main" ? typeWord(piece) : null;
-                const meta = key === "main" ? piece.flagMeta : piece.meta;
-                // Two lines (what, then how long) where they fit; else one line with both.
-                const twoLines = place.height >= DESK_DAY.TWO_LINES_PX;
+                const area = catalog.area(piece.area);
                 return (
-                  <li key={piece.key} className={cx("tl-desk__item", place.size && `tl-desk__item--${place.size}`)} style={{ top: place.top, height: place.height }}>
-                    <button
-                      type="button"
-                      className={pieceClass(piece, piece.group && `tl-desk__piece--${piece.group.fit}`, !twoLines && "tl-piece--one-line")}
-                      style={areaTint(catalog.area(piece.area))}
-                      aria-label={piece.spoken}
-                      aria-pressed={selectedKey === piece.key}
-                      data-key={piece.key}
-                      onClick={() => select(piece)}
-                    >
-                      {place.size !== "tiny" && (
-                        <span className="tl-piece__label">
-                          <span className="tl-piece__line">
-                            {key === "main" && pieceGlyph(piece)}
-                            {word && <span className="tl-desk__word xs muted">{word}</span>}
-                            <span className="tl-piece__title">{piece.title}</span>
-                            {!twoLines && meta && <span className="tl-desk__meta xs muted num">{meta}</span>}
-                          </span>
-                          {twoLines && meta && <span className="tl-piece__meta xs muted num">{meta}</span>}
-                        </span>
-                      )}
-                    </button>
-                    {grip && (
-                      <EndGrip
-                        block={block}
-                        limit={limit}
-                        onMove={(end) => setMoving(end === null ? null : { key: piece.key, end })}
-                        onEnd={(end) => endBlock(block, end)}
-                      />
-                    )}
-                    {grip && moving?.key === piece.key && (
-                      <span className="tl-desk__tip xs" role="status">
-                        Ends {clockTime(moving.end, zone)} · {hoursDuration(moving.end - Date.parse(block.start_at))}
-                      </span>
-                    )}
-                  </li>
+                  <DeskPiece
+                    key={piece.key}
+                    piece={piece}
+                    lane={key}
+                    from={model.from}
+                    dayFrom={dayFrom}
+                    area={area}
+                    zone={zone}
+                    movingEnd={moving?.key === piece.key ? moving.end : null}
+                    selected={selectedKey === piece.key}
+                    actions={actions}
+                  />
                 );
               })}
             </ol>

@@ -1,7 +1,7 @@
 // Today's data: the day, the now model, the questions and the closing flow as one object both layouts read, the
 // report that the day was seen, and the lines of words both layouts share.
 import { useNavigate } from "@tanstack/react-router";
-import { useEffect, useMemo } from "react";
+import { memo, useEffect, useMemo } from "react";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { useComingPlans, useDay, useMeetingsAhead } from "../../core/day-data.ts";
@@ -105,7 +105,7 @@ export function DayFailed({ data }: { data: TodayData }) {
   return <Failed text="Something went wrong. Try again." retry={data.day.retry} />;
 }
 
-export function SyncLine() {
+export const SyncLine = memo(function SyncLine() {
   const core = useAppCore();
   const line = useStore(core.sync, syncStatusLine);
   return line ? (
@@ -113,7 +113,7 @@ export function SyncLine() {
       {line.text}
     </p>
   ) : null;
-}
+});
 
 export function SoFarLine({ items, label }: { items: SoFarItem[]; label: string }) {
   if (items.length === 0) return <p className="today__sofar small">Nothing logged yet today.</p>;

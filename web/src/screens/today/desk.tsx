@@ -1,7 +1,7 @@
 // Today at 900 px and wider: the header with its day and week, the band of now and shape cards, the day or week,
 // and the aside.
 import { useNavigate } from "@tanstack/react-router";
-import { useEffect, useState } from "react";
+import { memo, useEffect, useState } from "react";
 import { weatherView } from "../../client/data-sources.ts";
 import { useAppCore } from "../../core/context.tsx";
 import { Button } from "../../kit/button.tsx";
@@ -35,7 +35,7 @@ function isTyping(target: EventTarget | null): boolean {
 const weatherIcons: Record<string, NavIconName> = { clear: "sun", hot: "sun", cloudy: "cloud", rain: "rain", fog: "fog" };
 
 /** The weather beside the date once the weather store has read it; nothing while it is off (as on the desktop). */
-function HeaderWeather() {
+const HeaderWeather = memo(function HeaderWeather() {
   const core = useAppCore();
   const weather = useStore(core.weather, (state) => (state.status === "ready" ? state.view : null));
   if (!weather) return null;
@@ -47,7 +47,7 @@ function HeaderWeather() {
       {view.short}
     </span>
   );
-}
+});
 
 /** The day's lanes, drawn by the timeline's module (loaded on first use). */
 const DeskDay = screen("timeline", "DeskDay");

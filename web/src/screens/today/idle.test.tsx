@@ -50,6 +50,9 @@ function Routed() {
 // Every component that shows seconds of what runs; nothing else may render as a second goes by.
 const SECONDS_LEAVES = new Set(["RunningClock", "NowClock", "TimerPill", "TimerBar"]);
 
+// What a minute going by leaves as it was on the desk: the day's finished pieces and grips, the heading's parts.
+const STILL_ON_THE_MINUTE = new Set(["DeskPiece", "EndGrip", "Glyph", "HeaderWeather", "SyncLine", "ConsentBlock"]);
+
 let stack: CoreStack | undefined;
 
 /** Waits until nothing is fetched and nothing renders while the clock stands still: answers that come late on a
@@ -125,6 +128,32 @@ describe("Today left alone", () => {
     expect(tally.names.filter((name) => !SECONDS_LEAVES.has(name))).toEqual([]);
     // The clock itself went on.
     expect(document.querySelector(clockSelector)?.textContent).not.toBe(before);
+  });
+
+  it("on a full desk day, a minute going by draws the now line again but none of the day's pieces or their grips", async () => {
+    // Twelve finished blocks through the night and morning, each with its end grip; nothing runs.
+    const day = Array.from({ length: 12 }, (_, index) => {
+      const hour = `0${Math.floor(index / 2)}`;
+      const [from, to] = index % 2 ? ["30", "50"] : ["00", "20"];
+      return block({ id: v7(100 + index), title: `Piece ${index}`, start_at: at(`${hour}:${from}`), end_at: at(`${hour}:${to}`), locked_fields: ["end_at"] });
+    });
+    const clock = await mount(true, day);
+    const grips = () => document.querySelectorAll('[data-testid="end-grip"]').length;
+    const line = await until(() => {
+      const found = document.querySelector('[data-testid="desk-now"]');
+      if (!found || !document.body.textContent?.includes("Piece 11") || grips() === 0) throw new Error("the day is not drawn yet");
+      return found;
+    });
+    await quiet();
+    const before = line.textContent;
+    const drawn = grips();
+    const tally = countRenders();
+    await clock.advance(60_000);
+    tally.stop();
+    expect(tally.names).toContain("DeskDay");
+    expect(tally.names.filter((name) => STILL_ON_THE_MINUTE.has(name))).toEqual([]);
+    expect(document.querySelector('[data-testid="desk-now"]')?.textContent).not.toBe(before);
+    expect(grips()).toBe(drawn);
   });
 
   it("renders nothing while the page is hidden and catches the clock up once it shows again", async () => {
