@@ -3,7 +3,6 @@
 // the Google start page, the update feed), the live socket and the control API under /__control/ through which
 // tests script failures and read back what arrived. tools/stand-in/server.js runs it from the bundle the web build
 // makes; tests may start it in process.
-import { renameSync } from "node:fs";
 import http from "node:http";
 import type { Duplex } from "node:stream";
 import { FakeService, type Caller, type IncomingPart, type IncomingRequest, type ServiceResponse } from "../service.ts";
@@ -13,7 +12,7 @@ import { dayIn } from "../zones.ts";
 import { registerControl } from "./control.ts";
 import { Live, type WebSocketServerSource } from "./live.ts";
 import { Scripts, type Script } from "./scripts.ts";
-import { asidePath, keepState, loadStateFile, type StateFile } from "./state-file.ts";
+import { keepState, loadStateFile, setAside, type StateFile } from "./state-file.ts";
 import { signInRoutes } from "./sign-in-routes.ts";
 import { Updates } from "./updates.ts";
 
@@ -234,7 +233,7 @@ export function createStandIn(options: StandInOptions = {}): StandIn {
 
   // The accounts as the state file left them, or new ones when there is none or it cannot be read.
   function startFrom(path: string): SeededAccounts {
-    const outcome = loadStateFile(path, service, (account) => fillOnFirstUse(service, account));
+    let outcome = loadStateFile(path, service, (account) => fillOnFirstUse(service, account));
     if (outcome.kind === "restored") {
       const demo = service.allAccounts().find((account) => account.user.email === DEMO_EMAIL);
       const fresh = service.allAccounts().find((account) => account.user.email === NEW_EMAIL);
@@ -245,11 +244,10 @@ export function createStandIn(options: StandInOptions = {}): StandIn {
           notices.push(`quv-stand-in: the demo account's week ends on ${filledOn} (kept in ${path}); remove that file for a week up to today`);
         return { demo, fresh };
       }
-      const aside = asidePath(path, service.now());
-      renameSync(path, aside);
-      notices.push(`quv-stand-in: ${path} holds no demo or new account; it was moved to ${aside}, and the accounts start afresh`);
       service.forgetAccounts();
-    } else if (outcome.kind === "set_aside") {
+      outcome = setAside(path, service, "it holds no demo or new account");
+    }
+    if (outcome.kind === "set_aside") {
       notices.push(`quv-stand-in: ${path} could not be read back (${outcome.reason}); it was moved to ${outcome.aside}, and the accounts start afresh`);
     }
     return seedAccounts(service, seedOptions);

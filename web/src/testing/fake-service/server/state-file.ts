@@ -171,7 +171,7 @@ export interface StateFile {
 }
 
 /** Where a file that could not be read is moved to. */
-export const asidePath = (path: string, now: number) => `${path}.unreadable-${new Date(now).toISOString().replace(/[:.]/g, "-")}`;
+const asidePath = (path: string, now: number) => `${path}.unreadable-${new Date(now).toISOString().replace(/[:.]/g, "-")}`;
 
 export type LoadOutcome = { kind: "none" } | { kind: "restored" } | { kind: "set_aside"; reason: string; aside: string };
 
@@ -193,7 +193,8 @@ export function loadStateFile(path: string, service: FakeService, unfilled: (acc
   }
 }
 
-function setAside(path: string, service: FakeService, reason: string): LoadOutcome {
+/** Moves a file the stand-in will not read aside (or, when it cannot be moved, says it will be written over). */
+export function setAside(path: string, service: FakeService, reason: string): Extract<LoadOutcome, { kind: "set_aside" }> {
   const aside = asidePath(path, service.now());
   try {
     renameSync(path, aside);
