@@ -467,18 +467,24 @@ inline void sign_in_by_code(const quv::testing::StandIn& service, const std::str
   ASSERT_TRUE(keyboard.tab_to_next_control());
   ASSERT_TRUE(keyboard.tab_to_next_control());
   keyboard.key(Keyboard::kReturn);
-  keyboard.type(email);
-  keyboard.key(Keyboard::kReturn);
 
-  // The code the service "mails".
+  // The code the service "mails". The address is typed again, over what the field holds, when no code came: on a
+  // busy machine the keys can reach the page before the address field is on screen.
   std::string code;
-  ASSERT_TRUE(eventually([&] {
+  const auto mailed = [&] {
     for (const std::string& line : service.printed()) {
       const std::string prefix = "QUV_STANDIN_CODE email=" + email + " code=";
       if (line.starts_with(prefix)) code = line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
     }
     return !code.empty();
-  }));
+  };
+  for (int attempt = 0; attempt < 3 && code.empty(); ++attempt) {
+    keyboard.control_key('a');
+    keyboard.type(email);
+    keyboard.key(Keyboard::kReturn);
+    (void)eventually(mailed, milliseconds(20'000));
+  }
+  ASSERT_FALSE(code.empty()) << json::to_text(service.requests());
   // Typed again, over what the field holds, when the code field was not on screen yet.
   bool signed_in = false;
   for (int attempt = 0; attempt < 3 && !signed_in; ++attempt) {
