@@ -38,8 +38,8 @@ export interface DayTimelineProps {
 
 /** A piece's own label grows a line as it grows: its title from 16 px, the span from 36 px, the project from 52 px. */
 export const LABEL_LINES_PX = { META: 36, SUB: 52 } as const;
-/** An hour's word this close to the now line would sit under the line's time, so it gives way. */
-const NOW_TIME_CLEAR_PX = 12;
+/** An hour's word closer to the now line than a line of its text would sit under the line's time, so it gives way. */
+const NOW_TIME_CLEAR_PX = 20;
 
 export const pieceGlyph = (piece: Piece) => {
   if (piece.glyph === "plus") return <Icon name="plus" size={14} />;

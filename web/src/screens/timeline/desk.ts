@@ -13,8 +13,8 @@ export const DESK_DAY = {
   TINY_PX: 14,
   /** A piece this tall writes what it is and how long on two lines; shorter ones on one. */
   TWO_LINES_PX: 30,
-  /** An hour's word this close to the now line would hide under the line's time, so it gives way. */
-  NOW_TIME_CLEAR_PX: 12,
+  /** An hour's word closer to the now line than a line of its text would lie under the line's time, so it gives way. */
+  NOW_TIME_CLEAR_PX: 20,
 } as const;
 
 /** The grid's offset of a minute of the day. */
