@@ -11,9 +11,7 @@
 // as a user who signed in earlier has it. QUV_IDLE_SECONDS sets the measured interval (60 s by default).
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +28,7 @@
 #include <vector>
 
 #include "app/platform/linux/proc_process.hpp"
+#include "app/tests/program/spawn.hpp"
 #include "memory.hpp"
 #include "quv-host/session/stored_session.hpp"
 #include "quv-host/session/vault.hpp"
@@ -220,19 +219,7 @@ class Started {
  public:
   Started(const Home& home, std::vector<std::string> argv, const std::string& service_url)
       : out_(home.base() / "stdout"), err_(home.base() / "stderr") {
-    std::vector<std::string> env = home.environment(service_url);
-    std::vector<char*> argv_c, env_c;
-    for (std::string& arg : argv) argv_c.push_back(arg.data());
-    argv_c.push_back(nullptr);
-    for (std::string& entry : env) env_c.push_back(entry.data());
-    env_c.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (::posix_spawn(&pid_, argv_c[0], &actions, nullptr, argv_c.data(), env_c.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = quv::app::program::spawn_process(std::move(argv), home.environment(service_url), out_, err_);
   }
   ~Started() {
     if (pid_ <= 0) return;

@@ -4,10 +4,8 @@
 // StatusNotifierWatcher of the test's own and the menu that item exports, its output, exit code and files.
 #pragma once
 
-#include <fcntl.h>
 #include <gio/gio.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "app/tests/dbus_fixture.hpp"
+#include "app/tests/program/spawn.hpp"
 #include "framework/testing/status_notifier_host.hpp"
 #include "framework/testing/x_keyboard.hpp"
 #include "quv-core/sqlite/sqlite.hpp"
@@ -200,26 +199,6 @@ inline void install_stand_in_browser(const Home& home) {
   std::ofstream(home.base() / "config" / "mimeapps.list")
       << "[Default Applications]\nx-scheme-handler/http=stand-in-browser.desktop\n"
       << "x-scheme-handler/https=stand-in-browser.desktop\n";
-}
-
-// Starts `argv` (its first found on the PATH) with the environment `env`, its output in `out` and `err`, no input;
-// -1 when it cannot start.
-inline pid_t spawn_process(std::vector<std::string> argv, std::vector<std::string> env,
-                           const std::filesystem::path& out, const std::filesystem::path& err) {
-  std::vector<char*> argv_c, env_c;
-  for (std::string& arg : argv) argv_c.push_back(arg.data());
-  argv_c.push_back(nullptr);
-  for (std::string& entry : env) env_c.push_back(entry.data());
-  env_c.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid = -1;
-  if (::posix_spawnp(&pid, argv_c[0], &actions, nullptr, argv_c.data(), env_c.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
 }
 
 // One start of the program. Ends it (SIGKILL) if it still runs when the object goes.
