@@ -3,6 +3,7 @@
 // marks made while it ran. Meeting capture is on and agreed to.
 import { meetingsOf, newMeetingRow, type MeetingRow } from "../meetings.ts";
 import { stamp, type AccountState } from "../state.ts";
+import { logsOf } from "../voice-logs.ts";
 import type { SeedContext } from "./context.ts";
 import type { Seed } from "./index.ts";
 
@@ -130,8 +131,10 @@ function captured(account: AccountState, context: SeedContext, n: number, block:
 export const seedMeetings: Seed = (account, context) => {
   const store = meetingsOf(account);
   store.settings = { ...store.settings, on: true, agreed_at: context.at(-30, "09:00") };
+  // A meeting still going on has no brief yet.
+  const running = logsOf(account).running;
   const ended = [...account.blocks.values()]
-    .filter((block) => block.type === "meeting" && block.deleted_at === null && Date.parse(block.end_at) <= context.now)
+    .filter((block) => block.type === "meeting" && block.deleted_at === null && Date.parse(block.end_at) <= context.now && !running.has(block.id.toLowerCase()))
     .sort((a, b) => b.start_at.localeCompare(a.start_at));
   let crew = 0;
   for (const [index, block] of ended.entries()) {

@@ -131,8 +131,92 @@ function weekend(ids: Ids): BlockPlan[] {
 }
 
 const isWeekend = (day: string) => [0, 6].includes(new Date(`${day}T12:00:00Z`).getUTCDay());
-const minutes = (clock: string) => Number(clock.slice(0, 2)) * 60 + Number(clock.slice(3, 5));
+const minutes = (clock: string) => (clock === "23:59" ? 24 * 60 : Number(clock.slice(0, 2)) * 60 + Number(clock.slice(3, 5)));
 const clockOf = (minute: number) => `${String(Math.floor(minute / 60)).padStart(2, "0")}:${String(minute % 60).padStart(2, "0")}`;
+
+/** A block as it is made: minutes from the midnight that starts its day (negative: the evening before). */
+interface Made {
+  plan: BlockPlan;
+  from: number;
+  to: number;
+  running: boolean;
+}
+
+// What fills a stretch the template leaves empty when the clock stands in it: the small hours, the evening, and
+// the time before a meeting.
+function night(ids: Ids): BlockPlan {
+  return {
+    from: "00:00",
+    to: "23:59",
+    type: "focus",
+    title: "Launch notes",
+    project: ids.project.launch,
+    area: ids.area.work,
+    place: ids.place.home,
+    layers: [{ from: "00:00", to: "23:59", app: "Code", words: ["launch", "notes"], relation: "supporting", category: "work" }],
+  };
+}
+
+function evening(ids: Ids): BlockPlan {
+  return { from: "00:00", to: "23:59", type: "personal", title: "Reading", area: ids.area.learning, place: ids.place.home };
+}
+
+function inbox(ids: Ids): BlockPlan {
+  return {
+    from: "00:00",
+    to: "23:59",
+    type: "focus",
+    title: "Messages and mail",
+    area: ids.area.work,
+    place: ids.place.office,
+    layers: [{ from: "00:00", to: "23:59", app: "Slack", words: ["design-crew"], relation: "neutral", category: "chat" }],
+  };
+}
+
+const GAP = 5;
+/** A block that began less than this long ago has not really begun: what was before it still runs. */
+const JUST_BEGUN = 3;
+/** A stretch after a block shorter than this is that block going on, not a gap. */
+const RUNS_ON = 8;
+/** Less sleep than this before the clock means the night has not been slept yet. */
+const SHORTEST_SLEEP = 60;
+
+const made = (plan: BlockPlan, from = minutes(plan.from), to = minutes(plan.to), running = false): Made => ({ plan, from, to, running });
+
+/**
+ * Today's blocks up to `now` (minutes since midnight), whatever the hour: the template's blocks that ended, and one
+ * block running now - the template's block the clock stands in, the one before it going on a little, the next one
+ * begun early, or what fits the hour in a stretch the template leaves empty. `awakeAtMidnight` says the night was
+ * not slept (yesterday then ends awake).
+ */
+function todayBlocks(template: readonly BlockPlan[], now: number, ids: Ids): { blocks: Made[]; awakeAtMidnight: boolean } {
+  const all = template.map((plan) => made(plan));
+  const at = all.findIndex((block) => block.from <= now && now < block.to);
+  const holding = all[at];
+  const done = (before: number) => all.slice(0, before).filter((block) => block.to <= now);
+  // The small hours: the night's sleep ended a little before now (or never began), and the night's work runs.
+  if (holding && holding.plan.type === "sleep" && holding.from === 0) {
+    const sleepEnd = Math.min(holding.to, now - 3 * GAP);
+    if (sleepEnd < SHORTEST_SLEEP) return { blocks: [made(night(ids), Math.min(0, now - GAP), now, true)], awakeAtMidnight: true };
+    return { blocks: [made(holding.plan, 0, sleepEnd), made(night(ids), sleepEnd + GAP, now, true)], awakeAtMidnight: false };
+  }
+  if (holding && holding.plan.type !== "sleep" && now - holding.from >= JUST_BEGUN) return { blocks: [...done(at), { ...holding, to: now, running: true }], awakeAtMidnight: false };
+  // Between blocks (or at the evening's sleep, not yet slept): the last block that ended, and what comes after it.
+  const before = all.filter((block) => block.to <= now);
+  const last = before.at(-1)!;
+  const lastIndex = all.indexOf(last);
+  const next = all[lastIndex + 1];
+  const kept = done(lastIndex);
+  if (now - last.to < RUNS_ON) {
+    if (last.plan.type !== "sleep") return { blocks: [...kept, { ...last, to: now, running: true }], awakeAtMidnight: false };
+    // Just up: the night ends a little earlier, so the morning's first block has begun.
+    const woke = now - RUNS_ON;
+    return { blocks: [...kept, { ...last, to: woke }, made(next?.plan ?? night(ids), woke + GAP, now, true)], awakeAtMidnight: false };
+  }
+  const begins = last.to + GAP;
+  const early = next && next.plan.type !== "sleep" && next.plan.type !== "meeting" ? next.plan : now >= 18 * 60 ? evening(ids) : inbox(ids);
+  return { blocks: [...kept, last, made(early, begins, now, true)], awakeAtMidnight: false };
+}
 
 function add<T extends { id: string; change_seq: string }>(account: AccountState, records: Map<string, T>, record: T): void {
   records.set(record.id.toLowerCase(), stamp(account, record));
@@ -145,19 +229,25 @@ export const seedTimeline: Seed = (account, context) => {
   let layerNumber = 0;
   let planNumber = 0;
   const synced = (at: string) => ({ version: 1, change_seq: "0", created_at: at, updated_at: at, deleted_at: null });
+  // Minutes from the midnight of the day `offset` as an instant (negative minutes fall on the day before).
+  const instant = (offset: number, minute: number) => (minute < 0 ? context.at(offset - 1, clockOf(minute + 24 * 60)) : minute >= 24 * 60 ? context.at(offset + 1, clockOf(minute - 24 * 60)) : context.at(offset, clockOf(minute)));
+  const templateOf = (offset: number) => (isWeekend(context.day(offset)) ? weekend(ids) : workday(ids));
+  const today = todayBlocks(templateOf(0), context.minuteOfDay, ids);
 
   for (let offset = -6; offset <= 1; offset += 1) {
     const day = context.day(offset);
-    const plans = isWeekend(day) ? weekend(ids) : workday(ids);
+    const plans = templateOf(offset);
     // Today runs up to now: what lies ahead is still the plan. Tomorrow is only a plan.
     const limit = offset < 0 ? 24 * 60 : offset === 0 ? context.minuteOfDay : -1;
+    const skippedIndex = (index: number, plan: BlockPlan) => offset < 0 && index === (offset + 10) % plans.length && plan.type === "focus";
+    // Today's plan is done where a block was made of it (begun early, or not yet where the block before ran on).
+    const begun = new Set(today.blocks.map((block) => block.plan));
+    const happened = (plan: BlockPlan) => (offset === 0 ? begun.has(plan) : offset < 0 && minutes(plan.from) < limit);
     for (const [index, plan] of plans.entries()) {
-      const start = minutes(plan.from);
-      const end = Math.min(minutes(plan.to), limit);
-      const planned = offset >= 0 && start >= limit && plan.type !== "sleep";
+      const planned = offset >= 0 && plan.type !== "sleep" && !happened(plan) && minutes(plan.to) > limit;
       // One block a day the user skipped: a gap where the plan said something would be.
-      const skipped = offset < 0 && index === (offset + 10) % plans.length && plan.type === "focus";
-      if (planned || (offset <= 0 && start < limit && plan.type !== "sleep" && plan.type !== "break")) {
+      const skipped = skippedIndex(index, plan);
+      if (planned || (happened(plan) && plan.type !== "sleep" && plan.type !== "break")) {
         planNumber += 1;
         const status: PlanItem["status"] = planned ? "planned" : skipped ? "skipped" : "done";
         const item: PlanItem = {
@@ -178,14 +268,26 @@ export const seedTimeline: Seed = (account, context) => {
         };
         add(account, account.planItems, item);
       }
-      if (planned || skipped || end - start < 5 || start >= limit) continue;
+    }
+    if (offset > 0) continue;
+    let blocks: Made[];
+    if (offset === 0) blocks = today.blocks;
+    else {
+      blocks = plans.filter((plan, index) => !skippedIndex(index, plan)).map((plan) => made(plan));
+      // A night not slept: yesterday's evening went on to the small hours' work instead of to bed.
+      if (offset === -1 && today.awakeAtMidnight) {
+        const last = blocks.at(-1)!;
+        blocks[blocks.length - 1] = made(evening(ids), last.from, 24 * 60 + Math.min(0, today.blocks[0]!.from) - GAP);
+      }
+    }
+    for (const { plan, from, to, running } of blocks) {
+      if (to - from < GAP && !running) continue;
       blockNumber += 1;
       const blockId = context.v7(10, blockNumber);
-      const endClock = clockOf(end);
       const block: Block = {
         id: blockId,
-        start_at: context.at(offset, plan.from),
-        end_at: plan.to === "23:59" && offset < 0 ? context.at(offset + 1, "00:00") : context.at(offset, endClock),
+        start_at: instant(offset, from),
+        end_at: instant(offset, to),
         type: plan.type,
         title: plan.title,
         project_id: plan.project ?? null,
@@ -204,15 +306,15 @@ export const seedTimeline: Seed = (account, context) => {
         ],
         version: 1,
         change_seq: "0",
-        updated_at: context.at(offset, endClock),
+        updated_at: instant(offset, to),
         deleted_at: null,
       };
       add(account, account.blocks, block);
       // What the day was doing when the account was first used is still going on.
-      if (offset === 0 && minutes(plan.to) > limit && plan.type !== "sleep") logsOf(account).running.add(blockId.toLowerCase());
+      if (running) logsOf(account).running.add(blockId.toLowerCase());
       for (const layer of plan.layers ?? []) {
-        const layerStart = minutes(layer.from);
-        const layerEnd = Math.min(minutes(layer.to), end);
+        const layerStart = Math.max(minutes(layer.from), from);
+        const layerEnd = Math.min(minutes(layer.to), to);
         if (layerEnd - layerStart < 1) continue;
         layerNumber += 1;
         add(account, account.layers, {
@@ -220,8 +322,8 @@ export const seedTimeline: Seed = (account, context) => {
           block_id: blockId,
           device_id: device,
           lane: "laptop",
-          start_at: context.at(offset, layer.from),
-          end_at: context.at(offset, clockOf(layerEnd)),
+          start_at: instant(offset, layerStart),
+          end_at: instant(offset, layerEnd),
           app: layer.app,
           domain: layer.domain ?? null,
           title_keywords: layer.words ?? [],
