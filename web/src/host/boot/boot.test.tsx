@@ -134,6 +134,21 @@ describe("the boot", { timeout: 30_000 }, () => {
     expect(screen("capture")).not.toBeNull();
   });
 
+  it.each([
+    { label: "main", visible: true },
+    { label: "quick-log", visible: true },
+  ])("leaves no timer behind once the $label window is unmounted", async ({ label, visible }) => {
+    // The sky look repaints the page every half minute and the core keeps its own clocks: closing stops all of them.
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+    onTestFinished(() => void vi.useRealTimers());
+    await bootWith(new FakeHost({ label, visible }));
+    await shows(label === "main" ? "today" : label);
+    expect(vi.getTimerCount()).toBeGreaterThan(0);
+    act(() => unmountBooted());
+    expect(vi.getTimerCount()).toBe(0);
+    expect(document.getElementById("root")?.childElementCount).toBe(0);
+  });
+
   it("mounts the meeting companion in the meeting window", async () => {
     // The companion ticks for as long as it is mounted, which is past this file's document: its timer stays fake.
     vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });

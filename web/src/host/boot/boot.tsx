@@ -21,6 +21,8 @@ import { createPlansService } from "../../services/plans/plans-service.ts";
 import { registerBuildScreens } from "./screens.ts";
 
 const mounted: Root[] = [];
+// What the boot started besides the roots: the look's sky timer, the core's stores and listeners.
+const stops: (() => void)[] = [];
 
 function mount(container: HTMLElement, content: ReactNode): void {
   const root = createRoot(container);
@@ -28,9 +30,13 @@ function mount(container: HTMLElement, content: ReactNode): void {
   root.render(<StrictMode>{content}</StrictMode>);
 }
 
-/** Unmounts what the boot mounted: a page never does, a test that boots many pages in one document must. */
+/**
+ * Unmounts what the boot mounted and stops what it started, latest first: a page never does, but a test that boots
+ * many pages in one document must, and so must anything that closes a window, which leaves no timer behind.
+ */
 export function unmountBooted(): void {
   for (const root of mounted.splice(0)) root.unmount();
+  for (const stop of stops.splice(0).reverse()) stop();
 }
 
 export async function boot(document: Document): Promise<void> {
@@ -64,15 +70,18 @@ export async function boot(document: Document): Promise<void> {
       browserSignIn: flow,
     });
     const core = createAppCore(adapter);
-    const [{ MainRoot }] = await Promise.all([import("./main-root.tsx"), applyLook(core, document)]);
+    stops.push(() => core.dispose());
+    const [{ MainRoot }, stopLook] = await Promise.all([import("./main-root.tsx"), applyLook(core, document)]);
+    stops.push(stopLook);
     mount(container, <MainRoot core={core} history={history} flow={flow} sessions={sessions} />);
     return;
   }
 
   const adapter = createDesktopAdapter({ info, shortcut, sessions, tracking });
   const core = createAppCore(adapter);
-  await applyLook(core, document);
-  listenTyped(events.host.sessionChanged, sessionStatusSchema, (status) => sessions.follow(status, Date.now()));
+  stops.push(() => core.dispose());
+  stops.push(await applyLook(core, document));
+  stops.push(listenTyped(events.host.sessionChanged, sessionStatusSchema, (status) => sessions.follow(status, Date.now())));
 
   if (info.window === "meeting") {
     const [{ startMeetingCapture }, { MeetingHost }] = await Promise.all([import("../../meeting/capture-host.ts"), import("../../meeting/meeting-host.tsx")]);

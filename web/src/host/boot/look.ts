@@ -8,7 +8,9 @@ import { setWindowTheme } from "../adapter/windows.ts";
 /** How long the boot waits for the saved preferences before it mounts anyway. */
 export const preferencesWaitMs = 400;
 
-export async function applyLook(core: AppCore, document: Document): Promise<void> {
-  applyTheme(core.prefs, document, { onApplied: (scheme) => void setWindowTheme(scheme) });
+/** Applies the look and keeps it applied; the returned function stops that (its sky timer and its subscriptions). */
+export async function applyLook(core: AppCore, document: Document): Promise<() => void> {
+  const stop = applyTheme(core.prefs, document, { onApplied: (scheme) => void setWindowTheme(scheme) });
   await settleOrTimeout(core.prefs.ready, preferencesWaitMs);
+  return stop;
 }
