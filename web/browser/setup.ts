@@ -5,7 +5,7 @@ import { mkdtempSync, readdirSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { build } from "vite";
+import { build, type InlineConfig } from "vite";
 import type { TestProject } from "vitest/node";
 
 const web = path.dirname(path.dirname(fileURLToPath(import.meta.url)));
@@ -20,6 +20,21 @@ function lastChange(entry: string): number {
   let latest = stat.mtimeMs;
   for (const name of readdirSync(entry)) latest = Math.max(latest, lastChange(path.join(entry, name)));
   return latest;
+}
+
+/**
+ * Builds as `npm run build` does, for production. The test runner sets NODE_ENV to "test", which a build started
+ * inside it would otherwise follow into React's development build and JSX runtime (bigger, slower, other warnings).
+ */
+export async function buildAsShipped(config: InlineConfig): Promise<void> {
+  const was = process.env.NODE_ENV;
+  process.env.NODE_ENV = "production";
+  try {
+    await build({ mode: "production", ...config });
+  } finally {
+    if (was === undefined) delete process.env.NODE_ENV;
+    else process.env.NODE_ENV = was;
+  }
 }
 
 /** dist/ when its page is newer than everything the Makefile builds it from. */
@@ -40,7 +55,7 @@ export default async function setup(project: TestProject): Promise<() => void> {
   let page = currentBuiltPage();
   if (!page) {
     page = path.join(out, "page");
-    await build({ root: web, configFile: path.join(web, "vite.config.ts"), logLevel: "silent", build: { outDir: page, emptyOutDir: true } });
+    await buildAsShipped({ root: web, configFile: path.join(web, "vite.config.ts"), logLevel: "silent", build: { outDir: page, emptyOutDir: true } });
   }
   await build({
     root: web,

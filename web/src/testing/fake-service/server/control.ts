@@ -6,6 +6,8 @@ import { changeSettings } from "../account.ts";
 import { eventsOf, eventsReport } from "../events.ts";
 import { fullOf, meetingsOf } from "../meetings.ts";
 import { makeNudge, nudgesOf } from "../nudges.ts";
+import { seedContext } from "../seed/context.ts";
+import { HEAVY_DAY, seedHeavyDay } from "../seed/heavy-day.ts";
 import { DEFAULT_CONFIG, type ServiceConfig } from "../sessions.ts";
 import type { AccountState } from "../state.ts";
 import { describeScript, scriptsSchema } from "./scripts.ts";
@@ -144,6 +146,21 @@ export function registerControl(router: Router, standIn: StandIn): void {
   route("PATCH", "/__control/settings", (ctx) => {
     const body = parsed(z.strictObject({ ...someone, settings: z.record(z.string(), z.unknown()) }), ctx.json());
     return answer(200, { settings: changeSettings(service, who(ctx, body), body.settings) });
+  });
+
+  // Today up to now as a day of hundreds of pieces, for the benchmarks that measure what a heavy day costs.
+  route("POST", "/__control/heavy-day", (ctx) => {
+    const body = parsed(
+      z.strictObject({
+        ...someone,
+        blocks: z.number().int().min(1).max(2_000).default(HEAVY_DAY.blocks),
+        moments: z.number().int().min(0).max(2_000).default(HEAVY_DAY.moments),
+      }),
+      ctx.json(),
+    );
+    const account = who(ctx, body);
+    const laid = seedHeavyDay(account, seedContext(service.now(), account.user.time_zone), body);
+    return answer(200, { blocks: laid.length, moments: body.moments });
   });
 
   route("GET", "/__control/meetings", (ctx) => {
