@@ -5,6 +5,7 @@ import { lazy, Suspense, useEffect, useMemo, useState, type ReactNode } from "re
 import type { SignedOutReason } from "../client/errors.ts";
 import { createAppCore, type AppCore, type CorePlatform } from "../core/app-core.ts";
 import { AppCoreProvider } from "../core/context.tsx";
+import { usePrimedSounds } from "../core/prime-sounds.ts";
 import { AnswerSlotContext, type AnswerRenderer } from "../kit/contexts.ts";
 import { ErrorScreen } from "./not-found.tsx";
 import { buildRouteTree } from "./routes.tsx";
@@ -65,23 +66,7 @@ export function QuvApp({ core: given, platform, onSignedOut, history, initialPat
     [core, router],
   );
 
-  useEffect(() => {
-    const sounds = core.platform.sounds;
-    if (!sounds) return;
-    const prime = () => {
-      if (!core.prefs.getState().logSound) return;
-      try {
-        sounds.prime();
-      } catch {
-        // a page without audio simply plays nothing
-      }
-    };
-    const options = { capture: true, passive: true } as const;
-    for (const type of ["pointerdown", "pointerup", "keydown"] as const) window.addEventListener(type, prime, options);
-    return () => {
-      for (const type of ["pointerdown", "pointerup", "keydown"] as const) window.removeEventListener(type, prime, options);
-    };
-  }, [core]);
+  usePrimedSounds(core);
 
   return (
     <AppCoreProvider core={core}>

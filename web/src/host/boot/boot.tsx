@@ -2,7 +2,6 @@
 // kind's root is its own module, loaded here once the kind is known, so a window loads only what it shows.
 import { StrictMode, type ReactNode } from "react";
 import { createRoot, type Root } from "react-dom/client";
-import { createMemoryHistory } from "@tanstack/react-router";
 import { inDesktopShell } from "../bridge/bridge.ts";
 import { call, listenTyped } from "../contract/call.ts";
 import { commands, events } from "../contract/names.ts";
@@ -59,6 +58,8 @@ export async function boot(document: Document): Promise<void> {
   const shortcut = await call(commands.tracker.quickLogShortcutGet, {}, shortcutSchema).catch(() => null);
 
   if (info.window === "main") {
+    // The router is the main window's alone: the small windows mount their screen without it.
+    const { createMemoryHistory } = await import("@tanstack/react-router");
     const history = createMemoryHistory({ initialEntries: ["/today"] });
     const flow = createBrowserSignIn();
     const adapter = createDesktopAdapter({

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, expect, it, onTestFinished, vi } from "vitest";
 import { FakeHost } from "../../testing/fake-host.ts";
 import { createAppCore, type AppCore } from "../../core/app-core.ts";
 import { createDesktopAdapter } from "../adapter/adapter.ts";
@@ -11,6 +11,7 @@ import type { PlatformAdapter } from "../adapter/types.ts";
 import type { AppInfo } from "../contract/schemas.ts";
 import { exampleAnswer } from "../../testing/fake-host.ts";
 import { registerBuildScreens } from "./screens.ts";
+import { registerScreens } from "../../shell/screens.ts";
 import { SmallWindowRoot } from "./small-window-root.tsx";
 import { until } from "../../testing/until.ts";
 
@@ -117,4 +118,46 @@ it.each([
     { height: 1200, size: null },
     { height: 300.2, size: { width, height: 301 } },
   ]);
+});
+
+it("shows the sign-in once the session of a small window ends", async () => {
+  new FakeHost({ label: "tray", visible: true }).install();
+  const core = smallCore("tray");
+  const container = document.createElement("div");
+  document.body.append(container);
+  await act(async () => mount(container).render(<SmallWindowRoot kind="tray" core={core} container={container} />));
+  await until(() => expect(container.querySelector('[data-screen="tray"]')).not.toBeNull(), 10_000);
+
+  await act(async () => core.api.session.end("signed_out"));
+  await until(() => expect(container.textContent).toContain("Send code"), 10_000);
+  expect(container.querySelector('[data-screen="tray"]')).toBeNull();
+});
+
+it("says a screen failed to load, with Try again that loads it afresh", async () => {
+  const host = new FakeHost({ label: "quick-log", visible: true }).install();
+  let failing = true;
+  registerScreens({
+    "quick-log": async () => {
+      if (failing) throw new TypeError("Failed to fetch dynamically imported module");
+      return import("../../screens/quick-log/index.tsx");
+    },
+  });
+  onTestFinished(registerBuildScreens);
+  // React reports the error it caught; the failure shown in the window is what this test checks.
+  vi.spyOn(console, "error").mockImplementation(() => {});
+  const core = smallCore("quick_log");
+  const container = document.createElement("div");
+  document.body.append(container);
+  await act(async () => mount(container).render(<SmallWindowRoot kind="quick_log" core={core} container={container} />));
+  const retry = () => [...container.querySelectorAll("button")].find((button) => button.textContent === "Try again");
+  await until(() => expect(retry()).toBeDefined(), 10_000);
+  expect(container.querySelector('[role="alert"]')?.textContent).toContain("Something went wrong.");
+
+  failing = false;
+  await act(async () => retry()!.click());
+  await until(() => expect(container.querySelector('[data-screen="quick-log"]')).not.toBeNull(), 10_000);
+  expect(retry()).toBeUndefined();
+  // the next opening of the window mounts the screen fresh, without another load failing
+  await act(async () => host.emitTo("quick-log", "quick-log://open"));
+  await until(() => expect(container.querySelector('[data-screen="quick-log"]')).not.toBeNull(), 10_000);
 });

@@ -1,6 +1,8 @@
 // The root of the quick-log, tray and capture windows: one screen, thrown away and mounted fresh each time the
-// window is opened again, and a native window fitted to its content.
-import { useEffect, useRef, useState } from "react";
+// window is opened again, and a native window fitted to its content. The screen is mounted on its own, without the
+// router and the shell, so a small window loads its screen's code and no other; only a window whose session ends
+// loads the app to show the sign-in.
+import { Component, lazy, Suspense, useEffect, useRef, useState, type ComponentType, type ReactNode } from "react";
 import { z } from "zod";
 import { listenTyped } from "../contract/call.ts";
 import { events } from "../contract/names.ts";
@@ -13,10 +15,12 @@ import {
   type SmallWindowKind,
 } from "../adapter/windows.ts";
 import type { AppCore } from "../../core/app-core.ts";
-import { QuvApp } from "../../shell/app.tsx";
+import { AppCoreProvider } from "../../core/context.tsx";
+import { usePrimedSounds } from "../../core/prime-sounds.ts";
+import { Button } from "../../kit/button.tsx";
+import { loadScreen, type ScreenFolder } from "../../shell/screens.ts";
 import { cancelActiveRecording } from "../../services/logs/recording.ts";
 import type { PlatformAdapter } from "../adapter/types.ts";
-import { startPaths } from "./placeholders.tsx";
 
 export function SmallWindowRoot({ kind, core, container }: { kind: SmallWindowKind; core: AppCore<PlatformAdapter>; container: HTMLElement }) {
   const counter = useRef(kind === "capture" ? 1 : 0);
@@ -64,5 +68,77 @@ export function SmallWindowRoot({ kind, core, container }: { kind: SmallWindowKi
   }, [mounted, kind, core, container]);
 
   if (mountKey === null) return null;
-  return <QuvApp key={mountKey} core={core as AppCore} initialPath={startPaths[kind]} />;
+  return <SmallWindowApp key={mountKey} kind={kind} core={core as AppCore} />;
+}
+
+const screens: Record<SmallWindowKind, { folder: ScreenFolder; name: string }> = {
+  quick_log: { folder: "quick-log", name: "QuickLogScreen" },
+  tray: { folder: "tray", name: "TrayScreen" },
+  capture: { folder: "capture", name: "CaptureScreen" },
+};
+
+/** The window's screen, loaded by each mount: a load that failed is tried again by the next opening or "Try again". */
+function lazyScreen(kind: SmallWindowKind): ComponentType {
+  const { folder, name } = screens[kind];
+  return lazy(async () => {
+    const found = (await loadScreen(folder))[name];
+    if (!found) throw new Error(`The ${folder} screen module has no ${name}.`);
+    return { default: found as ComponentType };
+  });
+}
+
+const QuvApp = lazy(async () => ({ default: (await import("../../shell/app.tsx")).QuvApp }));
+
+function SmallWindowApp({ kind, core }: { kind: SmallWindowKind; core: AppCore }) {
+  const [attempt, setAttempt] = useState(0);
+  const [Screen, setScreen] = useState(() => lazyScreen(kind));
+  const [signedOut, setSignedOut] = useState(false);
+  useEffect(() => core.api.session.subscribe((state) => setSignedOut(state === "signed_out")), [core]);
+  usePrimedSounds(core);
+
+  if (signedOut) {
+    return (
+      <Suspense fallback={null}>
+        <QuvApp core={core} initialPath="/sign-in" />
+      </Suspense>
+    );
+  }
+  return (
+    <AppCoreProvider core={core}>
+      <ScreenFailure
+        key={attempt}
+        onRetry={() => {
+          setScreen(() => lazyScreen(kind));
+          setAttempt((count) => count + 1);
+        }}
+      >
+        <Suspense fallback={null}>
+          <Screen />
+        </Suspense>
+      </ScreenFailure>
+    </AppCoreProvider>
+  );
+}
+
+/** A screen that failed to load or to draw says so, with "Try again", in place of an empty window. */
+class ScreenFailure extends Component<{ onRetry: () => void; children: ReactNode }, { failed: boolean }> {
+  override state = { failed: false };
+
+  static getDerivedStateFromError() {
+    return { failed: true };
+  }
+
+  override render() {
+    if (!this.state.failed) return this.props.children;
+    return (
+      <div className="shell-card" role="alert">
+        <div className="card shell-card__box">
+          <p>Something went wrong. Try again.</p>
+          <Button variant="primary" onClick={this.props.onRetry}>
+            Try again
+          </Button>
+        </div>
+      </div>
+    );
+  }
 }
