@@ -224,6 +224,7 @@ const navigate = (at: Page, address: string) =>
   at.evaluate((to) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path: to }), address);
 
 const busy = '[aria-busy="true"], .skeleton, .pv-skeleton';
+const openPane = '.split[data-open="true"] > .split__detail';
 /** A screen's whole "nothing yet" state: the kit's empty state, or a screen's own (its class ends in "-empty"). */
 const firstRun = '.empty, [class$="-empty"], [class*="-empty "]';
 
@@ -246,6 +247,13 @@ async function settle(at: Page, session: DeskSession | null, element: string, st
     await session?.settled();
     step = "no busy region";
     await at.waitForFunction((selector) => document.querySelectorAll(selector).length === 0, busy, { timeout: 5_000, polling: 50 });
+    // A list with its detail open beside it shows something there, never an empty pane.
+    step = "the detail beside the list";
+    await at.waitForFunction(
+      (selector) => Array.from(document.querySelectorAll(selector)).every((pane) => (pane.textContent ?? "").trim() !== ""),
+      openPane,
+      { timeout: 5_000, polling: 50 },
+    );
   } catch (error) {
     const left = await at.evaluate((selector) => Array.from(document.querySelectorAll(selector)).map((found) => found.outerHTML.slice(0, 100)), busy);
     missing.push({ element, detail: `waiting for ${step}: ${left.length > 0 ? `still busy: ${left.join(" | ")}` : (error as Error).message.split("\n")[0]!}` });

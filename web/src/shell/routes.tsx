@@ -15,7 +15,7 @@ import type { AppCore } from "../core/app-core.ts";
 import { useMedia } from "../kit/hooks.ts";
 import { parseDay } from "../lib/time.ts";
 import { NotFoundScreen } from "./not-found.tsx";
-import { loadScreen, type ScreenFolder } from "./screens.ts";
+import { loadedScreen, loadScreen, type ScreenFolder } from "./screens.ts";
 import {
   findSearch,
   fromSearch,
@@ -39,7 +39,13 @@ const screens = new Map<string, ComponentType<AnyProps>>();
 export function screen(folder: ScreenFolder, name: string): ComponentType<AnyProps> {
   const key = `${folder}:${name}`;
   let component = screens.get(key);
-  if (!component) {
+  // A screen of a module that has loaded (a pane beside its list, say) shows at once: a lazy one would leave its place
+  // empty while the page waits on its suspense, a third of a second and more on a first visit.
+  const ready = component ? undefined : loadedScreen(folder)?.[name];
+  if (ready) {
+    component = ready as ComponentType<AnyProps>;
+    screens.set(key, component);
+  } else if (!component) {
     const Lazy = lazy(async () => {
       try {
         const module = await loadScreen(folder);

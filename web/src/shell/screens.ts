@@ -31,6 +31,7 @@ export type ScreenModule = Record<string, unknown>;
 export type ScreenLoader = () => Promise<ScreenModule>;
 
 const loaders = new Map<ScreenFolder, ScreenLoader>();
+const loaded = new Map<ScreenFolder, ScreenModule>();
 
 export function registerScreens(registered: Partial<Record<ScreenFolder, ScreenLoader>>): void {
   for (const [folder, loader] of Object.entries(registered)) loaders.set(folder as ScreenFolder, loader);
@@ -44,5 +45,12 @@ export class MissingScreenError extends Error {
 export async function loadScreen(folder: ScreenFolder): Promise<ScreenModule> {
   const loader = loaders.get(folder);
   if (!loader) throw new MissingScreenError(`The ${folder} screen is not part of this build.`);
-  return loader();
+  const module = await loader();
+  loaded.set(folder, module);
+  return module;
+}
+
+/** A screen's module when it has already loaded, so that its other screens can show without waiting a turn. */
+export function loadedScreen(folder: ScreenFolder): ScreenModule | undefined {
+  return loaded.get(folder);
 }
