@@ -208,6 +208,23 @@ describe("the people desk", { timeout: 30_000 }, () => {
   });
 });
 
+describe("the week together on a person's page", { timeout: 30_000 }, () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  // The service tells the week's time by day as `day_ms`; the days counted are those the time fell on.
+  it.each([
+    ["on one day", { day_ms: [0, 0, 0, 600_000, 0, 0, 0] }, "10 m over 1 day."],
+    ["across days", { day_ms: [240_000, 0, 0, 300_000, 60_000, 0, 0] }, "10 m over 3 days."],
+    ["with no days told", {}, "10 m this week."],
+  ])("says the time %s", async (_, days, line) => {
+    vi.stubGlobal("matchMedia", (query: string) => ({ matches: /min-width: 900px/.test(query), media: query, addEventListener() {}, removeEventListener() {} }));
+    await show(`/people/${NILS}`, {
+      setUp: (service) => service.on("insightsWeekPeople", () => ({ json: { people: [{ person_id: NILS, ms: 600_000, ...days }] } })),
+    });
+    await waitFor(() => expect(document.querySelector("section[aria-label='Together this week'] p.small")?.textContent).toBe(line));
+  });
+});
+
 describe("the requests page", { timeout: 30_000 }, () => {
   it("accepts with the typed word even when a chip is pressed too", async () => {
     // Scripted before the page shows: its first read of the guesses is the one it keeps.

@@ -19,7 +19,7 @@ import { useMedia } from "../../kit/hooks.ts";
 import { clockTime, shortDuration, whenLabel } from "../../lib/time.ts";
 import { useMeeting, useMeetingsWith } from "../../services/meetings/data.ts";
 import { connectionActions, usePage, useTogether } from "../../services/people/connections.ts";
-import { lastLinesOf, nextPlanOf, planWords, useWeekPeople } from "../../services/people/desk.ts";
+import { daysWithTime, lastLinesOf, nextPlanOf, planWords, useWeekPeople } from "../../services/people/desk.ts";
 import { pageEmpty } from "../../services/people/page-view.ts";
 import { statusWords, useTheirStatuses } from "../../services/shared-groups/shared-groups.ts";
 import { connectTexts, greetingName } from "../../services/people/words.ts";
@@ -55,7 +55,8 @@ export const PERSON_TEXT = {
   lastTime: (meeting: string) => `Last time · ${meeting}`,
   youSaid: "What you said",
   togetherWeek: "Together this week",
-  overDays: (time: string, days: number) => `${time} over ${days} ${days === 1 ? "day" : "days"}.`,
+  /** With no day told apart (an answer without days), the time stands alone. */
+  overDays: (time: string, days: number) => (days === 0 ? `${time} this week.` : `${time} over ${days} ${days === 1 ? "day" : "days"}.`),
 } as const;
 
 const RELATION_MAX = 40;
@@ -268,7 +269,6 @@ function LastMeeting({ meetingId, title, at, person, now }: { meetingId: string;
 }
 
 const dayLetters = ["M", "T", "W", "T", "F", "S", "S"];
-const MINUTE_MS = 60_000;
 
 /** The newest moment with them in the user's own words: what they said (or typed) to QUV, as they put it. */
 export function lastSaid(recent: readonly RecentItem[]): NonNullable<RecentItem["moment"]> | null {
@@ -289,7 +289,6 @@ function DeskSummary({ person, answer, now }: { person: Person; answer: PageAnsw
   const mine = week.data?.get(person.id.toLowerCase());
   const days = mine?.daysMs ?? [];
   const busiest = Math.max(...days, 1);
-  const daysWith = days.filter((ms) => ms >= MINUTE_MS).length;
   const last = meetings[0];
   const said = lastSaid(answer?.recent ?? []);
   return (
@@ -338,7 +337,7 @@ function DeskSummary({ person, answer, now }: { person: Person; answer: PageAnsw
               ))}
             </div>
           )}
-          <p className="small">{PERSON_TEXT.overDays(shortDuration(mine.ms), daysWith)}</p>
+          <p className="small">{PERSON_TEXT.overDays(shortDuration(mine.ms), daysWithTime(mine))}</p>
         </Section>
       )}
     </section>

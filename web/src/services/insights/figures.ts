@@ -2,8 +2,9 @@
 // focus and the spread of the week by day included), their queries, and what the screens draw from them: the balance
 // bars against each area's usual and the stretches still in pencil.
 import { useQuery } from "@tanstack/react-query";
-import { useEffect } from "react";
+import { useCallback, useEffect } from "react";
 import type { Block } from "../../client/schemas/timeline.ts";
+import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore, useMe, useSession, useTimeZone } from "../../core/context.tsx";
 import { STRETCHES_KEY } from "./actions.ts";
 import { blockTitle } from "../../lib/labels.ts";
@@ -553,6 +554,12 @@ export interface WeekSpread {
   byId: Map<string, { ms: number; dayMs: number[] }>;
 }
 
+/** An entry's time on each day: the service writes `day_ms`; `days_ms`, as the timesheet names it, reads the same. */
+export function byDay(row: Record<string, unknown>): unknown[] | null {
+  const given = Array.isArray(row.day_ms) ? row.day_ms : row.days_ms;
+  return Array.isArray(given) ? given : null;
+}
+
 export function readWeekSpread(value: unknown, rows: "areas" | "people", monday: string): WeekSpread {
   const answer = record(value);
   const given = ids(answer.days);
@@ -562,10 +569,21 @@ export function readWeekSpread(value: unknown, rows: "areas" | "people", monday:
   for (const row of list(answer[rows])) {
     const id = text(row[idKey]);
     if (!id) continue;
-    const dayMs = Array.from({ length: 7 }, (_, index) => Math.max(0, number(Array.isArray(row.day_ms) ? row.day_ms[index] : null)));
+    const given = byDay(row);
+    const dayMs = Array.from({ length: 7 }, (_, index) => Math.max(0, number(given ? given[index] : null)));
     byId.set(id.toLowerCase(), { ms: maybeNumber(row.ms) ?? dayMs.reduce((sum, ms) => sum + ms, 0), dayMs });
   }
   return { days, byId };
+}
+
+/** The week's time by area or by person, as the service answered it: one query, which each reader reads its own way. */
+export function weekSpreadQuery(core: AppCore, rows: "areas" | "people", monday: string, zone: string) {
+  return {
+    queryKey: ["insights", rows === "areas" ? "weekAreas" : "weekPeople", monday, zone],
+    queryFn: (): Promise<unknown> => (rows === "areas" ? core.api.insightsWeekAreas : core.api.insightsWeekPeople)({ date: monday }),
+    staleTime: MINUTE_MS,
+    retry: false,
+  } as const;
 }
 
 /** The week's time by area or by person, day by day, for the week of today. */
@@ -573,12 +591,12 @@ export function useWeekSpread(rows: "areas" | "people") {
   const core = useAppCore();
   const zone = useTimeZone();
   const monday = weekStart(dayOf(core.now(), zone));
+  // The cache keeps the answer as it came, as the people desk reads the same answer its own way.
+  const select = useCallback((answer: unknown) => readWeekSpread(answer, rows, monday), [rows, monday]);
   return useQuery({
-    queryKey: ["insights", rows === "areas" ? "weekAreas" : "weekPeople", monday, zone],
-    queryFn: async () => readWeekSpread(await (rows === "areas" ? core.api.insightsWeekAreas : core.api.insightsWeekPeople)({ date: monday }), rows, monday),
+    ...weekSpreadQuery(core, rows, monday, zone),
+    select,
     enabled: useInsightsEnabled(),
-    staleTime: MINUTE_MS,
-    retry: false,
   });
 }
 

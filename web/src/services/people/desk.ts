@@ -6,6 +6,7 @@ import type { Person } from "../../client/schemas/catalogue.ts";
 import type { PlanItem } from "../../client/schemas/timeline.ts";
 import { useAppCore, useMe, useSession, useTick, useTimeZone } from "../../core/context.tsx";
 import { useComingPlans } from "../../core/day-data.ts";
+import { byDay, weekSpreadQuery } from "../insights/figures.ts";
 import { addDays, clockTime, dayOf, shortDayLabel, shortDuration, weekStart } from "../../lib/time.ts";
 
 /** Plans of today and the 6 days after it. */
@@ -100,7 +101,7 @@ const finite = (value: unknown): value is number => typeof value === "number" &&
 
 /**
  * The week's time per person (by id in lower case). The answer is read leniently: a list of entries under `people`
- * with `person_id` (or `id`), `ms` and `days_ms`, or an object of such entries by id; what does not read is left out.
+ * with `person_id` (or `id`), `ms` and `day_ms`, or an object of such entries by id; what does not read is left out.
  */
 export function readWeekPeople(value: unknown): Map<string, WeekTime> {
   const people = record(value).people;
@@ -110,11 +111,14 @@ export function readWeekPeople(value: unknown): Map<string, WeekTime> {
   const times = new Map<string, WeekTime>();
   for (const [id, entry] of entries) {
     if (typeof id !== "string" || !finite(entry.ms) || entry.ms <= 0) continue;
-    const days = Array.isArray(entry.days_ms) ? entry.days_ms.map((ms) => (finite(ms) && ms > 0 ? ms : 0)).slice(0, 7) : [];
+    const days = byDay(entry)?.map((ms) => (finite(ms) && ms > 0 ? ms : 0)).slice(0, 7) ?? [];
     times.set(id.toLowerCase(), { ms: entry.ms, daysMs: days });
   }
   return times;
 }
+
+/** The number of days of the week the time fell on; none when the answer gave no days. */
+export const daysWithTime = (time: WeekTime) => time.daysMs.filter((ms) => ms > 0).length;
 
 /** The week's time per person, fetched again after a minute; nothing is fetched unless `enabled`. */
 export function useWeekPeople(enabled: boolean) {
@@ -124,11 +128,9 @@ export function useWeekPeople(enabled: boolean) {
   const signedIn = useSession() === "signed_in";
   const week = weekStart(dayOf(core.now(), zone));
   return useQuery({
-    queryKey: ["insights", "weekPeople", week, zone],
-    queryFn: async () => readWeekPeople(await core.api.insightsWeekPeople({ date: week })),
+    ...weekSpreadQuery(core, "people", week, zone),
+    select: readWeekPeople,
     enabled: enabled && signedIn && (me.isSuccess || me.isError),
-    staleTime: MINUTE_MS,
-    retry: false,
   });
 }
 
