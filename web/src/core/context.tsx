@@ -7,6 +7,7 @@ import type { SessionState } from "../client/session.ts";
 import { queryKeys } from "../lib/query-keys.ts";
 import { resolvedZone } from "../lib/time.ts";
 import { TIMING } from "../lib/timing.ts";
+import { usePageVisible } from "../lib/visibility.ts";
 import type { AppCore } from "./app-core.ts";
 
 const CoreContext = createContext<AppCore | null>(null);
@@ -63,19 +64,6 @@ export function useTimeZone(): string {
 /** The milliseconds until the next multiple of the period: a full period when now is exactly on one. */
 export function untilNextTick(now: number, period: number): number {
   return period - (((now % period) + period) % period);
-}
-
-const pageVisible = () => typeof document === "undefined" || document.visibilityState !== "hidden";
-
-function followVisibility(changed: () => void): () => void {
-  if (typeof document === "undefined") return () => {};
-  document.addEventListener("visibilitychange", changed);
-  return () => document.removeEventListener("visibilitychange", changed);
-}
-
-/** Whether the page can be seen: a hidden window (the desktop's hide included) needs no clock on screen. */
-export function usePageVisible(): boolean {
-  return useSyncExternalStore(followVisibility, pageVisible, () => true);
 }
 
 export interface TickOptions {

@@ -89,16 +89,40 @@ describe("the next look", () => {
     expect(liveTimers()).toEqual([]);
   });
 
-  it("repaints a following sky every half minute, once per new minute", () => {
+  it("reads a following sky every half minute and repaints it only when its colours change", () => {
     start({ look: "next", theme: "sky" });
     expect(liveTimers().map((timer) => timer.ms)).toEqual([SKY_REFRESH_MS]);
+    root().style.setProperty("--n-ink", "untouched");
     clock += 20_000;
     liveTimers()[0]!.run();
-    expect(reports).toHaveLength(1);
+    // A new minute of the same afternoon colours: nothing is written or reported.
     clock += 45_000;
     liveTimers()[0]!.run();
-    expect(reports).toHaveLength(2);
+    expect([reports, root().style.getPropertyValue("--n-ink")]).toEqual([["light"], "untouched"]);
+    clock += 9 * 3_600_000;
+    liveTimers()[0]!.run();
+    expect(reports).toEqual(["light", "dark"]);
+    expect(root().dataset.lookPhase).toBe(skyAt(clock, ZONE, "sky").phase);
     expect(transitions).toBe(0);
+  });
+
+  it("stops the sky's clock while the page is hidden and paints the sky of the moment it shows again", () => {
+    const show = (state: "hidden" | "visible") => {
+      Object.defineProperty(document, "visibilityState", { value: state, configurable: true });
+      document.dispatchEvent(new Event("visibilitychange"));
+    };
+    start({ look: "next", theme: "sky" });
+    show("hidden");
+    expect(liveTimers()).toEqual([]);
+    clock += 9 * 3_600_000;
+    expect(reports).toEqual(["light"]);
+    show("visible");
+    expect(reports).toEqual(["light", "dark"]);
+    expect(liveTimers().map((timer) => timer.ms)).toEqual([SKY_REFRESH_MS]);
+    stop();
+    show("hidden");
+    show("visible");
+    expect(liveTimers()).toEqual([]);
   });
 
   it("paints the weather only when the preference is on and the weather is read", () => {

@@ -1,5 +1,6 @@
-// Applies the chosen look and theme to the page and keeps applying it: the "Next" look repaints the page's custom
-// properties from the sky every half minute; "Classic" leaves the stylesheet's own tokens in charge.
+// Applies the chosen look and theme to the page and keeps applying it: the "Next" look reads the sky every half
+// minute while the page is seen and repaints the page's custom properties when its colours changed; "Classic"
+// leaves the stylesheet's own tokens in charge.
 import { prefersReducedMotion } from "../lib/motion.ts";
 import type { ReadableStore } from "../lib/store.ts";
 import { resolvedZone } from "../lib/time.ts";
@@ -58,12 +59,15 @@ export function applyTheme(preferences: ReadableStore<ThemePreferences>, documen
   const stopTimer = options.clearInterval ?? ((handle) => clearInterval(handle as ReturnType<typeof setInterval>));
 
   let lastKey: string | null = null;
+  let lastClock: string | null = null;
   let lastChoice: { look: Look; theme: string } | null = null;
   let written = new Set<string>();
   let themeSet = false;
   let timer: unknown = null;
 
-  const keepTimer = (needed: boolean) => {
+  // A hidden page needs no clock: it reads the sky again when it shows.
+  const keepTimer = (wanted: boolean) => {
+    const needed = wanted && document.visibilityState !== "hidden";
     if (needed && timer === null) timer = startTimer(() => apply(false), SKY_REFRESH_MS);
     if (!needed && timer !== null) {
       stopTimer(timer);
@@ -77,15 +81,22 @@ export function applyTheme(preferences: ReadableStore<ThemePreferences>, documen
     written = new Set(properties.keys());
   };
 
-  const paintNext = (theme: string, weather: WeatherKind | null, instant: number): AppliedScheme => {
+  /** The next look's paint of a sky, and what it writes, so that a minute that changes no colour writes nothing. */
+  const nextPaint = (theme: string, weather: WeatherKind | null, instant: number) => {
     const reading = skyAt(instant, zone, theme, weather);
     const { dark } = reading.sky;
     const palette = nextPalette(reading.sky);
     const tokens = nextTokens(palette, dark);
-    writeProperties(nextProperties(palette, tokens, dark));
-    Object.assign(root.dataset, lookAttributes(tokens), { lookPhase: reading.phase, theme: dark ? "dark" : "light" });
-    themeSet = true;
-    return dark ? "dark" : "light";
+    const properties = nextProperties(palette, tokens, dark);
+    const marks = { ...lookAttributes(tokens), lookPhase: reading.phase, theme: dark ? "dark" : "light" };
+    const scheme: AppliedScheme = dark ? "dark" : "light";
+    const paint = () => {
+      writeProperties(properties);
+      Object.assign(root.dataset, marks);
+      themeSet = true;
+      return scheme;
+    };
+    return { written: JSON.stringify([[...properties], marks]), paint };
   };
 
   const paintClassic = (scheme: AppliedScheme): AppliedScheme => {
@@ -123,8 +134,13 @@ export function applyTheme(preferences: ReadableStore<ThemePreferences>, documen
       const weather = skyWeather(state.weatherSky, options.weather?.get());
       keepTimer(theme === "sky");
       const minute = theme === "sky" ? skyClock(instant, zone).minute : fixedMinutes[theme];
-      key = `next:${theme}:${minute}:${weather ?? "clear"}`;
-      paint = () => paintNext(theme, weather, instant);
+      // The sky changes at most once a minute: the half minute between reads nothing more.
+      const clock = `next:${theme}:${minute}:${weather ?? "clear"}`;
+      if (clock === lastClock && !changed) return;
+      lastClock = clock;
+      const next = nextPaint(theme, weather, instant);
+      key = `next:${next.written}`;
+      paint = next.paint;
     }
     if (key === lastKey) return;
     const choiceChanged = lastChoice !== null && (lastChoice.look !== look || lastChoice.theme !== state.theme);
@@ -139,7 +155,13 @@ export function applyTheme(preferences: ReadableStore<ThemePreferences>, documen
     }
   }
 
-  const stops = [preferences.subscribe(() => apply(true)), options.weather?.subscribe(() => apply(false)) ?? (() => {})];
+  const seen = () => apply(false);
+  document.addEventListener("visibilitychange", seen);
+  const stops = [
+    preferences.subscribe(() => apply(true)),
+    options.weather?.subscribe(() => apply(false)) ?? (() => {}),
+    () => document.removeEventListener("visibilitychange", seen),
+  ];
   apply(false);
   return () => {
     stops.forEach((stop) => stop());

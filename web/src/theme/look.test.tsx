@@ -41,6 +41,31 @@ describe("the look hook", () => {
     expect(seen.at(-1)!.sky.minute).toBe(841);
   });
 
+  it("reads no clock while the page is hidden and shows the minute it missed once the page is seen", () => {
+    vi.useFakeTimers();
+    const show = (state: "hidden" | "visible") =>
+      act(() => {
+        Object.defineProperty(document, "visibilityState", { value: state, configurable: true });
+        document.dispatchEvent(new Event("visibilitychange"));
+      });
+    let clock = Date.parse("2025-06-21T13:00:10Z");
+    const prefs = createStore<ThemePreferences>({ loaded: true, theme: "sky", look: "next", weatherSky: false });
+    try {
+      const seen = render({ prefs, now: () => clock });
+      show("hidden");
+      const renders = seen.length;
+      clock += 10 * 60_000;
+      act(() => vi.advanceTimersByTime(10 * 60_000));
+      expect(vi.getTimerCount()).toBe(0);
+      expect(seen).toHaveLength(renders);
+      show("visible");
+      expect(seen.at(-1)!.sky.minute).toBe(850);
+      expect(vi.getTimerCount()).toBe(1);
+    } finally {
+      Object.defineProperty(document, "visibilityState", { value: "visible", configurable: true });
+    }
+  });
+
   it("shows the system's sky in the classic look, and the weather only when asked for and ready", () => {
     const clock = Date.parse("2025-06-21T13:00:00Z");
     const prefs = createStore<ThemePreferences>({ loaded: true, theme: "dark", look: "classic", weatherSky: false });

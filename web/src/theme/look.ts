@@ -1,7 +1,8 @@
 // The look as screens read it: which look, whether it is the sky's ("Aura"), and the sky of the current minute.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useStore, type ReadableStore } from "../lib/store.ts";
 import { resolvedZone } from "../lib/time.ts";
+import { usePageVisible } from "../lib/visibility.ts";
 import { skyWeather, type ThemePreferences, type WeatherState } from "./apply.ts";
 import { lookOf, type Look } from "./looks.ts";
 import { skyAt, type SkyReading } from "./sky.ts";
@@ -37,11 +38,18 @@ export function useLook(source: LookSource, timeZone: string = resolvedZone()): 
   const weather = useStore(source.weather ?? noWeather, (state) => skyWeather(weatherSky, state));
   const [minute, setMinute] = useState(() => Math.floor(now() / 60_000));
 
+  // The clock stands still while the page is hidden; a minute missed meanwhile shows as soon as it is seen again.
+  const visible = usePageVisible();
+  const clock = useRef(now);
+  clock.current = now;
   useEffect(() => {
+    if (!visible) return;
     const timers = source.timers ?? { setInterval: (run: () => void, ms: number) => setInterval(run, ms), clearInterval: (handle: unknown) => clearInterval(handle as number) };
-    const handle = timers.setInterval(() => setMinute(Math.floor(now() / 60_000)), LOOK_CLOCK_MS);
+    const read = () => setMinute(Math.floor(clock.current() / 60_000));
+    read();
+    const handle = timers.setInterval(read, LOOK_CLOCK_MS);
     return () => timers.clearInterval(handle);
-  }, [source.timers, now]);
+  }, [source.timers, visible]);
 
   // The classic look reads the sky only for its phase, greeting and daylight: the system's choice.
   const choice = look === "next" ? theme : "system";
