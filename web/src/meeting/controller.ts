@@ -210,7 +210,7 @@ export class MeetingCaptureController {
     this.update(changes);
   }
 
-  /** Every 500 ms while the window lives. */
+  /** Every 500 ms while a call is followed (the view's planner is set). */
   tick(): void {
     const capture = this.capture;
     if (!capture) return;

@@ -158,11 +158,17 @@ describe("the dot", { timeout: 30_000 }, () => {
     expect(within(screen.getByRole("region", { name: "Transcript" })).getByRole("alert").textContent).toBe(signedOut);
   });
 
-  it("ticks the controller every 500 ms while mounted", () => {
+  it("ticks the controller every 500 ms while a call is followed, and keeps no timer without one", () => {
     const { controller } = mount();
     const tick = vi.spyOn(controller, "tick");
     act(() => vi.advanceTimersByTime(1_600));
+    expect([tick.mock.calls.length, vi.getTimerCount()]).toEqual([0, 0]);
+    act(() => controller.onStatus(meetingStatus({ captions: true })));
+    act(() => vi.advanceTimersByTime(1_600));
     expect(tick).toHaveBeenCalledTimes(3);
+    act(() => controller.onStatus(meetingStatus({ in_call: false })));
+    act(() => vi.advanceTimersByTime(1_600));
+    expect([tick.mock.calls.length, vi.getTimerCount()]).toEqual([3, 0]);
   });
 });
 

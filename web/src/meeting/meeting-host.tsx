@@ -60,10 +60,14 @@ export function MeetingHost({ controller }: { controller: MeetingCaptureControll
   const view = useSyncExternalStore(controller.subscribe, controller.getView);
   const box = useRef<HTMLDivElement>(null);
 
+  // The tick moves a followed call's captions and asks again for captions that are off; without a call the hidden
+  // window sleeps.
+  const following = view.planner !== null;
   useEffect(() => {
+    if (!following) return;
     const timer = setInterval(() => controller.tick(), TICK_MS);
     return () => clearInterval(timer);
-  }, [controller]);
+  }, [controller, following]);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
