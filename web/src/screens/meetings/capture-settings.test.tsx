@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { act } from "react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { queryKeys } from "../../lib/query-keys.ts";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import type { MeetingsFake } from "../../testing/fake-service/meetings.ts";
 import { v7 } from "../../testing/fixtures/records.ts";
@@ -111,6 +112,26 @@ describe("the meeting capture page", { timeout: 30_000 }, () => {
     await act(async () => button("Undo")!.click());
     await waitFor(() => expect(text()).toContain("It couldn’t be brought back: it’s gone for good."));
     expect(section("Captured meetings")!.textContent).not.toContain("Standup");
+  });
+
+  it("a read of the list sent before a delete and answered after it does not bring the meeting back", async () => {
+    await show({ on: true }, (fake) => {
+      fake.add({ id: v7(1), title: "Standup", started_at: ist("2026-03-02", "09:00"), ended_at: ist("2026-03-02", "09:15") });
+    });
+    await waitFor(() => expect(button("Delete this meeting: Standup")).toBeDefined());
+    const read = stack.service.hold("meetings");
+    await act(async () => void stack.core.queryClient.invalidateQueries({ queryKey: queryKeys.meetings() }));
+    await waitFor(() => expect(read.waiting).toBe(1));
+    await act(async () => button("Delete this meeting: Standup")!.click());
+    await waitFor(() => expect(text()).toContain("Standup deleted."));
+    await act(async () => read.release());
+    await waitFor(() => {
+      expect(stack.service.requestsOf("meetings").length).toBeGreaterThanOrEqual(2);
+      expect(stack.core.queryClient.isFetching({ queryKey: queryKeys.meetings() })).toBe(0);
+    });
+    await act(async () => {});
+    expect(section("Captured meetings")!.textContent).toContain("No captured meetings yet.");
+    expect(stack.service.requestsOf("meetings")).toHaveLength(3);
   });
 
   it("undoing a delete brings the meeting back", async () => {

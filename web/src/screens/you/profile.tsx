@@ -7,6 +7,7 @@ import { Page } from "../../kit/page.tsx";
 import { FIND_ME_TITLE, FindMeSwitch, findMeText } from "../../kit/people/find-me.tsx";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { TIMING } from "../../lib/timing.ts";
+import { withReadsHeld } from "../../core/held-reads.ts";
 import { undoToast } from "../../core/toasts.ts";
 import { useConnectMe, useConnections } from "../../services/people/connections.ts";
 import { photoFromFile, PHOTO_TYPES } from "../../services/you/photo.ts";
@@ -16,10 +17,11 @@ import { YOU_BACK, failed, Loading, RowGroup, Row, ProfileCard, LoadFailed } fro
 function LineEditor({ profile }: { profile: Profile }) {
   const core = useAppCore();
   const [editing, setEditing] = useState<string | null>(null);
-  const setLine = async (line: string | null) => {
-    const answer = (await core.api.updateProfile({ line })) as Record<string, unknown>;
-    core.queryClient.setQueryData(queryKeys.youProfile(), (answer.profile ?? answer) as Profile);
-  };
+  const setLine = (line: string | null) =>
+    withReadsHeld(core.queryClient, [queryKeys.youProfile()], async () => {
+      const answer = (await core.api.updateProfile({ line })) as Record<string, unknown>;
+      core.queryClient.setQueryData(queryKeys.youProfile(), (answer.profile ?? answer) as Profile);
+    });
   const save = async () => {
     const line = (editing ?? "").trim();
     const before = profile.line ?? null;
@@ -68,7 +70,7 @@ function PhotoRow({ profile }: { profile: Profile }) {
     try {
       const photo = await photoFromFile(file);
       if (photo === null) return say("danger", "Couldn’t use that photo. Try another.");
-      await core.api.putPhoto({ data_url: photo });
+      await withReadsHeld(core.queryClient, [queryKeys.youProfile()], () => core.api.putPhoto({ data_url: photo }));
       void core.queryClient.invalidateQueries({ queryKey: queryKeys.youProfile() });
       say("info", "Your photo is set. People you’re connected with see it.");
     } catch {
@@ -79,8 +81,10 @@ function PhotoRow({ profile }: { profile: Profile }) {
   };
   const remove = async () => {
     try {
-      await core.api.deletePhoto();
-      core.queryClient.setQueryData<Profile>(queryKeys.youProfile(), { ...profile, photo: null });
+      await withReadsHeld(core.queryClient, [queryKeys.youProfile()], async () => {
+        await core.api.deletePhoto();
+        core.queryClient.setQueryData<Profile>(queryKeys.youProfile(), (current) => ({ ...(current ?? profile), photo: null }));
+      });
       say("info", "Your photo is removed. People see your initials.");
     } catch {
       failed(core);

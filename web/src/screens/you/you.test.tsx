@@ -3,6 +3,7 @@ import { createMemoryHistory } from "@tanstack/react-router";
 import { act } from "react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
+import { queryKeys } from "../../lib/query-keys.ts";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { uuid } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
@@ -124,10 +125,41 @@ describe("the You pages", () => {
     await typeInto(document.querySelector('input[aria-label="Your line"]') as HTMLInputElement, "   ");
     await act(async () => buttonNamed("Save")!.click());
     await waitFor(() => expect(text()).toContain("Your line is removed."));
+    await act(async () => {});
     expect(text()).toContain("A line about you");
     await act(async () => buttonNamed("Undo")!.click());
     await waitFor(() => expect(service.requestsOf("updateProfile").map((request) => request.body)).toEqual([{ line: null }, { line: "Builds small things." }]));
     await waitFor(() => expect(text()).toContain("Builds small things."));
+  });
+
+  it("a read of the profile sent before the line is saved, answering after it, does not bring the old line back", async () => {
+    let profile: Record<string, unknown> = { name: "Asha Rao", line: "Builds small things.", photo: null };
+    const stack = await show("/you/profile", ({ service }) => {
+      service.on("profile", () => ({ json: { profile } }));
+      service.on("updateProfile", (request) => {
+        profile = { ...profile, ...(request.body as object) };
+        return { json: { profile } };
+      });
+    });
+    const { service, core } = stack;
+    await waitFor(() => expect(buttonNamed("Edit")).toBeTruthy());
+    const read = service.hold("profile");
+    await act(async () => void core.queryClient.invalidateQueries({ queryKey: queryKeys.youProfile() }));
+    await waitFor(() => expect(read.waiting).toBe(1));
+
+    await act(async () => buttonNamed("Edit")!.click());
+    await typeInto(document.querySelector('input[aria-label="Your line"]') as HTMLInputElement, "");
+    await act(async () => buttonNamed("Save")!.click());
+    await waitFor(() => expect(text()).toContain("Your line is removed."));
+    await act(async () => read.release());
+    await waitFor(() => {
+      expect(service.requestsOf("profile").length).toBeGreaterThanOrEqual(2);
+      expect(core.queryClient.getQueryState(queryKeys.youProfile())?.fetchStatus).toBe("idle");
+    });
+    await act(async () => {});
+    expect(text()).toContain("A line about you");
+    expect(text()).not.toContain("Builds small things.");
+    expect(service.requestsOf("profile").map((request) => request.status)).toEqual([200, 200, 200]);
   });
 
   it.each([

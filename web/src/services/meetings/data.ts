@@ -9,6 +9,7 @@ import type { Meeting, MeetingAction } from "../../client/schemas/meetings.ts";
 import type { CapturedMeeting } from "../../client/schemas/timeline.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore, useSession } from "../../core/context.tsx";
+import { withReadsHeld } from "../../core/held-reads.ts";
 import { removeAfterUndo, undoToast } from "../../core/toasts.ts";
 import { dispositionFileName } from "../../lib/file-names.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
@@ -59,6 +60,9 @@ function editListPages(queryClient: QueryClient, edit: (meeting: CapturedMeeting
 function editMeeting(queryClient: QueryClient, id: string, edit: (meeting: Meeting) => Meeting): void {
   queryClient.setQueryData<Meeting | null>(queryKeys.meeting(id), (meeting) => (meeting ? edit(meeting) : meeting));
 }
+
+/** Sends a change of meetings, with their reads held until its answer is in the cache. */
+const meetingsWrite = <T>(queryClient: QueryClient, write: () => Promise<T>): Promise<T> => withReadsHeld(queryClient, [queryKeys.meetings()], write);
 
 // ---- live refresh ----
 
@@ -113,13 +117,18 @@ export async function updateMeetingSettings(core: AppCore, queryClient: QueryCli
   const old = queryClient.getQueryData<MeetingSettings>(key);
   const store = (settings: MeetingSettings) => queryClient.setQueryData(key, settings);
   // The service checks each field; a value the page should not have offered comes back as that call's failure.
-  const send = async (body: SettingsChanges) => (await core.api.updateMeetingSettings(body as never)).settings as MeetingSettings;
+  const send = (body: SettingsChanges) =>
+    meetingsWrite(queryClient, async () => {
+      const settings = (await core.api.updateMeetingSettings(body as never)).settings as MeetingSettings;
+      store(settings);
+      return settings;
+    });
 
   if (toastText && old && "retention_days" in changes && shortens(changes.retention_days, old.retention_days)) {
     store({ ...old, retention_days: changes.retention_days! });
     void removeAfterUndo(core, { tone: "info", text: toastText, durationMs: MEETINGS_TIMING.UNDO_TOAST_MS }, {
       send: () =>
-        send({ retention_days: changes.retention_days! }).then(store, (error: unknown) => {
+        send({ retention_days: changes.retention_days! }).catch((error: unknown) => {
           store(old);
           failure(core, error);
         }),
@@ -129,12 +138,11 @@ export async function updateMeetingSettings(core: AppCore, queryClient: QueryCli
   }
 
   try {
-    const settings = await send(changes);
-    store(settings);
+    await send(changes);
     if (toastText && old) {
       const field = (["retention_days", "language_alone", "on"] as const).find((name) => name in changes) ?? (Object.keys(changes)[0] as keyof SettingsChanges);
       notice(core, toastText, () => {
-        send({ [field]: old[field] ?? (field === "screen_capture" ? false : null) }).then(store, (error: unknown) => failure(core, error));
+        send({ [field]: old[field] ?? (field === "screen_capture" ? false : null) }).catch((error: unknown) => failure(core, error));
       });
     }
     return true;
@@ -239,25 +247,26 @@ export function useAnswerAction(nameOf: (personId: string) => string | undefined
         assignee_name: choice.status === "reassigned" && !choice.personId ? (choice.name?.trim() ?? null) : null,
       };
       try {
-        const answered = await core.api.answerMeetingAction(meetingId, item.id, body);
-        putItem(queryClient, meetingId, answered.item);
+        const answered = await meetingsWrite(queryClient, async () => {
+          const answer = await core.api.answerMeetingAction(meetingId, item.id, body);
+          putItem(queryClient, meetingId, answer.item);
+          return answer;
+        });
         void queryClient.invalidateQueries({ queryKey: ["meetings", "list"] });
         notice(core, answerNotice(item, choice, nameOf), () => {
           const before = answered.before;
-          core.api
-            .answerMeetingAction(meetingId, item.id, {
+          meetingsWrite(queryClient, async () => {
+            const undone = await core.api.answerMeetingAction(meetingId, item.id, {
               status: before.status as "proposed",
               plan_id: before.plan_item_id,
               assignee_person_id: before.assignee_person_id,
               assignee_name: before.assignee_name,
-            })
-            .then(
-              (undone) => {
-                putItem(queryClient, meetingId, undone.item);
-                notice(core, "Back to check.");
-              },
-              (error: unknown) => failure(core, error),
-            );
+            });
+            putItem(queryClient, meetingId, undone.item);
+          }).then(
+            () => notice(core, "Back to check."),
+            (error: unknown) => failure(core, error),
+          );
         });
         return true;
       } catch (error) {
@@ -308,10 +317,13 @@ export function useMarks(meetingId: string) {
     const setMarks = (edit: (marks: Mark[]) => Mark[]) => editMeeting(queryClient, meetingId, (meeting) => ({ ...meeting, marks: edit(meeting.marks) }));
     async function mark(lineId: string | null, at: string, kind: MarkKind): Promise<void> {
       const made: Mark = { id: uuidv7(core.clock), kind, line_id: lineId, at };
-      setMarks((marks) => [...marks, made]);
       try {
-        const answer = await core.api.putMeetingMark(meetingId, made.id, { kind, line_id: lineId, at });
-        setMarks((marks) => marks.map((entry) => (entry.id === made.id ? answer.mark : entry)));
+        const answer = await meetingsWrite(queryClient, async () => {
+          setMarks((marks) => [...marks, made]);
+          const answer = await core.api.putMeetingMark(meetingId, made.id, { kind, line_id: lineId, at });
+          setMarks((marks) => marks.map((entry) => (entry.id === made.id ? answer.mark : entry)));
+          return answer;
+        });
         notice(core, `Marked as ${markLabel(kind).toLowerCase()}.`, () => void unmark(answer.mark));
       } catch (error) {
         setMarks((marks) => marks.filter((entry) => entry.id !== made.id));
@@ -319,9 +331,11 @@ export function useMarks(meetingId: string) {
       }
     }
     async function unmark(taken: Mark): Promise<void> {
-      setMarks((marks) => marks.filter((entry) => !sameId(entry.id, taken.id)));
       try {
-        await core.api.removeMeetingMark(meetingId, taken.id);
+        await meetingsWrite(queryClient, async () => {
+          setMarks((marks) => marks.filter((entry) => !sameId(entry.id, taken.id)));
+          await core.api.removeMeetingMark(meetingId, taken.id);
+        });
         notice(core, "Mark taken back.", () => void mark(taken.line_id, taken.at, taken.kind as MarkKind));
       } catch (error) {
         setMarks((marks) => [...marks, taken]);
@@ -342,8 +356,11 @@ export function useNoteSaver(meetingId: string) {
       const note = text?.trim() ? text : null;
       if (sameNote(note, previous)) return true;
       try {
-        const answer = await core.api.putMeetingNote(meetingId, { note });
-        editMeeting(queryClient, meetingId, (meeting) => ({ ...meeting, note: answer.note, note_times: answer.note_times ?? meeting.note_times }));
+        const answer = await meetingsWrite(queryClient, async () => {
+          const answer = await core.api.putMeetingNote(meetingId, { note });
+          editMeeting(queryClient, meetingId, (meeting) => ({ ...meeting, note: answer.note, note_times: answer.note_times ?? meeting.note_times }));
+          return answer;
+        });
         notice(core, answer.note === null ? "Note cleared." : savedText, () => void save(previous, answer.note, "Note saved."));
         return true;
       } catch (error) {
@@ -385,18 +402,22 @@ export function useDeleteMeeting() {
         editMeeting(queryClient, meeting.id, edit);
       };
       try {
-        await core.api.deleteMeeting(meeting.id);
+        await meetingsWrite(queryClient, async () => {
+          await core.api.deleteMeeting(meeting.id);
+          mark(new Date(core.now()).toISOString());
+        });
       } catch (error) {
         failure(core, error);
         return false;
       }
-      mark(new Date(core.now()).toISOString());
       void queryClient.invalidateQueries({ queryKey: queryKeys.meetingActions() });
       afterDelete?.();
       notice(core, `${title} deleted.`, () => {
-        core.api.restoreMeeting(meeting.id).then(
+        meetingsWrite(queryClient, async () => {
+          await core.api.restoreMeeting(meeting.id);
+          mark(null);
+        }).then(
           () => {
-            mark(null);
             void queryClient.invalidateQueries({ queryKey: queryKeys.meetings() });
             notice(core, `${title} is back.`);
           },

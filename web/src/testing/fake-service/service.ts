@@ -206,6 +206,7 @@ export class FakeService {
   private currentUserId: string | null = null;
   private readonly queues = new Map<string, ScriptedAnswer[]>();
   private readonly handlers = new Map<string, Handler>();
+  private readonly holds = new Map<string, (() => void)[]>();
   /** How many ids of its own the service has given (a state file keeps it, so no id is given twice). */
   idCounter = 0;
 
@@ -361,6 +362,25 @@ export class FakeService {
     return this;
   }
 
+  /**
+   * Holds the answers of a method's calls from now on: each is made when its request comes, as the service saw it
+   * then, and sent only on `release`. `waiting` counts the calls held.
+   */
+  hold(name: ApiMethodName): { readonly waiting: number; release(): void } {
+    this.spec(name);
+    const waiting: (() => void)[] = [];
+    this.holds.set(name, waiting);
+    return {
+      get waiting() {
+        return waiting.length;
+      },
+      release: () => {
+        if (this.holds.get(name) === waiting) this.holds.delete(name);
+        for (const answer of waiting.splice(0)) answer();
+      },
+    };
+  }
+
   requestsOf(name: ApiMethodName): RecordedRequest[] {
     return this.requests.filter((request) => request.name === name);
   }
@@ -497,6 +517,8 @@ export class FakeService {
     } else {
       answer = await this.answerFor(request, spec, account);
     }
+    const held = this.holds.get(request.name);
+    if (held) await new Promise<void>((resolve) => held.push(resolve));
     if (answer.delayMs) await this.sleep(answer.delayMs);
     if (answer.drop) {
       record("dropped");
