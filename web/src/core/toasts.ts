@@ -1,9 +1,12 @@
 // The toast store: short messages at the foot of the window. A toast about a log takes the place (and the id) of an
 // older toast about the same log; at most three are shown; a held toast (pointer over it, focus inside) waits.
+import type { QueryClient } from "@tanstack/react-query";
 import { VOICE_LIMITS } from "../client/constants.ts";
+import type { QueryKey } from "../lib/query-keys.ts";
 import { TIMING } from "../lib/timing.ts";
 import { createStore, type ReadableStore } from "../lib/store.ts";
 import type { DeferredSends } from "./deferred.ts";
+import { holdReads } from "./held-reads.ts";
 import type { Timers } from "./timers.ts";
 
 export type ToastTone = "info" | "success" | "warning" | "danger" | "neutral";
@@ -149,6 +152,11 @@ export interface UndoableRemoval {
   send(): unknown;
   /** Puts back what the removal took off; called only while the removal still waits (not sent, not dropped). */
   undo(): void;
+  /**
+   * The queries the removal already took its record off: their reads are held until it was answered, undone or
+   * dropped, so one answered in the meantime cannot show the record again.
+   */
+  keys?: readonly QueryKey[];
 }
 
 /**
@@ -157,11 +165,16 @@ export interface UndoableRemoval {
  * it. Settles once the removal was answered, undone or dropped.
  */
 export function removeAfterUndo(
-  core: { toasts: ToastStore; deferred: DeferredSends },
+  core: { toasts: ToastStore; deferred: DeferredSends; queryClient?: QueryClient },
   toast: UndoToastInput,
   removal: UndoableRemoval,
 ): Promise<void> {
-  return new Promise((resolve) => {
+  const release = removal.keys && core.queryClient ? holdReads(core.queryClient, removal.keys) : () => {};
+  return new Promise<void>((settle) => {
+    const resolve = () => {
+      release();
+      settle();
+    };
     let sent = false;
     const pending = core.deferred.defer(() => {
       sent = true;

@@ -1,12 +1,13 @@
 // Removals that wait for their undo toast: a plan, a moment, a shared group and a group of people share one road through the core's
 // deferred sends, so what happens when the window closes, the user undoes or the account signs out is the same for all.
+import { QueryObserver } from "@tanstack/react-query";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { SharedGroup } from "../client/schemas/shared-groups.ts";
 import { sharedGroupsSchema } from "../client/schemas/shared-groups.ts";
 import type { ApiMethodName } from "../client/api/table.ts";
 import type { Moment, PlanItem } from "../client/schemas/timeline.ts";
 import type { PageLifecycle } from "../core/deferred.ts";
-import { queryKeys } from "../lib/query-keys.ts";
+import { queryKeys, type QueryKey } from "../lib/query-keys.ts";
 import { createCoreStack, type CoreStack } from "../testing/core-stack.ts";
 import { group as groupRecord, moment, planItem, uuid, v7 } from "../testing/fixtures/records.ts";
 import type { Group } from "../client/schemas/catalogue.ts";
@@ -32,9 +33,17 @@ afterEach(() => {
   stack = null;
 });
 
+/** A list the removal takes its record off in the query cache: how a screen reads it, and an answer that still holds it. */
+interface CachedList {
+  key: QueryKey;
+  read: ApiMethodName;
+  queryFn: () => Promise<unknown>;
+  withIt: unknown;
+}
+
 interface Removal {
   /** Starts the removal on a fresh core; answers whether the removed thing shows. */
-  start(stack: CoreStack): { done: Promise<void>; shows(): boolean };
+  start(stack: CoreStack): { done: Promise<void>; shows(): boolean; list?: CachedList };
   request: ApiMethodName;
 }
 
@@ -77,7 +86,8 @@ const removals: [string, Removal][] = [
         sharedGroupActions(core).leave(group);
         const shows = () => (core.queryClient.getQueryData<SharedGroup[]>(queryKeys.sharedGroups()) ?? []).length === 1;
         // Leaving answers nothing to wait on: its toast leaving is what the others' promises wait for.
-        return { done: Promise.resolve(), shows };
+        const list = { key: queryKeys.sharedGroups(), read: "sharedGroups", queryFn: async () => (await core.api.sharedGroups()).shared_groups, withIt: { shared_groups: [group] } } as const;
+        return { done: Promise.resolve(), shows, list };
       },
     },
   ],
@@ -90,7 +100,8 @@ const removals: [string, Removal][] = [
         core.queryClient.setQueryData(queryKeys.groups(), [group]);
         connectionActions(core).removeGroup(group);
         const shows = () => (core.queryClient.getQueryData<Group[]>(queryKeys.groups()) ?? []).length === 1;
-        return { done: Promise.resolve(), shows };
+        const list = { key: queryKeys.groups(), read: "groups", queryFn: async () => (await core.api.groups()).groups, withIt: { groups: [group] } } as const;
+        return { done: Promise.resolve(), shows, list };
       },
     },
   ],
@@ -148,5 +159,34 @@ describe.each(removals)("removing %s", (_name, removal) => {
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(sent()).toBe(0);
     expect(shows()).toBe(false);
+  });
+});
+
+describe.each(removals.filter(([name]) => name.includes("group")))("removing %s from a cached list", (_name, removal) => {
+  it("a read answered inside the undo time does not show it again, and the list is read again once the removal was answered", async () => {
+    const { core, service, toast, sent, shows, list } = begin(removal);
+    const observer = new QueryObserver(core.queryClient, { queryKey: list!.key, queryFn: list!.queryFn });
+    const stop = observer.subscribe(() => {});
+    try {
+      const read = service.hold(list!.read);
+      service.answer(list!.read, { json: list!.withIt });
+      void core.queryClient.invalidateQueries({ queryKey: list!.key });
+      await vi.waitFor(() => expect(read.waiting).toBe(1));
+      read.release();
+      await vi.waitFor(() => expect(service.requestsOf(list!.read)).toHaveLength(1));
+      await vi.waitFor(() => expect(core.queryClient.isFetching({ queryKey: list!.key })).toBe(0));
+      expect(shows()).toBe(false);
+
+      core.toasts.dismiss(toast.id);
+      await vi.waitFor(() => expect(sent()).toBe(1));
+      // Answers are recorded in the order they went out: the last read of the list came after the removal's.
+      const order = () => service.requests.map((request) => request.name).filter((name) => name === list!.read || name === removal.request);
+      await vi.waitFor(() => expect(order().at(-1)).toBe(list!.read));
+      expect(order().slice(0, 2)).toEqual([list!.read, removal.request]);
+      await vi.waitFor(() => expect(core.queryClient.isFetching({ queryKey: list!.key })).toBe(0));
+      expect(shows()).toBe(false);
+    } finally {
+      stop();
+    }
   });
 });

@@ -91,6 +91,7 @@ function deleteRule(core: AppCore, rule: Rule) {
         putBack();
         core.toasts.push({ tone: "info", text: "Undone.", durationMs: TIMING.NOTICE_TOAST_MS });
       },
+      keys: [key],
     },
   );
 }

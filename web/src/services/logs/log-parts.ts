@@ -171,6 +171,7 @@ export function removeReminder(core: Core, item: LogItem, reminder: Reminder): P
         void core.queryClient.invalidateQueries({ queryKey: key });
       },
       undo: () => core.queryClient.setQueryData<Reminder[]>(key, [...list(), reminder].sort((a, b) => Date.parse(a.at) - Date.parse(b.at))),
+      keys: [key],
     },
   );
 }

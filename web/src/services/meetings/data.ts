@@ -133,6 +133,7 @@ export async function updateMeetingSettings(core: AppCore, queryClient: QueryCli
           failure(core, error);
         }),
       undo: () => store(old),
+      keys: [key],
     });
     return true;
   }

@@ -179,6 +179,7 @@ export function connectionActions(core: PeopleCore): ConnectionActions {
       undo: () => {
         restore();
       },
+      keys: [key],
     });
   };
 

@@ -159,6 +159,7 @@ function createCatalogueEdits(core: EditsCore): CatalogueEdits {
     };
     if (before) client.setQueryData(key, before.filter((entry) => !same(entry.id, row.id)));
     await removeAfterUndo(core, { tone: "success", text: CATALOGUE_TEXT.merged(row.name, into.name) }, {
+      keys: [key],
       undo() {
         restore();
         notice("info", CATALOGUE_TEXT.undone);

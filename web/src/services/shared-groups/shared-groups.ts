@@ -137,6 +137,7 @@ export function sharedGroupActions(core: SharedCore): SharedGroupActions {
     if (shown) core.queryClient.setQueryData(queryKeys.sharedGroups(), shown);
     void removeAfterUndo(core, { tone: "success", text: message }, {
       undo: restore,
+      keys: [queryKeys.sharedGroups()],
       send: () =>
         send().then(stale, () => {
           restore();
