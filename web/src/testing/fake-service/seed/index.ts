@@ -15,6 +15,7 @@ import { seedMeetings } from "./meetings.ts";
 import { seedMoney } from "./money.ts";
 import { seedNudges } from "./nudges.ts";
 import { seedPeople } from "./people.ts";
+import { seedPhone } from "./phone.ts";
 import { seedProfile } from "./profile.ts";
 import { seedRules } from "./rules.ts";
 import { seedTimeline } from "./timeline.ts";
@@ -30,7 +31,7 @@ export const NEW_CODE = "135790";
 export type Seed = (account: AccountState, context: SeedContext) => void;
 
 /** The demo account's areas, in order. */
-export const DEMO_SEEDS: readonly Seed[] = [seedProfile, seedCatalogue, seedTimeline, seedVoiceLogs, seedMeetings, seedJournal, seedPeople, seedYou, seedInsights, seedMoney, seedAdmin, seedNudges, seedRules];
+export const DEMO_SEEDS: readonly Seed[] = [seedProfile, seedCatalogue, seedTimeline, seedPhone, seedVoiceLogs, seedMeetings, seedJournal, seedPeople, seedYou, seedInsights, seedMoney, seedAdmin, seedNudges, seedRules];
 
 /** Fills an account as the demo account is filled, at the service's clock in the account's zone (for tests). */
 export function seedDemo(service: FakeService, account: AccountState = service.account()): AccountState {

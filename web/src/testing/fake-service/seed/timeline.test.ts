@@ -3,6 +3,8 @@
 // nothing from the future.
 import { describe, expect, it } from "vitest";
 import type { Block } from "../../../client/schemas/timeline.ts";
+import { dayFor } from "../../../core/day.ts";
+import { buildTimeline } from "../../../screens/timeline/model.ts";
 import { nowState } from "../../../services/now-model.ts";
 import { FakeService } from "../service.ts";
 import { logsOf } from "../voice-logs.ts";
@@ -39,11 +41,15 @@ describe("the demo day at any hour", () => {
       const next = sorted[index + 1];
       if (next) expect(Date.parse(next.start_at), `${next.title} starts after ${block.title} ends`).toBeGreaterThanOrEqual(Date.parse(block.end_at));
     }
+    // Each app's stretch lies inside the block it belongs to (the phone's may fall between blocks).
     for (const layer of account.layers.values()) {
-      const block = account.blocks.get(layer.block_id!.toLowerCase())!;
+      expect(Date.parse(layer.end_at)).toBeGreaterThan(Date.parse(layer.start_at));
+      expect(Date.parse(layer.end_at)).toBeLessThanOrEqual(now);
+      if (layer.lane !== "phone") expect(layer.block_id).not.toBeNull();
+      if (layer.block_id === null) continue;
+      const block = account.blocks.get(layer.block_id.toLowerCase())!;
       expect(Date.parse(layer.start_at)).toBeGreaterThanOrEqual(Date.parse(block.start_at));
       expect(Date.parse(layer.end_at)).toBeLessThanOrEqual(Date.parse(block.end_at));
-      expect(Date.parse(layer.end_at)).toBeGreaterThan(Date.parse(layer.start_at));
     }
     for (const moment of account.moments.values()) expect(Date.parse(moment.at)).toBeLessThanOrEqual(now);
 
@@ -76,5 +82,36 @@ describe("the demo day at any hour", () => {
       ["Reading", "personal"],
       ["Launch notes", "focus"],
     ]);
+  });
+
+  // The desk's lanes as the page draws them from the day's records: the phone's apps in the Phone lane, under the
+  // blocks they fell in, on today up to now and on the days before.
+  it.each([
+    ["today, a working day's afternoon", "2026-02-03", "2026-02-03", ["Instagram", "Spotify", "WhatsApp"]],
+    ["yesterday, a working day", "2026-02-04", "2026-02-03", ["Strava", "YouTube"]],
+    ["a Sunday", "2026-02-09", "2026-02-08", ["Strava", "Photos", "Netflix"]],
+  ])("the Phone lane of %s shows the phone's apps", (_, today, day, apps) => {
+    const { now, account } = seededAt(today, "16:30", "UTC");
+    const from = zonedInstant(day, "00:00", "UTC");
+    const to = from + 24 * 3_600_000;
+    const inDay = <T extends { start_at: string; end_at: string }>(rows: Iterable<T>) => [...rows].filter((row) => Date.parse(row.end_at) > from && Date.parse(row.start_at) < to);
+    const model = buildTimeline({
+      day: dayFor(day, now, "UTC"),
+      zone: "UTC",
+      now,
+      blocks: inDay(account.blocks.values()),
+      layers: inDay(account.layers.values()),
+      plans: [],
+      meetings: [],
+      firstReport: from - 30 * 24 * 3_600_000,
+      projectName: () => undefined,
+    });
+    const phone = model.lanes.find((lane) => lane.key === "phone")!;
+    for (const app of apps) expect(phone.pieces.some((piece) => piece.title.includes(app)), app).toBe(true);
+    // The phone is one of the account's devices, and its chats at lunch belong to the lunch.
+    const layers = [...account.layers.values()].filter((layer) => layer.lane === "phone");
+    expect(account.devices.map((device) => device.id)).toContain(layers[0]!.device_id);
+    const under = (layer: (typeof layers)[number]) => (layer.block_id === null ? undefined : account.blocks.get(layer.block_id.toLowerCase())?.title);
+    expect(layers.some((layer) => layer.app === "WhatsApp" && under(layer) === "Lunch")).toBe(true);
   });
 });

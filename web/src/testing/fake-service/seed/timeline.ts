@@ -130,7 +130,7 @@ function weekend(ids: Ids): BlockPlan[] {
   ];
 }
 
-const isWeekend = (day: string) => [0, 6].includes(new Date(`${day}T12:00:00Z`).getUTCDay());
+export const isWeekend = (day: string) => [0, 6].includes(new Date(`${day}T12:00:00Z`).getUTCDay());
 const minutes = (clock: string) => (clock === "23:59" ? 24 * 60 : Number(clock.slice(0, 2)) * 60 + Number(clock.slice(3, 5)));
 const clockOf = (minute: number) => `${String(Math.floor(minute / 60)).padStart(2, "0")}:${String(minute % 60).padStart(2, "0")}`;
 

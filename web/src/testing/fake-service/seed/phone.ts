@@ -1,0 +1,80 @@
+// The demo account's phone: a device of its own whose apps fill the day's Phone lane - the run tracked, the music
+// of the way in, the chats at lunch, a message looked at in the middle of focus, the evening's videos - on each day
+// of the week up to now, each under the block it fell in (none between blocks).
+import type { Layer } from "../../../client/schemas/timeline.ts";
+import { stamp } from "../state.ts";
+import type { Seed } from "./index.ts";
+import { isWeekend } from "./timeline.ts";
+
+interface PhoneUse {
+  from: string;
+  to: string;
+  app: string;
+  category: string;
+  relation: Layer["relation"];
+}
+
+const use = (from: string, to: string, app: string, category: string, relation: Layer["relation"] = "neutral"): PhoneUse => ({ from, to, app, category, relation });
+
+const WORKDAY: PhoneUse[] = [
+  use("07:15", "07:30", "Instagram", "social"),
+  use("08:20", "08:50", "Spotify", "music"),
+  use("10:12", "10:17", "WhatsApp", "chat", "distracting"),
+  use("13:20", "13:38", "WhatsApp", "chat"),
+  use("13:38", "13:48", "Instagram", "social"),
+  use("15:05", "15:09", "Gmail", "mail", "supporting"),
+  use("18:30", "19:15", "Strava", "health", "supporting"),
+  use("21:10", "21:50", "YouTube", "entertainment"),
+];
+
+const WEEKEND: PhoneUse[] = [
+  use("08:40", "09:30", "Strava", "health", "supporting"),
+  use("09:45", "09:58", "WhatsApp", "chat"),
+  use("12:50", "12:55", "Photos", "photos"),
+  use("16:30", "17:20", "Instagram", "social"),
+  use("21:00", "21:45", "Netflix", "entertainment"),
+];
+
+export const seedPhone: Seed = (account, context) => {
+  const phone = context.uuid(12, 1);
+  account.devices.push({
+    id: phone,
+    platform: "android",
+    name: "Pixel 8",
+    app_version: "1.1.1",
+    last_seen_at: new Date(context.now).toISOString(),
+    created_at: context.at(-40, "19:30"),
+    revoked_at: null,
+    current: false,
+  });
+  const blocks = [...account.blocks.values()].filter((block) => block.deleted_at === null);
+  let number = 0;
+  for (let offset = -6; offset <= 0; offset += 1) {
+    for (const { from, to, app, category, relation } of isWeekend(context.day(offset)) ? WEEKEND : WORKDAY) {
+      const start = Date.parse(context.at(offset, from));
+      // Today's use is what was used up to the clock's minute.
+      const end = Math.min(Date.parse(context.at(offset, to)), Math.floor(context.now / 60_000) * 60_000);
+      if (end - start < 60_000) continue;
+      const under = blocks.find((block) => Date.parse(block.start_at) <= start && Date.parse(block.end_at) >= end);
+      number += 1;
+      const layer: Layer = {
+        id: context.uuid(13, number),
+        block_id: under?.id ?? null,
+        device_id: phone,
+        lane: "phone",
+        start_at: new Date(start).toISOString(),
+        end_at: new Date(end).toISOString(),
+        app,
+        domain: null,
+        title_keywords: [],
+        category,
+        relation,
+        reason: relation === "distracting" ? "mismatch" : null,
+        version: 1,
+        change_seq: "0",
+        deleted_at: null,
+      };
+      account.layers.set(layer.id.toLowerCase(), stamp(account, layer));
+    }
+  }
+};
