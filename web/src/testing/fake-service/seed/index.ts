@@ -5,7 +5,7 @@
 import { rhythmOf } from "../rhythm.ts";
 import type { FakeService } from "../service.ts";
 import { uuidV7 } from "../sessions.ts";
-import { newAccount, type AccountState } from "../state.ts";
+import { newAccount, stamp, type AccountState } from "../state.ts";
 import { seedAdmin } from "./admin.ts";
 import { seedCatalogue } from "./catalogue.ts";
 import { localZone, seedContext, type SeedContext } from "./context.ts";
@@ -50,6 +50,37 @@ export function fillOnFirstUse(service: FakeService, demo: AccountState): void {
     for (const seed of DEMO_SEEDS) seed(account, context);
     account.areas.set(FILLED_ON, context.today);
   };
+}
+
+type Kept = { id: string; version: number; change_seq: string; deleted_at: string | null; updated_at?: string };
+
+/** Keeps the change order a page relies on: what it held of a record is followed by a newer version or a tombstone. */
+function supersede<T extends Kept>(account: AccountState, records: Map<string, T>, before: Map<string, T>, now: string): void {
+  for (const [id, old] of before) {
+    const made = records.get(id);
+    if (made && made.version > old.version) continue;
+    const next = made ? { ...made, version: old.version + 1 } : { ...old, version: old.version + 1, deleted_at: now, ...("updated_at" in old ? { updated_at: now } : {}) };
+    records.set(id, stamp(account, next));
+  }
+}
+
+/**
+ * Fills a kept demo account again, up to now, when the week it holds ended on an earlier day: who it is, its
+ * devices and sessions stay (the program stays signed in); its days are those of a new week, each record a newer
+ * version of (or a tombstone over) what the page may still hold of the old one.
+ */
+export function refillDemo(service: FakeService, demo: AccountState): void {
+  const before = { blocks: demo.blocks, layers: demo.layers, planItems: demo.planItems, moments: demo.moments };
+  const fresh = newAccount(demo.user.id, demo.deviceId, demo.user.email, { code: demo.code, timeZone: demo.user.time_zone });
+  Object.assign(demo, fresh, { user: demo.user, me: demo.me, devices: demo.devices, seq: demo.seq });
+  const context = seedContext(service.now(), demo.user.time_zone);
+  for (const seed of DEMO_SEEDS) seed(demo, context);
+  demo.areas.set(FILLED_ON, context.today);
+  const now = new Date(context.now).toISOString();
+  supersede(demo, demo.blocks, before.blocks, now);
+  supersede(demo, demo.layers, before.layers, now);
+  supersede(demo, demo.planItems, before.planItems, now);
+  supersede(demo, demo.moments, before.moments, now);
 }
 
 export interface SeededAccounts {

@@ -37,16 +37,9 @@ const WEEKEND: PhoneUse[] = [
 
 export const seedPhone: Seed = (account, context) => {
   const phone = context.uuid(12, 1);
-  account.devices.push({
-    id: phone,
-    platform: "android",
-    name: "Pixel 8",
-    app_version: "1.1.1",
-    last_seen_at: new Date(context.now).toISOString(),
-    created_at: context.at(-40, "19:30"),
-    revoked_at: null,
-    current: false,
-  });
+  // A kept account filled again has its phone already.
+  const known = account.devices.some((device) => device.id === phone);
+  if (!known) account.devices.push({ id: phone, platform: "android", name: "Pixel 8", app_version: "1.1.1", last_seen_at: new Date(context.now).toISOString(), created_at: context.at(-40, "19:30"), revoked_at: null, current: false });
   const blocks = [...account.blocks.values()].filter((block) => block.deleted_at === null);
   let number = 0;
   for (let offset = -6; offset <= 0; offset += 1) {

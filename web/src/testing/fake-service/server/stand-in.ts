@@ -6,7 +6,7 @@
 import http from "node:http";
 import type { Duplex } from "node:stream";
 import { FakeService, type Caller, type IncomingPart, type IncomingRequest, type ServiceResponse } from "../service.ts";
-import { fillOnFirstUse, seedAccounts, DEMO_CODE, DEMO_EMAIL, FILLED_ON, NEW_EMAIL, type SeededAccounts } from "../seed/index.ts";
+import { fillOnFirstUse, refillDemo, seedAccounts, DEMO_CODE, DEMO_EMAIL, FILLED_ON, NEW_EMAIL, type SeededAccounts } from "../seed/index.ts";
 import { DEFAULT_CONFIG } from "../sessions.ts";
 import { dayIn } from "../zones.ts";
 import { registerControl } from "./control.ts";
@@ -240,8 +240,11 @@ export function createStandIn(options: StandInOptions = {}): StandIn {
       if (demo && fresh) {
         demo.code = seedOptions.demoCode;
         const filledOn = demo.areas.get(FILLED_ON);
-        if (typeof filledOn === "string" && filledOn < dayIn(demo.user.time_zone, service.now()))
-          notices.push(`quv-stand-in: the demo account's week ends on ${filledOn} (kept in ${path}); remove that file for a week up to today`);
+        // A week that ended on an earlier day leaves today empty: the demo account lives on up to today instead.
+        if (typeof filledOn === "string" && filledOn < dayIn(demo.user.time_zone, service.now())) {
+          refillDemo(service, demo);
+          notices.push(`quv-stand-in: the demo account's week kept in ${path} ended on ${filledOn}; its days are filled again up to now (its sign-ins and devices are kept)`);
+        }
         return { demo, fresh };
       }
       service.forgetAccounts();

@@ -4,7 +4,10 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "n
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import type { Block } from "../../../client/schemas/timeline.ts";
+import { nowState } from "../../../services/now-model.ts";
 import { DEMO_EMAIL, NEW_EMAIL } from "../seed/index.ts";
+import { dayIn, zonedInstant } from "../zones.ts";
 import { createStandIn, type StandIn, type StandInOptions } from "./stand-in.ts";
 import { encodeState, STATE_VERSION } from "./state-file.ts";
 
@@ -109,14 +112,40 @@ describe("the stand-in's state file", () => {
     expect(projects.length).toBeGreaterThan(0);
   });
 
-  it("says when the demo week it brings back ended on an earlier day", async () => {
-    const yesterday = Date.now() - 2 * DAY_MS;
-    const first = await start({ now: () => yesterday });
-    await first.signIn(DEMO_EMAIL, first.standIn.accounts.demo.code!);
+  it("fills a demo week that ended on an earlier day again up to now, and keeps its sign-in", async () => {
+    const earlier = Date.now() - 2 * DAY_MS;
+    const first = await start({ now: () => earlier });
+    const session = await first.signIn(DEMO_EMAIL, first.standIn.accounts.demo.code!);
+    const cursor = first.standIn.accounts.demo.seq;
+    const oldBlocks = [...first.standIn.accounts.demo.blocks.values()];
     await first.stop();
 
     const second = await start();
-    expect(second.standIn.notices).toEqual([expect.stringMatching(/the demo account's week ends on \d{4}-\d{2}-\d{2} .*remove that file for a week up to today/)]);
+    expect(second.standIn.notices).toEqual([expect.stringMatching(/the demo account's week kept in .* ended on \d{4}-\d{2}-\d{2}; its days are filled again up to now/)]);
+    const next = await second.call("POST", "/v1/auth/refresh", { body: { refresh_token: session.refresh_token } });
+    expect(next.status).toBe(200);
+    const token = next.body.access_token;
+    expect((await second.call("GET", "/v1/devices", { token })).body.devices.map((device) => device.id)).toContain(session.device_id);
+
+    // Today is lived in up to now, with something running; the old week's running block no longer runs on.
+    const blocks = (await second.call("GET", week(), { token })).body.blocks as unknown as Block[];
+    const midnight = zonedInstant(dayIn("Europe/Lisbon", Date.now()), "00:00", "Europe/Lisbon");
+    expect(blocks.filter((block) => Date.parse(block.end_at) > midnight).length).toBeGreaterThan(0);
+    expect(nowState(blocks, [], Date.now()).kind).toBe("running");
+    expect(blocks.filter((block) => Date.parse(block.end_at) - Date.parse(block.start_at) > DAY_MS)).toEqual([]);
+
+    // A page that kept the old week reads, after its cursor, a newer version of each old block or its tombstone.
+    type Changes = { blocks: { id: string; version: number }[]; cursor: string; has_more: boolean };
+    const changed: Changes["blocks"] = [];
+    for (let since = cursor.toString(), more = true; more; ) {
+      const page = (await second.call("GET", `/v1/changes?since=${since}&limit=1000`, { token })).body as unknown as Changes;
+      changed.push(...page.blocks);
+      [since, more] = [page.cursor, page.has_more];
+    }
+    for (const block of oldBlocks) {
+      const newer = changed.find((row) => row.id === block.id);
+      expect(newer?.version, block.title ?? block.id).toBeGreaterThan(block.version);
+    }
   });
 
   const unreadable: [string, string][] = [
