@@ -105,11 +105,23 @@ std::vector<MeetingWindow> CaptionWorker::scan(std::span<const MeetingApp> allow
   return scan_meeting_windows(*platform_.desktop, *platform_.processes, allowed);
 }
 
-void CaptionWorker::tick() {
-  uint64_t idle_ms = std::numeric_limits<int64_t>::max();
+uint64_t CaptionWorker::idle_ms() const {
   if (platform_.idle) {
-    if (auto idle = platform_.idle->idle_ms()) idle_ms = *idle;
+    if (auto idle = platform_.idle->idle_ms()) return *idle;
   }
+  return std::numeric_limits<int64_t>::max();
+}
+
+std::optional<int64_t> CaptionWorker::wait_ms() const {
+  if (!signed_in_) return std::nullopt;
+  if (state_.call) return inputs_.tick_ms;
+  // Without a call only the next scan can find one; with no app to watch nothing can until a command changes that.
+  if (allowed_apps(watch_).empty()) return std::nullopt;
+  return std::clamp<int64_t>(state_.next_scan_ms - now_ms(), inputs_.tick_ms,
+                             std::max<int64_t>(inputs_.tick_ms, kMeetingScanIntervalMs));
+}
+
+void CaptionWorker::tick() {
   const int64_t now = now_ms();
   const BeforeTick before = view_of(state_);
   const std::vector<MeetingApp> allowed = allowed_apps(watch_);
@@ -142,7 +154,7 @@ void CaptionWorker::tick() {
   }
 
   std::optional<captions::MeetingSnapshot> snapshot;
-  if (elements && state_.call && watch_.on && !state_.ignored) snapshot = read_captions(*elements, now, idle_ms);
+  if (elements && state_.call && watch_.on && !state_.ignored) snapshot = read_captions(*elements, now);
 
   if (!(view_of(state_) == before)) publish();
   if (snapshot && inputs_.meeting_window) {
@@ -151,7 +163,7 @@ void CaptionWorker::tick() {
 }
 
 std::optional<captions::MeetingSnapshot> CaptionWorker::read_captions(const std::vector<captions::UiaElement>& elements,
-                                                                      int64_t now, uint64_t idle_ms) {
+                                                                      int64_t now) {
   const MeetingApp app = state_.call->app;
   if (auto region = captions::captions_region_present(app, elements)) {
     state_.gone.reset();
@@ -162,7 +174,7 @@ std::optional<captions::MeetingSnapshot> CaptionWorker::read_captions(const std:
     // The application's captions were there on the last reading: the user idle, or the thread's own press a
     // moment ago, means the application took them away; otherwise the user turned them off.
     const bool own_press = state_.last_press_ms && now - *state_.last_press_ms < kOwnPressWindowMs;
-    state_.gone = idle_ms >= kIdleForAppMs || own_press ? CaptionsGone::ByApp : CaptionsGone::ByYou;
+    state_.gone = own_press || idle_ms() >= kIdleForAppMs ? CaptionsGone::ByApp : CaptionsGone::ByYou;
     drop_captions();
   }
   if (state_.gone != CaptionsGone::ByYou && watch_.live_captions) return read_live_captions(now);
@@ -190,11 +202,12 @@ std::optional<captions::MeetingSnapshot> CaptionWorker::read_live_captions(int64
 }
 
 void caption_thread_main(CaptionReceiver receiver, CaptionThreadInputs inputs) {
-  const auto interval = std::chrono::milliseconds(inputs.tick_ms);
   CaptionWorker worker(std::move(inputs));
   for (;;) {
-    // The deadline is taken anew after every command: a tick runs only after a full interval without one.
-    auto command = receiver.recv_timeout(interval);
+    // The deadline is taken anew after every command: a tick runs only after a full wait without one. With nothing
+    // a tick could find, the thread sleeps until a command comes.
+    const std::optional<int64_t> wait = worker.wait_ms();
+    auto command = wait ? receiver.recv_timeout(std::chrono::milliseconds(*wait)) : receiver.recv();
     if (command) {
       worker.handle(std::move(*command));
     } else if (command.error() == sync::RecvError::Disconnected) {

@@ -1,13 +1,14 @@
-// The caption thread "quv-captions": once a second, while an account is signed in, it looks for a call in Teams or
-// Zoom, follows it until it ends, reads its live captions (or, failing them, those of Windows Live Captions), and
-// hands each reading to the meeting window as a raw snapshot; it keeps the meeting status current and switches
-// captions on when asked. It alone touches the accessibility trees and the call state; everything else reaches it
-// through its channel.
+// The caption thread "quv-captions": while an account is signed in, it looks for a call in Teams or Zoom every five
+// seconds, follows it once a second until it ends, reads its live captions (or, failing them, those of Windows Live
+// Captions), and hands each reading to the meeting window as a raw snapshot; it keeps the meeting status current and
+// switches captions on when asked. It alone touches the accessibility trees and the call state; everything else
+// reaches it through its channel.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/meetings/caption_commands.hpp"
@@ -50,6 +51,9 @@ class CaptionWorker {
   void handle(CaptionCommand command);
   // One reading of the desktop; the loop runs it only while signed in.
   void tick();
+  // How long the loop may wait for a command before the next tick: a tick while a call is followed, until the next
+  // scan while none is, and no limit (none) while signed out or while no app may be watched.
+  std::optional<int64_t> wait_ms() const;
 
   bool signed_in() const { return signed_in_; }
   const CaptionThreadState& state() const { return state_; }
@@ -58,7 +62,9 @@ class CaptionWorker {
   void publish();
   // Reads the captions of the followed call from its tree, or from Live Captions; the snapshot when there is one.
   std::optional<captions::MeetingSnapshot> read_captions(const std::vector<captions::UiaElement>& elements,
-                                                         int64_t now_ms, uint64_t idle_ms);
+                                                         int64_t now_ms);
+  // The user's idle time, read only when captions vanish (a failed reading counts as idle for ever).
+  uint64_t idle_ms() const;
   std::optional<captions::MeetingSnapshot> read_live_captions(int64_t now_ms);
   void drop_captions();
   std::vector<MeetingWindow> scan(std::span<const captions::MeetingApp> allowed, bool& failed);
@@ -72,7 +78,7 @@ class CaptionWorker {
   bool signed_in_ = false;
 };
 
-// The thread's body: commands as they come, a tick after every full second without one, until every sender is gone.
+// The thread's body: commands as they come, a tick after every full wait without one, until every sender is gone.
 void caption_thread_main(CaptionReceiver receiver, CaptionThreadInputs inputs);
 
 // Starts "quv-captions"; the error is the system's reason when no thread could be made.

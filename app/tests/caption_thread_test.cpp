@@ -124,6 +124,37 @@ TEST(CaptionThread, WithoutACallTheDesktopIsScannedAtMostEveryFiveSeconds) {
   EXPECT_TRUE(desk.states().empty());  // nothing changed, nothing published
 }
 
+// Between scans no tick can find a call, so the loop sleeps until the next scan, or until a command when nothing
+// may be watched; the idle time is read only when captions vanish, never on a quiet desktop.
+TEST(CaptionThread, TheLoopWaitsForWhatCanChangeAndReadsNoIdleTimeWithoutACall) {
+  CaptionDesk desk;
+  desk.open_teams("teams_chat");
+  CaptionWorker signed_out(desk.inputs(capture_on()));
+  EXPECT_EQ(signed_out.wait_ms(), std::nullopt);
+
+  auto worker = signed_in_worker(desk);
+  EXPECT_EQ(worker->wait_ms(), kCaptionTickMs);  // the first scan is due
+  worker->tick();
+  EXPECT_EQ(worker->wait_ms(), kMeetingScanIntervalMs);
+  desk.clock->advance_ms(1'500);
+  EXPECT_EQ(worker->wait_ms(), kMeetingScanIntervalMs - 1'500);
+  desk.clock->advance_ms(3'000);
+  EXPECT_EQ(worker->wait_ms(), kCaptionTickMs);  // never shorter than a tick
+  EXPECT_EQ(desk.idle->reads, 0);
+
+  // Capture off once the call was offered: no app is watched, nothing to wake for.
+  worker->handle(caption_command::Watch{settings::MeetingWatch{false, true, true, true, true}});
+  EXPECT_EQ(worker->wait_ms(), std::nullopt);
+  worker->handle(caption_command::Watch{capture_on()});
+
+  desk.bus->set_tree(kTeamsWindow, meeting_fixture("teams_call_captions"));
+  desk.clock->advance_ms(kMeetingScanIntervalMs);
+  worker->tick();
+  ASSERT_TRUE(worker->state().call.has_value());
+  EXPECT_EQ(worker->wait_ms(), kCaptionTickMs);  // a followed call is read every tick
+  EXPECT_EQ(desk.idle->reads, 0);
+}
+
 TEST(CaptionThread, TheTopmostOfTwoCallsIsFollowed) {
   CaptionDesk desk;
   desk.open_teams("teams_call_captions", kOtherTeamsWindow);

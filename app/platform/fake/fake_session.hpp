@@ -14,7 +14,11 @@ namespace quv::app::fake {
 class FakeIdleReader : public IdleReader {
  public:
   PlatformResult<uint64_t> result = uint64_t{0};
-  PlatformResult<uint64_t> idle_ms() override { return result; }
+  int reads = 0;
+  PlatformResult<uint64_t> idle_ms() override {
+    ++reads;
+    return result;
+  }
 };
 
 class FakeSessionNotifications : public SessionNotifications {
