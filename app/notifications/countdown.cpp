@@ -125,6 +125,7 @@ void countdown_set(CountdownState& state, std::optional<CountdownIn> countdown) 
     }
     inner->countdown = std::move(countdown);
   }
+  state.changed->notify_one();
   if (stale_toast) {
     if (auto removed = state.nudges->toasts->remove_toast_from_history(*stale_toast); !removed) {
       kCountdownLog.warn("clearing the countdown's notification failed: {}", removed.error().message());
@@ -134,14 +135,25 @@ void countdown_set(CountdownState& state, std::optional<CountdownIn> countdown) 
 }
 
 void start_countdown_ticker(std::weak_ptr<CountdownState> state, std::chrono::milliseconds period) {
-  std::thread([state = std::move(state), period] {
+  std::shared_ptr<sync::Notify> changed;
+  if (auto strong = state.lock()) changed = strong->changed;
+  if (!changed) return;
+  std::thread([state = std::move(state), changed = std::move(changed), period] {
     while (true) {
+      bool running = false;
       {
         auto strong = state.lock();
         if (!strong) return;
         countdown_tick(*strong);
+        auto inner = strong->inner.lock();
+        running = !inner.poisoned() && inner->countdown.has_value();
       }
-      std::this_thread::sleep_for(period);
+      // A countdown set meanwhile left its permit, so the wait below returns at once.
+      if (running) {
+        (void)changed->wait_for(period);
+      } else {
+        changed->wait();
+      }
     }
   }).detach();
 }

@@ -1,7 +1,7 @@
-// Countdowns: one at a time, tied to a planned block and aiming at a target instant. A tick once a second writes
-// the remaining, elapsed or overrun time into the tray icon's tooltip, and at the target the countdown is announced
-// once as a notification with the buttons done, more and keep going (a late one, five minutes or more after the
-// target, without "more").
+// Countdowns: one at a time, tied to a planned block and aiming at a target instant. While one is set, a tick once a
+// second writes the remaining, elapsed or overrun time into the tray icon's tooltip, and at the target the countdown
+// is announced once as a notification with the buttons done, more and keep going (a late one, five minutes or more
+// after the target, without "more").
 #pragma once
 
 #include <chrono>
@@ -15,6 +15,7 @@
 #include "quv-core/expected/expected.hpp"
 #include "quv-core/json/json.hpp"
 #include "quv-core/sync/mutex.hpp"
+#include "quv-core/sync/notify.hpp"
 #include "quv-core/time/clock.hpp"
 
 namespace quv::app {
@@ -53,6 +54,10 @@ struct CountdownShownRecord {
 struct CountdownState {
   CountdownState(std::shared_ptr<NudgesState> nudges, std::shared_ptr<Clock> clock = system_clock())
       : nudges(std::move(nudges)), clock(std::move(clock)) {}
+  // The ticker sleeps on `changed` while no countdown is set: a new countdown and the state's end wake it.
+  ~CountdownState() { changed->notify_one(); }
+  CountdownState(const CountdownState&) = delete;
+  CountdownState& operator=(const CountdownState&) = delete;
 
   struct Inner {
     std::optional<CountdownIn> countdown;
@@ -62,6 +67,7 @@ struct CountdownState {
   std::shared_ptr<NudgesState> nudges;  // its toasts and desktop actions
   std::shared_ptr<Clock> clock;
   sync::Mutex<Inner> inner;
+  std::shared_ptr<sync::Notify> changed = std::make_shared<sync::Notify>();
 };
 
 // "5:07" under an hour, else "1:02:03" (hours not wrapped at 24), from the whole seconds of `ms` (never negative).
@@ -72,7 +78,8 @@ void countdown_tick(CountdownState& state);
 // Replaces the countdown (none removes it), removes the toast of another countdown, and ticks at once.
 void countdown_set(CountdownState& state, std::optional<CountdownIn> countdown);
 
-// The ticker: a tick every `period` while the state exists (weakly held), the first at once. Unnamed thread.
+// The ticker: a tick every `period` while a countdown is set and the state exists (weakly held), the first at once;
+// without a countdown it sleeps until one is set. Unnamed thread.
 void start_countdown_ticker(std::weak_ptr<CountdownState> state,
                             std::chrono::milliseconds period = std::chrono::seconds(1));
 

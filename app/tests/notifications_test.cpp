@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "app/notifications/activation.hpp"
 #include "app/notifications/activator.hpp"
@@ -323,6 +326,31 @@ TEST_F(NotificationsTest, TheTooltipFollowsTheCountdownOnAControlledClock) {
   desktop.tracker = std::nullopt;
   countdown_set(*countdown, std::nullopt);
   EXPECT_THAT(desktop.take(), ElementsAre("tooltip QUV \u00b7 0:01 left", "tooltip QUV"));
+}
+
+// The ticker sleeps while no countdown is set, so setting one must wake it: were it left asleep, the tooltip would
+// never move past the text written at the set.
+TEST_F(NotificationsTest, TheTickerWakesForANewCountdownAndFollowsIt) {
+  start_countdown_ticker(countdown, std::chrono::milliseconds(5));
+  countdown_set(*countdown, countdown_in("k1", kNow + 90'400));
+  clock->advance_ms(60'000);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::vector<std::string> seen;
+  while (std::find(seen.begin(), seen.end(), "tooltip QUV · 0:31 left") == seen.end() &&
+         std::chrono::steady_clock::now() < deadline) {
+    for (std::string& line : desktop.take()) seen.push_back(std::move(line));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_THAT(seen, ElementsAre("tooltip QUV · 1:31 left", "tooltip QUV · 0:31 left"));
+  // The ticker ends with the state; it may not touch this test's desktop once the state is gone.
+  countdown_set(*countdown, std::nullopt);
+  std::weak_ptr<CountdownState> watched = countdown;
+  countdown.reset();
+  *slots->countdown.lock() = nullptr;
+  while (!watched.expired() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(watched.expired());
 }
 
 TEST_F(NotificationsTest, TheCountdownIsAnnouncedOnceAtItsTargetOnTimeOrLate) {
