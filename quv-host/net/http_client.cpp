@@ -7,6 +7,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 
@@ -213,7 +214,9 @@ class HttpEngine {
           finish(std::move(transfer), std::move(result));
         }
       }
-      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+      // While transfers run, libcurl shortens the wait to its own next timeout; with none, only a wake-up (a new
+      // transfer, a cancel, the stop) can give the thread work, so it sleeps until one comes.
+      curl_multi_poll(multi_, nullptr, 0, active_.empty() ? std::numeric_limits<int>::max() : 1000, nullptr);
     }
     for (auto& [id, transfer] : active_) {
       curl_multi_remove_handle(multi_, transfer->easy);
