@@ -111,6 +111,8 @@ export type Describe = (draft: Draft) => string;
 export interface PlanDrafting {
   readonly sheet: ReadableStore<DraftSheetState>;
   openFromLog(log: VoiceLog): void;
+  /** Opens the sheet here on a log's plan, asked for by address, whether or not it was opened before; false when the log has no plan. */
+  reviewLog(log: VoiceLog): boolean;
   openNew(): void;
   offerLeftovers(logId: string): Promise<void>;
   add(text: string): void;

@@ -6,7 +6,9 @@ import type { PlanItem } from "../../client/schemas/timeline.ts";
 import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
 import { isMissingService } from "../../core/services.ts";
 import { useCatalog, useComingPlans, useMeetingsAhead, type Catalog } from "../../core/day-data.ts";
+import { ApiError, RequestValidationError } from "../../client/errors.ts";
 import { Button } from "../../kit/button.tsx";
+import { EmptyState } from "../../kit/empty-state.tsx";
 import { useMedia } from "../../kit/hooks.ts";
 import { Icon, NavIcon } from "../../kit/icons.tsx";
 import { areaTint } from "../../kit/log/rows.ts";
@@ -177,11 +179,31 @@ export function PlansScreen() {
   );
 }
 
-/** A small window asks the main window to show a log's plan here: the log is read, its plan opened, and the day shown. */
+export const REVIEW_TEXT = {
+  opening: "Opening your plan…",
+  missingTitle: "No such plan",
+  missingBody: "The log that plan came from isn't here. It may have been deleted.",
+  noPlanTitle: "Nothing to plan",
+  noPlanBody: "That log made no plans.",
+  failedTitle: "Your plan didn't load",
+  failedBody: "Check your connection, then try again.",
+  today: "Open Today",
+  retry: "Try again",
+} as const;
+
+type Review = "opening" | "missing" | "no plan" | "failed";
+
+/**
+ * A small window asks the main window to show a log's plan here: the log is read, its plan opened in the sheet (again,
+ * if it was opened before), and the day shown. A log that is not there, made no plan or did not load says so here.
+ */
 export function PlanReviewRoute() {
   const core = useAppCore();
   const navigate = useNavigate();
   const { logId } = useParams({ strict: false }) as { logId?: string };
+  const [tries, setTries] = useState(0);
+  const [review, setReview] = useState<{ of: string; state: Review }>({ of: "", state: "opening" });
+  const at = `${logId}:${tries}`;
   useEffect(() => {
     let current = true;
     const toToday = () => {
@@ -193,18 +215,54 @@ export function PlanReviewRoute() {
     }
     core.api.voiceLog(logId).then(
       ({ voice_log }) => {
-        if (current) core.plans.drafting.openFromLog(voice_log);
-        toToday();
+        if (!current) return;
+        if (core.plans.drafting.reviewLog(voice_log)) toToday();
+        else setReview({ of: at, state: "no plan" });
       },
-      toToday,
+      (error: unknown) => {
+        if (!current) return;
+        const missing = error instanceof ApiError ? error.status === 404 || error.status === 400 : error instanceof RequestValidationError;
+        setReview({ of: at, state: missing ? "missing" : "failed" });
+      },
     );
     return () => {
       current = false;
     };
-  }, [core, logId, navigate]);
+  }, [core, logId, navigate, at]);
+  const state = review.of === at ? review.state : "opening";
+  if (state === "opening") {
+    return (
+      <p className="sr-only" role="status">
+        {REVIEW_TEXT.opening}
+      </p>
+    );
+  }
+  const [title, body] =
+    state === "missing"
+      ? [REVIEW_TEXT.missingTitle, REVIEW_TEXT.missingBody]
+      : state === "no plan"
+        ? [REVIEW_TEXT.noPlanTitle, REVIEW_TEXT.noPlanBody]
+        : [REVIEW_TEXT.failedTitle, REVIEW_TEXT.failedBody];
   return (
-    <p className="sr-only" role="status">
-      Opening your plan…
-    </p>
+    <Page title={PLANS_TEXT.title}>
+      <div role={state === "failed" ? "alert" : undefined}>
+        <EmptyState
+          title={title}
+          body={body}
+          action={
+            <div className="pv-actions">
+              {state === "failed" && (
+                <Button variant="primary" onClick={() => setTries((count) => count + 1)}>
+                  {REVIEW_TEXT.retry}
+                </Button>
+              )}
+              <Link to="/today" className={state === "failed" ? "btn press" : "btn btn--primary press"}>
+                {REVIEW_TEXT.today}
+              </Link>
+            </div>
+          }
+        />
+      </div>
+    </Page>
   );
 }

@@ -222,6 +222,54 @@ describe("the plan drafting sheet", { timeout: 30_000 }, () => {
     await waitFor(() => expect(history.location.pathname).toBe("/today"));
     expect(text()).toContain("Report");
   });
+
+  it("the review route opens a plan the sheet showed before again, as asked by its address a second time", async () => {
+    const log = voiceLog({ parts: [{ kind: "plan", action: "note", activity: "Report", also: null, type: null, start: null, end: null, duration_min: 45, duration_estimated: false }] });
+    const history = createMemoryHistory({ initialEntries: [`/today/plan/review/${log.id}`] });
+    await showPlans([], ({ service }) => {
+      proposeAll(service);
+      service.on("voiceLog", () => ({ json: { voice_log: log } }));
+    }, history);
+    const sheet = () => document.querySelector("[role='dialog']");
+    await waitFor(() => expect(sheet()?.textContent).toContain("Report"));
+    await waitFor(() => expect(history.location.pathname).toBe("/today"));
+    await act(async () => stack!.core.plans.drafting.close());
+    await waitFor(() => expect(sheet()).toBeNull());
+    await act(async () => history.push(`/today/plan/review/${log.id}`));
+    await waitFor(() => expect(sheet()?.textContent).toContain("Report"));
+    await waitFor(() => expect(history.location.pathname).toBe("/today"));
+  });
+
+  it.each([
+    ["a log that is not there", v7(77), { status: 404, json: { error: "not_found", message: "No such log." } }, "No such plan"],
+    ["an address that names no log", "not-a-log", null, "No such plan"],
+    ["a log that made no plan", v7(78), { json: { voice_log: voiceLog({ parts: [] }) } }, "Nothing to plan"],
+  ])("the review route says so for %s, and stays", async (_, id, answer, title) => {
+    const history = createMemoryHistory({ initialEntries: [`/today/plan/review/${id}`] });
+    await showPlans([], ({ service }) => {
+      if (answer) service.on("voiceLog", () => answer);
+    }, history);
+    await waitFor(() => expect(document.querySelector("#main h2")?.textContent).toBe(title));
+    expect(history.location.pathname).toBe(`/today/plan/review/${id}`);
+    expect(document.querySelector("[role='dialog']")).toBeNull();
+    expect(document.querySelector<HTMLAnchorElement>("#main a[href='/today']")?.textContent).toBe("Open Today");
+  });
+
+  it("the review route says a log that did not load failed, and Try again opens its plan", async () => {
+    const log = voiceLog({ parts: [{ kind: "plan", action: "note", activity: "Report", also: null, type: null, start: null, end: null, duration_min: 45, duration_estimated: false }] });
+    const history = createMemoryHistory({ initialEntries: [`/today/plan/review/${log.id}`] });
+    let down = true;
+    await showPlans([], ({ service }) => {
+      proposeAll(service);
+      service.on("voiceLog", () => (down ? { status: 500, json: { error: "internal", message: "Down." } } : { json: { voice_log: log } }));
+    }, history);
+    const retry = await untilFound(() => [...document.querySelectorAll<HTMLButtonElement>("#main [role='alert'] button")].find((button) => button.textContent === "Try again"));
+    expect(document.querySelector("#main [role='alert'] h2")?.textContent).toBe("Your plan didn't load");
+    down = false;
+    await act(async () => retry.click());
+    await waitFor(() => expect(document.querySelector("[role='dialog']")?.textContent).toContain("Report"));
+    await waitFor(() => expect(history.location.pathname).toBe("/today"));
+  });
 });
 
 describe("the day track", () => {

@@ -241,6 +241,13 @@ export function createPlanDrafting(core: AppCore, deps: DraftingDeps): PlanDraft
       if (get().hosts > 0) open({ kind: "log", logId: log.id }, drafts);
       else void core.platform.windows?.openMain(`/today/plan/review/${log.id}`).catch(() => {});
     },
+    reviewLog(log) {
+      const drafts = draftsFromLog(log, core.clock);
+      if (drafts.length === 0) return false;
+      openedLogs.add(lower(log.id));
+      open({ kind: "log", logId: log.id }, drafts);
+      return true;
+    },
     openNew,
     async offerLeftovers(logId) {
       const id = lower(logId);
