@@ -185,8 +185,6 @@ interface KnownDefect {
 const KNOWN_DEFECTS: KnownDefect[] = [
   // Screens.
   { route: "timeline", check: "marksCross", what: "the now line's time lies over the next hour's mark in the last minutes before the hour", sometimes: true },
-  // The small windows.
-  ...["quick-log", "quick-log-typing", "tray", "capture"].map((route) => ({ route, check: "headings", what: "no h1: the window is named only by its aria-label" })),
 ];
 
 const looks = ["next", "classic"] as const;

@@ -26,7 +26,8 @@ async function show(capture: unknown, before: (stack: CoreStack) => void = () =>
   return stack;
 }
 const card = () => document.querySelector<HTMLElement>('[aria-label="Captured"]')!;
-const texts = () => [...card().querySelectorAll("p")].map((line) => line.textContent);
+// The card's title (the window's h1) and its line.
+const texts = () => [...card().querySelectorAll(".capture-card__text > *")].map((line) => line.textContent);
 const button = (label: string) => [...document.querySelectorAll("button")].find((entry) => entry.textContent === label) as HTMLButtonElement;
 const hides = () => stack!.host.callsOf("plugin:window|hide").length;
 

@@ -73,7 +73,13 @@ export function CaptureScreen() {
     return () => core.timers.clearTimeout(timer);
   }, [settledKind, core]);
 
-  if (state.kind === "waiting") return <section className="surface-window capture-card" data-screen="capture" role="status" aria-label="Captured" aria-busy="true" />;
+  if (state.kind === "waiting") {
+    return (
+      <section className="surface-window capture-card" data-screen="capture" role="status" aria-label="Captured" aria-busy="true">
+        <h1 className="sr-only">Captured</h1>
+      </section>
+    );
+  }
 
   const time = clockTime(state.at, zone);
   const texts: Record<Exclude<CaptureState["kind"], "waiting">, [string, string]> = {
@@ -99,7 +105,7 @@ export function CaptureScreen() {
         <Icon name={state.kind === "marked" ? "check" : "close"} size={16} />
       </span>
       <div className="capture-card__text">
-        <p className="capture-card__title">{title}</p>
+        <h1 className="capture-card__title">{title}</h1>
         <p className="capture-card__line small muted">{line}</p>
       </div>
       <div className="capture-card__actions">

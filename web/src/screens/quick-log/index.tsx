@@ -225,6 +225,8 @@ export function QuickLogScreen() {
       onPointerEnter={() => (hovered.current = true)}
       onPointerLeave={() => (hovered.current = false)}
     >
+      {/* The box shows no title of its own; a screen reader still hears what it is. */}
+      <h1 className="sr-only">Log what you’re doing</h1>
       <div className="quick-log__entry">
         <MicButton
           phase={recorder.phase}

@@ -111,6 +111,8 @@ export function TrayScreen() {
 
   return (
     <section className="surface-window tray" data-screen="tray" aria-label="QUV">
+      {/* The popup shows no title of its own; a screen reader still hears what it is. */}
+      <h1 className="sr-only">QUV</h1>
       <TrayNow model={model} />
 
       <div className="tray__actions">
