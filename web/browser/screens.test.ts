@@ -183,8 +183,6 @@ interface KnownDefect {
  * table shrinks as screens and seeds are mended.
  */
 const KNOWN_DEFECTS: KnownDefect[] = [
-  // Screens.
-  { route: "timeline", check: "marksCross", what: "the now line's time lies over the next hour's mark in the last minutes before the hour", sometimes: true },
 ];
 
 const looks = ["next", "classic"] as const;

@@ -11,7 +11,7 @@ import { areaTint } from "../../kit/log/rows.ts";
 import { MomentMargin } from "../../kit/moments.tsx";
 import type { MarginMark } from "../../services/moments/marks.ts";
 import { FLAG, placeFlags, type FlagInput } from "./flags.ts";
-import { LAYOUT, minuteY, type Lane, type Piece, type TimelineModel } from "./model.ts";
+import { hoursBesideNow, LAYOUT, minuteY, type Lane, type Piece, type TimelineModel } from "./model.ts";
 
 export interface DayTimelineProps {
   model: TimelineModel;
@@ -38,8 +38,6 @@ export interface DayTimelineProps {
 
 /** A piece's own label grows a line as it grows: its title from 16 px, the span from 36 px, the project from 52 px. */
 export const LABEL_LINES_PX = { META: 36, SUB: 52 } as const;
-/** An hour's word closer to the now line than a line of its text would sit under the line's time, so it gives way. */
-const NOW_TIME_CLEAR_PX = 20;
 
 export const pieceGlyph = (piece: Piece) => {
   if (piece.glyph === "plus") return <Icon name="plus" size={14} />;
@@ -209,7 +207,7 @@ export function DayTimeline({ model, scale, lanes, selectedKey = null, highlight
   const endY = minuteY(model.minutes, scale);
   const band = model.top;
   const nowY = model.now === null ? null : minuteY(model.now, scale);
-  const hours = nowY === null || !nowText ? model.hours : model.hours.filter((hour) => Math.abs(minuteY(hour.m, scale) - nowY) >= NOW_TIME_CLEAR_PX);
+  const hours = nowText ? hoursBesideNow(model.hours, model.now, scale) : model.hours;
   const margin = Boolean(marks && marks.length > 0 && onMoment);
   return (
     <div className="tl-day">

@@ -4,7 +4,7 @@ import { dayFor } from "../../core/day.ts";
 import { block, layer, uuid, v7 } from "../../testing/fixtures/records.ts";
 import { appGroups } from "./app-groups.ts";
 import { placeFlags, type FlagInput } from "./flags.ts";
-import { buildTimeline, minuteY, noDataSpans, scaleFor, shownWindow, type ModelInputs } from "./model.ts";
+import { buildTimeline, hoursBesideNow, LAYOUT, minuteY, noDataSpans, scaleFor, shownWindow, type ModelInputs } from "./model.ts";
 
 const ZONE = "UTC";
 const DAY = "2026-03-02";
@@ -134,6 +134,30 @@ describe("stretches without data", () => {
   it("has none without any reporting device, and none for tomorrow", () => {
     expect(spans([], t("11:00"), null)).toEqual([]);
     expect(noDataSpans([], range, dayFor(DAY, t("12:00", "2026-03-01"), ZONE), 0, t("12:00", "2026-03-01"))).toEqual([]);
+  });
+});
+
+describe("the hour marks beside the now line", () => {
+  // The now line's time and an hour's word are each a line of xs text (16 px) centred on their place.
+  const words = (clock: string, scale: number) => {
+    const model = buildTimeline(inputs({ now: t(clock) }));
+    return hoursBesideNow(model.hours, model.now, scale).map((hour) => hour.word);
+  };
+  it.each([
+    ["at 1:55 in hours zoom, 2 PM gives way and 1 PM stays", "13:55", LAYOUT.HOURS_SCALE, ["1 PM"], ["2 PM"]],
+    ["at 1:55 with the whole day fitted, 2 PM gives way", "13:55", 1.1, ["1 PM"], ["2 PM"]],
+    ["at 1:53 in hours zoom, 14 px above 2 PM (two lines of 16 px would cross), 2 PM gives way", "13:53", LAYOUT.HOURS_SCALE, ["1 PM"], ["2 PM"]],
+    ["at 2:05 in hours zoom, 2 PM gives way to the time just below it", "14:05", LAYOUT.HOURS_SCALE, ["3 PM"], ["2 PM"]],
+    ["at 1:50 in hours zoom, 2 PM is a line clear and stays", "13:50", LAYOUT.HOURS_SCALE, ["1 PM", "2 PM"], []],
+  ])("%s", (_, clock, scale, kept, gone) => {
+    const shown = words(clock, scale);
+    expect(shown).toEqual(expect.arrayContaining(kept));
+    for (const word of gone) expect(shown).not.toContain(word);
+  });
+
+  it("keeps every hour's word on a day without a now line", () => {
+    const model = buildTimeline(inputs({ now: t("13:55", "2026-03-03") }));
+    expect(hoursBesideNow(model.hours, model.now, LAYOUT.HOURS_SCALE)).toEqual(model.hours);
   });
 });
 

@@ -129,6 +129,16 @@ export function scaleFor(zoom: Zoom, availableHeight: number, minutes: number): 
 
 export const minuteY = (m: number, scale: number) => LAYOUT.TOP_PX + m * scale;
 
+/** An hour's word closer to the now line than a line of its text (16 px) and a little would sit under the line's time. */
+export const NOW_TIME_CLEAR_PX = 20;
+
+/** The hour marks that keep their word beside the now line's time: those nearer than a line of text give way. */
+export function hoursBesideNow(hours: TimelineModel["hours"], now: number | null, scale: number): TimelineModel["hours"] {
+  if (now === null) return hours;
+  const nowY = minuteY(now, scale);
+  return hours.filter((hour) => Math.abs(minuteY(hour.m, scale) - nowY) >= NOW_TIME_CLEAR_PX);
+}
+
 /** "9:00 – 10:30 AM". */
 export const spanText = (from: number, to: number, zone: string) => timeRange(clockTime(from, zone), clockTime(to, zone));
 
