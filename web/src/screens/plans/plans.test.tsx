@@ -211,25 +211,27 @@ describe("the plan drafting sheet", { timeout: 30_000 }, () => {
     expect(saved.items).toMatchObject([{ title: "Standup with Ilse", type: "meeting", start_at: ist("2026-03-02", "16:00"), end_at: ist("2026-03-02", "16:30"), source_log_id: null }]);
   });
 
-  it("the review route reads the log, opens its plan, and shows the day", async () => {
-    const log = voiceLog({ parts: [{ kind: "plan", action: "note", activity: "Report", also: null, type: null, start: null, end: null, duration_min: 45, duration_estimated: false }] });
+  /** A log that made one plan, "Report", and the main window opened at its review address. */
+  const reportLog = () => voiceLog({ parts: [{ kind: "plan", action: "note", activity: "Report", also: null, type: null, start: null, end: null, duration_min: 45, duration_estimated: false }] });
+  async function showReview(log: ReturnType<typeof voiceLog>, answer: () => Record<string, unknown> = () => ({ json: { voice_log: log } })) {
     const history = createMemoryHistory({ initialEntries: [`/today/plan/review/${log.id}`] });
     await showPlans([], ({ service }) => {
       proposeAll(service);
-      service.on("voiceLog", () => ({ json: { voice_log: log } }));
+      service.on("voiceLog", answer);
     }, history);
+    return history;
+  }
+
+  it("the review route reads the log, opens its plan, and shows the day", async () => {
+    const history = await showReview(reportLog());
     await waitFor(() => expect(text()).toContain("QUV picked the times around your meetings. Change any, then save."));
     await waitFor(() => expect(history.location.pathname).toBe("/today"));
     expect(text()).toContain("Report");
   });
 
   it("the review route opens a plan the sheet showed before again, as asked by its address a second time", async () => {
-    const log = voiceLog({ parts: [{ kind: "plan", action: "note", activity: "Report", also: null, type: null, start: null, end: null, duration_min: 45, duration_estimated: false }] });
-    const history = createMemoryHistory({ initialEntries: [`/today/plan/review/${log.id}`] });
-    await showPlans([], ({ service }) => {
-      proposeAll(service);
-      service.on("voiceLog", () => ({ json: { voice_log: log } }));
-    }, history);
+    const log = reportLog();
+    const history = await showReview(log);
     const sheet = () => document.querySelector("[role='dialog']");
     await waitFor(() => expect(sheet()?.textContent).toContain("Report"));
     await waitFor(() => expect(history.location.pathname).toBe("/today"));
@@ -256,13 +258,9 @@ describe("the plan drafting sheet", { timeout: 30_000 }, () => {
   });
 
   it("the review route says a log that did not load failed, and Try again opens its plan", async () => {
-    const log = voiceLog({ parts: [{ kind: "plan", action: "note", activity: "Report", also: null, type: null, start: null, end: null, duration_min: 45, duration_estimated: false }] });
-    const history = createMemoryHistory({ initialEntries: [`/today/plan/review/${log.id}`] });
+    const log = reportLog();
     let down = true;
-    await showPlans([], ({ service }) => {
-      proposeAll(service);
-      service.on("voiceLog", () => (down ? { status: 500, json: { error: "internal", message: "Down." } } : { json: { voice_log: log } }));
-    }, history);
+    const history = await showReview(log, () => (down ? { status: 500, json: { error: "internal", message: "Down." } } : { json: { voice_log: log } }));
     const retry = await untilFound(() => [...document.querySelectorAll<HTMLButtonElement>("#main [role='alert'] button")].find((button) => button.textContent === "Try again"));
     expect(document.querySelector("#main [role='alert'] h2")?.textContent).toBe("Your plan didn't load");
     down = false;
