@@ -8,8 +8,12 @@ export const MAIN_ROUTES = ["/timeline", "/areas", "/people", "/meetings", "/jou
 /** What a screen shows while its answers are still on their way. */
 export const BUSY = '[aria-busy="true"], .skeleton, .pv-skeleton';
 
-/** The heap in MiB once two full collections have run. */
+/**
+ * The heap in MiB once two full collections have run. The fake desktop keeps every call the page made (tests read
+ * them back) in the page's own heap; it forgets them first, so the figure is the page's.
+ */
 export async function heapMiB(cdp: CDPSession): Promise<number> {
+  await cdp.send("Runtime.evaluate", { expression: "window.__QUV_FAKE__?.calls.splice(0), undefined" });
   await cdp.send("HeapProfiler.collectGarbage");
   await cdp.send("HeapProfiler.collectGarbage");
   const usage = (await cdp.send("Runtime.getHeapUsage")) as { usedSize: number };
