@@ -2,6 +2,7 @@
 // layer) with moments among them, in place of today's own blocks and moments. Asked for through the control API,
 // never part of the demo account's seeds.
 import type { Block, Layer, Moment } from "../../../client/schemas/timeline.ts";
+import { moment as fixtureMoment } from "../../fixtures/records.ts";
 import { nextVersion, stamp, type AccountState } from "../state.ts";
 import { logsOf } from "../voice-logs.ts";
 import { catalogueIds } from "./catalogue.ts";
@@ -110,33 +111,19 @@ export function seedHeavyDay(account: AccountState, context: SeedContext, day: H
   for (let index = 0; index < day.moments; index += 1) {
     const at = iso(midnight + ((index + 0.5) * (context.now - midnight)) / Math.max(day.moments, 1));
     const kind = MOMENT_KINDS[index % MOMENT_KINDS.length]!;
-    const moment: Moment = {
+    const moment = fixtureMoment({
       id: context.v7(42, index + 1),
       kind,
       at,
-      status: "confirmed",
-      source: "tap",
       text: kind === "count" ? null : `Moment ${index + 1}`,
       item: kind === "count" ? "water" : null,
       amount: kind === "count" ? 1 : null,
-      amount_max: null,
       unit: kind === "count" ? "glass" : null,
-      detail: null,
-      project_id: null,
-      people_ids: [],
-      place_id: null,
-      voice_log_id: null,
-      journal_entry_id: null,
-      call_event_id: null,
-      plan_item_id: null,
-      done_at: null,
       device_id: account.deviceId,
-      version: 1,
       change_seq: "0",
       created_at: at,
       updated_at: at,
-      deleted_at: null,
-    };
+    }) as Moment;
     account.moments.set(moment.id.toLowerCase(), stamp(account, moment));
   }
   return laid;
