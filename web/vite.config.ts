@@ -57,6 +57,10 @@ export default defineConfig({
           include: ["src/**/*.test.{ts,tsx}", "lint/**/*.test.ts", "tools/**/*.test.ts"],
           environment: "node",
           setupFiles: ["src/testing/setup.ts"],
+          // A worker runs its files one after another without loading each afresh: loading React, the router, the
+          // schemas and a jsdom window again for every file was half the project's time. The setup puts back what a
+          // file may leave in the shared window (src/testing/shared-window.ts).
+          isolate: false,
           // Rendering a screen under jsdom takes seconds on a loaded machine; a limit is a hang guard, not a speed check.
           testTimeout: 20_000,
         },

@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, vi } from "vitest";
 import { installRenderHook } from "./render-count.ts";
+import { keepWindowAsFound } from "./shared-window.ts";
 
 // Before React loads: lets a test see which components each commit rendered.
 installRenderHook();
@@ -31,6 +32,8 @@ if (typeof window !== "undefined") {
 // it out before the file ends keeps that line from reaching the runner while the file's worker closes, which fails
 // the whole run. The timer is the real one, taken before a test can swap in fake timers and leave them in place.
 const realSetTimeout = globalThis.setTimeout;
+const putWindowBack = keepWindowAsFound();
 afterAll(async () => {
   await new Promise((resolve) => realSetTimeout(resolve, 50));
+  putWindowBack();
 });
