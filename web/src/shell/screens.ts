@@ -34,23 +34,46 @@ const loaders = new Map<ScreenFolder, ScreenLoader>();
 const loaded = new Map<ScreenFolder, ScreenModule>();
 
 export function registerScreens(registered: Partial<Record<ScreenFolder, ScreenLoader>>): void {
-  for (const [folder, loader] of Object.entries(registered)) loaders.set(folder as ScreenFolder, loader);
+  for (const [name, loader] of Object.entries(registered)) {
+    const folder = name as ScreenFolder;
+    // A module loaded through the loader this one replaces is not this loader's.
+    if (loaders.get(folder) !== loader) loaded.delete(folder);
+    loaders.set(folder, loader);
+  }
 }
 
 export class MissingScreenError extends Error {
   override readonly name = "MissingScreenError";
 }
 
+const loading = new Set<Promise<ScreenModule>>();
+
 /** Loads a screen's module; a screen this build lacks fails to load, which shows the error screen. */
 export async function loadScreen(folder: ScreenFolder): Promise<ScreenModule> {
   const loader = loaders.get(folder);
   if (!loader) throw new MissingScreenError(`The ${folder} screen is not part of this build.`);
-  const module = await loader();
-  loaded.set(folder, module);
-  return module;
+  const load = loader();
+  loading.add(load);
+  try {
+    const module = await load;
+    loaded.set(folder, module);
+    return module;
+  } finally {
+    loading.delete(load);
+  }
 }
 
 /** A screen's module when it has already loaded, so that its other screens can show without waiting a turn. */
 export function loadedScreen(folder: ScreenFolder): ScreenModule | undefined {
   return loaded.get(folder);
+}
+
+/** Whether a screen's module is loading now. */
+export function screensLoading(): boolean {
+  return loading.size > 0;
+}
+
+/** Settles once no screen module is loading, those asked for meanwhile included. */
+export async function screensLoaded(): Promise<void> {
+  while (loading.size > 0) await Promise.allSettled([...loading]);
 }

@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, vi } from "vitest";
+import { screensLoaded, screensLoading } from "../shell/screens.ts";
 import { installRenderHook } from "./render-count.ts";
 import { keepWindowAsFound } from "./shared-window.ts";
 
@@ -34,6 +35,16 @@ if (typeof window !== "undefined") {
 const realSetTimeout = globalThis.setTimeout;
 const putWindowBack = keepWindowAsFound();
 afterAll(async () => {
+  // A screen's module that a test asked for and did not wait for finishes loading here, inside act, and not while the
+  // worker's next file runs, where its lazy route would wake outside act and warn in a file that has no part in it.
+  if (screensLoading()) {
+    const { act } = await import("react");
+    await act(async () => {
+      await screensLoaded();
+      await new Promise((resolve) => realSetTimeout(resolve, 0));
+    });
+  }
   await new Promise((resolve) => realSetTimeout(resolve, 50));
   putWindowBack();
-});
+  // A first load of a screen's module takes seconds on a busy machine.
+}, 60_000);
