@@ -152,10 +152,10 @@ export type PlansFactory = (core: AppCore) => PlansService;
 
 const factories: { logs: LogsFactory | null; plans: PlansFactory | null } = { logs: null, plans: null };
 
-/** Called at boot by the builds that have these services. */
-export function registerServices(registered: { logs?: LogsFactory; plans?: PlansFactory }): void {
-  if (registered.logs) factories.logs = registered.logs;
-  if (registered.plans) factories.plans = registered.plans;
+/** Called at boot by the builds that have these services; null takes a service out again. */
+export function registerServices(registered: { logs?: LogsFactory | null; plans?: PlansFactory | null }): void {
+  if (registered.logs !== undefined) factories.logs = registered.logs;
+  if (registered.plans !== undefined) factories.plans = registered.plans;
 }
 
 export function registeredFactories(): Readonly<typeof factories> {

@@ -7,10 +7,15 @@ import { keepWindowAsFound } from "./shared-window.ts";
 installRenderHook();
 
 // vi.waitFor gives up after one second unless told otherwise, which a loaded machine can spend on a single answer; its
-// limit only guards against a hang, so it is the shared wait helper's.
-const waitForWithin = vi.waitFor;
-vi.waitFor = ((callback: Parameters<typeof vi.waitFor>[0], options: Parameters<typeof vi.waitFor>[1] = {}) =>
-  waitForWithin(callback, typeof options === "number" ? options : { timeout: 10_000, ...options })) as typeof vi.waitFor;
+// limit only guards against a hang, so it is the shared wait helper's. The setup runs again for every file of a worker
+// while `vi` stays the same, so the wrapper wraps Vitest's own helper, never the previous file's wrapper.
+type WaitFor = typeof vi.waitFor & { own?: typeof vi.waitFor };
+const waitForWithin = (vi.waitFor as WaitFor).own ?? vi.waitFor;
+vi.waitFor = Object.assign(
+  (callback: Parameters<typeof vi.waitFor>[0], options: Parameters<typeof vi.waitFor>[1] = {}) =>
+    waitForWithin(callback, typeof options === "number" ? options : { timeout: 10_000, ...options }),
+  { own: waitForWithin },
+) as typeof vi.waitFor;
 
 // Lets React's act() flush renders and effects in tests that use a DOM.
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;

@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { registeredFactories, registerServices } from "../core/services.ts";
 import { keepWindowAsFound } from "./shared-window.ts";
 
 describe("the window a file leaves to the next", () => {
@@ -48,6 +49,11 @@ describe("the window a file leaves to the next", () => {
       what: "fake timers",
       leave: () => vi.useFakeTimers(),
       found: () => !vi.isFakeTimers(),
+    },
+    {
+      what: "the services a booted page registered",
+      leave: () => registerServices({ logs: () => ({}) as never }),
+      found: () => registeredFactories().logs === null,
     },
     {
       what: "the address",

@@ -1,8 +1,10 @@
 // The unit project runs its files one after another in a worker without loading them afresh, so the files of a
-// worker share one jsdom window. What a file leaves behind there (a page hidden through an overridden
-// visibilityState, a reduced-motion mark or a theme's variables on the root element, a stored sidebar width, a stubbed
-// global, fake timers) would reach whichever file runs next and make a test pass or fail by the order of the files.
+// worker share one jsdom window and one module graph. What a file leaves behind there (a page hidden through an
+// overridden visibilityState, a reduced-motion mark or a theme's variables on the root element, a stored sidebar width,
+// a stubbed global, fake timers, the services a booted page registered) would reach whichever file runs next and make
+// a test pass or fail by the order of the files.
 import { vi } from "vitest";
+import { registeredFactories, registerServices } from "../core/services.ts";
 
 /** Notes the window as a file finds it; the returned function puts it back so, for the setup's afterAll. */
 export function keepWindowAsFound(): () => void {
@@ -11,7 +13,10 @@ export function keepWindowAsFound(): () => void {
   const rootAttributes = page ? [...page.documentElement.attributes].map(({ name, value }) => [name, value] as const) : [];
   const head = page?.head.innerHTML ?? "";
   const address = typeof location === "undefined" ? null : location.href;
+  // A booted page registers the build's services, which every core made afterwards would take up.
+  const services = { ...registeredFactories() };
   return () => {
+    registerServices(services);
     vi.useRealTimers();
     vi.unstubAllGlobals();
     vi.unstubAllEnvs();
