@@ -468,7 +468,8 @@ describe("rules", () => {
     await typeInto(field, "Figma");
     expect(text()).toContain("QUV reads this as an app.");
     await waitFor(() => expect(text()).toContain("Today, 1 stretch would become Atlas:"));
-    await new Promise((resolve) => setTimeout(resolve, 1_000));
+    // The running-now card in the side navigation may redraw meanwhile: inside act, as every other update here.
+    await act(() => new Promise((resolve) => setTimeout(resolve, 1_000)));
     expect(text()).not.toContain("Nothing today would change.");
 
     await act(async () => [...document.querySelectorAll(".sheet button")].find((button) => button.textContent === "Add rule")!.dispatchEvent(new MouseEvent("click", { bubbles: true })));
