@@ -2,7 +2,7 @@
 // loads, a failure with "Try again", and the time figures ("–" for none).
 import type { ReactNode } from "react";
 import { Button } from "./button.tsx";
-import { useSectionLevel } from "./page.tsx";
+import { useSectionLevel } from "./page-depth.ts";
 import { shortDuration } from "../lib/time.ts";
 import "./page-view.css";
 

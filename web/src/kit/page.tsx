@@ -4,11 +4,14 @@
 // its list) is a pane: its title is a second-level heading, and it adds no second search button, gutter or way back.
 import { Link } from "@tanstack/react-router";
 import { createContext, useContext, useEffect, useState, type ReactNode } from "react";
+import { PageDepth, useInPage } from "./page-depth.ts";
 import { cx } from "./class-join.ts";
 import { useSearchOpener } from "./contexts.ts";
 import { KeyChips } from "./fields.tsx";
 import { Icon } from "./icons.tsx";
 import { BEHIND_TEXT, useBehind } from "./titles.tsx";
+
+export { useInPage, useSectionLevel } from "./page-depth.ts";
 
 export interface PageHeaderProps {
   title: ReactNode;
@@ -31,19 +34,6 @@ export interface PageProps extends PageHeaderProps {
   id?: string;
   className?: string;
   children?: ReactNode;
-}
-
-/** How deep the current page sits: 0 outside any, 1 inside a screen's page, 2 in a pane beside a list. */
-const PageDepth = createContext(0);
-
-/** Whether this is a pane inside another page. */
-export function useInPage(): boolean {
-  return useContext(PageDepth) > 0;
-}
-
-/** The heading level of a section in the current page: under a screen's h1, or under a pane's h2. */
-export function useSectionLevel(): 2 | 3 {
-  return useContext(PageDepth) > 1 ? 3 : 2;
 }
 
 /** Sets a mark once the sentinel at the top has scrolled out of view above. */

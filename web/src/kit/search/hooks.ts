@@ -1,7 +1,7 @@
 // The search's reads and actions over the query cache: the found pages of a state, the browse lists, a found day's
 // timeline, and the three actions on a found moment (ink it, remove it, turn the journal on), each with its undo.
 import { keepPreviousData, useInfiniteQuery, useQuery, type QueryClient } from "@tanstack/react-query";
-import { useEffect, useMemo, useState } from "react";
+import { useMemo } from "react";
 import { ApiError, NetworkError } from "../../client/errors.ts";
 import type { SearchAnswer, SearchResult } from "../../client/schemas/search.ts";
 import type { TimelineAnswer } from "../../client/schemas/timeline.ts";
@@ -12,20 +12,9 @@ import { dayRange } from "../../lib/time.ts";
 import { isSearchable, searchParams, type SearchState } from "./state.ts";
 import { searchTexts } from "./texts.ts";
 import { kindLabel } from "./words.ts";
+import { useDebounced } from "../hooks.ts";
 
 export const SEARCH_DEBOUNCE_MS = 250;
-
-/** The value as it was once it stopped changing for the delay, on the core's timers. */
-export function useDebounced<T>(value: T, delayMs: number): T {
-  const { timers } = useAppCore();
-  const [settled, setSettled] = useState(value);
-  useEffect(() => {
-    if (Object.is(value, settled)) return;
-    const handle = timers.setTimeout(() => setSettled(value), delayMs);
-    return () => timers.clearTimeout(handle);
-  }, [value, settled, delayMs, timers]);
-  return settled;
-}
 
 export type SearchStatus = "loading" | "ready" | "error" | "offline";
 

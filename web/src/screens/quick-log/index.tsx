@@ -11,7 +11,7 @@ import { AskOnceDialog } from "../../kit/ask-once-dialog.tsx";
 import { Button } from "../../kit/button.tsx";
 import { Chip, ChipButton } from "../../kit/chips.tsx";
 import { KeyChip } from "../../kit/fields.tsx";
-import { useDebounced } from "../../kit/search/hooks.ts";
+import { useDebounced } from "../../kit/hooks.ts";
 import { BlockGlyph } from "../../kit/icons.tsx";
 import { quickPhrases, TYPED_LOG_MAX } from "../../kit/log-entry.tsx";
 import { ConsentBlock } from "../../kit/titles.tsx";
