@@ -1,0 +1,44 @@
+// @vitest-environment jsdom
+import { act, Component, type ReactNode } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, expect, it, vi } from "vitest";
+import { until } from "../testing/until.ts";
+import { onDemand } from "./on-demand.tsx";
+
+class Boundary extends Component<{ children: ReactNode }, { failed: boolean }> {
+  override state = { failed: false };
+  static getDerivedStateFromError() {
+    return { failed: true };
+  }
+  override render() {
+    return this.state.failed ? <p role="alert">failed</p> : this.props.children;
+  }
+}
+
+let root: Root | null = null;
+afterEach(() => {
+  act(() => root?.unmount());
+  root = null;
+  document.body.innerHTML = "";
+});
+
+it("loads a piece when first drawn, and loads it afresh after a load that failed", async () => {
+  // React reports the error the boundary caught; what the page shows is what this test checks.
+  vi.spyOn(console, "error").mockImplementation(() => {});
+  const load = vi.fn(async () => ({ name }: { name: string }) => <p>hello {name}</p>);
+  load.mockRejectedValueOnce(new TypeError("Failed to fetch dynamically imported module"));
+  const Piece = onDemand(load);
+  expect(load).not.toHaveBeenCalled();
+
+  const container = document.createElement("div");
+  document.body.append(container);
+  root = createRoot(container);
+  await act(async () => root!.render(<Boundary key="first"><Piece name="one" /></Boundary>));
+  await until(() => expect(container.textContent).toBe("failed"));
+
+  await act(async () => root!.render(<Boundary key="second"><Piece name="two" /></Boundary>));
+  await until(() => expect(container.textContent).toBe("hello two"));
+  await act(async () => root!.render(<Boundary key="second"><Piece name="three" /></Boundary>));
+  expect(container.textContent).toBe("hello three");
+  expect(load).toHaveBeenCalledTimes(2);
+});
