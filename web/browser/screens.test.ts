@@ -469,12 +469,22 @@ describe.each(looks.flatMap((look) => schemes.map((scheme) => ({ look, scheme })
     freshErrors.length = 0;
     await at.setViewportSize({ width, height: 800 });
     await visit(at, server.url, { scenario: { label: "main", standIn: standIn(empty), stores }, colorScheme: scheme, path: "/" });
-    // A new account is asked for its consent first (once: the stand-in keeps the answer for the later views).
+    // A new account is asked for its consent first (once: the stand-in keeps the answer for the later views). Today's
+    // frame can show while the account's answer is still on its way, and the consent step then takes its place: the
+    // way in is over only when Today shows with the account's answers in and no consent step came.
     const today = at.locator('[data-screen="today"]');
     const agree = at.getByRole("button", { name: "Agree and continue" });
-    await today.or(agree).first().waitFor();
-    if (await agree.isVisible()) await agree.click();
-    await today.first().waitFor();
+    for (let tries = 0; ; tries++) {
+      await today.or(agree).first().waitFor({ timeout: 60_000 });
+      if (await agree.isVisible()) {
+        expect(tries, "the consent step came back after its answer").toBeLessThan(3);
+        await agree.click();
+        await agree.waitFor({ state: "detached", timeout: 60_000 });
+        continue;
+      }
+      await empty.settled(30_000);
+      if (!(await agree.isVisible()) && (await today.first().isVisible())) break;
+    }
     for (const [index, route] of firstRunRoutes.entries()) {
       const name = `first-run${route.replaceAll("/", "-")}`;
       const found: Record<string, Offender[]> = { content: await show(at, empty, { name, path: () => route }, route, index === 0, false) };
