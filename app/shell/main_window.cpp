@@ -36,6 +36,13 @@ bool launched_quietly(const std::vector<std::string>& args) {
                      [](const std::string& arg) { return arg == "--autostart" || arg == "-ToastActivated"; });
 }
 
+void create_main_window_hidden_when_quiet(fw::Context& context, const std::vector<std::string>& args) {
+  if (!launched_quietly(args)) return;
+  for (fw::WindowConfig& window : context.config.windows) {
+    if (window.label == kMainWindowLabel) window.visible = false;
+  }
+}
+
 fw::Result<> hide_main_window_when_quiet(const fw::AppHandle& app, const std::vector<std::string>& args) {
   if (!launched_quietly(args)) return {};
   auto window = app.get_window(kMainWindowLabel);

@@ -22,12 +22,13 @@ int run(std::vector<std::string> args) {
     return kCannotStart;
   }
   auto runtime = std::make_shared<sync::Runtime>();
-  fw::Builder builder = make_builder(*backend, std::move(args), runtime);
   auto context = build_context_on_large_stack();
   if (!context) {
     std::cerr << "unable to create thread with 8MiB stack" << std::endl;
     return kCannotStart;
   }
+  create_main_window_hidden_when_quiet(*context, args);
+  fw::Builder builder = make_builder(*backend, std::move(args), runtime);
   auto app = builder.build(std::move(*context));
   if (!app) {
     std::cerr << "error while building the QUV desktop app: " << app.error().message << std::endl;

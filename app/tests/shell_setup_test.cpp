@@ -112,8 +112,17 @@ TEST(ShellSetup, AQuietStartHidesTheMainWindowOnlyForTheWholeExactArguments) {
       {{"quv-desktop", "-toastactivated"}, true},
       {{"quv-desktop", "--autostartx"}, true},
   };
+  const fw::Context shipped = config::make_context(config::embedded_assets());
   for (const auto& c : cases) {
     EXPECT_EQ(launched_quietly(c.args), !c.visible) << ::testing::PrintToString(c.args);
+    // The window is made hidden, not hidden once the set-up ends: a slow set-up never shows it for a moment.
+    fw::Context context = shipped;
+    create_main_window_hidden_when_quiet(context, c.args);
+    for (size_t i = 0; i < context.config.windows.size(); ++i) {
+      const fw::WindowConfig& made = context.config.windows[i];
+      const bool expected = made.label == "main" ? c.visible : shipped.config.windows[i].visible;
+      EXPECT_EQ(made.visible, expected) << made.label << " " << ::testing::PrintToString(c.args);
+    }
   }
   ShellApp quiet({"quv-desktop", "--autostart"});
   quiet.start();
