@@ -43,6 +43,13 @@ void create_main_window_hidden_when_quiet(fw::Context& context, const std::vecto
   }
 }
 
+fw::Result<> hide_main_window_when_quiet(const fw::AppHandle& app, const std::vector<std::string>& args) {
+  if (!launched_quietly(args)) return {};
+  auto window = app.get_window(kMainWindowLabel);
+  if (!window) return {};
+  return window->hide();
+}
+
 void shutdown_tracker(const TrackerSender& tracker, std::chrono::milliseconds wait) {
   auto [reply, answer] = sync::make_reply<TrackerDone>();
   if (!tracker.send(tracker_command::Shutdown{std::move(reply)})) return;

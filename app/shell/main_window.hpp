@@ -29,6 +29,9 @@ bool launched_quietly(const std::vector<std::string>& args);
 // A quiet start creates "main" hidden, so it never shows while the set-up runs, however long a busy machine takes.
 void create_main_window_hidden_when_quiet(fw::Context& context, const std::vector<std::string>& args);
 
+// The quiet start at the end of the set-up: hides "main" when the arguments ask for it; the hide's failure.
+fw::Result<> hide_main_window_when_quiet(const fw::AppHandle& app, const std::vector<std::string>& args);
+
 // Sends the tracker `Shutdown` and waits for its answer at most `wait`; returns at once when the tracker is gone.
 void shutdown_tracker(const TrackerSender& tracker, std::chrono::milliseconds wait = kShutdownWait);
 

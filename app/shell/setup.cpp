@@ -202,7 +202,8 @@ fw::Result<> setup_app(const fw::AppHandle& app) {
       SmallWindowOpeners{open_quick_log_window, open_capture_note, meeting_window_create}));
   register_shortcuts_at_start(app, loaded);
 
-  // 30. A quiet start leaves the main window hidden: it was made hidden (create_main_window_hidden_when_quiet).
+  // 30. A quiet start leaves the main window hidden.
+  if (auto hidden = hide_main_window_when_quiet(app, args); !hidden) return hidden;
 
   // 31. The desktop reaches the program by its identifier, and starts it for a notification's click where it can:
   // last, so that what a click needs is in place when the first one comes.

@@ -66,7 +66,7 @@ inline std::filesystem::path app_data_dir(const std::filesystem::path& data_home
 class ShellApp {
  public:
   explicit ShellApp(std::vector<std::string> args = {"quv-desktop"}, std::filesystem::path base = shell_directory())
-      : base_(std::move(base)), args_(args), backend_(std::make_shared<fw::headless::HeadlessBackend>()) {
+      : base_(std::move(base)), backend_(std::make_shared<fw::headless::HeadlessBackend>()) {
     ::setenv("XDG_DATA_HOME", (base_ / "data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (base_ / "config").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (base_ / "runtime").c_str(), 1);
@@ -98,9 +98,7 @@ class ShellApp {
 
   // Builds and runs the application on a thread of its own; returns once the set-up ran (or the run ended).
   void start() {
-    fw::Context context = config::make_context(config::embedded_assets());
-    create_main_window_hidden_when_quiet(context, args_);
-    auto built = builder_->build(std::move(context));
+    auto built = builder_->build(config::make_context(config::embedded_assets()));
     ASSERT_TRUE(built) << built.error().message;
     app_.emplace(std::move(*built));
     std::promise<void> ready;
@@ -174,7 +172,6 @@ class ShellApp {
 
  private:
   std::filesystem::path base_;
-  std::vector<std::string> args_;  // a quiet start makes its main window hidden, as the program does
   std::shared_ptr<fw::headless::HeadlessBackend> backend_;
   std::shared_ptr<sync::Runtime> runtime_ = std::make_shared<sync::Runtime>();
   std::shared_ptr<PlatformParts> parts_ = std::make_shared<PlatformParts>();
