@@ -63,7 +63,9 @@ async function demoIds(session: DeskSession): Promise<DemoIds> {
   const now = new Date();
   const dayOf = (date: Date) => `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, "0")}-${String(date.getDate()).padStart(2, "0")}`;
   const yesterday = new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1);
-  const timeline = (await session.read(`/v1/timeline?from=${yesterday.toISOString()}&to=${now.toISOString()}`)) as { blocks: Row[]; plan_items: Row[] };
+  // Up to the end of tomorrow: early in the day, today's plan is all still to come.
+  const dayAfter = new Date(now.getFullYear(), now.getMonth(), now.getDate() + 2);
+  const timeline = (await session.read(`/v1/timeline?from=${yesterday.toISOString()}&to=${dayAfter.toISOString()}`)) as { blocks: Row[]; plan_items: Row[] };
   const onDay = (rows: Row[], day: string) => rows.filter((row) => (row.day ?? dayOf(new Date(row.start_at!))) === day && row.type !== "sleep");
   const today = dayOf(now);
   const first = <T,>(rows: T[], what: string): T => {

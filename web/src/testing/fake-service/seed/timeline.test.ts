@@ -74,6 +74,22 @@ describe("the demo day at any hour", () => {
     expect(today).toEqual(expect.arrayContaining(titles));
   });
 
+  // Today's plan beside what happened: what was done up to now and what is still to come, so a plan is there to
+  // open at every hour the account is used, the late evening (nothing left to come) included.
+  it.each([
+    ["07:00", [], ["Launch plan review", "Launch copy"]],
+    ["12:00", ["Breakfast with Sofia", "Launch plan review"], ["1:1 with Lena", "Launch copy"]],
+    ["23:50", ["Breakfast with Sofia", "Launch plan review", "1:1 with Lena", "Launch copy", "Spanish practice"], []],
+  ] as const)("at %s today's plan has what was done and what is still to come", (clock, done, planned) => {
+    const { account } = seededAt("2026-02-03", clock, "UTC");
+    const today = [...account.planItems.values()].filter((item) => item.day === "2026-02-03");
+    const titles = (status: string) => today.filter((item) => item.status === status).map((item) => item.title);
+    expect(titles("done")).toEqual(expect.arrayContaining([...done]));
+    expect(titles("planned")).toEqual(expect.arrayContaining([...planned]));
+    expect(today.length).toBeGreaterThan(0);
+    for (const title of done) expect(titles("planned"), title).not.toContain(title);
+  });
+
   it("a night not slept runs on from yesterday's evening into the small hours", () => {
     const { midnight, blocks } = seededAt("2026-02-03", "00:20", "UTC");
     const around = blocks.filter((block) => Date.parse(block.end_at) > midnight - 4 * 3_600_000).sort((a, b) => a.start_at.localeCompare(b.start_at));

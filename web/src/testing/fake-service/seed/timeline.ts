@@ -232,11 +232,13 @@ export const seedTimeline: Seed = (account, context) => {
   // Minutes from the midnight of the day `offset` as an instant (negative minutes fall on the day before).
   const instant = (offset: number, minute: number) => (minute < 0 ? context.at(offset - 1, clockOf(minute + 24 * 60)) : minute >= 24 * 60 ? context.at(offset + 1, clockOf(minute - 24 * 60)) : context.at(offset, clockOf(minute)));
   const templateOf = (offset: number) => (isWeekend(context.day(offset)) ? weekend(ids) : workday(ids));
-  const today = todayBlocks(templateOf(0), context.minuteOfDay, ids);
+  // Today's plan is told from the blocks made of it by identity, so both read one template.
+  const todayTemplate = templateOf(0);
+  const today = todayBlocks(todayTemplate, context.minuteOfDay, ids);
 
   for (let offset = -6; offset <= 1; offset += 1) {
     const day = context.day(offset);
-    const plans = templateOf(offset);
+    const plans = offset === 0 ? todayTemplate : templateOf(offset);
     // Today runs up to now: what lies ahead is still the plan. Tomorrow is only a plan.
     const limit = offset < 0 ? 24 * 60 : offset === 0 ? context.minuteOfDay : -1;
     const skippedIndex = (index: number, plan: BlockPlan) => offset < 0 && index === (offset + 10) % plans.length && plan.type === "focus";
