@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "framework/ipc.hpp"
 
@@ -80,6 +81,10 @@ class GtkWebWindow : public NativeWindow {
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* manager_ = nullptr;
   bool minimized_ = false;
+  // Whether the window holds the keyboard as far as its listeners were told. A hidden window has lost it: the
+  // display says so only later, maybe after the window was shown again, when that old news would read as the
+  // shown window losing the keyboard.
+  bool focused_ = false;
   std::optional<Theme> theme_;
   std::map<WebKitDownload*, Download> downloads_;  // each holds a reference
 };
@@ -283,12 +288,14 @@ gboolean GtkWebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 
 gboolean GtkWebWindow::on_focus_in(GtkWidget*, GdkEventFocus*, gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
+  window->focused_ = true;
   window->host_.on_focus_changed(window->config_.label, true);
   return FALSE;
 }
 
 gboolean GtkWebWindow::on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
+  if (!std::exchange(window->focused_, false)) return FALSE;  // told already, when it hid
   window->host_.on_focus_changed(window->config_.label, false);
   return FALSE;
 }
@@ -306,6 +313,7 @@ Result<> GtkWebWindow::show() {
 
 Result<> GtkWebWindow::hide() {
   gtk_widget_hide(window_);
+  if (std::exchange(focused_, false)) host_.on_focus_changed(config_.label, false);
   return {};
 }
 

@@ -14,10 +14,12 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <mutex>
 #include <thread>
 
 #include "framework/app.hpp"
@@ -470,6 +472,79 @@ TEST(GtkBackend, WebsiteDataIsKeptUnderTheDataDirectoryAcrossStarts) {
   EXPECT_GT(kept, 0u);
   EXPECT_TRUE(elsewhere.empty()) << ::testing::PrintToString(elsewhere);
   std::filesystem::remove_all(root);
+}
+
+}  // namespace
+}  // namespace quv::fw
+
+namespace quv::fw {
+namespace {
+
+// A window hidden while it holds the keyboard and shown again in the same turn: its listeners hear it lose the
+// keyboard while it is hidden, and never after it was shown again, though the display reports that loss late.
+TEST(GtkBackend, AWindowShownAgainAtOnceHearsTheKeyboardLostOnlyWhileItWasHidden) {
+  auto backend = gtk::GtkBackend::create();
+  ASSERT_TRUE(backend) << backend.error().message;
+  Context context = page_context();
+  context.config.windows = {entry("main", "index.html")};
+  struct Heard {
+    bool focused;
+    bool visible;
+  };
+  std::mutex mutex;
+  std::vector<Heard> heard;
+  std::vector<std::string> failures;
+  std::thread driver;
+  const auto heard_since = [&](size_t from) {
+    std::lock_guard lock(mutex);
+    return std::vector<Heard>(heard.begin() + static_cast<std::ptrdiff_t>(std::min(from, heard.size())), heard.end());
+  };
+  const auto took_keyboard_since = [&](size_t from) {
+    for (int tries = 0; tries < 2000; ++tries) {
+      for (const Heard& one : heard_since(from)) {
+        if (one.focused) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  Builder builder(*backend);
+  builder.on_window_event([&](const Window& window, WindowEvent& event) {
+    if (event.kind != WindowEventKind::Focused) return;
+    const bool visible = window.is_visible().value_or(false);
+    std::lock_guard lock(mutex);
+    heard.push_back({event.focused, visible});
+  });
+  size_t mark = 0;
+  builder.setup([&](const AppHandle& app) -> Result<> {
+    driver = std::thread([&, app] {
+      Window main = *app.get_window("main");
+      (void)main.set_focus();
+      if (!took_keyboard_since(0)) {
+        failures.push_back("the window never took the keyboard");
+      } else {
+        mark = heard_since(0).size();
+        app.core()->on_main<int>([&] {
+          (void)main.hide();
+          (void)main.show();
+          (void)main.set_focus();
+          return 0;
+        });
+        if (!took_keyboard_since(mark)) failures.push_back("the window shown again never took the keyboard");
+      }
+      app.exit(0);
+    });
+    return {};
+  });
+  auto app = builder.build(std::move(context));
+  ASSERT_TRUE(app) << app.error().message;
+  EXPECT_EQ(app->run(), 0);
+  driver.join();
+  ASSERT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
+  std::vector<std::pair<bool, bool>> since;
+  for (const Heard& one : heard_since(mark)) since.emplace_back(one.focused, one.visible);
+  // Lost while hidden, then taken again while shown.
+  EXPECT_EQ(since, (std::vector<std::pair<bool, bool>>{{false, false}, {true, true}}));
 }
 
 }  // namespace
