@@ -449,28 +449,32 @@ describe("rules", () => {
   });
 
   it("shows only the preview of the latest text, and adds the rule to the list", async () => {
+    // The answer for the earlier text is let go only once the later one shows: it comes late every time.
+    let answerEarlier = () => {};
+    const earlier = new Promise<{ json: typeof emptyTest }>((resolve) => (answerEarlier = () => resolve({ json: emptyTest })));
     const { stack } = await show("/settings/rules", ({ service }) => {
       service.on("rules", () => ({ json: { rules: [] } }));
       service.on("projects", () => ({ json: { projects: [project({ name: "Atlas" })] } }));
-      service.on("testRule", (request) =>
-        (request.body as { match: { app?: string } }).match.app === "Figma" ? { json: layerTest } : { json: emptyTest, delayMs: 900 },
-      );
+      service.on("testRule", (request) => ((request.body as { match: { app?: string } }).match.app === "Figma" ? { json: layerTest } : earlier));
       service.on("createRule", (request) => ({ status: 201, json: { rule: rule({ id: uuid(1799), ...(request.body as object) }) } }));
     });
+    // The spy's own record of a call settles before the screen's handler of the same answer runs.
+    const asked = vi.spyOn(stack.core.api, "testRule");
     await waitFor(() => expect(text()).toContain("No rules yet"));
     await act(async () => buttonNamed("Add rule")!.click());
     await act(async () => buttonNamed("+ Choose")!.click());
     await act(async () => buttonNamed("Atlas")!.click());
     const field = document.querySelector('input[placeholder="Figma, figma.com or a word"]') as HTMLInputElement;
     await typeInto(field, "Figm");
-    await waitFor(() => expect(stack.service.requestsOf("testRule")).toHaveLength(1));
+    await waitFor(() => expect(asked).toHaveBeenCalledTimes(1));
     expect(text()).toContain("QUV reads this as a word in a window title.");
     await typeInto(field, "Figma");
     expect(text()).toContain("QUV reads this as an app.");
     await waitFor(() => expect(text()).toContain("Today, 1 stretch would become Atlas:"));
-    // The running-now card in the side navigation may redraw meanwhile: inside act, as every other update here.
-    await act(() => new Promise((resolve) => setTimeout(resolve, 1_000)));
+    answerEarlier();
+    await waitFor(() => expect(asked.mock.settledResults.map((settled) => settled.type)).toEqual(["fulfilled", "fulfilled"]));
     expect(text()).not.toContain("Nothing today would change.");
+    expect(text()).toContain("Today, 1 stretch would become Atlas:");
 
     await act(async () => [...document.querySelectorAll(".sheet button")].find((button) => button.textContent === "Add rule")!.dispatchEvent(new MouseEvent("click", { bubbles: true })));
     await waitFor(() => expect(text()).toContain("Saved. Today is relabelled."));
