@@ -1,6 +1,7 @@
 // The web engine's floor: a bare WebKitGTK program with one window and one webview on a static page, and nothing
 // else. The idle benchmark measures it beside the real program in the same run. Prints "QUV_BARE_LOADED" once the
-// page has loaded; with --hidden its window is never shown, as the program's main window is after an autostart.
+// page has loaded; with --hidden its window is never shown, as the program's main window is after an autostart;
+// with --page FILE it shows that file's page in place of its own (to try what a piece of a page costs the engine).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -28,7 +29,17 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool hidden = argc > 1 && std::strcmp(argv[1], "--hidden") == 0;
+  bool hidden = false;
+  const char* page_file = nullptr;
+  for (int index = 1; index < argc; ++index) {
+    if (std::strcmp(argv[index], "--hidden") == 0) hidden = true;
+    if (std::strcmp(argv[index], "--page") == 0 && index + 1 < argc) page_file = argv[++index];
+  }
+  gchar* page = nullptr;
+  if (page_file != nullptr && !g_file_get_contents(page_file, &page, nullptr, nullptr)) {
+    std::fprintf(stderr, "bare-webkit: cannot read %s\n", page_file);
+    return 1;
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fputs("bare-webkit: no display\n", stderr);
     return 1;
@@ -50,7 +61,8 @@ int main(int argc, char** argv) {
   } else {
     gtk_widget_show_all(window);
   }
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, "about:blank");
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page != nullptr ? page : kPage, "about:blank");
   gtk_main();
+  g_free(page);
   return 0;
 }
