@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { windowBytes, type ChunkInfo } from "./bundle-report.ts";
+import { shortModuleId, windowBytes, type ChunkInfo } from "./bundle-report.ts";
 
 const chunk = (fileName: string, size: number, imports: string[], moduleIds: string[], isEntry = false): ChunkInfo => ({
   fileName,
@@ -23,6 +23,22 @@ describe("the bytes each window loads", () => {
   it("counts the entry, the start modules and what they import, each chunk once", () => {
     const [row] = windowBytes(chunks, { main: ["src/root.tsx", "src/screens/today/index.tsx"] });
     expect(row).toMatchObject({ kind: "main", bytes: 210, chunks: 5 });
+  });
+
+  it("lists the modules of the loaded chunks, heaviest first, with ids from the web folder on", () => {
+    const sized = chunks.map((one) => ({ ...one, moduleSizes: Object.fromEntries(one.moduleIds.map((id) => [id, one.code.length * 2])) }));
+    const [row] = windowBytes(sized, { main: ["src/root.tsx"] });
+    expect(row!.modules.map((module) => module.id)).toEqual(["src/main.tsx", "node_modules/react/index.js", "src/shell.tsx", "src/root.tsx"]);
+    expect(row!.modules[0]!.bytes).toBe(200);
+  });
+
+  it.each([
+    ["/repo/web/src/kit/sheet.tsx", "src/kit/sheet.tsx"],
+    ["/repo/web/node_modules/zod/v4/core/schemas.js", "node_modules/zod/v4/core/schemas.js"],
+    ["/repo/web/src/screens/today/today.css?inline", "src/screens/today/today.css"],
+    ["\0vite/preload-helper.js", "vite/preload-helper.js"],
+  ])("names %s as %s", (id, short) => {
+    expect(shortModuleId(id)).toBe(short);
   });
 
   it("says which start module no chunk holds", () => {

@@ -1,6 +1,8 @@
 // The bundle report printed at the end of `vite build`: the script each window kind loads before it shows anything
 // (the entry, its root and its first screen, with every chunk they import), in bytes and compressed, beside the
-// whole build's script. It fails nothing; it shows what a change to the split costs each window.
+// whole build's script. It fails nothing; it shows what a change to the split costs each window. With
+// QUV_BUNDLE_MODULES=N in the environment it also lists, per window kind, the N modules that weigh most in what it
+// loads, to find what a start path pulls in.
 import { gzipSync } from "node:zlib";
 import type { Plugin } from "vite";
 
@@ -19,6 +21,8 @@ export interface ChunkInfo {
   isEntry: boolean;
   imports: readonly string[];
   moduleIds: readonly string[];
+  /** Each module's share of the chunk's code before minifying. */
+  moduleSizes?: Readonly<Record<string, number>>;
 }
 
 export interface WindowBytes {
@@ -26,13 +30,15 @@ export interface WindowBytes {
   bytes: number;
   gzip: number;
   chunks: number;
+  /** The modules of the loaded chunks, heaviest first, by their size before minifying. */
+  modules: { id: string; bytes: number }[];
 }
 
 /** Sums, per window kind, the chunks of the entry and of its start modules with everything they import statically. */
 export function windowBytes(chunks: readonly ChunkInfo[], starts: Record<string, readonly string[]> = WINDOW_STARTS): WindowBytes[] {
   const byName = new Map(chunks.map((chunk) => [chunk.fileName, chunk]));
   const holding = (module: string) => chunks.find((chunk) => chunk.moduleIds.some((id) => id.endsWith(`/${module}`)));
-  return Object.entries(starts).map(([kind, modules]) => {
+  return Object.entries(starts).map(([kind, startModules]) => {
     const seen = new Set<string>();
     const visit = (chunk: ChunkInfo | undefined) => {
       if (!chunk || seen.has(chunk.fileName)) return;
@@ -40,19 +46,30 @@ export function windowBytes(chunks: readonly ChunkInfo[], starts: Record<string,
       chunk.imports.forEach((name) => visit(byName.get(name)));
     };
     chunks.filter((chunk) => chunk.isEntry).forEach(visit);
-    for (const module of modules) {
+    for (const module of startModules) {
       const chunk = holding(module);
       if (!chunk) throw new Error(`no chunk holds ${module}`);
       visit(chunk);
     }
     const loaded = [...seen].map((name) => byName.get(name)!);
+    const modules = loaded
+      .flatMap((chunk) => Object.entries(chunk.moduleSizes ?? {}).map(([id, bytes]) => ({ id: shortModuleId(id), bytes })))
+      .sort((a, b) => b.bytes - a.bytes);
     return {
       kind,
       bytes: loaded.reduce((sum, chunk) => sum + Buffer.byteLength(chunk.code), 0),
       gzip: loaded.reduce((sum, chunk) => sum + gzipSync(chunk.code).length, 0),
       chunks: loaded.length,
+      modules,
     };
   });
+}
+
+/** A module's id from the web folder on (src/..., node_modules/...), without the build's query or marker. */
+export function shortModuleId(id: string): string {
+  const plain = id.replace(/^\0/, "").replace(/\?.*$/, "");
+  const at = plain.search(/\/(src|node_modules)\//);
+  return at < 0 ? plain : plain.slice(at + 1);
 }
 
 const kb = (bytes: number) => `${(bytes / 1024).toFixed(1)} KB`;
@@ -70,6 +87,13 @@ export function reportTable(rows: readonly WindowBytes[], wholeBytes: number): s
   return lines.join("\n");
 }
 
+/** The heaviest modules each window kind loads, `count` per kind. */
+export function modulesTable(rows: readonly WindowBytes[], count: number): string {
+  return rows
+    .map((row) => [`${row.kind}, its ${count} heaviest modules before minifying:`, ...row.modules.slice(0, count).map((module) => `${kb(module.bytes).padStart(10)}  ${module.id}`)].join("\n"))
+    .join("\n");
+}
+
 export function bundleReport(): Plugin {
   return {
     name: "quv-bundle-report",
@@ -77,11 +101,16 @@ export function bundleReport(): Plugin {
     generateBundle(_options, bundle) {
       const chunks: ChunkInfo[] = [];
       for (const output of Object.values(bundle)) {
-        if (output.type === "chunk") chunks.push({ fileName: output.fileName, code: output.code, isEntry: output.isEntry, imports: output.imports, moduleIds: output.moduleIds });
+        if (output.type !== "chunk") continue;
+        const moduleSizes = Object.fromEntries(Object.entries(output.modules).map(([id, module]) => [id, module.renderedLength]));
+        chunks.push({ fileName: output.fileName, code: output.code, isEntry: output.isEntry, imports: output.imports, moduleIds: output.moduleIds, moduleSizes });
       }
       if (!chunks.some((chunk) => chunk.moduleIds.some((id) => id.endsWith("/src/main.tsx")))) return;
       const whole = chunks.reduce((sum, chunk) => sum + Buffer.byteLength(chunk.code), 0);
-      this.info(`\n${reportTable(windowBytes(chunks), whole)}`);
+      const rows = windowBytes(chunks);
+      this.info(`\n${reportTable(rows, whole)}`);
+      const count = Number(process.env.QUV_BUNDLE_MODULES);
+      if (count > 0) this.info(`\n${modulesTable(rows, count)}`);
     },
   };
 }
