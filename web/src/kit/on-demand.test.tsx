@@ -3,7 +3,7 @@ import { act, Component, type ReactNode } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, expect, it, vi } from "vitest";
 import { until } from "../testing/until.ts";
-import { onDemand } from "./on-demand.tsx";
+import { onDemand, onFirstOpen } from "./on-demand.tsx";
 
 class Boundary extends Component<{ children: ReactNode }, { failed: boolean }> {
   override state = { failed: false };
@@ -41,4 +41,39 @@ it("loads a piece when first drawn, and loads it afresh after a load that failed
   await act(async () => root!.render(<Boundary key="second"><Piece name="three" /></Boundary>));
   expect(container.textContent).toBe("hello three");
   expect(load).toHaveBeenCalledTimes(2);
+});
+
+it("loads an openable piece when it first opens, says so with Try again when that fails, and keeps it drawn once closed", async () => {
+  const load = vi.fn(async () => ({ open, label }: { open: boolean; onOpenChange(open: boolean): void; label: string }) => (
+    <p>
+      {label} {open ? "open" : "closed"}
+    </p>
+  ));
+  load.mockRejectedValueOnce(new TypeError("Failed to fetch dynamically imported module"));
+  const Piece = onFirstOpen(load);
+  const container = document.createElement("div");
+  document.body.append(container);
+  root = createRoot(container);
+  const closed: boolean[] = [];
+  const draw = (open: boolean) => act(async () => root!.render(<Piece open={open} onOpenChange={(next) => closed.push(next)} label="notes" />));
+
+  await draw(false);
+  expect(container.textContent).toBe("");
+  expect(load).not.toHaveBeenCalled();
+
+  await draw(true);
+  await until(() => expect(container.querySelector('[role="alert"]')?.textContent).toContain("Something went wrong"));
+  const button = (name: string) => [...container.querySelectorAll("button")].find((found) => found.textContent === name)!;
+  await act(async () => button("Close").click());
+  expect(closed).toEqual([false]);
+  await act(async () => button("Try again").click());
+  await until(() => expect(container.textContent).toBe("notes open"));
+
+  await draw(false);
+  expect(container.textContent).toBe("notes closed");
+  expect(load).toHaveBeenCalledTimes(2);
+
+  // Loaded once, it draws at once wherever it opens next.
+  await act(async () => root!.render(<Piece key="fresh" open onOpenChange={() => {}} label="other" />));
+  expect(container.textContent).toBe("other open");
 });

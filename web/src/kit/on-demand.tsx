@@ -1,7 +1,9 @@
-// A piece whose code loads the first time it is drawn, so a window that never shows it never loads it. A load that
-// failed is tried again the next time the piece is drawn (after the error boundary above it is reset).
-import { lazy, Suspense, type ComponentType } from "react";
+// Pieces whose code loads the first time they are drawn or opened, so a window that never shows one never loads it.
+import { lazy, Suspense, useEffect, useState, type ComponentType } from "react";
+import { Button } from "./button.tsx";
 
+/** A piece loaded when first drawn. A load that failed is tried again the next time the piece is drawn (after the
+ * error boundary above it is reset). */
 export function onDemand<P extends object>(load: () => Promise<ComponentType<P>>): ComponentType<P> {
   const make = () =>
     lazy(async () => {
@@ -20,4 +22,75 @@ export function onDemand<P extends object>(load: () => Promise<ComponentType<P>>
       </Suspense>
     );
   };
+}
+
+interface Openable {
+  open: boolean;
+  onOpenChange(open: boolean): void;
+}
+
+export type FirstOpenPiece<P> = ComponentType<P> & {
+  /** Loads the piece's code now (a test's setup, or a window that is about to open it). */
+  preload(): Promise<void>;
+};
+
+/**
+ * A piece drawn only while open (a sheet): nothing is drawn and nothing loads until it first opens; from then on it
+ * is drawn as it is, open or closed, so it plays its own closing. Once loaded it draws at once, in every place that
+ * uses it. A load that failed says so where the piece would be, with "Try again".
+ */
+export function onFirstOpen<P extends Openable>(load: () => Promise<ComponentType<P>>): FirstOpenPiece<P> {
+  let loaded: ComponentType<P> | null = null;
+  let loading: Promise<ComponentType<P>> | null = null;
+  const start = () => {
+    loading ??= load().then(
+      (piece) => (loaded = piece),
+      (error: unknown) => {
+        loading = null;
+        throw error;
+      },
+    );
+    return loading;
+  };
+
+  function FirstOpen(props: P) {
+    const [opened, setOpened] = useState(props.open);
+    const [failed, setFailed] = useState(false);
+    const [, setArrived] = useState(0);
+    if (props.open && !opened) setOpened(true);
+    const waiting = opened && loaded === null && !failed;
+    useEffect(() => {
+      if (!waiting) return;
+      let live = true;
+      start().then(
+        () => live && setArrived((count) => count + 1),
+        () => live && setFailed(true),
+      );
+      return () => {
+        live = false;
+      };
+    }, [waiting]);
+
+    const Piece = loaded;
+    if (Piece) return <Piece {...props} />;
+    if (failed && props.open) return <LoadFailed onRetry={() => setFailed(false)} onClose={() => props.onOpenChange(false)} />;
+    return null;
+  }
+  return Object.assign(FirstOpen, { preload: async () => void (await start()) });
+}
+
+function LoadFailed({ onRetry, onClose }: { onRetry(): void; onClose(): void }) {
+  return (
+    <div className="sheet panel" role="alert">
+      <div className="sheet__body">
+        <p>Something went wrong. Try again.</p>
+        <Button variant="primary" onClick={onRetry}>
+          Try again
+        </Button>
+        <Button variant="quiet" onClick={onClose}>
+          Close
+        </Button>
+      </div>
+    </div>
+  );
 }

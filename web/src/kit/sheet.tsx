@@ -1,12 +1,12 @@
 // Sheets: the panels in which the interface shows and edits one thing. Modal when asked and always on narrow windows
 // (with a scrim); a non-modal sheet can live in a host container of the page. The footer holds the primary action,
-// quiet actions and a "More" menu whose risky items ask for confirmation first.
-import * as Dialog from "@radix-ui/react-dialog";
-import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+// quiet actions and a "More" menu whose risky items ask for confirmation first. The sheet's own panel (./sheet-dialog.tsx,
+// with the dialog library under it) loads when a sheet first opens: a window that opens none never loads it.
+import { createContext, useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { Button } from "./button.tsx";
 import { cx } from "./class-join.ts";
-import { NARROW_QUERY, useMedia } from "./hooks.ts";
 import { Icon, type IconName } from "./icons.tsx";
+import { onFirstOpen } from "./on-demand.tsx";
 
 /** A container of the page that non-modal sheets render into. */
 export const SheetHostContext = createContext<HTMLElement | null>(null);
@@ -32,96 +32,8 @@ export interface SheetProps {
   children?: ReactNode;
 }
 
-/** Marks the sheet "under" while its body can scroll further (1 px of tolerance). */
-function useUnder(body: HTMLElement | null): boolean {
-  const [under, setUnder] = useState(false);
-  useLayoutEffect(() => {
-    if (!body) return;
-    const measure = () => setUnder(body.scrollTop + body.clientHeight < body.scrollHeight - 1);
-    measure();
-    const observer = typeof ResizeObserver === "function" ? new ResizeObserver(measure) : null;
-    observer?.observe(body);
-    body.addEventListener("scroll", measure, { passive: true });
-    return () => {
-      observer?.disconnect();
-      body.removeEventListener("scroll", measure);
-    };
-  }, [body]);
-  return under;
-}
-
-export function Sheet({ open, onOpenChange, label, closeLabel = "Close", title, summary, back, footer, header, actions, modal = false, className, children }: SheetProps) {
-  const narrow = useMedia(NARROW_QUERY);
-  const host = useContext(SheetHostContext);
-  const isModal = modal || narrow;
-  const hosted = !isModal && host !== null;
-  const content = useRef<HTMLDivElement>(null);
-  const [body, setBody] = useState<HTMLDivElement | null>(null);
-  const under = useUnder(body);
-
-  const panel = (
-    <Dialog.Content
-      ref={content}
-      className={cx("sheet panel", hosted && "panel--hosted", isModal && "sheet--modal", className)}
-      data-under={under ? "true" : undefined}
-      aria-describedby={undefined}
-      tabIndex={-1}
-      onOpenAutoFocus={(event) => {
-        event.preventDefault();
-        content.current?.focus();
-      }}
-      onEscapeKeyDown={(event) => {
-        if ((event.target as Element | null)?.closest?.("[data-own-escape]")) event.preventDefault();
-      }}
-      onInteractOutside={(event) => {
-        // Only a narrow window's own modal sheet closes on a click outside it.
-        if (!(narrow && !modal)) event.preventDefault();
-      }}
-    >
-      {title !== undefined ? (
-        <div className="sheet__head">
-          {back && (
-            <button type="button" className="sheet__back press" onClick={back.onPress}>
-              <Icon name="chevronLeft" size={18} />
-              {back.label}
-            </button>
-          )}
-          <Dialog.Title className="sheet__title">{title}</Dialog.Title>
-          {summary !== undefined && <Dialog.Description className="sheet__summary small muted">{summary}</Dialog.Description>}
-          <Dialog.Close asChild>
-            <Button variant="quiet" icon size="sm" className="sheet__close" aria-label={closeLabel}>
-              <Icon name="close" size={18} />
-            </Button>
-          </Dialog.Close>
-        </div>
-      ) : (
-        <div className="sheet__head sheet__head--plain">
-          <Dialog.Title className="sr-only">{label}</Dialog.Title>
-          {header}
-          {actions}
-          <Dialog.Close asChild>
-            <Button variant="quiet" icon size="sm" className="sheet__close" aria-label={closeLabel}>
-              <Icon name="close" size={16} />
-            </Button>
-          </Dialog.Close>
-        </div>
-      )}
-      <div className="sheet__body" ref={setBody}>
-        {children}
-      </div>
-      {footer}
-    </Dialog.Content>
-  );
-
-  return (
-    <Dialog.Root open={open} onOpenChange={onOpenChange} modal={isModal}>
-      <Dialog.Portal {...(hosted && host ? { container: host } : {})}>
-        {isModal && <Dialog.Overlay className="scrim" />}
-        {panel}
-      </Dialog.Portal>
-    </Dialog.Root>
-  );
-}
+/** A sheet: drawn from its first opening on, once its panel's code has loaded. */
+export const Sheet = onFirstOpen<SheetProps>(async () => (await import("./sheet-dialog.tsx")).SheetDialog);
 
 export function SheetGroup({ label, hideLabel = false, children }: { label?: string; hideLabel?: boolean; children?: ReactNode }) {
   return (

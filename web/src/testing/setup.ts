@@ -28,8 +28,14 @@ if (typeof window !== "undefined") window.scrollTo = () => {};
 // table from the start (the in-process service loads it anyway), so no answer waits on a module load outside act().
 if (typeof window !== "undefined") {
   beforeAll(async () => {
-    const [{ holdAreas }, { API_AREAS }] = await Promise.all([import("../client/api/areas.ts"), import("../client/api/table.ts")]);
+    const [{ holdAreas }, { API_AREAS }, { Sheet }] = await Promise.all([
+      import("../client/api/areas.ts"),
+      import("../client/api/table.ts"),
+      import("../kit/sheet.tsx"),
+    ]);
     holdAreas(API_AREAS);
+    // Likewise the sheets' panel, which a page loads when its first sheet opens: a test opens a sheet and reads it.
+    await Sheet.preload();
     // Loading the whole table is a cold import on a loaded machine: the limit is a hang guard.
   }, 60_000);
 }

@@ -3,9 +3,12 @@
 import { memo, useEffect, useRef, useState } from "react";
 import { useAppCore } from "../../core/context.tsx";
 import { NOTICE_TOAST_MS } from "../../services/journal/controller.ts";
-import { useHelloRefresh, useJournalDay } from "../../services/journal/hooks.ts";
+import { useHelloRefresh, useJournalDay, useJournalToday } from "../../services/journal/hooks.ts";
 import { Button } from "../button.tsx";
-import { JournalSheet, useJournalToday } from "./journal-sheet.tsx";
+import { onFirstOpen } from "../on-demand.tsx";
+
+// The sheet's code loads when the notebook is first opened: Today shows the button on every visit.
+const JournalSheet = onFirstOpen(async () => (await import("./journal-sheet.tsx")).JournalSheet);
 
 /** A notebook; with a page, two lines of writing on it. */
 export function NotebookGlyph({ written = false, size = 20 }: { written?: boolean; size?: number }) {

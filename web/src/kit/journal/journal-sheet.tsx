@@ -4,9 +4,9 @@ import { useEffect, useMemo, useRef, useState, type CSSProperties } from "react"
 import { JOURNAL_LIMITS } from "../../client/constants.ts";
 import type { JournalEntry, JournalLink, JournalRecording } from "../../client/schemas/journal.ts";
 import { useConsent } from "../../core/consent.ts";
-import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
+import { useAppCore } from "../../core/context.tsx";
 import { openOutside } from "../../core/open-outside.ts";
-import { clockTime, dayOf, hourOf, shortDayLabel } from "../../lib/time.ts";
+import { clockTime, hourOf, shortDayLabel } from "../../lib/time.ts";
 import { failedText, texts, type JournalMessage, type TrackedRecording } from "../../services/journal/controller.ts";
 import {
   useJournal,
@@ -15,6 +15,7 @@ import {
   useJournalRecorder,
   useJournalSettings,
   useJournalShow,
+  useJournalToday,
 } from "../../services/journal/hooks.ts";
 import {
   dayName,
@@ -39,14 +40,6 @@ export type JournalView = "record" | "read" | "edit" | "type";
 
 export const FEELING_WORDS = ["Calm", "Stretched", "Proud", "Tired"] as const;
 
-const MINUTE_MS = 60_000;
-
-/** Today in the journal's zone, read again once a minute. */
-export function useJournalToday(): { today: string; now: number; zone: string } {
-  const zone = useTimeZone();
-  const now = useTick(MINUTE_MS);
-  return { today: dayOf(now, zone), now, zone };
-}
 
 /** The journal could not be read: the sheet, the day list and the export say so alike. */
 export function JournalLoadFailed({ retry }: { retry(): void }) {

@@ -6,12 +6,21 @@ import { uuidv7 } from "../../client/ids.ts";
 import type { Me } from "../../client/schemas/account.ts";
 import type { JournalRange, JournalRecording } from "../../client/schemas/journal.ts";
 import type { AppCore } from "../../core/app-core.ts";
-import { useAppCore } from "../../core/context.tsx";
+import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
 import { NothingHeardError } from "../../host/adapter/recorder.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { useStore } from "../../lib/store.ts";
-import { resolvedZone } from "../../lib/time.ts";
+import { dayOf, resolvedZone } from "../../lib/time.ts";
 import { journalControllerOf, NOTICE_TOAST_MS, type JournalController, type TrackedRecording } from "./controller.ts";
+
+const MINUTE_MS = 60_000;
+
+/** Today in the journal's zone, read again once a minute. */
+export function useJournalToday(): { today: string; now: number; zone: string } {
+  const zone = useTimeZone();
+  const now = useTick(MINUTE_MS);
+  return { today: dayOf(now, zone), now, zone };
+}
 
 /** The journal controller of a core. */
 export function journalOf(core: AppCore): JournalController {
