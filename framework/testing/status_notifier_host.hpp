@@ -86,13 +86,14 @@ class StatusNotifierHost {
     return items_;
   }
 
-  // The item registered by the process with this pid (its bus name's owner), once it has registered.
+  // The item registered by the process with this pid (its bus name's owner), once it has registered and its menu
+  // answers: an item can register before the menu it names is served on the bus, and a tray reads that menu at once.
   std::optional<Item> wait_for_item(int pid, std::chrono::milliseconds limit = std::chrono::milliseconds(30'000)) {
     std::optional<Item> found;
     pump_until(
         [&] {
           for (const Item& item : items()) {
-            if (pid_of(item.bus_name) == static_cast<uint32_t>(pid)) found = item;
+            if (pid_of(item.bus_name) == static_cast<uint32_t>(pid) && menu_served(item)) found = item;
           }
           return found.has_value();
         },
@@ -151,11 +152,7 @@ class StatusNotifierHost {
 
   // The top level of the item's menu, with submenus.
   std::vector<MenuEntry> menu(const Item& item) {
-    const std::string path = property(item, "Menu");
-    if (path.empty()) return {};
-    GVariant* reply = call(item.bus_name, path, "com.canonical.dbusmenu", "GetLayout",
-                           g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)),
-                           G_VARIANT_TYPE("(u(ia{sv}av))"));
+    GVariant* reply = layout(item);
     if (reply == nullptr) return {};
     GVariant* layout = g_variant_get_child_value(reply, 1);
     MenuEntry root = read_entry(layout);
@@ -297,6 +294,10 @@ class StatusNotifierHost {
     return g_variant_builder_end(&builder);
   }
 
+  // As long as a desktop's tray waits on a program, whose main thread a loaded machine can hold up for seconds while
+  // it starts.
+  static constexpr int kCallTimeoutMs = 30'000;
+
   // One call whose reply is waited for while this thread's default main context runs; none on an error.
   GVariant* call(const std::string& bus_name, const std::string& path, const char* interface, const char* method,
                  GVariant* arguments, const GVariantType* reply_type) {
@@ -306,7 +307,7 @@ class StatusNotifierHost {
     } pending;
     g_dbus_connection_call(
         caller_, bus_name.c_str(), path.c_str(), interface, method, arguments, reply_type, G_DBUS_CALL_FLAGS_NONE,
-        10'000, nullptr,
+        kCallTimeoutMs, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
           auto* waiting = static_cast<Pending*>(data);
           waiting->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
@@ -316,6 +317,21 @@ class StatusNotifierHost {
     // The call ends by itself, with a reply or its time-out.
     while (!pending.done) g_main_context_iteration(nullptr, TRUE);
     return pending.reply;
+  }
+
+  // The reply to GetLayout of the item's whole menu; none while the menu is not served.
+  GVariant* layout(const Item& item) {
+    const std::string path = property(item, "Menu");
+    if (path.empty()) return nullptr;
+    return call(item.bus_name, path, "com.canonical.dbusmenu", "GetLayout",
+                g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)), G_VARIANT_TYPE("(u(ia{sv}av))"));
+  }
+
+  bool menu_served(const Item& item) {
+    GVariant* reply = layout(item);
+    if (reply == nullptr) return false;
+    g_variant_unref(reply);
+    return true;
   }
 
   GVariant* read_property(const Item& item, const char* name) {

@@ -30,6 +30,9 @@ class UserSessionBus {
                           << " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                           << "<busconfig><type>session</type><listen>" << address_ << "</listen>"
                           << "<standard_session_servicedirs/>"
+                          // A program started for a click on a loaded machine can take longer than the bus's
+                          // usual 25 seconds to take its name.
+                          << "<limit name=\"service_start_timeout\">120000</limit>"
                           << "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                           << "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
     pid_ = spawn_process({"dbus-daemon", "--nofork", "--config-file=" + config.string()},
@@ -123,7 +126,7 @@ TEST(NotificationProgramTest, ANudgeOfTheLiveFeedAppearsWithItsButtonsAndTheButt
   Program program(home, service.base_url());
   ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
   Keyboard keyboard;
-  continue_with_google(keyboard);
+  continue_with_google(keyboard, home);
   // The browser's round and the later start that hands its link over take a while on a loaded machine.
   ASSERT_TRUE(eventually([&] { return signed_in_at(service, "code_verifier"); }, milliseconds(60'000)))
       << program.output();

@@ -425,11 +425,22 @@ inline void ready_to_type(Keyboard& keyboard) {
   ASSERT_TRUE(keyboard.wait_until_still());
 }
 
-// The user picks "Continue with Google", the sign-in screen's first control, in the program's main window.
-inline void continue_with_google(Keyboard& keyboard) {
+// What the browser of install_stand_in_browser did so far.
+inline std::string browser_log(const Home& home) { return read_file(home.base() / "browser.log"); }
+
+// The user picks "Continue with Google", the sign-in screen's first control, in the program's main window, until the
+// browser opens. Picked again when it did not: on a busy machine the screen's controls can show only after the Tab
+// meant for them, which then focused nothing, and the Return after it pressed nothing.
+inline void continue_with_google(Keyboard& keyboard, const Home& home) {
   ready_to_type(keyboard);
-  ASSERT_TRUE(keyboard.tab_to_next_control());
-  keyboard.key(Keyboard::kReturn);
+  const auto opened = [&] { return browser_log(home).find("open ") != std::string::npos; };
+  for (int attempt = 0; attempt < 3 && !opened(); ++attempt) {
+    ASSERT_TRUE(keyboard.tab_to_next_control());
+    keyboard.key(Keyboard::kReturn);
+    // Long enough for a browser that a loaded machine starts slowly: a second press would start a second sign-in.
+    (void)eventually(opened, milliseconds(45'000));
+  }
+  ASSERT_TRUE(opened()) << "the browser never opened";
 }
 
 // Whether the service has answered a sign-in of the program's with a session.

@@ -154,9 +154,9 @@ TEST_F(ProgramTest, SignsInWithGoogleThroughTheBrowserAndTheDesktopsHandlerOfQuv
             "x-scheme-handler/https=stand-in-browser.desktop\n"
             "x-scheme-handler/quv=" + std::string(kIdentifier) + ".desktop\n");
   Keyboard keyboard;
-  continue_with_google(keyboard);
+  continue_with_google(keyboard, home);
 
-  const auto browser = [&] { return read_file(home.base() / "browser.log"); };
+  const auto browser = [&] { return browser_log(home); };
   // The link's start is a whole program start on a machine that may be busy: time for it to hand over and end.
   ASSERT_TRUE(eventually([&] { return browser().find("exit ") != std::string::npos; }, milliseconds(60'000)))
       << browser();
