@@ -65,10 +65,11 @@ export function useCatalog(): Catalog {
   const projects = useQuery({ queryKey: queryKeys.projects(), queryFn: async () => (await api.projects()).projects });
   const people = useQuery({ queryKey: queryKeys.people(), queryFn: async () => (await api.people()).people });
   const areas = useQuery({ queryKey: queryKeys.areas(), queryFn: async () => (await api.lifeAreas()).life_areas });
+  const status = [projects, people, areas].map(queryStatus).find((entry) => entry !== "ready") ?? "ready";
+  // Made again only when an answer or the status changes (the query results are new objects each render): the day
+  // views build their model from the catalogue, and a catalogue new on each render rebuilt it each render.
   return useMemo(() => {
     const maps = [byId(projects.data), byId(people.data), byId(areas.data)] as const;
-    const statuses = [projects, people, areas].map(queryStatus);
-    const status = statuses.find((entry) => entry !== "ready") ?? "ready";
     const find = <T,>(map: Map<string, T>) => (id: string | null | undefined) => (id ? map.get(id.toLowerCase()) : undefined);
     return {
       status,
@@ -79,7 +80,7 @@ export function useCatalog(): Catalog {
       person: find(maps[1]),
       area: find(maps[2]),
     };
-  }, [projects, people, areas]);
+  }, [projects.data, people.data, areas.data, status]);
 }
 
 export interface MeetingAhead {

@@ -38,29 +38,35 @@ interface Draft {
   apps: string[];
 }
 
-const nameOf = (layer: Layer) => appDisplayName(layer.app ?? layer.domain ?? "");
-const startOf = (layer: Layer) => Date.parse(layer.start_at);
-const endOf = (layer: Layer) => Date.parse(layer.end_at);
+/** A layer with its times read and its name made once: a busy day asks for them thousands of times. */
+interface Timed {
+  layer: Layer;
+  start: number;
+  end: number;
+  name: string;
+}
+
 const length = (span: { from: number; to: number }) => span.to - span.from;
 
-function usable(layer: Layer): boolean {
-  const name = layer.app ?? layer.domain;
-  return layer.deleted_at === null && Boolean(name?.trim()) && endOf(layer) > startOf(layer) && !(layer.app && isSystemShell(layer.app));
+function timed(layer: Layer): Timed | null {
+  const raw = layer.app ?? layer.domain;
+  if (layer.deleted_at !== null || !raw?.trim() || (layer.app && isSystemShell(layer.app))) return null;
+  const start = Date.parse(layer.start_at);
+  const end = Date.parse(layer.end_at);
+  return end > start ? { layer, start, end, name: appDisplayName(raw) } : null;
 }
 
 /** Slots painted shortest layer first, so where layers overlap the longer one wins. */
-function paintSlots(layers: Layer[], first: number, count: number): (string | null)[] {
+function paintSlots(layers: Timed[], first: number, count: number): (string | null)[] {
   const slots: (string | null)[] = new Array(count).fill(null);
-  const painted = new Set<Layer>();
-  const byLength = [...layers].sort((a, b) => endOf(a) - startOf(a) - (endOf(b) - startOf(b)));
+  const painted = new Set<Timed>();
+  const byLength = [...layers].sort((a, b) => a.end - a.start - (b.end - b.start));
   for (const layer of byLength) {
-    const start = startOf(layer);
-    const end = endOf(layer);
-    for (let index = Math.max(0, Math.ceil((start - first) / STEP_MS - 0.5)); index < count; index += 1) {
+    for (let index = Math.max(0, Math.ceil((layer.start - first) / STEP_MS - 0.5)); index < count; index += 1) {
       const centre = first + (index + 0.5) * STEP_MS;
-      if (centre >= end) break;
-      if (centre >= start) {
-        slots[index] = nameOf(layer);
+      if (centre >= layer.end) break;
+      if (centre >= layer.start) {
+        slots[index] = layer.name;
         painted.add(layer);
       }
     }
@@ -68,8 +74,8 @@ function paintSlots(layers: Layer[], first: number, count: number): (string | nu
   // A layer too short to own any slot's centre claims its midpoint's slot when nothing else did.
   for (const layer of byLength) {
     if (painted.has(layer)) continue;
-    const index = Math.min(count - 1, Math.floor(((startOf(layer) + endOf(layer)) / 2 - first) / STEP_MS));
-    if (slots[index] === null) slots[index] = nameOf(layer);
+    const index = Math.min(count - 1, Math.floor(((layer.start + layer.end) / 2 - first) / STEP_MS));
+    if (slots[index] === null) slots[index] = layer.name;
   }
   return slots;
 }
@@ -154,22 +160,19 @@ function labelOf(kind: GroupKind, apps: string[]): string {
   return `Switching: ${named}${rest > 0 ? ` +${rest}` : ""}`;
 }
 
-function finish(draft: Draft, layers: Layer[]): AppGroup {
-  const inside = layers.filter((layer) => {
-    const overlap = Math.min(endOf(layer), draft.to) - Math.max(startOf(layer), draft.from);
-    return overlap * 2 >= endOf(layer) - startOf(layer);
-  });
+const overlapOf = (layer: Timed, draft: Draft) => Math.min(layer.end, draft.to) - Math.max(layer.start, draft.from);
+
+function finish(draft: Draft, layers: Timed[]): AppGroup {
+  const within = layers.filter((layer) => overlapOf(layer, draft) * 2 >= layer.end - layer.start);
+  const inside = within.map((entry) => entry.layer);
   let apps = [...new Set(draft.apps)];
   if (draft.kind !== "single") {
     const time = new Map<string, number>();
-    for (const layer of inside) {
-      const overlap = Math.min(endOf(layer), draft.to) - Math.max(startOf(layer), draft.from);
-      time.set(nameOf(layer), (time.get(nameOf(layer)) ?? 0) + overlap);
-    }
+    for (const layer of within) time.set(layer.name, (time.get(layer.name) ?? 0) + overlapOf(layer, draft));
     apps = [...new Set([...apps, ...time.keys()])].sort((a, b) => (time.get(b) ?? 0) - (time.get(a) ?? 0));
   }
   const fit = FIT_ORDER.find((relation) => inside.some((layer) => layer.relation === relation)) ?? "neutral";
-  const firstLayer = [...inside].sort((a, b) => startOf(a) - startOf(b) || a.id.localeCompare(b.id))[0];
+  const firstLayer = [...within].sort((a, b) => a.start - b.start || a.layer.id.localeCompare(b.layer.id))[0]?.layer;
   return {
     id: `${draft.kind}:${firstLayer ? firstLayer.id.toLowerCase() : draft.from}`,
     kind: draft.kind,
@@ -184,10 +187,10 @@ function finish(draft: Draft, layers: Layer[]): AppGroup {
 
 /** The groups of one lane's layers, in time order. */
 export function appGroups(laneLayers: readonly Layer[]): AppGroup[] {
-  const layers = laneLayers.filter(usable);
+  const layers = laneLayers.map(timed).filter((layer) => layer !== null);
   if (layers.length === 0) return [];
-  const first = Math.min(...layers.map(startOf));
-  const last = Math.max(...layers.map(endOf));
+  const first = Math.min(...layers.map((layer) => layer.start));
+  const last = Math.max(...layers.map((layer) => layer.end));
   const slots = paintSlots(layers, first, Math.max(1, Math.ceil((last - first) / STEP_MS)));
   const drafts = joinSwitching(pairUp(fold(toRuns(slots, first, last))));
   return drafts.map((draft) => finish(draft, layers));

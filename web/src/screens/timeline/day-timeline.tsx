@@ -1,7 +1,7 @@
 // The day drawn as lanes of time: hour marks down the side, the night band above, "After midnight" below, the now
 // line, and each lane's pieces placed by the model. Short pieces get a flag beside them. Today's screen draws the
 // same component, so it takes the day's model and says which piece was chosen; it loads nothing itself.
-import { useMemo, useRef, useState } from "react";
+import { memo, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { PlanItem } from "../../client/schemas/timeline.ts";
 import { lengthText } from "../../services/plans/length.ts";
 import type { LifeArea } from "../../client/schemas/catalogue.ts";
@@ -11,7 +11,7 @@ import { areaTint } from "../../kit/log/rows.ts";
 import { MomentMargin } from "../../kit/moments.tsx";
 import type { MarginMark } from "../../services/moments/marks.ts";
 import { FLAG, placeFlags, type FlagInput } from "./flags.ts";
-import { hoursBesideNow, LAYOUT, minuteY, type Lane, type Piece, type TimelineModel } from "./model.ts";
+import { hoursBesideNow, LAYOUT, minuteY, samePieceProps, type Lane, type Piece, type TimelineModel } from "./model.ts";
 
 export interface DayTimelineProps {
   model: TimelineModel;
@@ -116,18 +116,95 @@ function PlanGrip({ piece, scale, windowEnd, onPreview, onEnd, onTap }: {
   );
 }
 
-function LaneColumn({ lane, model, scale, selectedKey, highlighted, area, onSelect, action, onPlanEnd }: {
+/** What a drawn piece asks of the day; one object for the day's life, so a piece that did not change is not drawn again. */
+interface PieceActions {
+  select(piece: Piece): void;
+  planEnd(item: PlanItem, end: number): void;
+  /** The end a plan's grip is being dragged to, or null once it is let go. */
+  preview(key: string, end: number | null): void;
+}
+
+interface TimelinePieceProps {
+  piece: Piece;
+  top: number;
+  height: number;
+  /** Where the piece's flag goes, when it has one. */
+  flagTop: number | undefined;
+  grip: boolean;
+  selected: boolean;
+  changed: boolean;
+  area: LifeArea | undefined;
+  scale: number;
+  windowEnd: number;
+  actions: PieceActions;
+}
+
+const TimelinePiece = memo(function TimelinePiece({ piece, top, height, flagTop, grip, selected, changed, area, scale, windowEnd, actions }: TimelinePieceProps) {
+  return (
+    <li className="tl-piece__item" style={{ top, height }}>
+      <button
+        type="button"
+        className={pieceClass(
+          piece,
+          height >= FLAG.OWN_LABEL_PX && "tl-piece--labelled",
+          height >= FLAG.OWN_LABEL_PX && height < LABEL_LINES_PX.META && "tl-piece--one-line",
+          changed && "tl-piece--changed",
+        )}
+        style={areaTint(area)}
+        aria-label={piece.spoken}
+        aria-pressed={selected}
+        data-key={piece.key}
+        onClick={() => actions.select(piece)}
+      >
+        {height >= FLAG.OWN_LABEL_PX && (
+          <span className="tl-piece__label">
+            <span className="tl-piece__line">
+              {pieceGlyph(piece)}
+              <span className="tl-piece__title">{piece.title}</span>
+              {piece.tied && <span className="tl-piece__dot" aria-hidden="true" />}
+            </span>
+            {height >= LABEL_LINES_PX.META && <span className="tl-piece__meta xs muted">{piece.meta}</span>}
+            {height >= LABEL_LINES_PX.SUB && piece.sub && <span className="tl-piece__sub xs muted">{piece.sub}</span>}
+          </span>
+        )}
+      </button>
+      {grip && (
+        <PlanGrip
+          piece={piece}
+          scale={scale}
+          windowEnd={windowEnd}
+          onPreview={(end) => actions.preview(piece.key, end)}
+          onEnd={(end) => actions.planEnd(piece.plan!, end)}
+          onTap={() => actions.select(piece)}
+        />
+      )}
+      {flagTop !== undefined && (
+        <span className="tl-flag xs" aria-hidden="true" style={{ top: flagTop - top }}>
+          {piece.flag}
+          {piece.flagMeta && <span className="muted"> · {piece.flagMeta}</span>}
+        </span>
+      )}
+    </li>
+  );
+}, samePieceProps);
+
+function LaneColumn({ lane, model, scale, selectedKey, highlighted, area, actions, grips, action }: {
   lane: Lane;
   model: TimelineModel;
   scale: number;
   selectedKey: string | null;
   highlighted: ReadonlySet<string>;
   area: DayTimelineProps["area"];
-  onSelect(piece: Piece): void;
+  actions: Omit<PieceActions, "preview">;
+  /** Plans in pencil get a grip at their end (hours zoom). */
+  grips: boolean;
   action: React.ReactNode;
-  onPlanEnd?(item: PlanItem, end: number): void;
 }) {
   const [preview, setPreview] = useState<{ key: string; end: number } | null>(null);
+  const laneActions = useMemo<PieceActions>(
+    () => ({ ...actions, preview: (key, end) => setPreview(end === null ? null : { key, end }) }),
+    [actions],
+  );
   const endY = minuteY(model.minutes, scale);
   const nowY = model.now === null ? null : minuteY(model.now, scale);
   const flags = useMemo(() => {
@@ -142,57 +219,23 @@ function LaneColumn({ lane, model, scale, selectedKey, highlighted, area, onSele
       </h3>
       <ol className="tl-lane__body" style={{ height: endY + LAYOUT.BOTTOM_PX }}>
         {lane.pieces.map((piece) => {
-          const top = minuteY(piece.s, scale);
           const e = preview?.key === piece.key ? (preview.end - model.from) / 60_000 : piece.e;
-          const height = Math.max(1, (e - piece.s) * scale);
-          const grip = onPlanEnd && piece.plan && piece.plan.status === "planned" && piece.ink === "plan" && !piece.cut;
-          const flagTop = flags.get(piece.key);
           const blockId = piece.block?.id.toLowerCase();
           return (
-            <li key={piece.key} className="tl-piece__item" style={{ top, height }}>
-              <button
-                type="button"
-                className={pieceClass(
-                  piece,
-                  height >= FLAG.OWN_LABEL_PX && "tl-piece--labelled",
-                  height >= FLAG.OWN_LABEL_PX && height < LABEL_LINES_PX.META && "tl-piece--one-line",
-                  blockId !== undefined && highlighted.has(blockId) && "tl-piece--changed",
-                )}
-                style={areaTint(area(piece.area))}
-                aria-label={piece.spoken}
-                aria-pressed={selectedKey === piece.key}
-                data-key={piece.key}
-                onClick={() => onSelect(piece)}
-              >
-                {height >= FLAG.OWN_LABEL_PX && (
-                  <span className="tl-piece__label">
-                    <span className="tl-piece__line">
-                      {pieceGlyph(piece)}
-                      <span className="tl-piece__title">{piece.title}</span>
-                      {piece.tied && <span className="tl-piece__dot" aria-hidden="true" />}
-                    </span>
-                    {height >= LABEL_LINES_PX.META && <span className="tl-piece__meta xs muted">{piece.meta}</span>}
-                    {height >= LABEL_LINES_PX.SUB && piece.sub && <span className="tl-piece__sub xs muted">{piece.sub}</span>}
-                  </span>
-                )}
-              </button>
-              {grip && (
-                <PlanGrip
-                  piece={piece}
-                  scale={scale}
-                  windowEnd={model.to}
-                  onPreview={(end) => setPreview(end === null ? null : { key: piece.key, end })}
-                  onEnd={(end) => onPlanEnd!(piece.plan!, end)}
-                  onTap={() => onSelect(piece)}
-                />
-              )}
-              {flagTop !== undefined && (
-                <span className="tl-flag xs" aria-hidden="true" style={{ top: flagTop - top }}>
-                  {piece.flag}
-                  {piece.flagMeta && <span className="muted"> · {piece.flagMeta}</span>}
-                </span>
-              )}
-            </li>
+            <TimelinePiece
+              key={piece.key}
+              piece={piece}
+              top={minuteY(piece.s, scale)}
+              height={Math.max(1, (e - piece.s) * scale)}
+              flagTop={flags.get(piece.key)}
+              grip={grips && piece.plan !== undefined && piece.plan.status === "planned" && piece.ink === "plan" && !piece.cut}
+              selected={selectedKey === piece.key}
+              changed={blockId !== undefined && highlighted.has(blockId)}
+              area={area(piece.area)}
+              scale={scale}
+              windowEnd={model.to}
+              actions={laneActions}
+            />
           );
         })}
       </ol>
@@ -203,6 +246,18 @@ function LaneColumn({ lane, model, scale, selectedKey, highlighted, area, onSele
 
 export function DayTimeline({ model, scale, lanes, selectedKey = null, highlightIds = [], area, onSelect, onNight, laneAction, onPlanEnd, marks, selectedMomentId = null, onMoment, nowText }: DayTimelineProps) {
   const highlighted = useMemo(() => new Set(highlightIds.map((id) => id.toLowerCase())), [highlightIds]);
+  // The pieces call the latest handlers through one object that lives as long as the day.
+  const latest = useRef({ onSelect, onPlanEnd });
+  useLayoutEffect(() => {
+    latest.current = { onSelect, onPlanEnd };
+  });
+  const actions = useMemo(
+    () => ({
+      select: (piece: Piece) => latest.current.onSelect(piece),
+      planEnd: (item: PlanItem, end: number) => latest.current.onPlanEnd?.(item, end),
+    }),
+    [],
+  );
   const shown = lanes ? model.lanes.filter((lane) => lanes.includes(lane.key)) : model.lanes;
   const endY = minuteY(model.minutes, scale);
   const band = model.top;
@@ -242,9 +297,9 @@ export function DayTimeline({ model, scale, lanes, selectedKey = null, highlight
               selectedKey={selectedKey}
               highlighted={highlighted}
               area={area}
-              onSelect={onSelect}
+              actions={actions}
+              grips={onPlanEnd !== undefined}
               action={laneAction?.(lane) ?? null}
-              onPlanEnd={onPlanEnd}
             />
           ))}
         </div>

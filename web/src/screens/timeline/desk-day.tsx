@@ -20,7 +20,7 @@ import { BlockSheet } from "./block-sheet.tsx";
 import { pieceClass, pieceGlyph } from "./day-timeline.tsx";
 import { DESK_DAY, deskHours, deskPlace, deskScrollTop, deskY, gripEnd } from "./desk.ts";
 import { legendDayOf, useDayTimeline } from "./index.tsx";
-import type { Lane, Piece } from "./model.ts";
+import { samePieceProps, type Lane, type Piece } from "./model.ts";
 import { PlanSheet } from "./plan-sheet.tsx";
 import { LegendSheet } from "../../kit/legend-sheet.tsx";
 import { AppGroupSheet, MeetingSheet } from "./sheets.tsx";
@@ -120,13 +120,6 @@ interface DeskPieceProps {
   actions: PieceActions;
 }
 
-/** The model is made again as the minutes go by; a piece whose fields are all the same draws the same. */
-function samePiece(a: Piece, b: Piece): boolean {
-  if (a === b) return true;
-  const keys = Object.keys(a) as (keyof Piece)[];
-  return keys.length === Object.keys(b).length && keys.every((key) => a[key] === b[key]);
-}
-
 const DeskPiece = memo(
   function DeskPiece({ piece, lane, from, dayFrom, area, zone, movingEnd, selected, actions }: DeskPieceProps) {
     const shown = movingEnd !== null ? { ...piece, e: (movingEnd - from) / MINUTE_MS } : piece;
@@ -170,16 +163,7 @@ const DeskPiece = memo(
       </li>
     );
   },
-  (before, after) =>
-    samePiece(before.piece, after.piece) &&
-    before.lane === after.lane &&
-    before.from === after.from &&
-    before.dayFrom === after.dayFrom &&
-    before.area === after.area &&
-    before.zone === after.zone &&
-    before.movingEnd === after.movingEnd &&
-    before.selected === after.selected &&
-    before.actions === after.actions,
+  samePieceProps,
 );
 
 export function DeskDay({ detailHost, onDetailChange }: DeskDayProps) {

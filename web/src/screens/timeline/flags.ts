@@ -27,15 +27,56 @@ function priority({ piece }: FlagInput): number {
 
 const overlaps = (a: Placed, b: Placed) => a.top < b.bottom && b.top < a.bottom;
 
+/** The first index of `list`, ordered by `of`, whose value is not below `value`. */
+function firstAtLeast<T>(list: readonly T[], value: number, of: (entry: T) => number): number {
+  let [low, high] = [0, list.length];
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (of(list[middle]!) < value) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+/**
+ * What a flag must stay off, asked once per place tried: the spans known before any flag (the labelled pieces and
+ * the now line), ordered by top with the lowest bottom reached so far, and the flags placed, ordered by top. A day
+ * of hundreds of short pieces asks thousands of times, so neither question walks everything kept.
+ */
+function keptSpans(fixed: Placed[]) {
+  const spans = [...fixed].sort((a, b) => a.top - b.top);
+  const reach: number[] = [];
+  for (const span of spans) reach.push(Math.max(reach.at(-1) ?? Number.NEGATIVE_INFINITY, span.bottom));
+  const flags: Placed[] = [];
+  return {
+    free(flag: Placed): boolean {
+      // Of the spans starting above the flag's bottom, the one reaching lowest decides.
+      const above = firstAtLeast(spans, flag.bottom, (span) => span.top);
+      if (above > 0 && reach[above - 1]! > flag.top) return false;
+      // Placed flags never overlap, and each is one flag tall: only those starting a flag above it can reach it.
+      for (let index = firstAtLeast(flags, flag.top - 2 * FLAG.HEIGHT_PX, (span) => span.top); index < flags.length; index += 1) {
+        const placed = flags[index]!;
+        if (placed.top >= flag.bottom) break;
+        if (overlaps(placed, flag)) return false;
+      }
+      return true;
+    },
+    add(flag: Placed) {
+      flags.splice(firstAtLeast(flags, flag.top, (span) => span.top), 0, flag);
+    },
+  };
+}
+
 /** The flag tops of the pieces that get one, by piece key. `endY` is the window's end; `nowY` the now line's. */
 export function placeFlags(inputs: readonly FlagInput[], endY: number, nowY: number | null): Map<string, number> {
-  const kept: Placed[] = [];
-  if (nowY !== null) kept.push({ top: nowY - FLAG.NOW_CLEAR_PX, bottom: nowY + FLAG.NOW_CLEAR_PX });
+  const fixed: Placed[] = [];
+  if (nowY !== null) fixed.push({ top: nowY - FLAG.NOW_CLEAR_PX, bottom: nowY + FLAG.NOW_CLEAR_PX });
   const flagged: FlagInput[] = [];
   for (const input of inputs) {
-    if (input.piece.kind !== "moment" && input.bottom - input.top >= FLAG.OWN_LABEL_PX) kept.push({ top: input.top, bottom: input.bottom });
+    if (input.piece.kind !== "moment" && input.bottom - input.top >= FLAG.OWN_LABEL_PX) fixed.push({ top: input.top, bottom: input.bottom });
     else if (input.piece.kind !== "nodata") flagged.push(input);
   }
+  const kept = keptSpans(fixed);
   // Sorting is stable: of two equal pieces the earlier keeps its place first.
   flagged.sort((a, b) => priority(b) - priority(a));
   const placed = new Map<string, number>();
@@ -52,8 +93,8 @@ export function placeFlags(inputs: readonly FlagInput[], endY: number, nowY: num
         const shared = Math.min(flag.bottom, input.bottom) - Math.max(flag.top, input.top);
         if (shared < need || shared <= 0) continue;
       }
-      if (kept.some((span) => overlaps(span, flag))) continue;
-      kept.push(flag);
+      if (!kept.free(flag)) continue;
+      kept.add(flag);
       placed.set(input.piece.key, flag.top);
       break;
     }

@@ -34,6 +34,7 @@ import { BlockSheet } from "./block-sheet.tsx";
 import { PlanSheet } from "./plan-sheet.tsx";
 import { AppGroupSheet, CheckSheet, MeetingSheet } from "./sheets.tsx";
 import { useWifiQuestion, WifiPlaceDock } from "./wifi-dock.tsx";
+import { useAvailableHeight } from "./available-height.ts";
 import { QuestionDock } from "../../kit/today/dock.tsx";
 import { useRhythm, useTodayQueue } from "../../services/today/queue-hook.ts";
 import "./timeline.css";
@@ -101,18 +102,6 @@ function useFirstReport(): number | null {
     const reporting = (query.data ?? []).filter((device) => device.platform !== "web" && device.platform !== "assistant");
     return reporting.length ? Math.min(...reporting.map((device) => Date.parse(device.created_at))) : null;
   }, [query.data]);
-}
-
-function useAvailableHeight(): [(element: HTMLElement | null) => void, number] {
-  const [element, setElement] = useState<HTMLElement | null>(null);
-  const [height, setHeight] = useState(() => (typeof window === "undefined" ? 800 : window.innerHeight));
-  useEffect(() => {
-    const measure = () => setHeight(window.innerHeight - Math.max(0, element?.getBoundingClientRect().top ?? 0));
-    measure();
-    window.addEventListener("resize", measure);
-    return () => window.removeEventListener("resize", measure);
-  }, [element]);
-  return [setElement, height];
 }
 
 const typing = (target: EventTarget | null) =>
@@ -197,7 +186,7 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
   const network = useWifiQuestion();
   const base = useBase(date, day);
   const wide = useMedia(WIDE_PAGE);
-  const [measure, availableHeight] = useAvailableHeight();
+  const [bodyRef, availableHeight] = useAvailableHeight<HTMLDivElement>();
 
   const memory = carried.get(core);
   const fresh = memory && core.now() - memory.at <= CARRY_MS ? memory : null;
@@ -207,7 +196,7 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
   const marks = useMemo(() => marginMarks(data.view.moments, switches, zone), [data.view.moments, switches, zone]);
   const [sheet, setSheet] = useState<{ kind: "key" } | { kind: "legend" } | { kind: "check" } | { kind: "moment"; id: string } | { kind: "meeting"; meeting: MeetingAhead } | { kind: "group"; piece: Piece } | null>(null);
 
-  const scale = scaleFor(zoom, availableHeight, model.minutes);
+  const scale = scaleFor(zoom, availableHeight ?? window.innerHeight, model.minutes);
   const toCheck = useMemo(() => (day.kind === "today" ? blocksToCheck(data.view.blocks, now) : []), [data.view.blocks, day.kind, now]);
 
   // The old day slides out the way the day moves, then the new one slides in; with reduced motion it swaps at once.
@@ -268,12 +257,13 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
 
   // In hours zoom on today, now starts 45 % down the visible area.
   const scroller = useRef<HTMLDivElement>(null);
+  const drawn = data.status === "ready" && availableHeight !== null;
   useEffect(() => {
-    if (zoom !== "hours" || model.now === null || !scroller.current) return;
+    if (!drawn || zoom !== "hours" || model.now === null || !scroller.current) return;
     const element = scroller.current;
     element.scrollTop = Math.max(0, minuteY(model.now, scale) - element.clientHeight * 0.45);
-    // Only when the zoom or the day changes, not on each minute.
-  }, [zoom, day.day]);
+    // Only when the day is first drawn, or the zoom or the day changes, not on each minute.
+  }, [drawn, zoom, day.day]);
 
   const select = (piece: Piece) => {
     if (piece.plan) void navigate({ to: `${base}/plan/${piece.plan.id.toLowerCase()}` });
@@ -374,22 +364,24 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
   } else {
     body = (
       <div ref={scroller} className={cx("tl-scroll", zoom === "hours" && "tl-scroll--hours")}>
-        <DayTimeline
-          model={model}
-          scale={scale}
-          lanes={wide ? undefined : [lane]}
-          selectedKey={selectedKey}
-          highlightIds={highlight?.ids}
-          area={catalog.area}
-          onSelect={select}
-          onNight={model.top.block ? () => openBlock(model.top.block!) : undefined}
-          onPlanEnd={zoom === "hours" ? commitPlanEnd : undefined}
-          laneAction={day.kind === "today" ? planAction : undefined}
-          marks={marks}
-          selectedMomentId={sheet?.kind === "moment" ? sheet.id : null}
-          onMoment={(mark) => setSheet({ kind: "moment", id: mark.moment.id })}
-          nowText={day.kind === "today" ? clockTime(now, zone) : undefined}
-        />
+        {drawn && (
+          <DayTimeline
+            model={model}
+            scale={scale}
+            lanes={wide ? undefined : [lane]}
+            selectedKey={selectedKey}
+            highlightIds={highlight?.ids}
+            area={catalog.area}
+            onSelect={select}
+            onNight={model.top.block ? () => openBlock(model.top.block!) : undefined}
+            onPlanEnd={zoom === "hours" ? commitPlanEnd : undefined}
+            laneAction={day.kind === "today" ? planAction : undefined}
+            marks={marks}
+            selectedMomentId={sheet?.kind === "moment" ? sheet.id : null}
+            onMoment={(mark) => setSheet({ kind: "moment", id: mark.moment.id })}
+            nowText={day.kind === "today" ? clockTime(now, zone) : undefined}
+          />
+        )}
       </div>
     );
   }
@@ -412,7 +404,7 @@ export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
 
   return (
     <Page title={title} note={note} back={{ to: "/today", label: TIMELINE_TEXT.back }} actions={header} measure="full" className="tl-page">
-      <div ref={measure} className={cx("tl-body", wide && "tl-body--wide")}>
+      <div ref={bodyRef} className={cx("tl-body", wide && "tl-body--wide")}>
         {!wide && (
           <Segmented label={TIMELINE_TEXT.lanes} value={lane} options={laneOptions} onChange={setLane} fill className="tl-lane-switch" />
         )}

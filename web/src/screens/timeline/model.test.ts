@@ -187,9 +187,10 @@ describe("the model", () => {
     expect([past[1]!.empty, past.at(-1)!.empty]).toEqual(["Nothing from your laptop.", "Nothing was planned."]);
   });
 
-  it("gives an app group the area of the main block under its middle and says how it fit", () => {
+  it("gives an app group the area of the main block under its middle, never a deleted one's, and says how it fit", () => {
     const main = aBlock("09:00", "10:00", { areas: [{ area_id: uuid(77), role: "main", reason: null, origin: "manual" }] });
-    const lanes = buildTimeline(inputs({ blocks: [main], layers: [aLayer("slack", "09:10", "09:40", { relation: "distracting" })] })).lanes;
+    const deleted = aBlock("09:00", "10:00", { id: v7(90_001), deleted_at: iso("09:50"), areas: [{ area_id: uuid(78), role: "main", reason: null, origin: "manual" }] });
+    const lanes = buildTimeline(inputs({ blocks: [deleted, main], layers: [aLayer("slack", "09:10", "09:40", { relation: "distracting" })] })).lanes;
     expect(lanes[1]!.pieces[0]).toMatchObject({ title: "Slack", meta: "30 m · pulled away", area: uuid(77) });
   });
 });
@@ -277,6 +278,27 @@ describe("flags", () => {
     const running: FlagInput = { ...input("run", 205, 206), piece: { ...input("run", 0, 0).piece, running: true } };
     const placed = placeFlags([input("long", 200, 210, "block", 30), running], 1000, null);
     expect(placed.has("run")).toBe(true);
+  });
+
+  it("on a crowded day keeps every flag off the others, the tall pieces and the now line, and leaves out only pieces with no room", () => {
+    // Hundreds of pieces under two pixels tall, of mixed lengths, with a tall one every 120 px.
+    const short = Array.from({ length: 300 }, (_, index) => input(`s${index}`, 46 + index * 2, 47.6 + index * 2, index % 4 === 0 ? "gap" : "block", (index * 7) % 13 + 1));
+    const tall = Array.from({ length: 5 }, (_, index) => input(`t${index}`, 60 + index * 120, 80 + index * 120));
+    const nowY = 400;
+    const placed = placeFlags([...short, ...tall], 640, nowY);
+    const flags = spans(placed);
+    const kept = [...tall.map((piece) => [piece.top, piece.bottom] as const), [nowY - 1.5, nowY + 1.5] as const, ...flags];
+    const overlap = (a: readonly [number, number], b: readonly [number, number]) => a[0] < b[1] && b[0] < a[1];
+    expect(flags.length).toBeGreaterThan(10);
+    flags.forEach((flag, index) => {
+      expect(kept.filter((other) => other !== flag && overlap(other, flag)), `flag ${index}`).toEqual([]);
+    });
+    // A piece left without a flag found even its own place, centred on it, taken.
+    for (const piece of short.filter((entry) => !placed.has(entry.piece.key))) {
+      const anchor = piece.top + (piece.bottom - piece.top) / 2;
+      const own = [anchor - 9, anchor + 9] as const;
+      if (own[0] >= 40 && own[1] <= 644) expect(kept.some((other) => overlap(other, own)), piece.piece.key).toBe(true);
+    }
   });
 
   it("refuses places above the header or below the window's end", () => {

@@ -56,6 +56,22 @@ export interface Piece {
   group?: AppGroup;
 }
 
+/** The model is made again as the minutes go by; a piece whose fields are all the same draws the same. */
+export function samePiece(a: Piece, b: Piece): boolean {
+  if (a === b) return true;
+  const keys = Object.keys(a) as (keyof Piece)[];
+  return keys.length === Object.keys(b).length && keys.every((key) => a[key] === b[key]);
+}
+
+/** A drawn piece's props are the same when its piece is, by its fields, and every other prop is the very same. */
+export function samePieceProps<P extends { piece: Piece }>(before: P, after: P): boolean {
+  const keys = Object.keys(after) as (keyof P)[];
+  return (
+    keys.length === Object.keys(before).length &&
+    keys.every((key) => (key === "piece" ? samePiece(before.piece, after.piece) : before[key] === after[key]))
+  );
+}
+
 export interface Lane {
   key: "main" | DeviceLane | "plan";
   name: string;
@@ -369,9 +385,21 @@ function noDataPiece(span: { from: number; to: number }, frame: Frame): Piece {
   };
 }
 
-function appPiece(group: AppGroup, frame: Frame, blocks: readonly Block[]): Piece {
+/** The day's blocks that can lend an app group their area, with their times read once for all the groups. */
+interface BlockSpan {
+  block: Block;
+  start: number;
+  end: number;
+}
+
+const areaSpans = (blocks: readonly Block[]): BlockSpan[] =>
+  blocks
+    .filter((block) => block.deleted_at === null && block.type !== "untracked")
+    .map((block) => ({ block, start: Date.parse(block.start_at), end: Date.parse(block.end_at) }));
+
+function appPiece(group: AppGroup, frame: Frame, blocks: readonly BlockSpan[]): Piece {
   const middle = (group.from + group.to) / 2;
-  const under = blocks.find((block) => block.type !== "untracked" && Date.parse(block.start_at) <= middle && Date.parse(block.end_at) > middle);
+  const under = blocks.find((span) => span.start <= middle && span.end > middle)?.block;
   const title = group.kind === "switching" ? "Switching apps" : group.apps.slice(0, 2).join(" + ");
   const fit = groupFitWords[group.fit];
   const meta = `${hoursDuration(group.to - group.from)}${fit ? ` · ${fit}` : ""}`;
@@ -430,11 +458,12 @@ export function buildTimeline(inputs: ModelInputs): TimelineModel {
   const sixAm = localToInstant({ ...parseDay(day.day), hour: 6, minute: 0 }, zone);
   const noData = noDataSpans(inputs.blocks, range, day, inputs.firstReport, now);
   const lanes: Lane[] = [{ key: "main", name: "Main", pieces: mainPieces(frame, inputs, noData), empty: "" }];
+  const underGroups = areaSpans(inputs.blocks);
   for (const lane of DEVICE_ORDER) {
     const layers = inputs.layers.filter((layer) => layer.lane === lane);
     if (layers.length === 0 && !ALWAYS_SHOWN.has(lane)) continue;
     const name = deviceLanes[lane];
-    const pieces = appGroups(layers).map((group) => appPiece(group, frame, inputs.blocks)).filter(inWindow(frame));
+    const pieces = appGroups(layers).map((group) => appPiece(group, frame, underGroups)).filter(inWindow(frame));
     lanes.push({ key: lane, name, pieces, empty: deviceEmpty(day, name) });
   }
   const plans = inputs.plans.filter((item) => item.deleted_at === null).map((item) => planPiece(item, frame, now));

@@ -2,7 +2,7 @@
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { createMemoryHistory, type RouterHistory } from "@tanstack/react-router";
-import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { Block, Layer, PlanItem } from "../../client/schemas/timeline.ts";
 import { QuvApp } from "../../shell/app.tsx";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
@@ -15,6 +15,13 @@ import { steppedTimers } from "../../testing/stepped-timers.ts";
 import { deviceUses } from "./block-sheet.tsx";
 import { timelineHandlers } from "../../testing/fake-service/timeline.ts";
 import { until as waitFor } from "../../testing/until.ts";
+
+// Every drawn piece takes its area's tint once per drawing; counting the calls counts the pieces drawn.
+const tints = vi.hoisted(() => ({ calls: 0 }));
+vi.mock("../../kit/log/rows.ts", async (actual) => {
+  const rows = await actual<typeof import("../../kit/log/rows.ts")>();
+  return { ...rows, areaTint: (...args: Parameters<typeof rows.areaTint>) => (tints.calls++, rows.areaTint(...args)) };
+});
 
 beforeAll(async () => {
   registerBuildScreens();
@@ -81,6 +88,36 @@ describe("the timeline page", { timeout: 30_000 }, () => {
     expect(piece("What was it?")?.getAttribute("aria-label")).toBe("What was it? 10:30 – 11:00 AM");
     await act(async () => piece("Quarterly report")!.click());
     await waitFor(() => expect(path()).toBe(`/day/2026-03-01/blocks/${v7(1)}`));
+  });
+
+  it("draws a crowded day without reading the layout once its pieces exist, and draws again only the piece chosen", async () => {
+    const blocks = Array.from({ length: 80 }, (_, index) => {
+      const start = Date.parse(ist("07:00", "2026-03-01")) + index * 12 * 60_000;
+      return { id: v7(500 + index), start_at: new Date(start).toISOString(), end_at: new Date(start + 10 * 60_000).toISOString(), title: `Piece ${index + 1}` };
+    });
+    await showDay("/day/2026-03-01", { blocks });
+    await waitFor(() => expect(piece("Piece 80")).toBeDefined());
+    // Back to a day already loaded: its pieces can be drawn at once.
+    await act(async () => history!.push("/settings"));
+    await waitFor(() => expect(piece("Piece 80")).toBeUndefined());
+    const measure = Element.prototype.getBoundingClientRect;
+    let readsOverPieces = 0;
+    const spy = vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
+      if (document.querySelector(".tl-piece")) readsOverPieces += 1;
+      return measure.call(this);
+    });
+    try {
+      await act(async () => history!.push("/day/2026-03-01"));
+      await waitFor(() => expect(piece("Piece 80")).toBeDefined());
+      expect(readsOverPieces).toBe(0);
+    } finally {
+      spy.mockRestore();
+    }
+
+    tints.calls = 0;
+    await act(async () => piece("Piece 40")!.click());
+    await waitFor(() => expect(piece("Piece 40")!.getAttribute("aria-pressed")).toBe("true"));
+    expect(tints.calls).toBeLessThan(10);
   });
 
   it("moves a day with the arrow keys, and stops at tomorrow", async () => {
