@@ -1,5 +1,7 @@
 #include "framework/gtk/window.hpp"
 
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -70,6 +72,7 @@ class GtkWebWindow : public NativeWindow {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus_in(GtkWidget*, GdkEventFocus*, gpointer self);
   static gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self);
+  bool holds_keyboard_now() const;
   static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
 
   int scale() const { return gtk_widget_get_scale_factor(window_); }
@@ -293,8 +296,22 @@ gboolean GtkWebWindow::on_focus_in(GtkWidget*, GdkEventFocus*, gpointer self) {
   return FALSE;
 }
 
+// Asked of the display itself rather than read from its queued events, which may be older than a show since.
+bool GtkWebWindow::holds_keyboard_now() const {
+  GdkWindow* native = gtk_widget_get_window(window_);
+  if (native == nullptr || !gtk_widget_get_visible(window_)) return false;
+  GdkDisplay* display = gdk_window_get_display(native);
+  if (!GDK_IS_X11_DISPLAY(display)) return false;
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(GDK_DISPLAY_XDISPLAY(display), &focus, &revert);
+  return focus == GDK_WINDOW_XID(native);
+}
+
 gboolean GtkWebWindow::on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
+  // A loss the display reports after the window was shown again and took the keyboard back is old news.
+  if (window->holds_keyboard_now()) return FALSE;
   if (!std::exchange(window->focused_, false)) return FALSE;  // told already, when it hid
   window->host_.on_focus_changed(window->config_.label, false);
   return FALSE;

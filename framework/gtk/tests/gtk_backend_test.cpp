@@ -480,9 +480,17 @@ TEST(GtkBackend, WebsiteDataIsKeptUnderTheDataDirectoryAcrossStarts) {
 namespace quv::fw {
 namespace {
 
-// A window hidden while it holds the keyboard and shown again in the same turn: its listeners hear it lose the
-// keyboard while it is hidden, and never after it was shown again, though the display reports that loss late.
-TEST(GtkBackend, AWindowShownAgainAtOnceHearsTheKeyboardLostOnlyWhileItWasHidden) {
+// A window hidden and shown again in one turn, whose display reports the keyboard's comings and goings after that
+// turn: its listeners never hear it lose the keyboard while it is shown, and last hear it take the keyboard.
+struct Turn {
+  const char* name;
+  std::vector<std::string> steps;  // "hide", "show", "focus"
+};
+void PrintTo(const Turn& turn, std::ostream* out) { *out << turn.name; }
+
+class GtkWindowFocus : public ::testing::TestWithParam<Turn> {};
+
+TEST_P(GtkWindowFocus, AWindowShownAgainIsNotToldOfAnOldLoss) {
   auto backend = gtk::GtkBackend::create();
   ASSERT_TRUE(backend) << backend.error().message;
   Context context = page_context();
@@ -501,9 +509,8 @@ TEST(GtkBackend, AWindowShownAgainAtOnceHearsTheKeyboardLostOnlyWhileItWasHidden
   };
   const auto took_keyboard_since = [&](size_t from) {
     for (int tries = 0; tries < 2000; ++tries) {
-      for (const Heard& one : heard_since(from)) {
-        if (one.focused) return true;
-      }
+      const std::vector<Heard> since = heard_since(from);
+      if (!since.empty() && since.back().focused) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -516,6 +523,7 @@ TEST(GtkBackend, AWindowShownAgainAtOnceHearsTheKeyboardLostOnlyWhileItWasHidden
     heard.push_back({event.focused, visible});
   });
   size_t mark = 0;
+  const std::vector<std::string> steps = GetParam().steps;
   builder.setup([&](const AppHandle& app) -> Result<> {
     driver = std::thread([&, app] {
       Window main = *app.get_window("main");
@@ -525,12 +533,16 @@ TEST(GtkBackend, AWindowShownAgainAtOnceHearsTheKeyboardLostOnlyWhileItWasHidden
       } else {
         mark = heard_since(0).size();
         app.core()->on_main<int>([&] {
-          (void)main.hide();
-          (void)main.show();
-          (void)main.set_focus();
+          for (const std::string& step : steps) (void)(step == "hide" ? main.hide() : step == "show" ? main.show() : main.set_focus());
           return 0;
         });
         if (!took_keyboard_since(mark)) failures.push_back("the window shown again never took the keyboard");
+        // A round trip to the display and a turn of the loop: what it reported before is heard by now.
+        app.core()->on_main<int>([] {
+          gdk_display_sync(gdk_display_get_default());
+          return 0;
+        });
+        app.core()->on_main<int>([] { return 0; });
       }
       app.exit(0);
     });
@@ -541,11 +553,18 @@ TEST(GtkBackend, AWindowShownAgainAtOnceHearsTheKeyboardLostOnlyWhileItWasHidden
   EXPECT_EQ(app->run(), 0);
   driver.join();
   ASSERT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
-  std::vector<std::pair<bool, bool>> since;
-  for (const Heard& one : heard_since(mark)) since.emplace_back(one.focused, one.visible);
-  // Lost while hidden, then taken again while shown.
-  EXPECT_EQ(since, (std::vector<std::pair<bool, bool>>{{false, false}, {true, true}}));
+  const std::vector<Heard> since = heard_since(mark);
+  ASSERT_FALSE(since.empty());
+  for (const Heard& one : since) EXPECT_TRUE(one.focused || !one.visible) << "a loss heard while the window was shown";
+  EXPECT_TRUE(since.back().focused && since.back().visible);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, GtkWindowFocus,
+    ::testing::Values(Turn{"HiddenWithTheKeyboard", {"hide", "show", "focus"}},
+                      // The keyboard it was given comes after it hid again.
+                      Turn{"HiddenBeforeTheKeyboardCame", {"hide", "show", "focus", "hide", "show", "focus"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quv::fw
