@@ -1,3 +1,4 @@
+import { availableParallelism } from "node:os";
 import { fileURLToPath } from "node:url";
 import { defineConfig, type Plugin } from "vitest/config";
 import react from "@vitejs/plugin-react";
@@ -6,6 +7,8 @@ import { tokenStylesheet } from "./src/host/styles/tokens.ts";
 import { bundleReport } from "./tools/bundle-report.ts";
 
 const src = fileURLToPath(new URL("./src", import.meta.url));
+/** The cores this run may use (taskset counts). */
+const cores = availableParallelism();
 const fonts = fileURLToPath(new URL("./node_modules/@fontsource-variable/", import.meta.url));
 
 /** Serves the token layer of the stylesheet, generated from the token tables. */
@@ -75,6 +78,13 @@ export default defineConfig({
           globalSetup: ["browser/setup.ts"],
           testTimeout: 30_000,
           hookTimeout: 60_000,
+          // A browser test spends most of its time waiting for Chromium and the service, so its files run side by
+          // side even on two cores (the default there is one worker for everything), and the groups of one file
+          // marked concurrent walk side by side too. A worker count of its own needs a turn of its own: after the unit
+          // project.
+          maxWorkers: Math.max(2, cores - 1),
+          maxConcurrency: Math.max(2, Math.ceil(cores / 2)),
+          sequence: { groupOrder: 1 },
         },
       },
       // The page's benchmarks in Chromium (browser/*.bench.ts), only when asked for: `make bench` sets QUV_WEB_BENCH.

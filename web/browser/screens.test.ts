@@ -4,39 +4,71 @@
 // than the window, no text cut by its box, readable contrast, one h1, underlines only on links in text), the day's
 // drawing keeps its marks apart and off the aside, and every screen of one width starts its title and its content at
 // the same place. One page load per view; the routes are reached as the desktop reaches them, by navigating. The
-// screenshots are written to build/screens/ for a person to look at.
+// views walk side by side, each in a browser context of its own. The screenshots are written to build/screens/ for a
+// person to look at.
 import { mkdirSync } from "node:fs";
 import path from "node:path";
-import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, inject, it, onTestFinished } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { DEMO_EMAIL, NEW_EMAIL } from "../src/testing/fake-service/seed/index.ts";
 import { frame, overlaps, pageChecks, type Frame, type Offender } from "./checks.ts";
 import { collectErrors, launchChromium, preparePageIn, servePage, shotsDir as shots, visit, type Scenario } from "./harness.ts";
 import { bindStandIn, startStandIn, type DeskSession, type StandIn } from "./stand-in.ts";
+import { SEEDED_NOW } from "../src/testing/seeded-day.ts";
 
 let browser: Browser;
 let server: { url: string; close: () => Promise<void> };
 let service: StandIn;
-let context: BrowserContext;
-let desk: DeskSession;
-let page: Page;
-let errors: string[] = [];
 let ids: DemoIds;
 
 beforeAll(async () => {
   mkdirSync(shots, { recursive: true });
   [browser, server, service] = await Promise.all([launchChromium(), servePage(inject("pageDir")), startStandIn()]);
-  context = await browser.newContext();
-  desk = await bindStandIn(context, service, DEMO_EMAIL);
-  ids = await demoIds(desk);
-  page = await preparePageIn(context, server.url, inject("fakeHostScript"));
-  collectErrors(page, () => errors);
+  const reader = await browser.newContext();
+  ids = await demoIds(await bindStandIn(reader, service, DEMO_EMAIL));
+  await reader.close();
 }, 60_000);
 afterAll(async () => {
   await browser?.close();
   await server?.close();
   await service?.stop();
 });
+
+/**
+ * A main window of its own: a browser context signed in on the stand-in as `email` (or on the page's fake service
+ * when null), one page in it, and what that page printed as errors. The groups of views below each walk in a window
+ * of their own, side by side, so that one view's waits for the service leave the machine to another's drawing.
+ */
+interface Window {
+  context: BrowserContext;
+  desk: DeskSession;
+  page: Page;
+  errors: string[];
+}
+
+async function openWindow(email: string): Promise<Window> {
+  const context = await browser.newContext();
+  try {
+    const desk = await bindStandIn(context, service, email);
+    const page = await preparePageIn(context, server.url, inject("fakeHostScript"));
+    const errors: string[] = [];
+    collectErrors(page, () => errors);
+    return { context, desk, page, errors };
+  } catch (error) {
+    await context.close();
+    throw error;
+  }
+}
+
+/** A window of its own for each group of tests below, opened before its first test and closed after its last. */
+function windowFor(email: string): () => Window {
+  let opened: Window | undefined;
+  beforeAll(async () => {
+    opened = await openWindow(email);
+  }, 60_000);
+  afterAll(() => opened?.context.close());
+  return () => opened!;
+}
 
 interface DemoIds {
   area: string;
@@ -194,15 +226,15 @@ type View = { look: (typeof looks)[number]; scheme: (typeof schemes)[number]; wi
 const views: View[] = looks.flatMap((look) => schemes.flatMap((scheme) => widths.map((width) => ({ look, scheme, width }))));
 
 /** What a view was drawn with: a theme that fixes the sky for the next look, the system's scheme for classic. */
-function scenario(view: View): Scenario {
+function scenario(view: View, desk: DeskSession): Scenario {
   const theme = view.look === "next" ? (view.scheme === "dark" ? "night" : "afternoon") : view.scheme;
   return { label: "main", standIn: { baseUrl: desk.baseUrl, userId: desk.userId, deviceId: desk.deviceId }, stores: { "ui-prefs.json": { "quv.prefs.look": view.look, "quv.prefs.theme": theme } } };
 }
 
 /** Opens the view once, at Today: the routes are then reached as the desktop reaches them, by navigating. */
-async function open(view: View) {
+async function open({ page, desk }: Window, view: View) {
   await page.setViewportSize({ width: view.width, height: 800 });
-  await visit(page, server.url, { scenario: scenario(view), colorScheme: view.scheme, path: "/" });
+  await visit(page, server.url, { scenario: scenario(view, desk), colorScheme: view.scheme, path: "/" });
   await page.locator('[data-screen="today"]').first().waitFor();
 }
 
@@ -323,13 +355,14 @@ function defectLedger() {
   };
 }
 
-describe.each(views)("every route at $width px, $look look, $scheme", (view) => {
+describe.concurrent.each(views)("every route at $width px, $look look, $scheme", (view) => {
+  const main = windowFor(DEMO_EMAIL);
   it("shows real content, passes the page-wide checks, keeps the day's marks apart, and shares one frame", { timeout: 600_000 }, async () => {
-    errors = [];
+    const { page, desk, errors } = main();
     const frames: Record<string, Frame> = {};
     const ledger = defectLedger();
     const note = (name: string, found: Record<string, Offender[]>) => ledger.note(name, found, view.width);
-    await open(view);
+    await open(main(), view);
     for (const route of routes) {
       const address = route.path(ids);
       if (address === null) {
@@ -413,27 +446,19 @@ const signInSteps: { name: string; scenario: Scenario; reach: (page: Page) => Pr
   },
 ];
 
-describe.each(looks.flatMap((look) => schemes.map((scheme) => ({ look, scheme }))))("the small windows and the way in, $look look, $scheme", ({ look, scheme }) => {
-  let fresh: { context: BrowserContext; desk: DeskSession; page: Page } | undefined;
-  const freshErrors: string[] = [];
-  beforeAll(async () => {
-    // The empty account in a context of its own: the stand-in's binding holds one session per context.
-    const context = await browser.newContext();
-    const empty = await bindStandIn(context, service, NEW_EMAIL);
-    const at = await preparePageIn(context, server.url, inject("fakeHostScript"));
-    collectErrors(at, () => freshErrors);
-    fresh = { context, desk: empty, page: at };
-  }, 60_000);
-  afterAll(async () => {
-    await fresh?.context.close();
-  });
+// Each group side by side with the others; its own tests one after another, as they share its windows.
+describe.concurrent.each(looks.flatMap((look) => schemes.map((scheme) => ({ look, scheme }))))("the small windows and the way in, $look look, $scheme", ({ look, scheme }) => {
+  const demo = windowFor(DEMO_EMAIL);
+  // The empty account in a context of its own: the stand-in's binding holds one session per context.
+  const fresh = windowFor(NEW_EMAIL);
   const stores = { "ui-prefs.json": { "quv.prefs.look": look, "quv.prefs.theme": look === "next" ? (scheme === "dark" ? "night" : "afternoon") : scheme } };
   const standIn = (session: DeskSession) => ({ baseUrl: session.baseUrl, userId: session.userId, deviceId: session.deviceId });
 
-  it("each small window, at its own size, shows the demo account's content and passes the page-wide checks", { timeout: 300_000 }, async () => {
+  it.sequential("each small window, at its own size, shows the demo account's content and passes the page-wide checks", { timeout: 300_000 }, async () => {
+    const { page, desk, errors } = demo();
     const ledger = defectLedger();
     for (const { name, label, content, then } of smallWindows) {
-      errors = [];
+      errors.length = 0;
       await page.setViewportSize({ width: 1280, height: 800 });
       await visit(page, server.url, { scenario: { label, visible: true, standIn: standIn(desk), stores }, colorScheme: scheme });
       const missing = await settle(page, desk, name, [
@@ -454,10 +479,11 @@ describe.each(looks.flatMap((look) => schemes.map((scheme) => ({ look, scheme })
     ledger.expectClean();
   });
 
-  it.each(widths)("the sign-in steps and the empty account's first run at %i px pass the page-wide checks", { timeout: 300_000 }, async (width) => {
+  it.sequential.each(widths)("the sign-in steps and the empty account's first run at %i px pass the page-wide checks", { timeout: 300_000 }, async (width) => {
+    const { page, errors } = demo();
     const ledger = defectLedger();
     for (const step of signInSteps) {
-      errors = [];
+      errors.length = 0;
       await page.setViewportSize({ width, height: 800 });
       await visit(page, server.url, { scenario: { ...step.scenario, stores }, colorScheme: scheme });
       const found: Record<string, Offender[]> = { content: await settle(page, null, step.name, [{ step: step.name, until: () => step.reach(page) }]) };
@@ -467,7 +493,7 @@ describe.each(looks.flatMap((look) => schemes.map((scheme) => ({ look, scheme })
       ledger.note(step.name, found, width);
     }
     // The empty account signed in: each screen says there is nothing yet, in its own words.
-    const { page: at, desk: empty } = fresh!;
+    const { page: at, desk: empty, errors: freshErrors } = fresh();
     freshErrors.length = 0;
     await at.setViewportSize({ width, height: 800 });
     await visit(at, server.url, { scenario: { label: "main", standIn: standIn(empty), stores }, colorScheme: scheme, path: "/" });
@@ -501,8 +527,14 @@ describe.each(looks.flatMap((look) => schemes.map((scheme) => ({ look, scheme })
 
 describe("the desk's day", () => {
   it("names every piece in sight, a long one that began above the scrolled view too", { timeout: 60_000 }, async () => {
-    errors = [];
-    // A new account: the only piece is the stretch without data since the first device began reporting.
+    // A new account on the page's own fake service: the only piece is the stretch without data since the first
+    // device began reporting. At an hour of the afternoon: just after the user's midnight, there is none yet.
+    const context = await browser.newContext({ timezoneId: "Asia/Kolkata" });
+    await context.clock.setFixedTime(SEEDED_NOW);
+    const page = await preparePageIn(context, server.url, inject("fakeHostScript"));
+    const errors: string[] = [];
+    collectErrors(page, () => errors);
+    onTestFinished(() => context.close());
     await page.setViewportSize({ width: 1280, height: 800 });
     await visit(page, server.url, { scenario: { label: "main", service: {} }, path: "/" });
     await page.locator(".tl-desk__item").first().waitFor();
