@@ -1,5 +1,5 @@
 // The plan drafting sheet: one row per planned thing with its time, length and reasons, the items still open from
-// earlier days, a field to add more, and one save for the whole plan. The shell mounts it once in the main window.
+// earlier days, a field to add more, and one save for the whole plan. Loaded when the sheet first opens.
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { PLAN_LIMITS } from "../client/constants.ts";
 import { useAppCore, useTick, useTimeZone } from "../core/context.tsx";
@@ -161,32 +161,18 @@ function AddField({ drafting, full }: { drafting: PlanDrafting; full: boolean })
   );
 }
 
-const detailPath = /^(\/today|\/timeline|\/day\/[^/]+)\/(blocks|plan)\/[^/]+$/;
-
-/** The day page under an open block or plan detail ("/today/blocks/x" gives "/today"); null when none is open. */
-export function withoutDetail(path: string): string | null {
-  return detailPath.exec(path)?.[1] ?? null;
+export interface PlanDraftingPanelProps {
+  open: boolean;
+  onOpenChange(open: boolean): void;
 }
 
-export interface PlanDraftingSheetProps {
-  /** Called at each opening: the page closes what the sheet takes the place of. */
-  onOpening?(): void;
-}
-
-export function PlanDraftingSheet({ onOpening }: PlanDraftingSheetProps) {
+/** The sheet itself, drawn by ./plan-drafting.tsx from the sheet's first opening on. */
+export function PlanDraftingPanel({ open, onOpenChange }: PlanDraftingPanelProps) {
   const core = useAppCore();
   const drafting = core.plans.drafting;
   const state = useStore(drafting.sheet, (sheet) => sheet);
   const zone = useTimeZone();
   const now = useTick(MINUTE_MS);
-
-  useEffect(() => drafting.host(), [drafting]);
-  const opened = useRef(onOpening);
-  opened.current = onOpening;
-  useEffect(() => {
-    if (state.open) opened.current?.();
-    // Only a new opening matters, not each change while open.
-  }, [state.opening]);
 
   const title = draftSheetTitle(state.drafts, now, zone);
   const leftovers = offeredLeftovers(state);
@@ -196,8 +182,8 @@ export function PlanDraftingSheet({ onOpening }: PlanDraftingSheetProps) {
 
   return (
     <Sheet
-      open={state.open}
-      onOpenChange={(open) => !open && drafting.close()}
+      open={open}
+      onOpenChange={onOpenChange}
       label={title}
       title={title}
       summary={state.source.kind === "log" ? DRAFT_SHEET_TEXT.hintFromLog : DRAFT_SHEET_TEXT.hintNew}

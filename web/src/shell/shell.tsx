@@ -16,7 +16,7 @@ import { CountdownBridge, NowBar, NowSummary, useOpenBlock } from "../kit/now/no
 import { READING_SUMMARY, ReadingDetail, ReadingTitle } from "../kit/now/reading-detail.tsx";
 import type { Block } from "../client/schemas/timeline.ts";
 import { useMedia, useReducedMotion } from "../kit/hooks.ts";
-import { PlanDraftingSheet, withoutDetail } from "../kit/plan-drafting-sheet.tsx";
+import { PlanDraftingSheet, withoutDetail } from "../kit/plan-drafting.tsx";
 import { LegendSheet } from "../kit/legend-sheet.tsx";
 import { Sheet } from "../kit/sheet.tsx";
 import { ToastRegion } from "../kit/toast-region.tsx";

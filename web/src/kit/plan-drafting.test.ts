@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { withoutDetail } from "./plan-drafting-sheet.tsx";
+import { withoutDetail } from "./plan-drafting.tsx";
 
 describe("the day page under an open detail", () => {
   it.each([
