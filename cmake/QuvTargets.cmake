@@ -22,6 +22,20 @@ if(QUV_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QUV_UNITY_BATCH_SIZE})
 endif()
 
+# Test programs and benchmarks. Their units are the heaviest of the build (Google Test's and Google Mock's headers and
+# the classes every TEST expands to), so they are batched more widely (QUV_TEST_UNITY_BATCH_SIZE), and in debug builds
+# they carry line tables only (-g1): backtraces, sanitizer reports and a debugger still name the file and line, while
+# the units compile faster and the objects the test programs link shrink. The libraries and the program under test
+# keep full debug information, so a debugger still shows the values in the code being tested.
+function(quv_test_program target)
+  if(QUV_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${QUV_TEST_UNITY_BATCH_SIZE})
+  endif()
+  if(QUV_LINE_TABLES_IN_TESTS)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-g1>)
+  endif()
+endfunction()
+
 # Compile options of our own code.
 function(quv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
@@ -128,6 +142,7 @@ function(quv_component_tests)
   endforeach()
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} ${testing_deps} GTest::gmock GTest::gtest_main)
   quv_warnings(${ARG_NAME})
+  quv_test_program(${ARG_NAME})
   # The checkout's path reaches the tests at run time (quv-core/testing/source_dir.hpp), never compiled in, so that
   # a clone at another path hits the compiler cache.
   gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60
