@@ -17,6 +17,7 @@ import { Chip, ChipButton } from "../chips.tsx";
 import { useNowOpener } from "../contexts.ts";
 import { KeyChips } from "../fields.tsx";
 import { BlockGlyph, Glyph, Icon } from "../icons.tsx";
+import { TickingText } from "../ticking-text.tsx";
 
 const HINT_DELAY_MS = 700;
 
@@ -76,7 +77,7 @@ export function TimerPill({ model }: { model: NowModel }) {
         onClick={() => void core.prefs.setTimerShows(shows === "left" ? "so_far" : "left")}
       >
         {hourglass}
-        {timer.bar}
+        <TickingText text={timer.bar} />
       </button>
       {hint && (
         <span className="timer-pill__hint xs" role="status">
@@ -95,7 +96,8 @@ function spokenNow(model: NowModel): string {
 
 /** The running time as the bar shows it: the one piece of the bar that renders each second. */
 function TimerBar({ model }: { model: NowModel }) {
-  return useLiveTimer(model)?.bar ?? null;
+  const bar = useLiveTimer(model)?.bar;
+  return bar ? <TickingText text={bar} /> : null;
 }
 
 /** The Now sheet's running time: the big clock or countdown and how long so far. */
@@ -107,7 +109,7 @@ function SummaryClock({ model, shown }: { model: NowModel; shown: Shown }) {
   return timer?.countdown ? (
     <>
       <p className="now-summary__big num" aria-label={`${timer.big} ${timer.unit}`}>
-        {timer.big} <span className="small muted">{timer.unit}</span>
+        <TickingText text={timer.big ?? ""} /> <span className="small muted">{timer.unit}</span>
       </p>
       <p className="small muted">
         started {clockTime(shown.since, zone)} · {longDuration(elapsed)} so far
@@ -115,7 +117,9 @@ function SummaryClock({ model, shown }: { model: NowModel; shown: Shown }) {
     </>
   ) : (
     <>
-      <p className="now-summary__big num">{clockDuration(elapsed)}</p>
+      <p className="now-summary__big num">
+        <TickingText text={clockDuration(elapsed)} />
+      </p>
       <p className="small muted">since {clockTime(shown.since, zone)}</p>
     </>
   );

@@ -47,8 +47,9 @@ function Routed() {
   return <RouterProvider router={router} />;
 }
 
-// Every component that shows seconds of what runs; nothing else may render as a second goes by.
-const SECONDS_LEAVES = new Set(["RunningClock", "NowClock", "TimerPill", "TimerBar"]);
+// Every component that shows seconds of what runs, and the text they draw it with; nothing else may render as a second
+// goes by.
+const SECONDS_LEAVES = new Set(["RunningClock", "NowClock", "TimerPill", "TimerBar", "TickingText"]);
 
 // What a minute going by leaves as it was on the desk: the day's finished pieces and grips, the heading's parts.
 const STILL_ON_THE_MINUTE = new Set(["DeskPiece", "EndGrip", "Glyph", "HeaderWeather", "SyncLine", "ConsentBlock"]);

@@ -3,6 +3,7 @@ import { useNavigate } from "@tanstack/react-router";
 import { type ReactNode } from "react";
 import { Button } from "../../kit/button.tsx";
 import { useNowOpener } from "../../kit/contexts.ts";
+import { TickingText } from "../../kit/ticking-text.tsx";
 import { TimerPill, TypeGlyph } from "../../kit/now/now-bar.tsx";
 import { MicButton } from "../../kit/voice/voice-ring.tsx";
 import { nameList, typeLabel } from "../../lib/labels.ts";
@@ -19,7 +20,7 @@ function RunningClock({ model }: { model: NowModel }) {
   const elapsed = now - model.shown.since;
   const seconds = Math.floor(elapsed / 1_000);
   const text = seconds >= 3_600 ? clockDuration(elapsed).replace(/:\d\d$/, "") : `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, "0")}`;
-  return <span className="today__clock num">{text}</span>;
+  return <TickingText className="today__clock num" text={text} />;
 }
 
 export function NowButtons({ model, withPause = true }: { model: NowModel; withPause?: boolean }) {
@@ -67,7 +68,11 @@ export function NowKind({ shown, since }: { shown: Shown; since?: string }) {
 /** The running time as hours, two-digit minutes and seconds. */
 export function NowClock({ model }: { model: NowModel }) {
   const now = useSecondsNow(model);
-  return model.shown ? <p className="today__clock num">{clockDuration(now - model.shown.since)}</p> : null;
+  return model.shown ? (
+    <p className="today__clock num">
+      <TickingText text={clockDuration(now - model.shown.since)} />
+    </p>
+  ) : null;
 }
 
 /** The narrow column's now card (classic look, something running): it stands in place of the hero. */

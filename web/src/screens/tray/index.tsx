@@ -14,6 +14,7 @@ import { BlockGlyph, Icon, NavIcon } from "../../kit/icons.tsx";
 import { areaCategory, categoryTint } from "../../kit/tints.ts";
 import { ConsentBlock } from "../../kit/titles.tsx";
 import { ToastRegion } from "../../kit/toast-region.tsx";
+import { TickingText } from "../../kit/ticking-text.tsx";
 import { titleWithAlso } from "../../lib/labels.ts";
 import { isBlockType } from "../../lib/vocabulary.ts";
 import { clockDuration, clockTime, dayOf, shortDuration } from "../../lib/time.ts";
@@ -48,7 +49,12 @@ function shownArea(shown: Shown | null, catalog: Catalog): LifeArea | null {
 /** How long what runs has run: the one piece of the popup that renders each second. */
 function TrayClock({ model, shown }: { model: NowModel; shown: Shown }) {
   const now = useSecondsNow(model);
-  return <p className="small muted">{`${clockDuration(now - shown.since)} since ${clockTime(shown.since, model.timeZone)}`}</p>;
+  return (
+    <p className="small muted">
+      <TickingText text={clockDuration(now - shown.since)} />
+      {` since ${clockTime(shown.since, model.timeZone)}`}
+    </p>
+  );
 }
 
 /** What runs now, from the now model: a log just sent shows at once, before its block arrives. */
