@@ -30,7 +30,7 @@ export interface Frame {
 
 /**
  * Helpers the checks share inside the page. They are installed once per document as window.__quvChecks, since
- * each check runs in its own evaluate() and functions cannot be passed in.
+ * a check runs inside an evaluate() and functions cannot be passed in.
  */
 async function install(page: Page): Promise<void> {
   await page.evaluate(() => {
@@ -119,188 +119,202 @@ async function run<T, A>(page: Page, check: (helpers: Helpers, argument: A) => T
 }
 
 /** Elements whose right edge passes the window's, so that the page scrolls sideways. */
+const overflowCheck = (h: Helpers): Offender[] => {
+  const width = document.documentElement.clientWidth;
+  if (document.documentElement.scrollWidth <= width) return [];
+  const clippedAbove = (element: Element) => {
+    for (let node = element.parentElement; node && node !== document.body; node = node.parentElement) {
+      const style = getComputedStyle(node);
+      if (style.overflowX !== "visible" || style.position === "fixed") return true;
+    }
+    return false;
+  };
+  const wide = Array.from(document.querySelectorAll("body *")).filter(
+    (element) => h.visible(element) && element.getBoundingClientRect().right > width + 0.5 && !clippedAbove(element),
+  );
+  // Only the outermost of nested offenders: a child that sticks out with its parent adds nothing.
+  return wide
+    .filter((element) => !wide.some((other) => other !== element && other.contains(element)))
+    .map((element) => ({ element: h.describe(element), detail: `reaches ${Math.round(element.getBoundingClientRect().right - width)} px past the window` }));
+};
+
 export function overflow(page: Page): Promise<Offender[]> {
-  return run(page, (h) => {
-    const width = document.documentElement.clientWidth;
-    if (document.documentElement.scrollWidth <= width) return [];
-    const clippedAbove = (element: Element) => {
-      for (let node = element.parentElement; node && node !== document.body; node = node.parentElement) {
-        const style = getComputedStyle(node);
-        if (style.overflowX !== "visible" || style.position === "fixed") return true;
-      }
-      return false;
-    };
-    const wide = Array.from(document.querySelectorAll("body *")).filter(
-      (element) => h.visible(element) && element.getBoundingClientRect().right > width + 0.5 && !clippedAbove(element),
-    );
-    // Only the outermost of nested offenders: a child that sticks out with its parent adds nothing.
-    return wide
-      .filter((element) => !wide.some((other) => other !== element && other.contains(element)))
-      .map((element) => ({ element: h.describe(element), detail: `reaches ${Math.round(element.getBoundingClientRect().right - width)} px past the window` }));
-  }, null);
+  return run(page, overflowCheck, null);
 }
 
 /** Text clipped by a box that hides its overflow, without an ellipsis or a line clamp saying so. */
-export function cutText(page: Page): Promise<Offender[]> {
-  return run(page, (h) => {
-    const offenders: { element: string; detail: string }[] = [];
-    for (const element of h.textElements()) {
-      if (!h.visible(element) || h.srOnly(element)) continue;
-      let text = h.textRect(element);
-      if (!text) continue;
-      for (let box: HTMLElement | null = element; box && box !== document.body; box = box.parentElement) {
-        const style = getComputedStyle(box);
-        const clipsX = style.overflowX === "hidden" || style.overflowX === "clip";
-        const clipsY = style.overflowY === "hidden" || style.overflowY === "clip";
-        if (!clipsX && !clipsY) continue;
-        // A box that says it cuts (an ellipsis on one line, or a line clamp) cuts on purpose.
-        const says = style.textOverflow === "ellipsis" || style.webkitLineClamp !== "none";
-        const rect = box.getBoundingClientRect();
-        const left = rect.left + box.clientLeft;
-        const top = rect.top + box.clientTop;
-        const right = left + box.clientWidth;
-        const bottom = top + box.clientHeight;
-        const cutX = clipsX && !says && (text.left < left - 1 || text.right > right + 1);
-        const cutY = clipsY && !says && (text.top < top - 2 || text.bottom > bottom + 2);
-        if (cutX || cutY) {
-          const lost = cutX ? Math.max(left - text.left, text.right - right) : Math.max(top - text.top, text.bottom - bottom);
-          offenders.push({ element: h.describe(element), detail: `${Math.round(lost)} px of its text cut ${cutX ? "sideways" : "top or bottom"} by ${h.describe(box).slice(0, 50)}` });
-          break;
-        }
-        // What a box that cuts on purpose lets through is all the boxes around it can cut.
-        if (says) {
-          const x = Math.max(text.left, left);
-          const y = Math.max(text.top, top);
-          text = new DOMRect(x, y, Math.max(0, Math.min(text.right, right) - x), Math.max(0, Math.min(text.bottom, bottom) - y));
-        }
-        if (style.position === "fixed") break;
+const cutTextCheck = (h: Helpers): Offender[] => {
+  const offenders: { element: string; detail: string }[] = [];
+  for (const element of h.textElements()) {
+    if (!h.visible(element) || h.srOnly(element)) continue;
+    let text = h.textRect(element);
+    if (!text) continue;
+    for (let box: HTMLElement | null = element; box && box !== document.body; box = box.parentElement) {
+      const style = getComputedStyle(box);
+      const clipsX = style.overflowX === "hidden" || style.overflowX === "clip";
+      const clipsY = style.overflowY === "hidden" || style.overflowY === "clip";
+      if (!clipsX && !clipsY) continue;
+      // A box that says it cuts (an ellipsis on one line, or a line clamp) cuts on purpose.
+      const says = style.textOverflow === "ellipsis" || style.webkitLineClamp !== "none";
+      const rect = box.getBoundingClientRect();
+      const left = rect.left + box.clientLeft;
+      const top = rect.top + box.clientTop;
+      const right = left + box.clientWidth;
+      const bottom = top + box.clientHeight;
+      const cutX = clipsX && !says && (text.left < left - 1 || text.right > right + 1);
+      const cutY = clipsY && !says && (text.top < top - 2 || text.bottom > bottom + 2);
+      if (cutX || cutY) {
+        const lost = cutX ? Math.max(left - text.left, text.right - right) : Math.max(top - text.top, text.bottom - bottom);
+        offenders.push({ element: h.describe(element), detail: `${Math.round(lost)} px of its text cut ${cutX ? "sideways" : "top or bottom"} by ${h.describe(box).slice(0, 50)}` });
+        break;
       }
+      // What a box that cuts on purpose lets through is all the boxes around it can cut.
+      if (says) {
+        const x = Math.max(text.left, left);
+        const y = Math.max(text.top, top);
+        text = new DOMRect(x, y, Math.max(0, Math.min(text.right, right) - x), Math.max(0, Math.min(text.bottom, bottom) - y));
+      }
+      if (style.position === "fixed") break;
     }
-    return offenders;
-  }, null);
+  }
+  return offenders;
+};
+
+export function cutText(page: Page): Promise<Offender[]> {
+  return run(page, cutTextCheck, null);
 }
 
 /** Text that reads below 4.5:1 against the colours painted behind it (3:1 from 24 px, or 18.7 px bold). */
-export function lowContrast(page: Page): Promise<Offender[]> {
-  return run(page, (h) => {
-    const luminance = ([r, g, b]: number[]) => {
-      const channel = (value: number) => {
-        const c = value / 255;
-        return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
-      };
-      return 0.2126 * channel(r!) + 0.7152 * channel(g!) + 0.0722 * channel(b!);
+const lowContrastCheck = (h: Helpers): Offender[] => {
+  const luminance = ([r, g, b]: number[]) => {
+    const channel = (value: number) => {
+      const c = value / 255;
+      return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
     };
-    const over = (top: number[], bottom: number[]) => {
-      const alpha = top[3]!;
-      return [0, 1, 2].map((index) => top[index]! * alpha + bottom[index]! * (1 - alpha)).concat(1);
-    };
-    /** The colour painted behind an element: its own and its ancestors' backgrounds, nearest first; null behind a picture. */
-    const behind = (element: Element): number[] | null => {
-      const layers: number[][] = [];
-      for (let node: Element | null = element; node; node = node.parentElement) {
-        const style = getComputedStyle(node);
-        if (style.backgroundImage !== "none" && node !== document.documentElement && node !== document.body) return null;
-        const color = h.rgba(style.backgroundColor);
-        if (color[3] > 0) layers.push(color);
-        if (color[3] >= 1) break;
-      }
-      let painted = [255, 255, 255, 1];
-      for (const layer of layers.reverse()) painted = over(layer, painted);
-      return painted;
-    };
-    const offenders: { element: string; detail: string }[] = [];
-    for (const element of h.textElements()) {
-      if (!h.visible(element) || h.srOnly(element)) continue;
-      if ((element as HTMLButtonElement).disabled || element.closest("[aria-disabled='true'], :disabled")) continue;
-      const style = getComputedStyle(element);
-      const background = behind(element);
-      if (!background) continue;
-      let opacity = 1;
-      for (let node: Element | null = element; node; node = node.parentElement) opacity *= Number(getComputedStyle(node).opacity);
-      const [r, g, b, a] = h.rgba(style.color);
-      const text = over([r, g, b, a * opacity], background);
-      const [light, dark] = [luminance(text), luminance(background)].sort((x, y) => y - x);
-      const ratio = (light! + 0.05) / (dark! + 0.05);
-      const size = parseFloat(style.fontSize);
-      const large = size >= 24 || (size >= 18.66 && Number(style.fontWeight) >= 700);
-      const needed = large ? 3 : 4.5;
-      if (ratio + 0.005 < needed) {
-        offenders.push({ element: h.describe(element), detail: `${ratio.toFixed(2)}:1, needs ${needed}:1 (${style.color} on rgb(${background.slice(0, 3).map(Math.round).join(", ")}))` });
-      }
+    return 0.2126 * channel(r!) + 0.7152 * channel(g!) + 0.0722 * channel(b!);
+  };
+  const over = (top: number[], bottom: number[]) => {
+    const alpha = top[3]!;
+    return [0, 1, 2].map((index) => top[index]! * alpha + bottom[index]! * (1 - alpha)).concat(1);
+  };
+  /** The colour painted behind an element: its own and its ancestors' backgrounds, nearest first; null behind a picture. */
+  const behind = (element: Element): number[] | null => {
+    const layers: number[][] = [];
+    for (let node: Element | null = element; node; node = node.parentElement) {
+      const style = getComputedStyle(node);
+      if (style.backgroundImage !== "none" && node !== document.documentElement && node !== document.body) return null;
+      const color = h.rgba(style.backgroundColor);
+      if (color[3] > 0) layers.push(color);
+      if (color[3] >= 1) break;
     }
-    return offenders;
-  }, null);
+    let painted = [255, 255, 255, 1];
+    for (const layer of layers.reverse()) painted = over(layer, painted);
+    return painted;
+  };
+  const offenders: { element: string; detail: string }[] = [];
+  for (const element of h.textElements()) {
+    if (!h.visible(element) || h.srOnly(element)) continue;
+    if ((element as HTMLButtonElement).disabled || element.closest("[aria-disabled='true'], :disabled")) continue;
+    const style = getComputedStyle(element);
+    const background = behind(element);
+    if (!background) continue;
+    let opacity = 1;
+    for (let node: Element | null = element; node; node = node.parentElement) opacity *= Number(getComputedStyle(node).opacity);
+    const [r, g, b, a] = h.rgba(style.color);
+    const text = over([r, g, b, a * opacity], background);
+    const [light, dark] = [luminance(text), luminance(background)].sort((x, y) => y - x);
+    const ratio = (light! + 0.05) / (dark! + 0.05);
+    const size = parseFloat(style.fontSize);
+    const large = size >= 24 || (size >= 18.66 && Number(style.fontWeight) >= 700);
+    const needed = large ? 3 : 4.5;
+    if (ratio + 0.005 < needed) {
+      offenders.push({ element: h.describe(element), detail: `${ratio.toFixed(2)}:1, needs ${needed}:1 (${style.color} on rgb(${background.slice(0, 3).map(Math.round).join(", ")}))` });
+    }
+  }
+  return offenders;
+};
+
+export function lowContrast(page: Page): Promise<Offender[]> {
+  return run(page, lowContrastCheck, null);
 }
 
 /** The view's h1s when there is not exactly one (hidden ones that a screen reader still reads count). */
+const headingsCheck = (h: Helpers): Offender[] => {
+  const ones = Array.from(document.querySelectorAll("h1")).filter((heading) => !h.hiddenForEveryone(heading) && !heading.closest("[inert], [aria-hidden='true']"));
+  if (ones.length === 1) return [];
+  if (ones.length === 0) return [{ element: "(none)", detail: "the view has no h1" }];
+  return ones.map((heading) => ({ element: h.describe(heading), detail: `one of ${ones.length} h1s` }));
+};
+
 export function headings(page: Page): Promise<Offender[]> {
-  return run(page, (h) => {
-    const ones = Array.from(document.querySelectorAll("h1")).filter((heading) => !h.hiddenForEveryone(heading) && !heading.closest("[inert], [aria-hidden='true']"));
-    if (ones.length === 1) return [];
-    if (ones.length === 0) return [{ element: "(none)", detail: "the view has no h1" }];
-    return ones.map((heading) => ({ element: h.describe(heading), detail: `one of ${ones.length} h1s` }));
-  }, null);
+  return run(page, headingsCheck, null);
 }
 
 /**
  * Underlined links that are laid out as boxes (cards, rows, tiles, chips, buttons): the underline runs under every
  * line inside them. Only a link that is a run of text reads as a link: inline, or a block holding inline text alone.
  */
+const boxLinksCheck = (h: Helpers): Offender[] => {
+  const textual = (link: Element) => {
+    const display = getComputedStyle(link).display;
+    if (display === "inline" || display === "contents") return true;
+    return display === "block" && Array.from(link.querySelectorAll("*")).every((inner) => getComputedStyle(inner).display === "inline");
+  };
+  return Array.from(document.querySelectorAll("a"))
+    .filter((link) => h.visible(link) && getComputedStyle(link).textDecorationLine.includes("underline") && !textual(link))
+    .map((link) => ({ element: h.describe(link), detail: `underlined, laid out as ${getComputedStyle(link).display}` }));
+};
+
 export function boxLinks(page: Page): Promise<Offender[]> {
-  return run(page, (h) => {
-    const textual = (link: Element) => {
-      const display = getComputedStyle(link).display;
-      if (display === "inline" || display === "contents") return true;
-      return display === "block" && Array.from(link.querySelectorAll("*")).every((inner) => getComputedStyle(inner).display === "inline");
-    };
-    return Array.from(document.querySelectorAll("a"))
-      .filter((link) => h.visible(link) && getComputedStyle(link).textDecorationLine.includes("underline") && !textual(link))
-      .map((link) => ({ element: h.describe(link), detail: `underlined, laid out as ${getComputedStyle(link).display}` }));
-  }, null);
+  return run(page, boxLinksCheck, null);
 }
 
 /**
  * Punctuation that a layout's gap sets apart from the word it belongs to: a run of text that starts with a comma,
  * full stop, colon, semicolon or closing bracket and stands as its own item of a flex or grid container.
  */
-export function loosePunctuation(page: Page): Promise<Offender[]> {
-  return run(page, (h) => {
-    const offenders: { element: string; detail: string }[] = [];
-    for (const element of h.textElements()) {
-      if (!h.visible(element)) continue;
-      const display = getComputedStyle(element).display;
-      if (!/flex|grid/.test(display)) continue;
-      for (const node of Array.from(element.childNodes)) {
-        const text = node.nodeType === Node.TEXT_NODE ? (node.textContent ?? "").trimStart() : "";
-        // Text right after other text joins it in one item; only text after an element starts an item of its own.
-        let before = node.previousSibling;
-        while (before && before.nodeType === Node.TEXT_NODE && (before.textContent ?? "") === "") before = before.previousSibling;
-        if (/^[,.;:)]/.test(text) && before?.nodeType === Node.ELEMENT_NODE) offenders.push({ element: h.describe(element), detail: `"${text.slice(0, 20)}" stands apart from the word before it` });
-      }
+const loosePunctuationCheck = (h: Helpers): Offender[] => {
+  const offenders: { element: string; detail: string }[] = [];
+  for (const element of h.textElements()) {
+    if (!h.visible(element)) continue;
+    const display = getComputedStyle(element).display;
+    if (!/flex|grid/.test(display)) continue;
+    for (const node of Array.from(element.childNodes)) {
+      const text = node.nodeType === Node.TEXT_NODE ? (node.textContent ?? "").trimStart() : "";
+      // Text right after other text joins it in one item; only text after an element starts an item of its own.
+      let before = node.previousSibling;
+      while (before && before.nodeType === Node.TEXT_NODE && (before.textContent ?? "") === "") before = before.previousSibling;
+      if (/^[,.;:)]/.test(text) && before?.nodeType === Node.ELEMENT_NODE) offenders.push({ element: h.describe(element), detail: `"${text.slice(0, 20)}" stands apart from the word before it` });
     }
-    return offenders;
-  }, null);
+  }
+  return offenders;
+};
+
+export function loosePunctuation(page: Page): Promise<Offender[]> {
+  return run(page, loosePunctuationCheck, null);
 }
 
 /**
  * Strips of options (the kit's segmented choice, unless it is meant to fill) and chips whose box runs on past what
  * they hold: the options or words pack to one side and leave a stretch of empty pill.
  */
+const stretchedCheck = (h: Helpers): Offender[] => {
+  const offenders: { element: string; detail: string }[] = [];
+  for (const box of Array.from(document.querySelectorAll<HTMLElement>(".seg:not(.seg--fill), .chip"))) {
+    if (!h.visible(box)) continue;
+    const inner = box.getBoundingClientRect();
+    const style = getComputedStyle(box);
+    const end = inner.right - parseFloat(style.paddingRight) - parseFloat(style.borderRightWidth);
+    const parts = Array.from(box.children).filter((child) => h.visible(child));
+    const text = h.textRect(box);
+    const reach = Math.max(...parts.map((child) => child.getBoundingClientRect().right), text ? text.right : -Infinity);
+    if (Number.isFinite(reach) && end - reach > 8) offenders.push({ element: h.describe(box), detail: `${Math.round(end - reach)} px of it hold nothing` });
+  }
+  return offenders;
+};
+
 export function stretched(page: Page): Promise<Offender[]> {
-  return run(page, (h) => {
-    const offenders: { element: string; detail: string }[] = [];
-    for (const box of Array.from(document.querySelectorAll<HTMLElement>(".seg:not(.seg--fill), .chip"))) {
-      if (!h.visible(box)) continue;
-      const inner = box.getBoundingClientRect();
-      const style = getComputedStyle(box);
-      const end = inner.right - parseFloat(style.paddingRight) - parseFloat(style.borderRightWidth);
-      const parts = Array.from(box.children).filter((child) => h.visible(child));
-      const text = h.textRect(box);
-      const reach = Math.max(...parts.map((child) => child.getBoundingClientRect().right), text ? text.right : -Infinity);
-      if (Number.isFinite(reach) && end - reach > 8) offenders.push({ element: h.describe(box), detail: `${Math.round(end - reach)} px of it hold nothing` });
-    }
-    return offenders;
-  }, null);
+  return run(page, stretchedCheck, null);
 }
 
 /**
@@ -357,16 +371,30 @@ export function frame(page: Page): Promise<Frame> {
   }, null);
 }
 
-/** Every check that needs nothing but the page, by name: for a test that runs them all over one view. */
-export async function pageChecks(page: Page): Promise<Record<string, Offender[]>> {
-  await page.evaluate(() => document.fonts.ready);
-  return {
-    overflow: await overflow(page),
-    cutText: await cutText(page),
-    lowContrast: await lowContrast(page),
-    headings: await headings(page),
-    boxLinks: await boxLinks(page),
-    loosePunctuation: await loosePunctuation(page),
-    stretched: await stretched(page),
-  };
+/** Every check that needs nothing but the page, by name. */
+const pageWide = {
+  overflow: overflowCheck,
+  cutText: cutTextCheck,
+  lowContrast: lowContrastCheck,
+  headings: headingsCheck,
+  boxLinks: boxLinksCheck,
+  loosePunctuation: loosePunctuationCheck,
+  stretched: stretchedCheck,
+};
+
+/**
+ * Every check that needs nothing but the page, by name: for a test that runs them all over one view. They run in one
+ * go once the fonts are in, over one unchanging page, and share the walk for the elements with text of their own.
+ */
+export async function pageChecks(page: Page): Promise<Record<keyof typeof pageWide, Offender[]>> {
+  await install(page);
+  const checks = Object.entries(pageWide).map(([name, check]) => `${JSON.stringify(name)}: (${check.toString()})(h)`);
+  return page.evaluate(
+    `document.fonts.ready.then(() => {
+      const shared = window.__quvChecks;
+      let texts;
+      const h = { ...shared, textElements: () => (texts ??= shared.textElements()) };
+      return { ${checks.join(", ")} };
+    })`,
+  ) as Promise<Record<keyof typeof pageWide, Offender[]>>;
 }
