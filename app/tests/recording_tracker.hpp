@@ -46,22 +46,32 @@ class RecordingTracker {
   }
 
   TrackerSender sender() const { return sender_; }
+  // Waits until every command sent before this call was handled: the channel keeps their order, and this question
+  // comes after them. What the round sent last may still be on its way when the round has returned.
+  void drain() const {
+    auto [reply, answer] = sync::make_reply<std::optional<bool>>();
+    if (!sender_.send(tracker_command::PendingPause{std::move(reply)})) return;
+    (void)answer.recv_timeout(std::chrono::seconds(30));  // answered, or dropped when no answer is given
+  }
   void set_pending(std::optional<bool> value) {
     std::lock_guard lock(mutex_);
     pending = value;
   }
   // The ServerTracking messages received, in order.
   std::vector<tracker_command::ServerTracking> server_tracking() const {
+    drain();
     std::lock_guard lock(mutex_);
     return server_tracking_;
   }
   // The paused values of the PauseSynced messages.
   std::vector<bool> pause_synced() const {
+    drain();
     std::lock_guard lock(mutex_);
     return pause_synced_;
   }
   // The user ids of the Session messages.
   std::vector<std::optional<std::string>> sessions() const {
+    drain();
     std::lock_guard lock(mutex_);
     return sessions_;
   }
