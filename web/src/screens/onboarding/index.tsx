@@ -154,6 +154,14 @@ function CodeForm({ email, signIn }: { email: string; signIn: ReturnType<typeof 
   );
 }
 
+function LoadingStatus() {
+  return (
+    <span className="sr-only" role="status">
+      Loading…
+    </span>
+  );
+}
+
 function SignInStep() {
   const core = useAppCore();
   const signIn = useSignIn();
@@ -205,6 +213,9 @@ function SignInStep() {
       </div>
     );
 
+  // The step shows whole once the pending address is read: its title first and its buttons a moment later would move
+  // the title as they come, and a key pressed in between would reach no button.
+  if (!signIn.loaded) return <LoadingStatus />;
   return (
     <section className="step" aria-labelledby="sign-in-title">
       <BrandMark height={32} label="QUV" />
@@ -217,7 +228,7 @@ function SignInStep() {
         ) : (
           <p className="muted">{signInTexts.body}</p>
         ))}
-      {signIn.loaded && content}
+      {content}
       <p className="xs muted step__footer">{signInTexts.footer}</p>
     </section>
   );
@@ -288,9 +299,7 @@ export function OnboardingFlow() {
           <Failed text={signInErrorText.failed} retry={() => void me.refetch()} />
         </section>
       ) : (
-        <span className="sr-only" role="status">
-          Loading…
-        </span>
+        <LoadingStatus />
       )}
     </main>
   );

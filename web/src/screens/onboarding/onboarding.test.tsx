@@ -7,6 +7,7 @@ import { registerBuildScreens } from "../../testing/screens.ts";
 import { QuvApp } from "../../shell/app.tsx";
 import { createCoreStack, type CoreStack } from "../../testing/core-stack.ts";
 import { codeDigits, signInErrorText } from "./sign-in.ts";
+import { PENDING_EMAIL_KEY } from "../../core/onboarding.ts";
 import { until as waitFor } from "../../testing/until.ts";
 
 beforeAll(() => registerBuildScreens());
@@ -129,6 +130,27 @@ describe("sign-in with a mailed code", { timeout: 30_000 }, () => {
     await waitFor(() => expect(text()).toContain("A new code is on its way."));
     await act(async () => button("Use a different email")!.click());
     await waitFor(() => expect(emailField()).not.toBeNull());
+  });
+
+  it("shows the sign-in step whole once the pending address is read: no title before its controls", async () => {
+    stack = createCoreStack({ signedOut: true, host: { stores: {} } });
+    const host = stack.host as unknown as { plugin(cmd: string, args: Record<string, unknown>): unknown };
+    let release = () => {};
+    const read = new Promise<void>((resolve) => (release = resolve));
+    stack.host.on("plugin:store|get", async (args) => {
+      const wire = args as Record<string, unknown>;
+      if (wire.key === PENDING_EMAIL_KEY) await read;
+      return host.plugin("plugin:store|get", wire);
+    });
+    await render("/sign-in");
+    await waitFor(() => expect(stack!.host.callsOf("plugin:store|get").some((call) => (call.args as { key?: string }).key === PENDING_EMAIL_KEY)).toBe(true));
+    expect(document.querySelector("h1")).toBeNull();
+    expect(document.querySelectorAll("button, input")).toHaveLength(0);
+    expect(text()).toContain("Loading…");
+
+    await act(async () => release());
+    await waitFor(() => expect(document.querySelector("h1")?.textContent).toBeTruthy());
+    expect(emailField()).not.toBeNull();
   });
 
   it("a sign-out for a deleted account says so", async () => {
