@@ -58,8 +58,8 @@ const buttonNamed = (name: string) => [...document.querySelectorAll("button")].f
 describe("the settings layout", () => {
   it("shows the privacy section with the journal rows for /settings/journal in a wide window", async () => {
     await show("/settings/journal");
-    await waitFor(() => expect(section("Privacy")).toBeTruthy());
-    expect(section("Privacy")!.textContent).toContain("Use my journal");
+    // The section can show before its journal rows, which wait for the journal's settings.
+    await waitFor(() => expect(section("Privacy")?.textContent).toContain("Use my journal"));
     expect(document.querySelector(".set-nav [aria-current='page']")?.textContent).toBe("Privacy");
   });
 
@@ -79,9 +79,10 @@ describe("the settings layout", () => {
   ])("in a narrow window %s is a page of its own rows only", async (path, title, shown, hidden) => {
     wide = false;
     await show(path);
-    await waitFor(() => expect(section(title)).toBeTruthy());
+    await waitFor(() => {
+      for (const row of shown) expect(section(title)?.textContent).toContain(row);
+    });
     expect(section("Privacy")).toBeNull();
-    for (const row of shown) expect(section(title)!.textContent).toContain(row);
     for (const row of hidden) expect(text()).not.toContain(row);
   });
 
