@@ -36,6 +36,13 @@ export function SheetDialog({ open, onOpenChange, label, closeLabel = "Close", t
   const [body, setBody] = useState<HTMLDivElement | null>(null);
   const under = useUnder(body);
 
+  const closeButton = (size: number) => (
+    <Dialog.Close asChild>
+      <Button variant="quiet" icon size="sm" className="sheet__close" aria-label={closeLabel}>
+        <Icon name="close" size={size} />
+      </Button>
+    </Dialog.Close>
+  );
   const panel = (
     <Dialog.Content
       ref={content}
@@ -65,22 +72,14 @@ export function SheetDialog({ open, onOpenChange, label, closeLabel = "Close", t
           )}
           <Dialog.Title className="sheet__title">{title}</Dialog.Title>
           {summary !== undefined && <Dialog.Description className="sheet__summary small muted">{summary}</Dialog.Description>}
-          <Dialog.Close asChild>
-            <Button variant="quiet" icon size="sm" className="sheet__close" aria-label={closeLabel}>
-              <Icon name="close" size={18} />
-            </Button>
-          </Dialog.Close>
+          {closeButton(18)}
         </div>
       ) : (
         <div className="sheet__head sheet__head--plain">
           <Dialog.Title className="sr-only">{label}</Dialog.Title>
           {header}
           {actions}
-          <Dialog.Close asChild>
-            <Button variant="quiet" icon size="sm" className="sheet__close" aria-label={closeLabel}>
-              <Icon name="close" size={16} />
-            </Button>
-          </Dialog.Close>
+          {closeButton(16)}
         </div>
       )}
       <div className="sheet__body" ref={setBody}>
