@@ -13,7 +13,7 @@ import {
   sessionStatusSchema,
   switchOnResultSchema,
 } from "../host/contract/schemas.ts";
-import { z } from "zod";
+import { shape } from "../host/contract/shape.ts";
 import { MeetingCaptureController, type CaptureHost } from "./controller.ts";
 import { OpQueue } from "./op-queue.ts";
 
@@ -73,8 +73,8 @@ export async function startMeetingCapture(api: CaptureApi, host: DesktopCaptureH
   listenTyped(meetingEvents.state, meetingStatusSchema, (status) => controller.onStatus(status));
   listenTyped(meetingEvents.snapshot, meetingSnapshotSchema, (snapshot) => controller.onSnapshot(snapshot));
   listenTyped(meetingEvents.upload, meetingUploadStatusSchema, (upload) => controller.onUpload(upload));
-  listenTyped(meetingEvents.settings, z.unknown(), () => controller.openSettings());
-  listenTyped(events.host.sessionChanged, z.unknown(), (status) => {
+  listenTyped(meetingEvents.settings, shape.unknown(), () => controller.openSettings());
+  listenTyped(events.host.sessionChanged, shape.unknown(), (status) => {
     if (sessionStatusSchema.safeParse(status).data?.state === "signed_out") host.ops.signedOut();
     void controller.syncWithAccount();
   });

@@ -1,6 +1,6 @@
 // Builds the platform adapter of a desktop window from what the boot learned: the window's app_info, the quick-log
 // shortcut, the session holder and, in the main window, its navigation and browser sign-in flow.
-import { z } from "zod";
+import { shape } from "../contract/shape.ts";
 import { pluginCommand } from "../bridge/bridge.ts";
 import { call, callPlain, listenTyped } from "../contract/call.ts";
 import { commands, events } from "../contract/names.ts";
@@ -109,10 +109,10 @@ export function createDesktopAdapter(inputs: AdapterInputs): PlatformAdapter {
     },
     launchAtLogin: {
       os: info.os,
-      isEnabled: () => call(pluginCommand.autostartIsEnabled, {}, z.boolean()),
+      isEnabled: () => call(pluginCommand.autostartIsEnabled, {}, shape.boolean()),
       set: async (on) => {
         await callPlain(on ? pluginCommand.autostartEnable : pluginCommand.autostartDisable, {});
-        return call(pluginCommand.autostartIsEnabled, {}, z.boolean());
+        return call(pluginCommand.autostartIsEnabled, {}, shape.boolean());
       },
     },
     desktop: {

@@ -1,5 +1,5 @@
 // The page's key-value store: one framework store file shared by every window, holding texts.
-import { z } from "zod";
+import { shape } from "../contract/shape.ts";
 import { frameworkEvent, pluginCommand } from "../bridge/bridge.ts";
 import { call, callPlain, listenTyped } from "../contract/call.ts";
 
@@ -13,12 +13,12 @@ export interface KeyValueStore {
   changes(listener: (key: string) => void): () => void;
 }
 
-const storeChangeSchema = z.object({ rid: z.number(), key: z.string() });
+const storeChangeSchema = shape.object({ rid: shape.number(), key: shape.string() });
 
 export function createKeyValueStore(path: string = preferencesFile): KeyValueStore {
   let handle: Promise<number> | null = null;
   const rid = () => {
-    handle ??= call(pluginCommand.storeLoad, { path }, z.number()).catch((error: unknown) => {
+    handle ??= call(pluginCommand.storeLoad, { path }, shape.number()).catch((error: unknown) => {
       handle = null;
       throw error;
     });
@@ -26,7 +26,7 @@ export function createKeyValueStore(path: string = preferencesFile): KeyValueSto
   };
   return {
     async get(key) {
-      const [value] = await call(pluginCommand.storeGet, { rid: await rid(), key }, z.tuple([z.unknown(), z.boolean()]));
+      const [value] = await call(pluginCommand.storeGet, { rid: await rid(), key }, shape.tuple([shape.unknown(), shape.boolean()]));
       return typeof value === "string" ? value : null;
     },
     async set(key, value) {

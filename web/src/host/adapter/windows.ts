@@ -1,6 +1,6 @@
 // Window operations of the page and the sizing of the small windows (quick log, tray popup, capture card), whose
 // native windows are fitted around their content.
-import { z } from "zod";
+import { shape } from "../contract/shape.ts";
 import { frameworkEvent, pluginCommand } from "../bridge/bridge.ts";
 import { call, callPlain, listenTyped } from "../contract/call.ts";
 import { commands } from "../contract/names.ts";
@@ -63,12 +63,12 @@ export function setWindowTheme(theme: string): Promise<void> {
 
 /** Whether this page's window is shown now. */
 export function isWindowVisible(): Promise<boolean> {
-  return call(pluginCommand.windowIsVisible, {}, z.boolean());
+  return call(pluginCommand.windowIsVisible, {}, shape.boolean());
 }
 
 /** Calls `handler` each time this page's window loses the focus; the returned function stops it. */
 export function onWindowBlur(handler: () => void): () => void {
-  return listenTyped(frameworkEvent.windowBlur, z.unknown(), handler);
+  return listenTyped(frameworkEvent.windowBlur, shape.unknown(), handler);
 }
 
 export interface WindowOperations {

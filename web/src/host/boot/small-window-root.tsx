@@ -3,7 +3,7 @@
 // router and the shell, so a small window loads its screen's code and no other; only a window whose session ends
 // loads the app to show the sign-in.
 import { Component, lazy, Suspense, useEffect, useRef, useState, type ComponentType, type ReactNode } from "react";
-import { z } from "zod";
+import { shape } from "../contract/shape.ts";
 import { listenTyped } from "../contract/call.ts";
 import { events } from "../contract/names.ts";
 import { navigatePayloadSchema } from "../contract/schemas.ts";
@@ -29,7 +29,7 @@ export function SmallWindowRoot({ kind, core, container }: { kind: SmallWindowKi
   useEffect(() => {
     const remount = () => setMountKey(++counter.current);
     const stops = [listenTyped(events.host.navigate, navigatePayloadSchema, remount)];
-    if (kind === "quick_log") stops.push(listenTyped(events.tracker.quickLogOpen, z.unknown(), remount));
+    if (kind === "quick_log") stops.push(listenTyped(events.tracker.quickLogOpen, shape.unknown(), remount));
     if (kind !== "capture") {
       let cancelled = false;
       isWindowVisible().then(

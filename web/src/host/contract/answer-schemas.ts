@@ -1,8 +1,8 @@
 // The answer schema of each command, by the name the fixtures give it.
-import { z } from "zod";
+import { shape, type Shape } from "./shape.ts";
 import * as s from "./schemas.ts";
 
-export const answerSchemas: Record<string, z.ZodType> = {
+export const answerSchemas: Record<string, Shape<unknown>> = {
   SessionStatus: s.sessionStatusSchema,
   ProxyResponse: s.proxyResponseSchema,
   AppInfo: s.appInfoSchema,
@@ -21,21 +21,21 @@ export const answerSchemas: Record<string, z.ZodType> = {
 };
 
 /** The payload schema of each event the page listens to ("live://message" is checked by the live feed). */
-export const eventSchemas: Record<string, z.ZodType> = {
+export const eventSchemas: Record<string, Shape<unknown>> = {
   "session://changed": s.sessionStatusSchema,
   "live://state": s.liveStateSchema,
   navigate: s.navigatePayloadSchema,
   "sign-in://refused": s.ipcErrorSchema,
   "tracker://status": s.trackerStatusSchema,
   "voice://stopped": s.voiceStoppedSchema,
-  "quick-log://open": z.unknown(),
+  "quick-log://open": shape.unknown(),
   "wifi://changed": s.wifiAccessSchema,
   "countdown://answer": s.countdownAnswerSchema,
   "countdown://shown": s.countdownShownSchema,
 };
 
 /** The meeting companion's answers and payloads, by command and event name. */
-export const meetingAnswerSchemas: Record<string, z.ZodType> = {
+export const meetingAnswerSchemas: Record<string, Shape<unknown>> = {
   meeting_state: s.meetingStateAnswerSchema,
   meeting_queue: s.meetingQueueAnswerSchema,
   meeting_switch_on: s.switchOnResultSchema,
@@ -44,9 +44,9 @@ export const meetingAnswerSchemas: Record<string, z.ZodType> = {
   meeting_window_fit: s.nullSchema,
 };
 
-export const meetingEventSchemas: Record<string, z.ZodType> = {
+export const meetingEventSchemas: Record<string, Shape<unknown>> = {
   "meeting://snapshot": s.meetingSnapshotSchema,
   "meeting://state": s.meetingStatusSchema,
   "meeting://upload": s.meetingUploadStatusSchema,
-  "meeting://settings": z.unknown(),
+  "meeting://settings": shape.unknown(),
 };

@@ -1,8 +1,8 @@
 // Typed calls and listens over the bridge: failures become DesktopError, answers and payloads of the wrong shape
 // never reach a caller.
-import type { z } from "zod";
 import { bridge, findBridge, type InvokeArgs } from "../bridge/bridge.ts";
 import { contractMismatch, toDesktopError } from "./errors.ts";
+import type { Check } from "./shape.ts";
 
 async function invokeOrThrow(command: string, args?: InvokeArgs): Promise<unknown> {
   try {
@@ -13,11 +13,11 @@ async function invokeOrThrow(command: string, args?: InvokeArgs): Promise<unknow
 }
 
 /** Calls a command and checks its answer against the schema. */
-export async function call<S extends z.ZodType>(command: string, args: InvokeArgs | undefined, schema: S): Promise<z.output<S>> {
+export async function call<T>(command: string, args: InvokeArgs | undefined, schema: Check<T>): Promise<T> {
   const answer = await invokeOrThrow(command, args);
   const parsed = schema.safeParse(answer);
   if (!parsed.success) throw contractMismatch(command);
-  return parsed.data;
+  return parsed.data as T;
 }
 
 /** Calls a command whose answer does not matter; a failure still throws. */
@@ -44,10 +44,10 @@ export async function listen(
  * Listens with a schema: payloads that do not fit are dropped. Answers the unsubscribe function at once; calling it
  * before the registration is in place removes the registration when it arrives. A failed registration is swallowed.
  */
-export function listenTyped<S extends z.ZodType>(
+export function listenTyped<T>(
   event: string,
-  schema: S,
-  handler: (payload: z.output<S>) => void,
+  schema: Check<T>,
+  handler: (payload: T) => void,
   target: "any" | string = "any",
 ): () => void {
   let stopped = false;
@@ -58,7 +58,7 @@ export function listenTyped<S extends z.ZodType>(
     (payload) => {
       if (stopped) return;
       const parsed = schema.safeParse(payload);
-      if (parsed.success) handler(parsed.data);
+      if (parsed.success) handler(parsed.data as T);
     },
     target,
   ).then(

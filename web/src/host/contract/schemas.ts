@@ -1,34 +1,34 @@
 // The shape the page requires of every answer and event payload. Strict records refuse keys they do not name, so the
 // native side must send exactly the listed keys; the others drop keys they do not name.
-import { z } from "zod";
+import { shape, type Infer } from "./shape.ts";
 
-export const windowKindSchema = z.enum(["main", "quick_log", "tray", "meeting", "capture"]);
-export type WindowKind = z.infer<typeof windowKindSchema>;
+export const windowKindSchema = shape.enum(["main", "quick_log", "tray", "meeting", "capture"]);
+export type WindowKind = Infer<typeof windowKindSchema>;
 
-export const deviceInfoSchema = z.strictObject({
-  platform: z.enum(["windows", "mac"]),
-  name: z.string(),
-  app_version: z.string(),
+export const deviceInfoSchema = shape.strictObject({
+  platform: shape.enum(["windows", "mac"]),
+  name: shape.string(),
+  app_version: shape.string(),
 });
 
-export const appInfoSchema = z.strictObject({
-  version: z.string(),
-  os: z.enum(["windows", "macos", "linux"]),
-  base_url: z.string(),
+export const appInfoSchema = shape.strictObject({
+  version: shape.string(),
+  os: shape.enum(["windows", "macos", "linux"]),
+  base_url: shape.string(),
   device: deviceInfoSchema,
   window: windowKindSchema,
-  google_sign_in: z.boolean(),
+  google_sign_in: shape.boolean(),
 });
-export type AppInfo = z.infer<typeof appInfoSchema>;
+export type AppInfo = Infer<typeof appInfoSchema>;
 
-export const windowShowArgsSchema = z.strictObject({
+export const windowShowArgsSchema = shape.strictObject({
   window: windowKindSchema,
-  path: z.string().nullable().optional(),
+  path: shape.string().nullable().optional(),
 });
 
-export const navigatePayloadSchema = z.strictObject({ path: z.string() });
+export const navigatePayloadSchema = shape.strictObject({ path: shape.string() });
 
-export const signedOutReasonSchema = z.enum([
+export const signedOutReasonSchema = shape.enum([
   "signed_out",
   "refresh_rejected",
   "refresh_lost",
@@ -37,49 +37,49 @@ export const signedOutReasonSchema = z.enum([
   "keychain_unavailable",
 ]);
 
-export const sessionStatusSchema = z.discriminatedUnion("state", [
-  z.strictObject({ state: z.literal("signed_in"), user_id: z.string(), device_id: z.string() }),
-  z.strictObject({ state: z.literal("signed_out"), reason: signedOutReasonSchema.nullable().optional() }),
+export const sessionStatusSchema = shape.union([
+  shape.strictObject({ state: shape.literal("signed_in"), user_id: shape.string(), device_id: shape.string() }),
+  shape.strictObject({ state: shape.literal("signed_out"), reason: signedOutReasonSchema.nullable().optional() }),
 ]);
-export type SessionStatus = z.infer<typeof sessionStatusSchema>;
+export type SessionStatus = Infer<typeof sessionStatusSchema>;
 
-export const liveStateSchema = z.strictObject({
-  state: z.enum(["idle", "connecting", "live", "waiting", "offline"]),
-  resync: z.boolean(),
+export const liveStateSchema = shape.strictObject({
+  state: shape.enum(["idle", "connecting", "live", "waiting", "offline"]),
+  resync: shape.boolean(),
 });
-export type LiveState = z.infer<typeof liveStateSchema>;
+export type LiveState = Infer<typeof liveStateSchema>;
 
-export const proxyPartSchema = z.strictObject({
-  name: z.string(),
-  filename: z.string().nullable().optional(),
-  content_type: z.string().nullable().optional(),
-  text: z.string().nullable().optional(),
-  base64: z.string().nullable().optional(),
+export const proxyPartSchema = shape.strictObject({
+  name: shape.string(),
+  filename: shape.string().nullable().optional(),
+  content_type: shape.string().nullable().optional(),
+  text: shape.string().nullable().optional(),
+  base64: shape.string().nullable().optional(),
 });
-export type ProxyPart = z.infer<typeof proxyPartSchema>;
+export type ProxyPart = Infer<typeof proxyPartSchema>;
 
-export const proxyBodySchema = z.discriminatedUnion("kind", [
-  z.strictObject({ kind: z.literal("json"), text: z.string() }),
-  z.strictObject({ kind: z.literal("multipart"), parts: z.array(proxyPartSchema) }),
+export const proxyBodySchema = shape.union([
+  shape.strictObject({ kind: shape.literal("json"), text: shape.string() }),
+  shape.strictObject({ kind: shape.literal("multipart"), parts: shape.array(proxyPartSchema) }),
 ]);
-export type ProxyBody = z.infer<typeof proxyBodySchema>;
+export type ProxyBody = Infer<typeof proxyBodySchema>;
 
-const headerListSchema = z.array(z.tuple([z.string(), z.string()]));
+const headerListSchema = shape.array(shape.tuple([shape.string(), shape.string()]));
 
-export const proxyRequestSchema = z.strictObject({
-  method: z.enum(["GET", "POST", "PUT", "PATCH", "DELETE"]),
-  url: z.string(),
+export const proxyRequestSchema = shape.strictObject({
+  method: shape.enum(["GET", "POST", "PUT", "PATCH", "DELETE"]),
+  url: shape.string(),
   headers: headerListSchema,
   body: proxyBodySchema.nullable().optional(),
 });
-export type ProxyRequest = z.infer<typeof proxyRequestSchema>;
+export type ProxyRequest = Infer<typeof proxyRequestSchema>;
 
-export const proxyResponseSchema = z.strictObject({
-  status: z.int().min(100).max(599),
+export const proxyResponseSchema = shape.strictObject({
+  status: shape.int().min(100).max(599),
   headers: headerListSchema,
-  body: z.string(),
+  body: shape.string(),
 });
-export type ProxyResponse = z.infer<typeof proxyResponseSchema>;
+export type ProxyResponse = Infer<typeof proxyResponseSchema>;
 
 export const ipcErrorKinds = [
   "refused",
@@ -92,162 +92,162 @@ export const ipcErrorKinds = [
   "unavailable",
 ] as const;
 
-export const ipcErrorSchema = z.strictObject({
-  kind: z.enum(ipcErrorKinds),
-  message: z.string(),
-  status: z.int().nullable().optional(),
-  code: z.string().nullable().optional(),
+export const ipcErrorSchema = shape.strictObject({
+  kind: shape.enum(ipcErrorKinds),
+  message: shape.string(),
+  status: shape.int().nullable().optional(),
+  code: shape.string().nullable().optional(),
 });
-export type IpcError = z.infer<typeof ipcErrorSchema>;
+export type IpcError = Infer<typeof ipcErrorSchema>;
 
-export const trackerStatusSchema = z.object({
-  state: z.enum(["tracking", "paused", "disabled"]),
-  paused_until_ms: z.number().nullable().optional(),
+export const trackerStatusSchema = shape.object({
+  state: shape.enum(["tracking", "paused", "disabled"]),
+  paused_until_ms: shape.number().nullable().optional(),
 });
-export type TrackerStatus = z.infer<typeof trackerStatusSchema>;
+export type TrackerStatus = Infer<typeof trackerStatusSchema>;
 
-export const trackerStatusAnswerSchema = z.object({ tracker: trackerStatusSchema, upload: z.unknown() });
+export const trackerStatusAnswerSchema = shape.object({ tracker: trackerStatusSchema, upload: shape.unknown() });
 
-export const privacyListsSchema = z.object({ excluded: z.array(z.string()), private: z.array(z.string()) });
-export type PrivacyLists = z.infer<typeof privacyListsSchema>;
+export const privacyListsSchema = shape.object({ excluded: shape.array(shape.string()), private: shape.array(shape.string()) });
+export type PrivacyLists = Infer<typeof privacyListsSchema>;
 
-export const voicePermissionSchema = z.enum(["granted", "prompt", "denied", "unavailable"]);
-export type VoicePermission = z.infer<typeof voicePermissionSchema>;
+export const voicePermissionSchema = shape.enum(["granted", "prompt", "denied", "unavailable"]);
+export type VoicePermission = Infer<typeof voicePermissionSchema>;
 
-export const voiceStartedSchema = z.object({ id: z.string(), recorded_at: z.string() });
+export const voiceStartedSchema = shape.object({ id: shape.string(), recorded_at: shape.string() });
 
-export const voiceClipSchema = z.object({
-  id: z.string(),
-  recorded_at: z.string(),
-  duration_ms: z.number(),
-  mime: z.literal("audio/wav"),
-  size: z.number(),
+export const voiceClipSchema = shape.object({
+  id: shape.string(),
+  recorded_at: shape.string(),
+  duration_ms: shape.number(),
+  mime: shape.literal("audio/wav"),
+  size: shape.number(),
 });
-export type VoiceClip = z.infer<typeof voiceClipSchema>;
+export type VoiceClip = Infer<typeof voiceClipSchema>;
 
-export const voiceStopAnswerSchema = z.object({ reason: z.string(), clip: voiceClipSchema.nullable().optional() });
+export const voiceStopAnswerSchema = shape.object({ reason: shape.string(), clip: voiceClipSchema.nullable().optional() });
 
-export const voiceStoppedSchema = z.object({
-  reason: z.enum(["silence", "max_duration", "no_speech", "microphone_failed"]),
+export const voiceStoppedSchema = shape.object({
+  reason: shape.enum(["silence", "max_duration", "no_speech", "microphone_failed"]),
   clip: voiceClipSchema.nullable().optional(),
 });
 
-export const shortcutSchema = z.object({ accelerator: z.string(), registered: z.boolean() });
-export type Shortcut = z.infer<typeof shortcutSchema>;
+export const shortcutSchema = shape.object({ accelerator: shape.string(), registered: shape.boolean() });
+export type Shortcut = Infer<typeof shortcutSchema>;
 
-export const captureSchema = z.discriminatedUnion("kind", [
-  z.object({
-    kind: z.literal("window"),
-    at_ms: z.number(),
-    app: z.string(),
-    site: z.string().nullable().optional(),
-    title: z.string(),
+export const captureSchema = shape.union([
+  shape.object({
+    kind: shape.literal("window"),
+    at_ms: shape.number(),
+    app: shape.string(),
+    site: shape.string().nullable().optional(),
+    title: shape.string(),
   }),
-  z.object({ kind: z.literal("private"), at_ms: z.number() }),
-  z.object({ kind: z.literal("nothing"), at_ms: z.number() }),
+  shape.object({ kind: shape.literal("private"), at_ms: shape.number() }),
+  shape.object({ kind: shape.literal("nothing"), at_ms: shape.number() }),
 ]);
-export type Capture = z.infer<typeof captureSchema>;
+export type Capture = Infer<typeof captureSchema>;
 
-export const noteLinkSchema = z.object({ capture_id: z.string(), item_id: z.string().nullable().optional() });
-export type NoteLink = z.infer<typeof noteLinkSchema>;
+export const noteLinkSchema = shape.object({ capture_id: shape.string(), item_id: shape.string().nullable().optional() });
+export type NoteLink = Infer<typeof noteLinkSchema>;
 
-export const wifiAccessSchema = z.strictObject({
-  name: z.string().nullable().optional(),
-  access: z.enum(["granted", "prompt", "denied", "unavailable"]),
-  os: z.enum(["windows", "mac", "other"]),
+export const wifiAccessSchema = shape.strictObject({
+  name: shape.string().nullable().optional(),
+  access: shape.enum(["granted", "prompt", "denied", "unavailable"]),
+  os: shape.enum(["windows", "mac", "other"]),
 });
-export type WifiAccess = z.infer<typeof wifiAccessSchema>;
+export type WifiAccess = Infer<typeof wifiAccessSchema>;
 
-export const wifiPlaceSchema = z.strictObject({ id: z.string(), wifi_names: z.array(z.string()) });
-export type WifiPlace = z.infer<typeof wifiPlaceSchema>;
+export const wifiPlaceSchema = shape.strictObject({ id: shape.string(), wifi_names: shape.array(shape.string()) });
+export type WifiPlace = Infer<typeof wifiPlaceSchema>;
 
-export const countdownAnswerSchema = z.strictObject({
-  key: z.string(),
-  answer: z.enum(["done", "more", "keep"]).nullable(),
-  late: z.boolean(),
-  shown_at: z.int(),
-  at: z.int(),
+export const countdownAnswerSchema = shape.strictObject({
+  key: shape.string(),
+  answer: shape.enum(["done", "more", "keep"]).nullable(),
+  late: shape.boolean(),
+  shown_at: shape.int(),
+  at: shape.int(),
 });
 
-export const countdownShownSchema = z.strictObject({ key: z.string(), at: z.int(), late: z.boolean() });
-export type CountdownShown = z.infer<typeof countdownShownSchema>;
+export const countdownShownSchema = shape.strictObject({ key: shape.string(), at: shape.int(), late: shape.boolean() });
+export type CountdownShown = Infer<typeof countdownShownSchema>;
 
 /** `voice_take` answers raw bytes. */
-export const bytesSchema = z.instanceof(ArrayBuffer);
+export const bytesSchema = shape.instanceof(ArrayBuffer);
 
 /** Answers the page ignores ("null" on success). */
-export const nullSchema = z.null();
+export const nullSchema = shape.null();
 
 // ---- the meeting companion ----
 
-export const meetingAppSchema = z.enum(["teams", "zoom", "live_captions"]);
-export type MeetingApp = z.infer<typeof meetingAppSchema>;
+export const meetingAppSchema = shape.enum(["teams", "zoom", "live_captions"]);
+export type MeetingApp = Infer<typeof meetingAppSchema>;
 
-export const meetingWatchSchema = z.strictObject({
-  on: z.boolean(),
-  teams: z.boolean(),
-  zoom: z.boolean(),
-  live_captions: z.boolean(),
-  offered: z.boolean(),
+export const meetingWatchSchema = shape.strictObject({
+  on: shape.boolean(),
+  teams: shape.boolean(),
+  zoom: shape.boolean(),
+  live_captions: shape.boolean(),
+  offered: shape.boolean(),
 });
-export type MeetingWatch = z.infer<typeof meetingWatchSchema>;
+export type MeetingWatch = Infer<typeof meetingWatchSchema>;
 
-export const meetingStatusSchema = z.strictObject({
-  call: z.int().min(0),
-  in_call: z.boolean(),
+export const meetingStatusSchema = shape.strictObject({
+  call: shape.int().min(0),
+  in_call: shape.boolean(),
   app: meetingAppSchema.nullable(),
-  title: z.string().nullable(),
-  captions: z.boolean(),
-  origin: z.enum(["app", "live_captions"]).nullable(),
-  gone: z.enum(["by_you", "by_app"]).nullable(),
-  ignored: z.boolean(),
-  offer: z.boolean(),
-  live_captions_open: z.boolean(),
+  title: shape.string().nullable(),
+  captions: shape.boolean(),
+  origin: shape.enum(["app", "live_captions"]).nullable(),
+  gone: shape.enum(["by_you", "by_app"]).nullable(),
+  ignored: shape.boolean(),
+  offer: shape.boolean(),
+  live_captions_open: shape.boolean(),
 });
-export type MeetingStatus = z.infer<typeof meetingStatusSchema>;
+export type MeetingStatus = Infer<typeof meetingStatusSchema>;
 
-export const meetingSnapshotSchema = z.strictObject({
-  call: z.int().min(0),
-  at: z.int(),
-  origin: z.enum(["app", "live_captions"]),
-  entries: z.array(z.strictObject({ speaker: z.string().nullable(), text: z.string(), slot: z.string() })),
+export const meetingSnapshotSchema = shape.strictObject({
+  call: shape.int().min(0),
+  at: shape.int(),
+  origin: shape.enum(["app", "live_captions"]),
+  entries: shape.array(shape.strictObject({ speaker: shape.string().nullable(), text: shape.string(), slot: shape.string() })),
 });
-export type MeetingSnapshot = z.infer<typeof meetingSnapshotSchema>;
+export type MeetingSnapshot = Infer<typeof meetingSnapshotSchema>;
 
-export const meetingUploadStatusSchema = z.strictObject({
-  waiting: z.int().min(0),
-  offline: z.boolean(),
-  gone: z.strictObject({ meeting_id: z.string(), why: z.enum(["capture_off", "deleted"]) }).nullable(),
+export const meetingUploadStatusSchema = shape.strictObject({
+  waiting: shape.int().min(0),
+  offline: shape.boolean(),
+  gone: shape.strictObject({ meeting_id: shape.string(), why: shape.enum(["capture_off", "deleted"]) }).nullable(),
 });
-export type MeetingUploadStatus = z.infer<typeof meetingUploadStatusSchema>;
+export type MeetingUploadStatus = Infer<typeof meetingUploadStatusSchema>;
 
-export const meetingStateAnswerSchema = z.strictObject({
+export const meetingStateAnswerSchema = shape.strictObject({
   watch: meetingWatchSchema,
   status: meetingStatusSchema.nullable(),
   upload: meetingUploadStatusSchema,
 });
-export type MeetingStateAnswer = z.infer<typeof meetingStateAnswerSchema>;
+export type MeetingStateAnswer = Infer<typeof meetingStateAnswerSchema>;
 
-export const switchOnResultSchema = z.strictObject({
-  pressed: z.array(z.enum(["toggle", "language_menu", "more"])),
-  live_captions_started: z.boolean(),
+export const switchOnResultSchema = shape.strictObject({
+  pressed: shape.array(shape.enum(["toggle", "language_menu", "more"])),
+  live_captions_started: shape.boolean(),
 });
-export type SwitchOnResult = z.infer<typeof switchOnResultSchema>;
+export type SwitchOnResult = Infer<typeof switchOnResultSchema>;
 
-export const meetingQueueAnswerSchema = z.strictObject({ waiting: z.int().min(0) });
+export const meetingQueueAnswerSchema = shape.strictObject({ waiting: shape.int().min(0) });
 
 /** What the page hands the meeting store; bodies are JSON texts of objects. */
-export const meetingOpSchema = z.discriminatedUnion("kind", [
-  z.strictObject({ kind: z.literal("meeting"), meeting_id: z.string(), body: z.string() }),
-  z.strictObject({
-    kind: z.literal("lines"),
-    meeting_id: z.string(),
-    lines: z.array(z.strictObject({ id: z.string(), body: z.string() })),
+export const meetingOpSchema = shape.union([
+  shape.strictObject({ kind: shape.literal("meeting"), meeting_id: shape.string(), body: shape.string() }),
+  shape.strictObject({
+    kind: shape.literal("lines"),
+    meeting_id: shape.string(),
+    lines: shape.array(shape.strictObject({ id: shape.string(), body: shape.string() })),
   }),
-  z.strictObject({ kind: z.literal("mark"), meeting_id: z.string(), mark_id: z.string(), body: z.string().nullable() }),
-  z.strictObject({ kind: z.literal("note"), meeting_id: z.string(), body: z.string() }),
+  shape.strictObject({ kind: shape.literal("mark"), meeting_id: shape.string(), mark_id: shape.string(), body: shape.string().nullable() }),
+  shape.strictObject({ kind: shape.literal("note"), meeting_id: shape.string(), body: shape.string() }),
 ]);
-export type MeetingOp = z.infer<typeof meetingOpSchema>;
+export type MeetingOp = Infer<typeof meetingOpSchema>;
 
-export const meetingWindowFitSchema = z.strictObject({ width: z.number(), height: z.number(), visible: z.boolean() });
-export type MeetingWindowFit = z.infer<typeof meetingWindowFitSchema>;
+export const meetingWindowFitSchema = shape.strictObject({ width: shape.number(), height: shape.number(), visible: shape.boolean() });
+export type MeetingWindowFit = Infer<typeof meetingWindowFitSchema>;
