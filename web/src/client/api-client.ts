@@ -8,7 +8,6 @@ import { CLIENT_LIMITS } from "./constants.ts";
 import { RequestValidationError, SignedOutError } from "./errors.ts";
 import { readAnswer, queryString, type ConflictRecords } from "./http.ts";
 import type { SignInAnswerRecord, SignInDevice } from "./schemas/account.ts";
-import { blockSchema, momentSchema, planItemSchema } from "./schemas/timeline.ts";
 import { globalTimers, type Clock, type Session, type SessionFactory, type Timers } from "./session.ts";
 import { createTransport, type ApiRequest, type FetchLike, type Transport } from "./transport.ts";
 
@@ -54,7 +53,10 @@ export function checkBaseUrl(baseUrl: string): string {
 }
 
 /** The records a version conflict or a deletion answer carries. */
-const conflictRecords: ConflictRecords = { block: blockSchema, planItem: planItemSchema, moment: momentSchema };
+const conflictRecords: ConflictRecords = async () => {
+  const { blockSchema, momentSchema, planItemSchema } = await import("./schemas/timeline.ts");
+  return { block: blockSchema, planItem: planItemSchema, moment: momentSchema };
+};
 
 const pkceChallenge = /^[A-Za-z0-9_-]{43}$/;
 const googleLoginTokenPattern = /^[A-Za-z0-9_-]{32,128}$/;

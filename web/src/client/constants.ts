@@ -8,6 +8,10 @@ const DAY = 24 * HOUR;
 
 export const TIME_MS = { SECOND, MINUTE, HOUR, DAY } as const;
 
+/** The providers of the work-tool integrations, and of the two outside sources connected as accounts. */
+export const INTEGRATION_PROVIDERS = ["microsoft", "clickup", "github", "linear", "atlassian", "notion", "spotify", "gmail"] as const;
+export type IntegrationProvider = (typeof INTEGRATION_PROVIDERS)[number];
+
 const HEARTBEAT_CHECKPOINT_MS = 60_000;
 const DESKTOP_UPLOAD_INTERVAL_MS = 60_000;
 

@@ -1,8 +1,6 @@
 // The changes cursor: decimal text of a signed 64-bit position. Compared as text, so that no position past 2^53
 // loses its last digits in a number conversion.
-import { z } from "zod";
-
-const maxCursor = "9223372036854775807";
+export const maxCursor = "9223372036854775807";
 
 function stripZeros(cursor: string): string {
   const stripped = cursor.replace(/^0+/, "");
@@ -20,8 +18,3 @@ export function compareCursors(a: string, b: string): number {
 export function isCursor(value: unknown): value is string {
   return typeof value === "string" && /^\d{1,19}$/.test(value) && compareCursors(value, maxCursor) <= 0;
 }
-
-export const cursorSchema = z
-  .string()
-  .regex(/^\d{1,19}$/, "beyond the bigint range")
-  .refine((value) => compareCursors(value, maxCursor) <= 0, "beyond the bigint range");

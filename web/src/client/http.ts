@@ -83,18 +83,15 @@ export function retryAfterMs(header: string | null, nowMs: number): number | nul
   return Number.isNaN(at) ? null : Math.max(0, at - nowMs);
 }
 
-export interface ConflictRecords {
-  block: z.ZodType;
-  planItem: z.ZodType;
-  moment: z.ZodType;
-}
+/** Loads the schemas of the records a conflict answer carries: only an answer that carries one needs them. */
+export type ConflictRecords = () => Promise<{ block: z.ZodType; planItem: z.ZodType; moment: z.ZodType }>;
 
 function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
 /** Turns an answer whose status the method does not accept into an ApiError. */
-export async function errorAnswer(response: Response, nowMs: number, records: ConflictRecords): Promise<ApiError> {
+export async function errorAnswer(response: Response, nowMs: number, loadRecords: ConflictRecords): Promise<ApiError> {
   const body = await readJson(response);
   const retry = retryAfterMs(response.headers.get("retry-after"), nowMs);
   const status = response.status;
@@ -106,11 +103,13 @@ export async function errorAnswer(response: Response, nowMs: number, records: Co
     const parsed = schema.safeParse(value);
     return parsed.success ? parsed.data : null;
   };
-  if (status === 409 && body.error === "version_conflict") {
+  const carries = (status === 409 && body.error === "version_conflict") || (status === 404 && body.error === "deleted");
+  const records = carries ? await loadRecords() : null;
+  if (records && status === 409) {
     if ("block" in body) error.block = take(records.block, body.block);
     if ("item" in body) error.planItem = take(records.planItem, body.item);
     if ("moment" in body) error.moment = take(records.moment, body.moment);
-  } else if (status === 404 && body.error === "deleted" && "block" in body && typeof body.by === "string") {
+  } else if (records && "block" in body && typeof body.by === "string") {
     error.block = take(records.block, body.block);
     error.deletedBy = body.by;
   }

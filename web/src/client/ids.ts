@@ -1,6 +1,17 @@
 // Time-ordered identifiers (UUID version 7) for the records the interface creates: 48 bits of milliseconds, then
 // 74 random bits. Ids made within one millisecond are not ordered among themselves.
 
+export const uuidPattern = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
+export const uuidV7Pattern = /^[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i;
+
+export function isUuid(value: unknown): value is string {
+  return typeof value === "string" && uuidPattern.test(value);
+}
+
+export function isUuidV7(value: unknown): value is string {
+  return typeof value === "string" && uuidV7Pattern.test(value);
+}
+
 export type RandomBytes = (count: number) => Uint8Array;
 
 const maxMs = 2 ** 48;

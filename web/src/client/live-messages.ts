@@ -1,8 +1,7 @@
 // The live messages of the service, told apart by type. A message that is not JSON, has another type or lacks a
 // field is ignored: it can only be a newer service talking, never a reason to stop listening.
 import { z } from "zod";
-import { cursorSchema } from "./cursor.ts";
-import { id, idV7, time } from "./schemas/common.ts";
+import { cursorSchema, id, idV7, time } from "./schemas/common.ts";
 import { logStatus } from "./schemas/logs.ts";
 import { nudgeSchema } from "./schemas/nudges.ts";
 

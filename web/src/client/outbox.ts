@@ -2,57 +2,16 @@
 // reach the service is kept with the operation id it was first tried with and sent again later, in order, with the
 // same id, so the service recognises a repeat. Failures that a retry can mend wait behind a growing back-off;
 // refusals leave the queue and are reported, so one bad edit never holds up the ones made after it.
-import { z } from "zod";
+import type { CheckedEdit, EditOperation } from "./outbox-checks.ts";
 import type { RecordedAudio } from "./forms.ts";
 import { CLIENT_LIMITS, EVENT_UPLOAD } from "./constants.ts";
 import { ApiError, isRetryableError, NetworkError, RequestValidationError, ResponseValidationError, SignedOutError } from "./errors.ts";
-import { checkRequest } from "./http.ts";
-import { switchesUpdateSchema } from "./schemas/account.ts";
-import { id, idV7 } from "./schemas/common.ts";
-import { typedLogSchema, voiceLogMetaSchema, type TypedLog, type VoiceLog, type VoiceLogMeta } from "./schemas/logs.ts";
-import { meetingLinesSchema, meetingMarkSchema, meetingPutSchema } from "./schemas/meetings.ts";
-import {
-  blockCreateSchema,
-  blockMergeSchema,
-  blockPatchSchema,
-  blockSplitSchema,
-  capturePutSchema,
-  momentCreateSchema,
-  momentUpdateSchema,
-  planItemUpdateSchema,
-  planSaveSchema,
-  versionedDeleteQuerySchema,
-} from "./schemas/timeline.ts";
+import type { TypedLog, VoiceLog, VoiceLogMeta } from "./schemas/logs.ts";
 import { globalTimers, type Timers } from "./session.ts";
 
-const edit = <const Op extends string, S extends z.ZodRawShape>(op: Op, shape: S) => z.strictObject({ op: z.literal(op), ...shape });
+export type { EditOperation } from "./outbox-checks.ts";
 
-/** An edit kept for sending again: the operation and what it needs, told apart by `op`. */
-export const editOperationSchema = z.discriminatedUnion("op", [
-  edit("block.create", { body: blockCreateSchema }),
-  edit("block.patch", { id, body: blockPatchSchema }),
-  edit("block.delete", { id, query: versionedDeleteQuerySchema }),
-  edit("block.split", { id, body: blockSplitSchema }),
-  edit("block.merge", { id, body: blockMergeSchema }),
-  edit("block.undo", { id }),
-  edit("plan.save", { body: planSaveSchema }),
-  edit("plan.patch", { id, body: planItemUpdateSchema }),
-  edit("plan.delete", { id }),
-  edit("moment.create", { body: momentCreateSchema }),
-  edit("moment.patch", { id, body: momentUpdateSchema }),
-  edit("moment.delete", { id, query: versionedDeleteQuerySchema }),
-  edit("moment.restore", { id }),
-  edit("switches", { body: switchesUpdateSchema }),
-  edit("capture.put", { id: idV7, body: capturePutSchema }),
-  edit("capture.delete", { id: idV7 }),
-  edit("capture.restore", { id: idV7 }),
-  edit("meeting.put", { id: idV7, body: meetingPutSchema }),
-  edit("meeting.lines", { id: idV7, body: meetingLinesSchema }),
-  edit("meeting.mark", { id: idV7, mark: id, body: meetingMarkSchema }),
-  edit("meeting.unmark", { id: idV7, mark: id }),
-]);
-export type EditOperation = z.input<typeof editOperationSchema>;
-type CheckedEdit = z.output<typeof editOperationSchema>;
+const loadChecks = () => import("./outbox-checks.ts");
 
 export type OutboxEntry =
   | { kind: "edit"; id: string; edit: CheckedEdit; madeAt: number }
@@ -449,23 +408,23 @@ export function createOutbox(options: OutboxOptions): Outbox {
 
   return {
     async addEdit(opId, op, madeAt) {
-      const checkedId = checkRequest(id, opId);
-      await put({ kind: "edit", id: checkedId, edit: checkRequest(editOperationSchema, op), madeAt });
+      const { checkEdit, checkOpId } = await loadChecks();
+      await put({ kind: "edit", id: checkOpId(opId), edit: checkEdit(op), madeAt });
     },
     async addVoice(meta, audio) {
-      const checked = checkRequest(voiceLogMetaSchema, meta);
+      const checked = (await loadChecks()).checkVoiceMeta(meta);
       await put({ kind: "voice", id: checked.id, meta: checked, audio });
     },
     async addPhoto(meta, photo) {
-      const checked = checkRequest(z.looseObject({ id }), meta);
+      const checked = (await loadChecks()).checkWithId(meta);
       await put({ kind: "photo", id: checked.id, meta: checked, photo });
     },
     async addTypedLog(log) {
-      const checked = checkRequest(typedLogSchema, log);
+      const checked = (await loadChecks()).checkTypedLog(log);
       await put({ kind: "typed", id: checked.id, log: checked });
     },
     async addEvent(event) {
-      const checked = checkRequest(z.looseObject({ id }), event);
+      const checked = (await loadChecks()).checkWithId(event);
       await put({ kind: "event", id: checked.id, event: checked });
     },
     flush,

@@ -1,7 +1,7 @@
 // Small pieces of logic over the service's records that more than one screen needs: phone numbers, why a block
 // got its life area, what an export leaves out, the addresses an AI assistant connects to, and the weather's text.
 import type { ExportSwitches } from "./schemas/account.ts";
-import { isUuid } from "./schemas/common.ts";
+import { isUuid } from "./ids.ts";
 import type { Weather } from "./schemas/sources.ts";
 import type { Block, BlockArea } from "./schemas/timeline.ts";
 

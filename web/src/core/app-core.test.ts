@@ -65,7 +65,7 @@ describe("live messages", () => {
     await loadDay(core, "2026-03-02", "UTC");
     await vi.waitFor(() => expect(host.listenerCount("live://message")).toBe(1));
     host.emit("live://message", { type: "account_changed", what });
-    expect(invalidated(everyAccountKey)).toEqual(expected);
+    await vi.waitFor(() => expect(invalidated(everyAccountKey)).toEqual(expected));
   });
 
   it("a timeline change pulls from the stored cursor, and listeners hear every message over a copy of their set", async () => {

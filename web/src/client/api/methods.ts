@@ -3,7 +3,7 @@
 import type { z } from "zod";
 import { audioForm, type RecordedAudio } from "../forms.ts";
 import { checkRequest, queryString } from "../http.ts";
-import { logFlagHeaders, withoutFlagHeaders } from "../schemas/logs.ts";
+import { logFlagHeaders, withoutFlagHeaders } from "../log-flags.ts";
 import type { Answers, MethodSpec, MethodTable, NudgeOptions, OpOptions } from "./define.ts";
 import { fillPath } from "./params.ts";
 

@@ -1,8 +1,8 @@
 // Placeholder values: each is checked before it is written into a path, so an id can never change which resource a
 // request reaches. A refusal names the placeholder and nothing is sent.
 import { RequestValidationError } from "../errors.ts";
-import { isUuid, isUuidV7 } from "../schemas/common.ts";
-import { INTEGRATION_PROVIDERS } from "../schemas/connections.ts";
+import { INTEGRATION_PROVIDERS } from "../constants.ts";
+import { isUuid, isUuidV7 } from "../ids.ts";
 import type { ParamRule } from "./define.ts";
 
 const dayPattern = /^\d{4}-\d{2}-\d{2}$/;

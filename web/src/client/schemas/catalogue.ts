@@ -3,22 +3,14 @@
 import { z } from "zod";
 import { CATALOG_LIMITS } from "../constants.ts";
 import { blockType, layerRelation } from "./timeline.ts";
+import { DEFAULT_LIFE_AREAS } from "../life-areas.ts";
 import { byMarker, changeSet, id, idV7, ids, lenientList, openRecord, time, trimmed, version } from "./common.ts";
 
 const name = trimmed(1, CATALOG_LIMITS.NAME_MAX_CHARS);
 const aliases = z.array(trimmed(1, CATALOG_LIMITS.ALIAS_MAX_CHARS)).max(CATALOG_LIMITS.ALIASES_MAX);
 const colour = z.string().regex(/^#[0-9a-fA-F]{6}$/, "a colour is #RRGGBB");
 
-/** The life areas every account starts with, in their sort order; the first three can't be archived. */
-export const DEFAULT_LIFE_AREAS = [
-  { key: "work", name: "Work", color: "#3B82F6" },
-  { key: "health", name: "Health", color: "#22C55E" },
-  { key: "relationships", name: "Relationships", color: "#F59E0B" },
-  { key: "finance", name: "Finance", color: "#8A6A1E" },
-  { key: "knowledge", name: "Knowledge", color: "#2F716B" },
-  { key: "private", name: "Private", color: "#7A5193" },
-  { key: "misc", name: "Miscellaneous", color: "#5C6573" },
-] as const;
+export { DEFAULT_LIFE_AREAS };
 
 // ---- life areas ----
 

@@ -1,23 +1,21 @@
 // The building blocks every record schema shares. Request bodies are strict (an unnamed field is refused) and fill
 // absent optional fields from their defaults; answers drop the fields they do not name; queries drop them too.
 import { z } from "zod";
+import { compareCursors, maxCursor } from "../cursor.ts";
+import { isUuid, isUuidV7, uuidPattern, uuidV7Pattern } from "../ids.ts";
 
-const uuidPattern = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
-const uuidV7Pattern = /^[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i;
-
-export function isUuid(value: unknown): value is string {
-  return typeof value === "string" && uuidPattern.test(value);
-}
-
-export function isUuidV7(value: unknown): value is string {
-  return typeof value === "string" && uuidV7Pattern.test(value);
-}
+export { isUuid, isUuidV7 };
 
 /** A UUID of any version. */
 export const id = z.string().regex(uuidPattern, "not a UUID");
 /** Ids the device makes for the records it creates: time-ordered. */
 export const idV7 = z.string().regex(uuidV7Pattern, "not a UUIDv7");
 export const ids = (max: number) => z.array(id).max(max);
+/** A changes cursor within the signed 64-bit range. */
+export const cursorSchema = z
+  .string()
+  .regex(/^\d{1,19}$/, "beyond the bigint range")
+  .refine((value) => compareCursors(value, maxCursor) <= 0, "beyond the bigint range");
 
 /** An instant with "Z" or a numeric offset; a time without an offset is refused. */
 export const time = z.iso.datetime({ offset: true });

@@ -1,11 +1,10 @@
 // The connections of other apps: the integration providers the service can connect, their accounts and the
 // suggestions of what to connect. The calendar and data connections are account records.
 import { z } from "zod";
+import { INTEGRATION_PROVIDERS, type IntegrationProvider } from "../constants.ts";
 import { id, time } from "./common.ts";
 
-/** The providers of the work-tool integrations, and of the two outside sources connected as accounts. */
-export const INTEGRATION_PROVIDERS = ["microsoft", "clickup", "github", "linear", "atlassian", "notion", "spotify", "gmail"] as const;
-export type IntegrationProvider = (typeof INTEGRATION_PROVIDERS)[number];
+export { INTEGRATION_PROVIDERS, type IntegrationProvider };
 
 export const integrationAccountsSchema = z.object({
   accounts: z.array(

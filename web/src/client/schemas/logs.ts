@@ -5,6 +5,8 @@ import { timeZoneSchema } from "../zones.ts";
 import { blockSchema, currencies, logPartsSchema, momentSchema, type Block } from "./timeline.ts";
 import { changeSet, day, id, idV7, openRecord, queryNumber, time, timeMs, trimmed, wholeMinuteTime } from "./common.ts";
 
+export { logFlagHeaders, withoutFlagHeaders } from "../log-flags.ts";
+
 export const logStatuses = [
   "queued",
   "transcribing",
@@ -136,23 +138,6 @@ export const typedLogSchema = z.strictObject({
   shared: z.literal(true).optional(),
 });
 export type TypedLog = z.input<typeof typedLogSchema>;
-
-/** The flags of a log that leave its body and travel as headers. */
-export function logFlagHeaders(log: { notify_outcome?: true; shared?: true; capture?: { capture_id: string; item_id: string | null } }) {
-  const headers: Record<string, string> = {};
-  if (log.notify_outcome) headers["x-quv-notify-outcome"] = "1";
-  if (log.shared) headers["x-quv-log-shared"] = "1";
-  if (log.capture) {
-    headers["x-quv-log-capture"] = log.capture.item_id === null ? log.capture.capture_id : `${log.capture.capture_id}/${log.capture.item_id}`;
-  }
-  return headers;
-}
-
-/** A log's body without the flags that travel as headers. */
-export function withoutFlagHeaders<T extends object>(log: T): Omit<T, "notify_outcome" | "shared" | "capture"> {
-  const { notify_outcome: _notify, shared: _shared, capture: _capture, ...body } = log as T & Record<string, unknown>;
-  return body;
-}
 
 export const logAnswerSchema = z.strictObject({ choice: z.union([z.literal("primary"), z.literal(0), z.literal(1), z.literal(2), z.literal("dismiss")]) });
 export const logTextSchema = z.strictObject({ text: trimmed(1, 1_000) });

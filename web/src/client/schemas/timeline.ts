@@ -1,10 +1,10 @@
 // The records of the day timeline: blocks with their activity layers, plan items, moments, captures and meeting
 // entries; the timeline and changes answers that carry them; and the edit requests for each.
 import { z } from "zod";
-import { cursorSchema } from "../cursor.ts";
 import {
   byMarker,
   changeSeq,
+  cursorSchema,
   changeSet,
   day,
   id,

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeHost, exampleAnswer } from "../../testing/fake-host.ts";
+import { until } from "../../testing/until.ts";
 import type { AppInfo } from "../contract/schemas.ts";
 import { createDesktopAdapter } from "./adapter.ts";
 import { createKeyValueStore } from "./kv.ts";
@@ -85,10 +86,31 @@ describe("the live feed", () => {
     host.emit("live://message", { type: "party" });
     host.emit("live://state", { state: "live", resync: false });
     host.emit("live://state", { state: "live", resync: true });
-    expect(received).toEqual([hello, { type: "account_changed", what: "settings" }, hello]);
+    host.emit("live://message", { type: "people_changed" });
+    // The messages wait for their check to load; the resync's hello keeps its place among them.
+    await until(() => expect(received).toEqual([hello, { type: "account_changed", what: "settings" }, hello, { type: "people_changed" }]));
     stop();
     host.emit("live://state", { state: "live", resync: true });
-    expect(received).toHaveLength(3);
+    host.emit("live://message", { type: "people_changed" });
+    await flush();
+    expect(received).toHaveLength(4);
+  });
+
+  it("drops the messages that came while their check could not load, and says hello before the next one it checks", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const { liveMessageSchema } = await import("../../client/live-messages.ts");
+    const load = vi.fn(async () => liveMessageSchema);
+    load.mockRejectedValueOnce(new TypeError("Failed to fetch dynamically imported module"));
+    const received: unknown[] = [];
+    createLiveFeed(() => 0, load).subscribe((message) => received.push(message));
+    const hello = { type: "hello", server_time: "1970-01-01T00:00:00.000Z" };
+    await flush();
+    host.emit("live://message", { type: "people_changed" });
+    await until(() => expect(warn).toHaveBeenCalledTimes(1));
+    expect(received).toEqual([hello]);
+    host.emit("live://message", { type: "account_changed", what: "catalog" });
+    await until(() => expect(received).toEqual([hello, hello, { type: "account_changed", what: "catalog" }]));
+    expect(load).toHaveBeenCalledTimes(2);
   });
 
   it("reports each change of the connection state once", async () => {

@@ -1,8 +1,10 @@
 // The live feed on the desktop: the native side holds the connection and forwards its messages and state as events.
-import { liveMessageSchema, type LiveMessage } from "../../client/live-messages.ts";
+import type { LiveMessage } from "../../client/live-messages.ts";
+import type { Check } from "../contract/shape.ts";
 import { listenTyped } from "../contract/call.ts";
 import { events } from "../contract/names.ts";
 import { liveStateSchema, type LiveState } from "../contract/schemas.ts";
+import { shape } from "../contract/shape.ts";
 
 export interface LiveFeed {
   kind: "external";
@@ -18,7 +20,12 @@ function hello(now: () => number): LiveMessage {
   return { type: "hello", server_time: new Date(now()).toISOString() };
 }
 
-export function createLiveFeed(now: () => number = Date.now): LiveFeed {
+/** The check of the service's messages, with the service's schemas: loaded with the first message, not at start. */
+export type LoadMessageCheck = () => Promise<Check<LiveMessage>>;
+
+const loadMessageCheck: LoadMessageCheck = async () => (await import("../../client/live-messages.ts")).liveMessageSchema;
+
+export function createLiveFeed(now: () => number = Date.now, loadCheck: LoadMessageCheck = loadMessageCheck): LiveFeed {
   return {
     kind: "external",
     subscribe(handler) {
@@ -26,12 +33,36 @@ export function createLiveFeed(now: () => number = Date.now): LiveFeed {
       const deliver = (message: LiveMessage) => {
         if (!stopped) handler(message);
       };
-      const stopMessages = listenTyped(events.host.liveMessage, liveMessageSchema, deliver);
+      // Every message waits for the check and for the messages before it, so they reach the client in order.
+      let check: Promise<Check<LiveMessage>> | null = null;
+      let missed = false;
+      let queue = Promise.resolve();
+      const inOrder = (task: () => Promise<void> | void) => {
+        queue = queue.then(task);
+      };
+      const stopMessages = listenTyped(events.host.liveMessage, shape.unknown(), (payload) =>
+        inOrder(async () => {
+          try {
+            check ??= loadCheck();
+            const parsed = (await check).safeParse(payload);
+            // Messages were dropped while the check could not load: a made-up hello makes the client catch up.
+            if (missed) {
+              missed = false;
+              deliver(hello(now));
+            }
+            if (parsed.success) deliver(parsed.data as LiveMessage);
+          } catch (error) {
+            check = null;
+            missed = true;
+            console.warn("A live message was dropped: its check could not load.", error);
+          }
+        }),
+      );
       // Messages may have been missed while the connection was down: a made-up hello makes the client catch up.
       const stopStates = listenTyped(events.host.liveState, liveStateSchema, (state) => {
-        if (state.resync) deliver(hello(now));
+        if (state.resync) inOrder(() => deliver(hello(now)));
       });
-      queueMicrotask(() => deliver(hello(now)));
+      inOrder(() => deliver(hello(now)));
       return () => {
         stopped = true;
         stopMessages();

@@ -1,7 +1,7 @@
 // The areas model: what the areas and insights screens compute from the day's blocks and moments for each life area
 // (time, guessed time, logs, people, money, mood, top project), and the words they show for it.
 import type { LifeArea, Project } from "../../client/schemas/catalogue.ts";
-import { DEFAULT_LIFE_AREAS } from "../../client/schemas/catalogue.ts";
+import { DEFAULT_LIFE_AREAS } from "../../client/life-areas.ts";
 import type { Block, Moment } from "../../client/schemas/timeline.ts";
 import { hoursDuration } from "../../lib/time.ts";
 

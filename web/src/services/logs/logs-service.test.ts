@@ -246,7 +246,7 @@ describe("following a log", () => {
     const other = v7(777);
     core.queryClient.setQueryData(queryKeys.log(other), voiceLog({ id: other, status: "parsing" }));
     host.emit("live://message", { type: "voice_parsed", voice_log_id: other, status: "needs_answer" });
-    expect(core.queryClient.getQueryState(queryKeys.log(other))?.isInvalidated).toBe(true);
+    await vi.waitFor(() => expect(core.queryClient.getQueryState(queryKeys.log(other))?.isInvalidated).toBe(true));
 
     host.emit("live://message", { type: "voice_parsed", voice_log_id: id, status: "applied" });
     await vi.waitFor(() => expect(shown().map((toast) => toast.text)).toEqual(["Now: Call with Ilse"]));

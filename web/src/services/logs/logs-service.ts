@@ -4,7 +4,7 @@ import { ApiError, isRetryableError, NetworkError } from "../../client/errors.ts
 import { uuidv7 } from "../../client/ids.ts";
 import { weatherView } from "../../client/data-sources.ts";
 import type { Me, Switches } from "../../client/schemas/account.ts";
-import { voiceLogAnswerSchema, type TypedLog, type VoiceLog, type VoiceLogMeta } from "../../client/schemas/logs.ts";
+import type { TypedLog, VoiceLog, VoiceLogMeta } from "../../client/schemas/logs.ts";
 import { VOICE_LIMITS } from "../../client/constants.ts";
 import { countsToAsk } from "../../core/ask-once.ts";
 import type { AppCore } from "../../core/app-core.ts";
@@ -614,6 +614,7 @@ export function createLogsService(core: AppCore): LogsService {
       follow(id);
       try {
         const answer = to === "journal" ? await api.moveToJournal(id) : await api.moveToLog(id);
+        const { voiceLogAnswerSchema } = await import("../../client/schemas/logs.ts");
         const parsed = voiceLogAnswerSchema.safeParse(answer);
         const log = parsed.success ? parsed.data.voice_log : (await api.voiceLog(id)).voice_log;
         follow(log.id);
