@@ -21,6 +21,9 @@ import {
   wholeFrom0,
   wholeMinuteTime,
 } from "./common.ts";
+import { COUNT_ITEMS, countKinds, type CountItem } from "../counts.ts";
+
+export { COUNT_ITEMS, countKinds, type CountItem };
 
 export const blockTypes = ["focus", "meeting", "break", "phone", "personal", "untracked", "away", "sleep"] as const;
 export const blockType = z.enum(blockTypes);
@@ -457,7 +460,6 @@ export const planDraftSchema = z.object({
 
 // ---- moment requests ----
 
-export const countKinds = ["caffeine", "smoke", "chew", "alcohol", "water"] as const;
 export const measures = ["weight", "height", "calories", "spend", "savings", "payment", "steps", "burned"] as const;
 export const currencies = ["inr", "usd", "eur", "gbp", "aed", "sgd", "aud", "cad", "jpy"] as const;
 const moneyMeasures = new Set(["spend", "savings", "payment"]);
@@ -468,20 +470,6 @@ const measureUnits: Record<string, readonly string[]> = {
   burned: ["kcal"],
   steps: ["steps"],
 };
-
-/** A known drink or tobacco item: the count kinds it carries, its sizes (units) and the most one moment may hold. */
-export interface CountItem {
-  kinds: readonly (typeof countKinds)[number][];
-  sizes: readonly string[];
-  max: number;
-}
-
-/**
- * The catalogue of known drink and tobacco items. The screens that own the counts fill it; until then only the
- * count kinds and the user's own items ("own:" and a lower-case UUID) name an item, and a lower-case item key of a
- * newer catalogue is carried through unchecked.
- */
-export const COUNT_ITEMS: Readonly<Record<string, CountItem>> = {};
 
 const ownItem = /^own:[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/;
 const itemKey = /^[a-z][a-z0-9_]{0,39}$/;

@@ -2,7 +2,8 @@
 // counted on the most of the last seven days (at least four of them), with the usual amount as the likely answer.
 import { useQuery } from "@tanstack/react-query";
 import type { Switches } from "../../client/schemas/account.ts";
-import { COUNT_ITEMS, countKinds, type Moment } from "../../client/schemas/timeline.ts";
+import { COUNT_ITEMS, countKinds } from "../../client/counts.ts";
+import type { Moment } from "../../client/schemas/timeline.ts";
 import { useAppCore, useSession } from "../../core/context.tsx";
 import { addDays, dayOf, dayRange, hourOf } from "../../lib/time.ts";
 import { COUNT_NAMES, countKindsOf, type CountKind } from "./marks.ts";

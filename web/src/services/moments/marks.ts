@@ -1,7 +1,8 @@
 // Moments as the day shows them: their labels, the amount of a count, the marks in the timeline's margin and where
 // those marks sit so that none covers another.
 import type { Switches } from "../../client/schemas/account.ts";
-import { COUNT_ITEMS, countKinds, type Moment } from "../../client/schemas/timeline.ts";
+import { COUNT_ITEMS, countKinds } from "../../client/counts.ts";
+import type { Moment } from "../../client/schemas/timeline.ts";
 import type { GlyphName } from "../../lib/icons.ts";
 import { clockTime } from "../../lib/time.ts";
 

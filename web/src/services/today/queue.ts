@@ -1,7 +1,8 @@
 // The questions Today asks, one at a time: which cards exist for the day, in what order they queue, which of them a
 // check-in holds back, and how the head of a check-in or the closing counts them. Pure: the hook in queue-hook.ts
 // feeds it the day, the waiting logs and the clock.
-import { LOG_TYPES, type LogType, type VoiceLog } from "../../client/schemas/logs.ts";
+import { LOG_TYPES, type LogType } from "../../client/log-types.ts";
+import type { VoiceLog } from "../../client/schemas/logs.ts";
 import type { Block, Layer } from "../../client/schemas/timeline.ts";
 import { clockTime, dayOf, localToInstant, longDuration, parseDay, shortDayLabel, timeRange } from "../../lib/time.ts";
 import { deviceLanes, type DeviceLane } from "../../lib/vocabulary.ts";
