@@ -1,6 +1,7 @@
 // The bundle report printed at the end of `vite build`: the script each window kind loads before it shows anything
 // (the entry, its root and its first screen, with every chunk they import), in bytes and compressed, beside the
-// whole build's script. It fails nothing; it shows what a change to the split costs each window. With
+// whole build's script. What the window's first requests load on demand (an API area's schemas, and zod with them)
+// comes on top of it; browser/script-cost.bench.ts measures both together in Chromium. It fails nothing; it shows what a change to the split costs each window. With
 // QUV_BUNDLE_MODULES=N in the environment it also lists, per window kind, the N modules that weigh most in what it
 // loads, to find what a start path pulls in.
 import { gzipSync } from "node:zlib";
@@ -76,7 +77,7 @@ const kb = (bytes: number) => `${(bytes / 1024).toFixed(1)} KB`;
 
 export function reportTable(rows: readonly WindowBytes[], wholeBytes: number): string {
   const lines = [
-    "script each window loads before it shows anything:",
+    "script each window imports before it shows anything (what its first requests load comes on top):",
     `${"window".padEnd(14)}${"bytes".padStart(12)}${"gzip".padStart(12)}${"chunks".padStart(8)}${"of all".padStart(9)}`,
     ...rows.map(
       (row) =>
