@@ -1,5 +1,7 @@
 // @vitest-environment jsdom
+import { QueryObserver } from "@tanstack/react-query";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { SignedOutError } from "../client/errors.ts";
 import { queryKeys } from "../lib/query-keys.ts";
 import { createCoreStack, type CoreStack } from "../testing/core-stack.ts";
 import { block, at } from "../testing/fixtures/records.ts";
@@ -165,6 +167,32 @@ describe("sign-out", () => {
   it("an edit that the outbox can't take is refused, not kept", async () => {
     stack = createCoreStack();
     expect(await stack.core.edits.keep("not-an-id", { op: "block.undo", id: "0190f3a4-5b6c-7001-8000-000000000001" })).toBe(false);
+  });
+});
+
+describe("sign-in", () => {
+  it("asks afresh what failed only because no one was signed in, and leaves a service's failure to its back-off", async () => {
+    stack = createCoreStack();
+    const { core, host, service } = stack;
+    const account = service.account();
+    service.signOut();
+    await core.api.session.load();
+    const areas = new QueryObserver(core.queryClient, {
+      queryKey: queryKeys.areas(),
+      queryFn: async () => (await core.api.lifeAreas()).life_areas,
+      retry: false,
+    });
+    const stop = areas.subscribe(() => {});
+    await vi.waitFor(() => expect(areas.getCurrentResult().error).toBeInstanceOf(SignedOutError));
+    const down = ["down"];
+    await core.queryClient.prefetchQuery({ queryKey: down, queryFn: () => Promise.reject(new Error("service down")), retry: false });
+
+    service.signIn(account);
+    host.emit("session://changed", { state: "signed_in", user_id: account.user.id, device_id: account.deviceId });
+
+    await vi.waitFor(() => expect(areas.getCurrentResult().status).toBe("success"));
+    expect(core.queryClient.getQueryState(down)?.status).toBe("error");
+    stop();
   });
 });
 

@@ -4,7 +4,7 @@
 import { QueryClient } from "@tanstack/react-query";
 import { createApiClient, type ApiClient } from "../client/api-client.ts";
 import { createChangesFeed, createMemoryCursorStore, type ChangesFeed } from "../client/changes-feed.ts";
-import type { SignedOutReason } from "../client/errors.ts";
+import { SignedOutError, type SignedOutReason } from "../client/errors.ts";
 import type { LiveMessage } from "../client/live-messages.ts";
 import { createMemoryOutboxStore, createOutbox, type Outbox, type OutboxStore } from "../client/outbox.ts";
 import type { SessionFactory } from "../client/session.ts";
@@ -154,6 +154,14 @@ export function createAppCore<P extends CorePlatform>(platform: P, options: AppC
     session: platform.session.factory,
     onSignedOut: (reason) => signOut(reason),
     ...(platform.device?.app_version ? { appVersion: platform.device.app_version } : {}),
+  });
+
+  // A query asked while no one was signed in (by what the sign-in screen keeps mounted, or a screen still up as the
+  // session ended) failed for that alone. Once someone signs in it is asked afresh, instead of showing its failure
+  // until a back-off meant for a failing service has passed.
+  const stopSignInWatch = api.session.subscribe((state) => {
+    if (state !== "signed_in") return;
+    void queryClient.resetQueries({ predicate: (query) => query.state.error instanceof SignedOutError });
   });
 
   // 7. Weather.
@@ -352,6 +360,7 @@ export function createAppCore<P extends CorePlatform>(platform: P, options: AppC
     dispose() {
       endLive();
       stopOfferWatch();
+      stopSignInWatch();
       stopSettling();
       core.logs.dispose();
       outbox?.dispose();
