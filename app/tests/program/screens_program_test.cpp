@@ -9,8 +9,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -95,8 +97,37 @@ class MainWindow {
     return false;
   }
 
+  // The smallest box holding every pixel that differs between two pictures.
+  struct Box {
+    int left, top, right, bottom;
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+  };
+  static std::optional<Box> changed_box(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height) {
+      return Box{0, 0, std::max(a.width, b.width) - 1, std::max(a.height, b.height) - 1};
+    }
+    Box box{a.width, a.height, -1, -1};
+    for (int y = 0; y < a.height; ++y) {
+      for (int x = 0; x < a.width; ++x) {
+        const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(a.width) + static_cast<size_t>(x)) * 4;
+        if (std::memcmp(a.pixels.data() + at, b.pixels.data() + at, 3) == 0) continue;
+        box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x), std::max(box.bottom, y)};
+      }
+    }
+    if (box.right < 0) return std::nullopt;
+    return box;
+  }
+
+  // Whether a screen is at rest between two pictures: nothing changed, or only what a running clock's digits cover
+  // (a block running now counts its seconds on Today, so Today is never wholly still).
+  static bool at_rest(const Picture& a, const Picture& b) {
+    const std::optional<Box> box = changed_box(a, b);
+    return !box || (box->width() <= 160 && box->height() <= 48);
+  }
+
   // Waits until the window shows something other than `before`, with the screen beside the side navigation drawn,
-  // and has kept the same picture for a second.
+  // and has kept the same picture for a second, but for a running clock.
   std::optional<Picture> changed_and_still(const std::string& before, milliseconds limit = milliseconds(30'000)) {
     std::optional<Picture> last;
     auto still_since = Clock::now();
@@ -104,7 +135,7 @@ class MainWindow {
         [&] {
           std::optional<Picture> now = picture();
           if (!now || now->pixels == before || !main_drawn(*now, kMainLeft)) return false;
-          if (!last || last->pixels != now->pixels) {
+          if (!last || !at_rest(*last, *now)) {
             last = std::move(now);
             still_since = Clock::now();
             return false;
@@ -112,8 +143,12 @@ class MainWindow {
           return Clock::now() - still_since >= milliseconds(1'000);
         },
         limit);
+    if (!done) unsettled_ = std::move(last);
     return done ? last : std::nullopt;
   }
+
+  // What a failed wait saw last, and where the window still changed, so a failure says what kept moving.
+  std::string why_unsettled(const std::filesystem::path& picture_file);
 
   // A click of the left button at a point of the window.
   void click(int x, int y) {
@@ -128,6 +163,7 @@ class MainWindow {
   xcb_connection_t* x_;
   xcb_window_t root_ = XCB_NONE;
   xcb_window_t window_ = XCB_NONE;
+  std::optional<Picture> unsettled_;
   int x_at_ = 0;
   int y_at_ = 0;
 };
@@ -160,6 +196,21 @@ bool write_png(const MainWindow::Picture& shot, const std::filesystem::path& pat
   png_destroy_write_struct(&png, &info);
   std::fclose(file);
   return written;
+}
+
+std::string MainWindow::why_unsettled(const std::filesystem::path& picture_file) {
+  if (!unsettled_) {
+    if (std::optional<Picture> now = picture()) write_png(*now, picture_file);
+    return "the screen beside the side navigation never showed anything drawn; last seen in " + picture_file.string();
+  }
+  write_png(*unsettled_, picture_file);
+  std::optional<Picture> now = picture();
+  if (!now) return "the window could not be read; last seen in " + picture_file.string();
+  const std::optional<Box> box = changed_box(*unsettled_, *now);
+  if (!box) return "the window kept changing, last seen in " + picture_file.string();
+  return "the window kept changing within x " + std::to_string(box->left) + ".." + std::to_string(box->right) +
+         ", y " + std::to_string(box->top) + ".." + std::to_string(box->bottom) + "; last seen in " +
+         picture_file.string();
 }
 
 // Where the pictures go: build/screens/ of the checkout, beside the browser suite's.
@@ -210,8 +261,12 @@ TEST(ScreensProgramTest, TheDemoAccountSeesTodayWithItsDayThenEveryMainScreenWit
   };
   ASSERT_TRUE(eventually([&] { return asked_ok(before_sign_in, "/v1/timeline"); }, milliseconds(60'000)))
       << ::testing::PrintToString(requests_since(service, before_sign_in));
+  // The day's areas, projects and people name what Today shows; asked only before the sign-in ended, they failed.
+  for (const char* path : {"/v1/life-areas", "/v1/projects", "/v1/people"}) {
+    EXPECT_TRUE(eventually([&] { return asked_ok(before_sign_in, path); }, milliseconds(30'000))) << path;
+  }
   std::optional<MainWindow::Picture> shown = window.changed_and_still("");
-  ASSERT_TRUE(shown) << "Today comes to rest";
+  ASSERT_TRUE(shown) << "Today comes to rest: " << window.why_unsettled(folder / "program-today-unsettled.png");
   EXPECT_TRUE(write_png(*shown, folder / "program-today.png"));
 
   using fw::testing::XKeyboard;
@@ -239,7 +294,8 @@ TEST(ScreensProgramTest, TheDemoAccountSeesTodayWithItsDayThenEveryMainScreenWit
       window.click(kNavX, screen.nav_y);
     }
     shown = window.changed_and_still(before);
-    ASSERT_TRUE(shown) << "the window changed and came to rest";
+    ASSERT_TRUE(shown) << "the window changed and came to rest: "
+                       << window.why_unsettled(folder / ("program-" + std::string(screen.name) + "-unsettled.png"));
     EXPECT_TRUE(write_png(*shown, folder / ("program-" + std::string(screen.name) + ".png")));
     if (screen.asks != nullptr) {
       EXPECT_TRUE(eventually([&] { return asked_ok(since, screen.asks); }))
