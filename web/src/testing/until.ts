@@ -1,6 +1,7 @@
 // Waits for a condition while React may update the screen: the waiting happens inside act(), so a request that
 // answers, a retry or a timer that fires while the test waits is rendered as a user would see it, without warnings.
 // Under fake timers each wait also moves them on, as vi.waitFor does, so a screen's own timers keep running.
+import { notifyManager } from "@tanstack/react-query";
 import { act } from "react";
 import { vi } from "vitest";
 
@@ -31,4 +32,14 @@ export function untilFound<T>(find: () => T | null | undefined, timeoutMs = 10_0
     if (found === null || found === undefined) throw new Error(`Nothing found yet by ${find.toString()}`);
     return found;
   }, timeoutMs);
+}
+
+/**
+ * Resolves once the query cache has told its readers of every change made so far, and the screen has rendered them.
+ * The cache tells them on a later turn, while a toast shows as it is pushed: a check of the screen made as soon as
+ * the toast of a change shows can still see the screen from before the change. The cache tells on a timer: use it
+ * with real timers.
+ */
+export async function cacheTold(): Promise<void> {
+  await act(() => new Promise<void>((resolve) => notifyManager.schedule(resolve)));
 }

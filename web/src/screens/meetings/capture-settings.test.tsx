@@ -8,6 +8,7 @@ import { v7 } from "../../testing/fixtures/records.ts";
 import { button, closeMeetings, section, showMeetings, text, waitFor } from "../../testing/meetings-screens.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
+import { cacheTold } from "../../testing/until.ts";
 
 beforeAll(async () => {
   registerBuildScreens();
@@ -37,6 +38,7 @@ describe("the meeting capture page", { timeout: 30_000 }, () => {
     expect(section("What it never does")!.textContent).toContain("Join your meeting as a bot");
     await act(async () => button("Agree and turn on")!.click());
     await waitFor(() => expect(text()).toContain("Meeting capture is on."));
+    await cacheTold();
     expect(sentSettings()).toEqual([{ on: true }]);
     expect(section("Where it captures")).not.toBeNull();
     await act(async () => button("Undo")!.click());
@@ -107,6 +109,7 @@ describe("the meeting capture page", { timeout: 30_000 }, () => {
     await waitFor(() => expect(button("Delete this meeting: Standup")).toBeDefined());
     await act(async () => button("Delete this meeting: Standup")!.click());
     await waitFor(() => expect(text()).toContain("Standup deleted."));
+    await cacheTold();
     expect(section("Captured meetings")!.textContent).toContain("No captured meetings yet.");
     stack.service.answer("restoreMeeting", { status: 404, json: { error: "not_found", message: "gone" } });
     await act(async () => button("Undo")!.click());
@@ -129,7 +132,7 @@ describe("the meeting capture page", { timeout: 30_000 }, () => {
       expect(stack.service.requestsOf("meetings").length).toBeGreaterThanOrEqual(2);
       expect(stack.core.queryClient.isFetching({ queryKey: queryKeys.meetings() })).toBe(0);
     });
-    await act(async () => {});
+    await cacheTold();
     expect(section("Captured meetings")!.textContent).toContain("No captured meetings yet.");
     expect(stack.service.requestsOf("meetings")).toHaveLength(3);
   });
@@ -153,6 +156,7 @@ describe("the meeting capture page", { timeout: 30_000 }, () => {
     expect(toggle.getAttribute("aria-checked")).toBe("false");
     await act(async () => toggle.click());
     await waitFor(() => expect(text()).toContain("Shared screens will be captured"));
+    await cacheTold();
     expect(sentSettings()).toEqual([{ screen_capture: true }]);
     expect(toggle.getAttribute("aria-checked")).toBe("true");
   });
