@@ -327,6 +327,27 @@ async function show(at: Page, session: DeskSession, route: Route, address: strin
   return missing;
 }
 
+/**
+ * The desk journal's day browser marks each day with words by a dot a user can see; the demo account wrote on each of
+ * the six days before today, so a month that shows one of them shows a dot on it.
+ */
+const dayDots = (at: Page): Promise<Offender[]> =>
+  at.evaluate(() => {
+    const days = Array.from(document.querySelectorAll<HTMLButtonElement>(".journal-days__day"));
+    const today = days.find((day) => day.getAttribute("aria-current") === "date");
+    if (!today) return [];
+    const before = days.slice(Math.max(0, days.indexOf(today) - 6), days.indexOf(today));
+    const off: { element: string; detail: string }[] = [];
+    for (const day of before) {
+      const dot = day.querySelector(".journal-days__dot");
+      const style = dot ? getComputedStyle(dot) : null;
+      const box = dot?.getBoundingClientRect();
+      const seen = style !== null && box !== undefined && box.width > 0 && box.height > 0 && style.opacity !== "0" && style.visibility === "visible" && style.backgroundColor !== "rgba(0, 0, 0, 0)";
+      if (!seen) off.push({ element: day.getAttribute("aria-label") ?? day.textContent ?? "", detail: dot ? "its dot cannot be seen" : "no dot on a day with words" });
+    }
+    return off;
+  });
+
 const nonEmpty = (found: Record<string, Offender[]>) => Object.fromEntries(Object.entries(found).filter(([, offenders]) => offenders.length > 0));
 
 /**
@@ -376,6 +397,7 @@ describe.concurrent.each(views)("every route at $width px, $look look, $scheme",
       found.consoleErrors = errors.splice(0).map((text) => ({ element: address, detail: text }));
       if (route.name === "timeline") found.marksCross = await overlaps(page, ".tl-flag, .moment-mark, .tl-hours__mark, .tl-now__time, .tl-piece--labelled", ".tl-aside");
       if (route.name === "today") found.marksCross = await overlaps(page, ".tl-desk__hours > li, .tl-desk__now > span");
+      if (route.name === "journal") found.dayDots = await dayDots(page);
       // Search is in the header of every screen of the shell on the desk, once; not on narrow windows, not on Find.
       if (!route.name.startsWith("admin")) {
         const searches = await page.locator(".page__search").count();

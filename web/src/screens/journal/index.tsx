@@ -128,6 +128,7 @@ function DeskJournal({ today, onOpen, onExport, keysHeld }: { today: string; onO
                 onClick={() => setSelected(cell.day)}
               >
                 {parseDay(cell.day).day}
+                {written.has(cell.day) && <span className="journal-days__dot" aria-hidden="true" />}
               </button>
             ))}
           </div>
