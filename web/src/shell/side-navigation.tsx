@@ -10,7 +10,7 @@ import { KeyChips } from "../kit/fields.tsx";
 import { useNowOpener } from "../kit/contexts.ts";
 import { BlockGlyph, BrandMark, NavIcon } from "../kit/icons.tsx";
 import { isBlockType } from "../lib/vocabulary.ts";
-import { useLiveMeeting } from "../services/meetings/data.ts";
+import { useLiveMeeting } from "../services/meetings/list.ts";
 import { queryKeys } from "../lib/query-keys.ts";
 import { useNow, useNowActions } from "../services/now.ts";
 import type { LifeArea } from "../client/schemas/catalogue.ts";

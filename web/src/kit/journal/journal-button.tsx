@@ -2,8 +2,8 @@
 // only explains for a day that has not come yet.
 import { memo, useEffect, useRef, useState } from "react";
 import { useAppCore } from "../../core/context.tsx";
-import { NOTICE_TOAST_MS } from "../../services/journal/controller.ts";
-import { useHelloRefresh, useJournalDay, useJournalToday } from "../../services/journal/hooks.ts";
+import { useHelloRefresh, useJournalEntry, useJournalToday } from "../../services/journal/day.ts";
+import { NOTICE_TOAST_MS } from "../../services/journal/timing.ts";
 import { Button } from "../button.tsx";
 import { onFirstOpen } from "../on-demand.tsx";
 
@@ -26,7 +26,7 @@ export const JournalButton = memo(function JournalButton({ day }: { day?: string
   const { today } = useJournalToday();
   const shownDay = day ?? today;
   const future = shownDay > today;
-  const data = useJournalDay(shownDay, !future);
+  const data = useJournalEntry(shownDay, !future);
   useHelloRefresh();
   const [open, setOpen] = useState(false);
   const written = data.entry !== null;

@@ -8,7 +8,7 @@ import { QuestionDock } from "../../kit/today/dock.tsx";
 import { typeLabel } from "../../lib/labels.ts";
 import { clockTime } from "../../lib/time.ts";
 import { isBlockType } from "../../lib/vocabulary.ts";
-import { useJournalRecorder } from "../../services/journal/hooks.ts";
+import { useJournalRecorder } from "../../services/journal/recorder.ts";
 import { awayKept, awayTitle, type Closing } from "../../services/today/closing.ts";
 import { type TodayQueue } from "../../services/today/queue-hook.ts";
 import { durationText, type NextItem } from "./model.ts";

@@ -20,10 +20,9 @@ import { queryKeys } from "../../lib/query-keys.ts";
 import { clockTime, dayOf, shortDayLabel } from "../../lib/time.ts";
 import { possessive } from "./words.ts";
 
-export const POLL_MS = 1_500;
-export const FOLLOW_MS = 120_000;
-export const UNDO_TOAST_MS = 8_000;
-export const NOTICE_TOAST_MS = 6_000;
+import { FOLLOW_MS, NOTICE_TOAST_MS, POLL_MS, UNDO_TOAST_MS } from "./timing.ts";
+
+export { FOLLOW_MS, NOTICE_TOAST_MS, POLL_MS, UNDO_TOAST_MS };
 
 export type MessageTone = Exclude<ToastTone, "neutral">;
 

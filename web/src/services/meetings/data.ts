@@ -1,7 +1,7 @@
-// The meetings data every meeting screen shares: the cached settings, lists, action items and meetings, and the
-// changes to them with their notices and undo. Each change updates the cache the way the service will, so every
-// screen showing the meeting agrees at once; a failure puts back what was there.
-import { keepPreviousData, useInfiniteQuery, useQuery, useQueryClient, type InfiniteData, type QueryClient } from "@tanstack/react-query";
+// The meetings data every meeting screen shares: the cached settings, action items and meetings (the lists are in
+// ./list.ts), and the changes to them with their notices and undo. Each change updates the cache the way the service
+// will, so every screen showing the meeting agrees at once; a failure puts back what was there.
+import { useQuery, useQueryClient, type InfiniteData, type QueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo } from "react";
 import { ApiError, NetworkError } from "../../client/errors.ts";
 import { uuidv7 } from "../../client/ids.ts";
@@ -13,23 +13,16 @@ import { withReadsHeld } from "../../core/held-reads.ts";
 import { removeAfterUndo, undoToast } from "../../core/toasts.ts";
 import { dispositionFileName } from "../../lib/file-names.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
-import { queryStatus, type QueryOutcome, type QueryStatus } from "../../lib/query-status.ts";
+import { queryStatus, type QueryStatus } from "../../lib/query-status.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { answeredLine, calendarState, meetingTitle, MEETING_TEXT, type CalendarState } from "./texts.ts";
 import { backedOffPeriod } from "../../core/backoff.ts";
+import { listStatus, MEETINGS_TIMING, type ListPage } from "./list.ts";
 
-export const MEETINGS_TIMING = {
-  PAGE_SIZE: 20,
-  UNDO_TOAST_MS: 8_000,
-  POLL_MS: 4_000,
-  PERSON_FRESH_MS: 60_000,
-  DAY_TICK_MS: 60_000,
-  DESK_MIN_PX: 900,
-} as const;
+export { MEETINGS_TIMING, useLiveMeeting, useMeetingsList } from "./list.ts";
 
 export type MeetingSettings = { on: boolean; language_alone: string; retention_days: number | null; agreed_at: string | null; screen_capture?: boolean; look?: string; ask_drink?: boolean };
 export type SettingsChanges = Partial<Pick<MeetingSettings, "on" | "language_alone" | "retention_days" | "screen_capture" | "look" | "ask_drink">>;
-type ListPage = { meetings: CapturedMeeting[]; next_before: string | null };
 type ActionRow = { meeting_id: string; meeting_title: string | null; meeting_started_at: string; item: MeetingAction };
 type Toasts = Pick<AppCore, "toasts">;
 
@@ -83,11 +76,6 @@ export function useMeetingsLiveRefresh(): void {
 
 export type LoadStatus = QueryStatus;
 
-/** The load status of a screen that has no offline state of its own: a network failure reads as a failure. */
-const listStatus = (query: QueryOutcome): "loading" | "ready" | "error" => {
-  const status = queryStatus(query);
-  return status === "offline" ? "error" : status;
-};
 
 export function useMeetingSettings() {
   const core = useAppCore();
@@ -154,42 +142,6 @@ export async function updateMeetingSettings(core: AppCore, queryClient: QueryCli
 }
 
 // ---- lists ----
-
-function filterQuery(filter: string): { person_id?: string; group_id?: string } {
-  if (filter.startsWith("p:")) return { person_id: filter.slice(2) };
-  if (filter.startsWith("g:")) return { group_id: filter.slice(2) };
-  return {};
-}
-
-export function useMeetingsList(filter: string, enabled = true) {
-  const core = useAppCore();
-  const signedIn = useSession() === "signed_in";
-  const query = useInfiniteQuery({
-    queryKey: queryKeys.meetingsList(filter),
-    queryFn: async ({ pageParam }: { pageParam: string | undefined }): Promise<ListPage> =>
-      core.api.meetings({ ...filterQuery(filter), ...(pageParam ? { before: pageParam } : {}), limit: MEETINGS_TIMING.PAGE_SIZE }),
-    initialPageParam: undefined as string | undefined,
-    getNextPageParam: (page) => page.next_before ?? undefined,
-    placeholderData: keepPreviousData,
-    enabled: signedIn && enabled,
-  });
-  const meetings = useMemo(() => (query.data?.pages ?? []).flatMap((page) => page.meetings).filter((meeting) => meeting.deleted_at === null), [query.data]);
-  const status = listStatus(query);
-  return {
-    meetings,
-    status,
-    hasMore: query.hasNextPage,
-    loadingMore: query.isFetchingNextPage,
-    more: () => void query.fetchNextPage(),
-    retry: () => void query.refetch(),
-  };
-}
-
-/** The meeting still running, if the newest page holds one. */
-export function useLiveMeeting(): CapturedMeeting | null {
-  const { meetings } = useMeetingsList("all");
-  return meetings.find((meeting) => meeting.ended_at === null) ?? null;
-}
 
 export function useMeetingsWith(personId: string, limit = 5) {
   const core = useAppCore();
