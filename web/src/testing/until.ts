@@ -37,9 +37,12 @@ export function untilFound<T>(find: () => T | null | undefined, timeoutMs = 10_0
 /**
  * Resolves once the query cache has told its readers of every change made so far, and the screen has rendered them.
  * The cache tells them on a later turn, while a toast shows as it is pushed: a check of the screen made as soon as
- * the toast of a change shows can still see the screen from before the change. The cache tells on a timer: use it
- * with real timers.
+ * the toast of a change shows can still see the screen from before the change.
  */
 export async function cacheTold(): Promise<void> {
-  await act(() => new Promise<void>((resolve) => notifyManager.schedule(resolve)));
+  let told = false;
+  notifyManager.schedule(() => void (told = true));
+  await until(() => {
+    if (!told) throw new Error("The query cache has not told its readers yet");
+  });
 }

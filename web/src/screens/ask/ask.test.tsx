@@ -104,7 +104,8 @@ describe("the narrow ask screen", { timeout: 30_000 }, () => {
     await act(async () => ask.form!.requestSubmit());
     expect(stack!.service.requestsOf("ask")).toHaveLength(0);
     expect(text()).toContain("How much on coffee this month? or Does Tomas still owe me?");
-    expect(text()).toContain("No tags yet.");
+    // The tags come with an answer of their own, which can reach the screen after the box.
+    await waitFor(() => expect(text()).toContain("No tags yet."));
 
     stack!.service.answer("ask", { status: 429, json: { error: "rate_limited", message: "Slow down." } }, asked({ sentence: "No, he paid.", kind: null }));
     await act(async () => button("How much on coffee this month?")!.click());

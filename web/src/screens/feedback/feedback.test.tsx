@@ -5,7 +5,7 @@ import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { testerRecord } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
-import { until as waitFor } from "../../testing/until.ts";
+import { cacheTold, until as waitFor } from "../../testing/until.ts";
 
 // Screens load on first use; a busy machine takes its time.
 
@@ -54,6 +54,7 @@ describe("the feedback screen", { timeout: 30_000 }, () => {
     await type(area, "The tray froze.");
     await act(async () => area.form!.requestSubmit());
     await waitFor(() => expect(text()).toContain("Sent. Thank you."));
+    await cacheTold();
     expect(area.value).toBe("");
     expect(stack!.service.requestsOf("sendTesterFeedback").map((request) => (request.body as { screen: string }).screen)).toEqual(["/day/blocks"]);
     expect(text()).toContain("The tray froze.");

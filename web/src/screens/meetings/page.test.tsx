@@ -9,7 +9,7 @@ import { button, closeMeetings, section, showMeetings, text, waitFor } from "../
 import { typeInto } from "../../testing/mounted.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { pictureOf, readScreen, stripOf } from "./shared-screen.tsx";
-import { untilFound } from "../../testing/until.ts";
+import { cacheTold, untilFound } from "../../testing/until.ts";
 
 beforeAll(async () => {
   registerBuildScreens();
@@ -107,15 +107,18 @@ describe("the meeting page", { timeout: 30_000 }, () => {
     await act(async () => button("Mark this line", first)!.click());
     await act(async () => button("Decision", first)!.click());
     await waitFor(() => expect(text()).toContain("Marked as decision."));
+    await cacheTold();
     expect(stack.service.requestsOf("putMeetingMark")[0]!.body).toEqual({ kind: "decision", line_id: v7(801), at: ist("09:01") });
     expect(section("Your marks")!.textContent).toContain("“Shall we ship?”");
 
     stack.service.answer("removeMeetingMark", { status: 500, json: { error: "internal", message: "boom" } });
     await act(async () => button("Take back the decision mark", first)!.click());
     await waitFor(() => expect(text()).toContain("That didn’t save."));
+    await cacheTold();
     expect(button("Take back the decision mark", first)).toBeDefined();
     await act(async () => button("Take back the decision mark", first)!.click());
     await waitFor(() => expect(text()).toContain("Mark taken back."));
+    await cacheTold();
     expect(section("Your marks")!.textContent).toContain("No marks yet.");
   });
 
@@ -129,6 +132,7 @@ describe("the meeting page", { timeout: 30_000 }, () => {
     await act(async () => takeBacks[1]!.click());
     await waitFor(() => expect(stack.service.requestsOf("removeMeetingMark")).toHaveLength(1));
     expect(stack.service.requestsOf("removeMeetingMark")[0]!.params.markId).toBe(uuid(702));
+    await cacheTold();
     expect(first.querySelectorAll('button[aria-label="Take back the highlight mark"]')).toHaveLength(1);
   });
 

@@ -11,7 +11,7 @@ import { useAppCore } from "../../core/context.tsx";
 import { ToastRegion } from "../../kit/toast-region.tsx";
 import { HelpSection } from "./help-sections.tsx";
 import { deviceActivity } from "./account-sections.tsx";
-import { untilFound, until as waitFor } from "../../testing/until.ts";
+import { cacheTold, untilFound, until as waitFor } from "../../testing/until.ts";
 
 beforeAll(() => registerBuildScreens());
 
@@ -120,6 +120,7 @@ describe("sections", () => {
     await waitFor(() => expect(toldTracker()).toEqual({ places: [{ id: uuid(1701), wifi_names: ["Office-5G"] }], on: true }));
     await act(async () => switchNamed("Places")!.click());
     await waitFor(() => expect(text()).toContain("Places is off, on every device. What it noted stays."));
+    await cacheTold();
     expect(switchNamed("Places")!.getAttribute("aria-checked")).toBe("false");
     await waitFor(() => expect(toldTracker()).toMatchObject({ on: false }));
     await act(async () => buttonNamed("Undo")!.click());
@@ -161,6 +162,7 @@ describe("sections", () => {
     await waitFor(() => expect(dialogText()).toContain("Turn on Alcohol?"));
     await act(async () => buttonNamed("Turn on")!.click());
     await waitFor(() => expect(text()).toContain("A drink: on. A mark on Today when you say it."));
+    await cacheTold();
     expect(switchNamed("Alcohol")!.getAttribute("aria-checked")).toBe("true");
 
     // Asked once: off and on again asks nothing more.
@@ -356,6 +358,7 @@ describe("nudges", () => {
     await waitFor(() => expect(text()).toContain("Each question at its minute, within your limits."));
     await act(async () => buttonNamed("A few times a day")!.click());
     await waitFor(() => expect(text()).toContain("QUV asks a few times a day now."));
+    await cacheTold();
     expect(text()).toContain("QUV's questions wait for 9 AM, 1 PM and 7 PM. None on your first day.");
     await act(async () => buttonNamed("Undo")!.click());
     await waitFor(() => expect(stack.service.requestsOf("patchRhythm")).toHaveLength(2));
@@ -394,6 +397,7 @@ describe("nudges", () => {
 
     await act(async () => buttonNamed("Usual")!.click());
     await waitFor(() => expect(text()).toContain("Nudges: Usual. At most 2 an hour and 10 a day."));
+    await cacheTold();
     expect(pressed("Usual")).toBe("true");
     await act(async () => buttonNamed("Undo")!.click());
     await waitFor(() => expect(stack.service.requestsOf("updateSettings")).toHaveLength(2));

@@ -5,7 +5,7 @@ import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { block, v7 } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
-import { until as waitFor } from "../../testing/until.ts";
+import { cacheTold, until as waitFor } from "../../testing/until.ts";
 
 beforeAll(async () => {
   registerBuildScreens();
@@ -213,6 +213,7 @@ describe("the log item sheet", { timeout: 30_000 }, () => {
     expect(sheetText()).toContain("A nudge · 4:00");
     await press("Take off Stretch");
     await waitFor(() => expect(toastText()).toContain("Reminder taken off: Stretch."));
+    await cacheTold();
     expect(sheetText()).toContain("No reminders on this log.");
     await press("Undo");
     await waitFor(() => expect(sheetText()).toContain("A nudge"));

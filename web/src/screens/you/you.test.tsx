@@ -8,7 +8,7 @@ import type { CoreStack } from "../../testing/core-stack.ts";
 import { uuid } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { typeInto } from "../../testing/mounted.tsx";
-import { until as waitFor } from "../../testing/until.ts";
+import { cacheTold, until as waitFor } from "../../testing/until.ts";
 
 beforeAll(() => registerBuildScreens());
 afterEach(() => closeApp());
@@ -54,6 +54,7 @@ describe("the You pages", () => {
     expect(text()).not.toContain("Places");
     await act(async () => buttonNamed("Forget Asha")!.click());
     await waitFor(() => expect(text()).toContain("QUV forgot Asha. Your logs stay."));
+    await cacheTold();
     expect(buttonNamed("Forget Asha")).toBeUndefined();
     await act(async () => buttonNamed("Undo")!.click());
     await waitFor(() => expect(service.requestsOf("unforget").map((request) => request.path)).toEqual([`/v1/you/knows/forgotten/${uuid(3)}/restore`]));
@@ -125,7 +126,7 @@ describe("the You pages", () => {
     await typeInto(document.querySelector('input[aria-label="Your line"]') as HTMLInputElement, "   ");
     await act(async () => buttonNamed("Save")!.click());
     await waitFor(() => expect(text()).toContain("Your line is removed."));
-    await act(async () => {});
+    await cacheTold();
     expect(text()).toContain("A line about you");
     await act(async () => buttonNamed("Undo")!.click());
     await waitFor(() => expect(service.requestsOf("updateProfile").map((request) => request.body)).toEqual([{ line: null }, { line: "Builds small things." }]));
@@ -156,7 +157,7 @@ describe("the You pages", () => {
       expect(service.requestsOf("profile").length).toBeGreaterThanOrEqual(2);
       expect(core.queryClient.getQueryState(queryKeys.youProfile())?.fetchStatus).toBe("idle");
     });
-    await act(async () => {});
+    await cacheTold();
     expect(text()).toContain("A line about you");
     expect(text()).not.toContain("Builds small things.");
     expect(service.requestsOf("profile").map((request) => request.status)).toEqual([200, 200, 200]);
