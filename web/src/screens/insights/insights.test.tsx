@@ -58,8 +58,11 @@ describe("the insights header", { timeout: 30_000 }, () => {
     ["18:00", "Wed 4 Mar"],
   ])("at %s the day reads %s", async (clock, sub) => {
     await show("/areas/insights", ist("2026-03-04", clock));
-    await waitFor(() => expect(text()).toContain(sub));
-    if (!sub.endsWith("so far")) expect(text()).not.toContain("so far");
+    // Until the profile tells the user's zone the hour is the machine's, so the evening's sub can come a moment later.
+    await waitFor(() => {
+      expect(text()).toContain(sub);
+      if (!sub.endsWith("so far")) expect(text()).not.toContain("so far");
+    });
   });
 
   it("changing the period fades the old body out for the fast duration before the new one shows", async () => {

@@ -41,7 +41,8 @@ describe("the tray popup", () => {
   it("shows what runs with its time, and Stop ends it at this minute", async () => {
     const { service } = await open([block({ id: v7(1), start_at: at("09:00"), end_at: at("10:30"), title: "Quarterly report" })]);
     await until(() => expect(text()).toContain("Quarterly report"));
-    expect(text()).toContain("1:30:00 since 2:30 PM");
+    // The start reads in the user's zone once the profile that tells it has come, which can be after the block.
+    await until(() => expect(text()).toContain("1:30:00 since 2:30 PM"));
     await act(async () => button("Stop").click());
     await until(() => expect(service.requestsOf("patchBlock")).toHaveLength(1));
     expect((service.requestsOf("patchBlock")[0]!.body as { changes: unknown }).changes).toEqual({ end_at: at("10:30") });
@@ -54,7 +55,7 @@ describe("the tray popup", () => {
     const log = voiceLogSchema.parse(voiceLog({ recorded_at: at("10:28"), parse: { ...voiceLog().parse, start: at("10:28") } }));
     await act(async () => core.loggedNow.take(log, now));
     await until(() => expect(document.querySelector(".tray__title")?.textContent).toBe("Quarterly report"));
-    expect(text()).toContain("0:02:00 since 3:58 PM");
+    await until(() => expect(text()).toContain("0:02:00 since 3:58 PM"));
     expect(button("Stop").disabled).toBe(true);
   });
 
