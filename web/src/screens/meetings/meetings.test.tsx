@@ -6,6 +6,7 @@ import type { MeetingsFake } from "../../testing/fake-service/meetings.ts";
 import { meetingAction, uuid, v7 } from "../../testing/fixtures/records.ts";
 import { button, closeMeetings, section, showMeetings, text, waitFor } from "../../testing/meetings-screens.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
+import { cacheTold } from "../../testing/until.ts";
 
 beforeAll(async () => {
   registerBuildScreens();
@@ -170,6 +171,7 @@ describe("the meetings list", { timeout: 30_000 }, () => {
     await waitFor(() => expect(button("Accept")).toBeDefined());
     await act(async () => button("Accept")!.click());
     await waitFor(() => expect(text()).toContain("A follow-up with Priya, in your plans."));
+    await cacheTold();
     const sent = stack.service.requestsOf("answerMeetingAction")[0]!.body as { status: string; plan_id: string };
     expect(sent.status).toBe("accepted");
     expect(sent.plan_id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-7/);
