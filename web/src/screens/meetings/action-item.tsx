@@ -68,7 +68,7 @@ export function ActionItem({ meetingId, item, today, nameOf, choices, meetingLin
             </Link>
           </>
         )}
-        {chips}
+        {chips && <> {chips}</>}
       </p>
       {answered === null ? (
         <div className="meeting-action__answers">

@@ -71,7 +71,7 @@ describe("the meeting page", { timeout: 30_000 }, () => {
       transcript,
       brief: readyBrief,
       people_ids: [PRIYA, RAVI, PRIYA.toUpperCase()],
-      actions: [meetingAction({ owner_name: "Priya Shah", mine: false }), meetingAction({ id: uuid(802), text: "Old", status: "dismissed" })],
+      actions: [meetingAction({ owner_name: "Priya Shah", mine: false, line_ids: [v7(802)] }), meetingAction({ id: uuid(802), text: "Old", status: "dismissed" })],
     });
     await waitFor(() => expect(section("Summary")?.textContent).toContain("Shipping on the 12th."));
     const chips = [...section("Summary")!.querySelectorAll("button")].map((chip) => chip.getAttribute("aria-label"));
@@ -79,6 +79,8 @@ describe("the meeting page", { timeout: 30_000 }, () => {
     expect(section("Decisions")!.textContent).toContain("Ship on the 12th");
     expect(section("Action items")!.textContent).toContain("1 to check");
     expect(section("Action items")!.textContent).toContain("Bring it back");
+    // The owner and the item's cited line read as two words, not one run.
+    expect(section("Action items")!.querySelector(".meeting-action__meta")!.textContent).toMatch(/Priya Shah 9:05/);
     await act(async () => button("Reassign")!.click());
     const picker = document.querySelector('[role="group"][aria-label="Who does it"]')!;
     expect([...picker.querySelectorAll("button")].map((choice) => choice.textContent)).toEqual(["RRavi", "Reassign"]);
