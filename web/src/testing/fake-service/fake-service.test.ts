@@ -5,9 +5,11 @@ import { ApiError, NetworkError, ResponseValidationError } from "../../client/er
 import { block, layer, uuid, v7 } from "../fixtures/records.ts";
 import { adminOf } from "./admin.ts";
 import { reviewOf } from "./insights.ts";
+import { journalOf } from "./journal.ts";
 import { moneyOf } from "./money.ts";
 import { proxyRefusal } from "./proxy.ts";
 import { createServiceStack, type ServiceStack } from "./stack.ts";
+import { youOf } from "./you.ts";
 import { dayIn, mondayOf } from "./zones.ts";
 
 let stack: ServiceStack;
@@ -146,6 +148,34 @@ describe("the fake service's insights", () => {
     await expect(api.answerInsight(v7(1), { answer: "try" })).rejects.toMatchObject({ status: 409 });
     await expect(api.undoInsightAnswer(v7(1))).resolves.toMatchObject({ insight: { status: "open" } });
     await expect(api.insightsReview({ date: week })).resolves.toMatchObject({ insights: [{ status: "open" }] });
+  });
+});
+
+describe("the fake service's goals", () => {
+  it("counts a goal's runs and journal pages in this week so far and the last, in the account's days", async () => {
+    const ist = (day: string, clock: string) => new Date(Date.parse(`${day}T${clock}:00+05:30`)).toISOString();
+    stack = createServiceStack({ now: () => Date.parse(ist("2026-03-04", "20:00")) });
+    const { api, service } = stack;
+    const account = service.account();
+    account.user.time_zone = "Asia/Kolkata";
+    for (const [index, words] of ["Run twice a week", "Write a journal page most evenings"].entries()) {
+      youOf(account).goals.set(uuid(900 + index), { id: uuid(900 + index), words, removed: false });
+    }
+    // Runs: two this week (one just after Monday's midnight in the account's zone), one the week before.
+    for (const [n, day, clock] of [[1, "2026-03-02", "00:30"], [2, "2026-03-04", "07:00"], [3, "2026-02-27", "07:00"]] as const) {
+      account.blocks.set(v7(n), block({ id: v7(n), start_at: ist(day, clock), end_at: ist(day, "08:00"), type: "exercise", title: "Run" }) as never);
+    }
+    // Pages: Monday and today this week, Sunday and the Monday before last week's, and a deleted one.
+    const pages: [string, string | null][] = [["2026-03-02", null], ["2026-03-04", null], ["2026-03-01", null], ["2026-02-23", null], ["2026-03-03", "2026-03-03T20:00:00.000Z"]];
+    for (const [index, [day, deleted]] of pages.entries()) {
+      const id = v7(950 + index);
+      journalOf(account).entries.set(id, { id, day, text: "Words.", word: null, how: "typed", written_at: ist(day, "21:00"), version: 1, deleted_at: deleted });
+    }
+    const { goals } = (await api.goals()) as { goals: { words: string; this_week: { count: number }; last_week: { count: number } }[] };
+    expect(goals.map((goal) => [goal.words, goal.this_week.count, goal.last_week.count])).toEqual([
+      ["Run twice a week", 2, 1],
+      ["Write a journal page most evenings", 2, 2],
+    ]);
   });
 });
 

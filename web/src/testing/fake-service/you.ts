@@ -5,7 +5,8 @@ import type { ApiMethodName } from "../../client/api/table.ts";
 import { uuidV7 } from "./sessions.ts";
 import type { Handler } from "./service.ts";
 import { areaOf, notFound, ok, type AccountState } from "./state.ts";
-import { dayIn, mondayOf, zonedInstant } from "./zones.ts";
+import { journalOf } from "./journal.ts";
+import { addDays, dayIn, mondayOf, zonedInstant } from "./zones.ts";
 
 type Row = Record<string, unknown>;
 
@@ -32,11 +33,17 @@ const GOAL_TYPES: [RegExp, string][] = [
   [/\bgym|workout/i, "workout"],
 ];
 
-/** How many blocks of a goal's kind each week held, this one and the last. */
+/** How many runs (blocks) or journal pages of a goal's kind each week held, this one and the last. */
 function goalWeeks(account: AccountState, words: string, now: number) {
   const type = GOAL_TYPES.find(([pattern]) => pattern.test(words))?.[1] ?? null;
   const zone = account.user.time_zone;
-  const monday = mondayOf(dayIn(zone, now));
+  const today = dayIn(zone, now);
+  const monday = mondayOf(today);
+  if (type === "journal") {
+    const days = [...journalOf(account).entries.values()].filter((entry) => entry.deleted_at === null).map((entry) => entry.day);
+    const count = (from: string, to: string) => days.filter((day) => day >= from && day <= to).length;
+    return { measure: { type }, unit: null, this_week: { count: count(monday, today) }, last_week: { count: count(addDays(monday, -7), addDays(monday, -1)) } };
+  }
   const thisWeek = zonedInstant(monday, "00:00", zone);
   const lastWeek = thisWeek - 7 * 86_400_000;
   const matching = [...account.blocks.values()].filter((block) => block.deleted_at === null && type === "running" && /run/i.test(block.title ?? ""));
