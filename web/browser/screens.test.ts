@@ -348,6 +348,19 @@ const dayDots = (at: Page): Promise<Offender[]> =>
     return off;
   });
 
+/** Elements whose text breaks over more than one line: a figure such as "13 h 30 m" reads wrong split. */
+const wrapped = (at: Page, selector: string): Promise<Offender[]> =>
+  at.evaluate((cells) => {
+    const off: { element: string; detail: string }[] = [];
+    for (const cell of Array.from(document.querySelectorAll(cells))) {
+      const range = document.createRange();
+      range.selectNodeContents(cell);
+      const tops = new Set(Array.from(range.getClientRects()).filter((rect) => rect.width > 0).map((rect) => Math.round(rect.top)));
+      if (tops.size > 1) off.push({ element: cell.textContent ?? "", detail: `over ${tops.size} lines` });
+    }
+    return off;
+  }, selector);
+
 const nonEmpty = (found: Record<string, Offender[]>) => Object.fromEntries(Object.entries(found).filter(([, offenders]) => offenders.length > 0));
 
 /**
@@ -398,6 +411,7 @@ describe.concurrent.each(views)("every route at $width px, $look look, $scheme",
       if (route.name === "timeline") found.marksCross = await overlaps(page, ".tl-flag, .moment-mark, .tl-hours__mark, .tl-now__time, .tl-piece--labelled", ".tl-aside");
       if (route.name === "today") found.marksCross = await overlaps(page, ".tl-desk__hours > li, .tl-desk__now > span");
       if (route.name === "journal") found.dayDots = await dayDots(page);
+      if (route.name === "timesheet") found.figureWraps = await wrapped(page, ".ts-table :is(thead th, td)");
       // Search is in the header of every screen of the shell on the desk, once; not on narrow windows, not on Find.
       if (!route.name.startsWith("admin")) {
         const searches = await page.locator(".page__search").count();
