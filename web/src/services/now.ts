@@ -50,8 +50,8 @@ const MINUTE_MS = 60_000;
 
 /**
  * The state now, from the rows the core keeps and the readings of logs just sent. It renders on the minute and at
- * the instants where what runs changes by itself, never each second: the leaves that show seconds tick on their own
- * (`useSecondsNow`). `until` is one more instant to wake at (the end of the continue offer).
+ * the instants where what runs changes by itself, never each second: the texts that show seconds tick on their own
+ * (`SecondsText`, or `useSecondsNow` where more than a text follows them). `until` is one more instant to wake at (the end of the continue offer).
  */
 export function useNowState(until: number | null = null): { state: NowState; now: number } {
   const core = useAppCore();
@@ -68,8 +68,9 @@ export function useNowState(until: number | null = null): { state: NowState; now
 }
 
 /**
- * The time for a leaf that shows the seconds of what runs: only that leaf renders each second, and only while
- * something runs and the page is seen. Never behind the model's own time.
+ * The time for a leaf that shows the seconds of what runs in more than a text (a label, a hint): only that leaf
+ * renders each second, and only while something runs and the page is seen. Never behind the model's own time. A text
+ * alone is a `SecondsText`, which writes its seconds without a render.
  */
 export function useSecondsNow(model: Pick<NowModel, "now" | "shown">): number {
   const now = useTick(1_000, { enabled: model.shown !== null });

@@ -4,7 +4,7 @@ import { useNavigate } from "@tanstack/react-router";
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { Block } from "../../client/schemas/timeline.ts";
 import { useAppCore, useMe } from "../../core/context.tsx";
-import { countdownKey, countdownPayload, type CountdownPayload, type TimeUpQuestion } from "../../services/now-model.ts";
+import { countdownKey, countdownPayload, timerOf, type CountdownPayload, type TimeUpQuestion } from "../../services/now-model.ts";
 import { answerCountdown, recordSeen, useCountdownAnswer, useLiveTimer, useNow, useNowActions, useSecondsNow, useSettings, type NowModel, type Shown } from "../../services/now.ts";
 import { useStore } from "../../lib/store.ts";
 import { clockDuration, clockTime, longDuration } from "../../lib/time.ts";
@@ -17,7 +17,7 @@ import { Chip, ChipButton } from "../chips.tsx";
 import { useNowOpener } from "../contexts.ts";
 import { KeyChips } from "../fields.tsx";
 import { BlockGlyph, Glyph, Icon } from "../icons.tsx";
-import { TickingText } from "../ticking-text.tsx";
+import { SecondsText, TickingText } from "../ticking-text.tsx";
 
 const HINT_DELAY_MS = 700;
 
@@ -94,10 +94,12 @@ function spokenNow(model: NowModel): string {
   return "Nothing running.";
 }
 
-/** The running time as the bar shows it: the one piece of the bar that renders each second. */
+/** The running time as the bar shows it, its seconds written by the text itself. */
 function TimerBar({ model }: { model: NowModel }) {
-  const bar = useLiveTimer(model)?.bar;
-  return bar ? <TickingText text={bar} /> : null;
+  if (!model.shown) return null;
+  const { since, target } = model.shown;
+  const { shows } = model.timerPrefs;
+  return <SecondsText floor={model.now} text={(now) => timerOf(since, target, now, shows).bar} />;
 }
 
 /** The Now sheet's running time: the big clock or countdown and how long so far. */

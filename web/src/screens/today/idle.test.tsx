@@ -47,10 +47,6 @@ function Routed() {
   return <RouterProvider router={router} />;
 }
 
-// Every component that shows seconds of what runs, and the text they draw it with; nothing else may render as a second
-// goes by.
-const SECONDS_LEAVES = new Set(["RunningClock", "NowClock", "TimerPill", "TimerBar", "TickingText"]);
-
 // What a minute going by leaves as it was on the desk: the day's finished pieces and grips, the heading's parts.
 const STILL_ON_THE_MINUTE = new Set(["DeskPiece", "EndGrip", "Glyph", "HeaderWeather", "SyncLine", "ConsentBlock"]);
 
@@ -107,12 +103,14 @@ describe("Today left alone", () => {
     expect(tally.names).toEqual([]);
   });
 
+  // A clock writes its seconds straight into its text: nothing renders as they go by but the countdown's pill,
+  // whose time still renders each second.
   it.each([
-    ["narrow, counting up", false, running, ".today__clock"],
-    ["desk, counting up", true, running, ".today__clock"],
-    ["narrow, counting down", false, countdown, ".timer-pill"],
-    ["desk, counting down", true, countdown, ".today__clock"],
-  ])("with something running renders only the clocks that show seconds (%s)", async (_name, wide, entry, clockSelector) => {
+    ["narrow, counting up", false, running, ".today__clock", []],
+    ["desk, counting up", true, running, ".today__clock", []],
+    ["narrow, counting down", false, countdown, ".timer-pill", ["TickingText", "TimerPill"]],
+    ["desk, counting down", true, countdown, ".today__clock", []],
+  ])("with something running, the clock goes on and nothing else renders (%s)", async (_name, wide, entry, clockSelector, rendering) => {
     const clock = await mount(wide, [entry]);
     const shown = await until(() => {
       const found = document.querySelector(clockSelector);
@@ -122,13 +120,16 @@ describe("Today left alone", () => {
     await quiet();
     await clock.advance(2_000);
     const before = shown.textContent;
+    const seen: string[] = [];
     const tally = countRenders();
-    await clock.advance(10_000);
+    for (let second = 0; second < 10; second++) {
+      await clock.advance(1_000);
+      seen.push(document.querySelector(clockSelector)?.textContent ?? "");
+    }
     tally.stop();
-    expect(tally.names.length).toBeGreaterThanOrEqual(10);
-    expect(tally.names.filter((name) => !SECONDS_LEAVES.has(name))).toEqual([]);
-    // The clock itself went on.
-    expect(document.querySelector(clockSelector)?.textContent).not.toBe(before);
+    expect([...new Set(tally.names)].sort()).toEqual(rendering);
+    // The clock itself went on, a new text each second.
+    expect(new Set([before, ...seen]).size).toBe(11);
   });
 
   it("on a full desk day, a minute going by draws the now line again but none of the day's pieces or their grips", async () => {

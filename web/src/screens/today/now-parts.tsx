@@ -3,24 +3,26 @@ import { useNavigate } from "@tanstack/react-router";
 import { type ReactNode } from "react";
 import { Button } from "../../kit/button.tsx";
 import { useNowOpener } from "../../kit/contexts.ts";
-import { TickingText } from "../../kit/ticking-text.tsx";
+import { SecondsText } from "../../kit/ticking-text.tsx";
 import { TimerPill, TypeGlyph } from "../../kit/now/now-bar.tsx";
 import { MicButton } from "../../kit/voice/voice-ring.tsx";
 import { nameList, typeLabel } from "../../lib/labels.ts";
 import { clockDuration, clockTime } from "../../lib/time.ts";
 import { useRecorder } from "../../services/logs/hooks.ts";
-import { useNowActions, useSecondsNow, type NowModel, type Shown } from "../../services/now.ts";
+import { useNowActions, type NowModel, type Shown } from "../../services/now.ts";
 import { greetings as greetingOf } from "../../theme/sky.ts";
 import { heroOf, nowDetail } from "./model.ts";
 import { type TodayData } from "./data.tsx";
 
 function RunningClock({ model }: { model: NowModel }) {
-  const now = useSecondsNow(model);
   if (!model.shown) return null;
-  const elapsed = now - model.shown.since;
-  const seconds = Math.floor(elapsed / 1_000);
-  const text = seconds >= 3_600 ? clockDuration(elapsed).replace(/:\d\d$/, "") : `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, "0")}`;
-  return <TickingText className="today__clock num" text={text} />;
+  const { since } = model.shown;
+  const text = (now: number) => {
+    const elapsed = now - since;
+    const seconds = Math.floor(elapsed / 1_000);
+    return seconds >= 3_600 ? clockDuration(elapsed).replace(/:\d\d$/, "") : `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, "0")}`;
+  };
+  return <SecondsText className="today__clock num" floor={model.now} text={text} />;
 }
 
 export function NowButtons({ model, withPause = true }: { model: NowModel; withPause?: boolean }) {
@@ -67,12 +69,13 @@ export function NowKind({ shown, since }: { shown: Shown; since?: string }) {
 
 /** The running time as hours, two-digit minutes and seconds. */
 export function NowClock({ model }: { model: NowModel }) {
-  const now = useSecondsNow(model);
-  return model.shown ? (
+  if (!model.shown) return null;
+  const { since } = model.shown;
+  return (
     <p className="today__clock num">
-      <TickingText text={clockDuration(now - model.shown.since)} />
+      <SecondsText floor={model.now} text={(now) => clockDuration(now - since)} />
     </p>
-  ) : null;
+  );
 }
 
 /** The narrow column's now card (classic look, something running): it stands in place of the hero. */

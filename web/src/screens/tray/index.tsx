@@ -14,12 +14,12 @@ import { BlockGlyph, Icon, NavIcon } from "../../kit/icons.tsx";
 import { areaCategory, categoryTint } from "../../kit/tints.ts";
 import { ConsentBlock } from "../../kit/titles.tsx";
 import { ToastRegion } from "../../kit/toast-region.tsx";
-import { TickingText } from "../../kit/ticking-text.tsx";
+import { SecondsText } from "../../kit/ticking-text.tsx";
 import { titleWithAlso } from "../../lib/labels.ts";
 import { isBlockType } from "../../lib/vocabulary.ts";
 import { clockDuration, clockTime, dayOf, shortDuration } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
-import { useNow, useNowActions, useSecondsNow, type NowModel, type Shown } from "../../services/now.ts";
+import { useNow, useNowActions, type NowModel, type Shown } from "../../services/now.ts";
 import { dayTotals } from "../../services/areas/areas-model.ts";
 import { acceleratorKeys } from "../../shell/navigation.ts";
 
@@ -46,12 +46,12 @@ function shownArea(shown: Shown | null, catalog: Catalog): LifeArea | null {
   return shown.area ? (catalog.areas.find((area) => area.name === shown.area) ?? null) : null;
 }
 
-/** How long what runs has run: the one piece of the popup that renders each second. */
+/** How long what runs has run, its seconds written by the text itself. */
 function TrayClock({ model, shown }: { model: NowModel; shown: Shown }) {
-  const now = useSecondsNow(model);
+  const { since } = shown;
   return (
     <p className="small muted">
-      <TickingText text={clockDuration(now - shown.since)} />
+      <SecondsText floor={model.now} text={(now) => clockDuration(now - since)} />
       {` since ${clockTime(shown.since, model.timeZone)}`}
     </p>
   );
