@@ -249,6 +249,22 @@ const motionDone = (at: Page) =>
     ),
   );
 
+/**
+ * Motion that never ends on a screen at rest: the engine draws it every frame for as long as the screen is seen,
+ * whatever else the page does.
+ */
+const endlessMotion = (at: Page): Promise<Offender[]> =>
+  at.evaluate(() =>
+    document
+      .getAnimations()
+      .filter((animation) => animation.effect?.getComputedTiming().endTime === Infinity)
+      .map((animation) => {
+        const target = (animation.effect as KeyframeEffect | null)?.target;
+        const name = animation instanceof CSSAnimation ? animation.animationName : "a scripted animation";
+        return { element: target ? `${target.tagName.toLowerCase()}.${target.getAttribute("class") ?? ""}` : "none", detail: `${name} runs forever` };
+      }),
+  );
+
 /** Moves the main window to an address as the desktop does. */
 const navigate = (at: Page, address: string) =>
   at.evaluate((to) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path: to }), address);
@@ -409,7 +425,11 @@ describe.concurrent.each(views)("every route at $width px, $look look, $scheme",
       // What the page printed since the last route (the first also takes the view's load).
       found.consoleErrors = errors.splice(0).map((text) => ({ element: address, detail: text }));
       if (route.name === "timeline") found.marksCross = await overlaps(page, ".tl-flag, .moment-mark, .tl-hours__mark, .tl-now__time, .tl-piece--labelled", ".tl-aside");
-      if (route.name === "today") found.marksCross = await overlaps(page, ".tl-desk__hours > li, .tl-desk__now > span");
+      if (route.name === "today") {
+        found.marksCross = await overlaps(page, ".tl-desk__hours > li, .tl-desk__now > span");
+        // Today is the screen left open while nothing happens.
+        found.endlessMotion = await endlessMotion(page);
+      }
       if (route.name === "journal") found.dayDots = await dayDots(page);
       if (route.name === "timesheet") found.figureWraps = await wrapped(page, ".ts-table :is(thead th, td)");
       // Search is in the header of every screen of the shell on the desk, once; not on narrow windows, not on Find.
