@@ -225,7 +225,7 @@ function DayLines({ day, today, onOpen }: { day: string; today: string; onOpen(d
           <DayLine key={line.key} line={line} zone={zone} />
         ))}
       </ol>
-      <p className="xs muted">{`${day === today ? "The rest of the day fills in as you speak. " : ""}Only you can read this.`}</p>
+      <p className="journal-day__note xs muted">{`${day === today ? "The rest of the day fills in as you speak. " : ""}Only you can read this.`}</p>
       <Button onClick={() => onOpen(day)}>{entry ? "Open the page" : day === today ? "Write today's page" : "Write this day’s page"}</Button>
     </section>
   );
