@@ -151,6 +151,44 @@ describe("the fake service's insights", () => {
   });
 });
 
+describe("the fake service's week", () => {
+  it("adds up the week so far by type, main area and project, cut to the week's start and to now", async () => {
+    const ist = (day: string, clock: string) => new Date(Date.parse(`${day}T${clock}:00+05:30`)).toISOString();
+    stack = createServiceStack({ now: () => Date.parse(ist("2026-03-04", "12:00")) });
+    const { api, service } = stack;
+    const account = service.account();
+    account.user.time_zone = "Asia/Kolkata";
+    const WORK = v7(700);
+    const LAUNCH = v7(710);
+    const rows: [n: number, from: string, to: string, type: string, project: string | null][] = [
+      // Half of it falls on Sunday, the week before.
+      [1, "2026-03-01T23:00", "2026-03-02T01:00", "sleep", null],
+      [2, "2026-03-02T09:00", "2026-03-02T11:00", "focus", LAUNCH],
+      [3, "2026-03-04T11:00", "2026-03-04T11:30", "meeting", LAUNCH],
+      // Runs past now: only its half hour so far counts.
+      [4, "2026-03-04T11:30", "2026-03-04T13:00", "focus", null],
+      [5, "2026-03-05T09:00", "2026-03-05T10:00", "focus", LAUNCH],
+    ];
+    for (const [n, from, to, type, project] of rows) {
+      const [fromDay, fromClock] = from.split("T") as [string, string];
+      const [toDay, toClock] = to.split("T") as [string, string];
+      const areas = type === "sleep" ? [] : [{ area_id: WORK, role: "main", reason: null, origin: "manual" }];
+      account.blocks.set(v7(n), block({ id: v7(n), start_at: ist(fromDay, fromClock), end_at: ist(toDay, toClock), type, title: type, areas, project_id: project }) as never);
+    }
+    const hour = 3_600_000;
+    const week = await api.week({ date: "2026-03-04" });
+    expect(week).toMatchObject({
+      week_start: "2026-03-02",
+      covered_ms: 4 * hour,
+      by_type: { sleep: hour, focus: 2.5 * hour, meeting: 0.5 * hour },
+      long_focus_blocks: { count: 1, ms: 2 * hour },
+    });
+    expect(week.by_area).toEqual(expect.arrayContaining([{ area_id: null, ms: hour, linked: [] }, { area_id: WORK, ms: 3 * hour, linked: [] }]));
+    expect(week.by_project).toEqual(expect.arrayContaining([{ project_id: null, ms: 1.5 * hour }, { project_id: LAUNCH, ms: 2.5 * hour }]));
+    expect(week.by_project).toHaveLength(2);
+  });
+});
+
 describe("the fake service's goals", () => {
   it("counts a goal's runs and journal pages in this week so far and the last, in the account's days", async () => {
     const ist = (day: string, clock: string) => new Date(Date.parse(`${day}T${clock}:00+05:30`)).toISOString();

@@ -1,6 +1,7 @@
 // The week's timesheet, worked out from the account's blocks as the service does: Monday to Sunday in the account's
 // zone, the time of focus and meeting blocks by project and day, the time without a project with the blocks it was
-// spent in, and what is not counted (stretches nothing was logged in). Its CSV is the same numbers.
+// spent in, and what is not counted (stretches nothing was logged in). Its CSV is the same numbers. Beside it, the
+// week's summary: the week so far by type, area and project.
 import type { ApiMethodName } from "../../client/api/table.ts";
 import type { Block } from "../../client/schemas/timeline.ts";
 import type { Handler } from "./service.ts";
@@ -65,9 +66,50 @@ export function timesheetOf(account: AccountState, start: string | undefined, no
   };
 }
 
+/** The week so far in figures, from its blocks cut to the week and to now: by type, by main area and by project. */
+export function weekOf(account: AccountState, date: string | undefined, now: number) {
+  const zone = account.user.time_zone;
+  const weekStart = mondayOf(date ?? dayIn(zone, now));
+  const from = zonedInstant(weekStart, "00:00", zone);
+  const to = zonedInstant(addDays(weekStart, 7), "00:00", zone);
+  const byType: Record<string, number> = {};
+  const byArea = new Map<string | null, number>();
+  const byProject = new Map<string | null, number>();
+  const add = (into: Map<string | null, number>, key: string | null, ms: number) => into.set(key, (into.get(key) ?? 0) + ms);
+  let covered = 0;
+  const longFocus = { count: 0, ms: 0 };
+  for (const block of account.blocks.values()) {
+    if (block.deleted_at !== null) continue;
+    const ms = Math.min(Date.parse(block.end_at), to, Math.max(now, from)) - Math.max(Date.parse(block.start_at), from);
+    if (ms <= 0) continue;
+    covered += ms;
+    byType[block.type] = (byType[block.type] ?? 0) + ms;
+    add(byArea, block.areas.find((area) => area.role === "main")?.area_id ?? null, ms);
+    add(byProject, block.project_id, ms);
+    if (block.type === "focus" && ms >= 3_600_000) {
+      longFocus.count += 1;
+      longFocus.ms += ms;
+    }
+  }
+  return {
+    time_zone: zone,
+    week_start: weekStart,
+    from: new Date(from).toISOString(),
+    to: new Date(to).toISOString(),
+    covered_ms: covered,
+    by_type: byType,
+    by_area: [...byArea].map(([area_id, ms]) => ({ area_id, ms, linked: [] })),
+    by_project: [...byProject].map(([project_id, ms]) => ({ project_id, ms })),
+    phone_during_work_ms: 0,
+    top_distracting_apps: [],
+    long_focus_blocks: longFocus,
+  };
+}
+
 const hours = (ms: number) => (ms / 3_600_000).toFixed(2);
 
 export const timesheetHandlers: Partial<Record<ApiMethodName, Handler>> = {
+  week: (request, account, service) => ({ status: 200, json: weekOf(account, (request.query as { date?: string }).date, service.now()) }),
   timesheet: (request, account, service) => ({
     status: 200,
     json: timesheetOf(account, (request.query as { start?: string }).start, service.now()),
