@@ -26,7 +26,30 @@ function writable(account: AccountState, id: string, baseVersion: number) {
 
 const save = (account: AccountState, block: Block, now: string) => nextVersion(account, account.blocks, block, now);
 
+type LogsQuery = { from: string; to: string; area_id?: string; type?: string; tag_id?: string; person_id?: string; project_id?: string; limit?: string | number };
+
+/** Every log between two times, newest first, narrowed as asked; a page ends where the next one starts (`next_to`). */
+function logsOf(account: AccountState, query: LogsQuery) {
+  const same = (a: string | null | undefined, b: string) => a?.toLowerCase() === b.toLowerCase();
+  const matching = [...account.blocks.values()]
+    .filter((block) => block.deleted_at === null && block.type !== "sleep" && Date.parse(block.start_at) >= Date.parse(query.from) && Date.parse(block.start_at) < Date.parse(query.to))
+    .filter((block) => !query.area_id || block.areas.some((area) => same(area.area_id, query.area_id!)))
+    .filter((block) => !query.type || block.type === query.type)
+    .filter((block) => !query.person_id || block.people_ids.some((person) => same(person, query.person_id!)))
+    .filter((block) => !query.project_id || same(block.project_id, query.project_id))
+    // Blocks carry no tags here, so a tag finds none of them.
+    .filter(() => !query.tag_id)
+    .sort((a, b) => Date.parse(b.start_at) - Date.parse(a.start_at));
+  const page = matching.slice(0, Number(query.limit ?? 50));
+  const ms = page.reduce((sum, block) => sum + Date.parse(block.end_at) - Date.parse(block.start_at), 0);
+  return { logs: page.map((block) => ({ block })), ms, next_to: matching.length > page.length ? page.at(-1)!.start_at : null };
+}
+
 export const timelineHandlers: Partial<Record<ApiMethodName, Handler>> = {
+  logs: (request, account, service) => {
+    followClock(account, service.now());
+    return ok(logsOf(account, request.query as LogsQuery));
+  },
   timeline: (request, account, service) => {
     followClock(account, service.now());
     const { from, to } = request.query as { from: string; to: string };
