@@ -84,7 +84,7 @@ export function YouPage() {
         <div>
           <ProfileCard link />
           {day && (
-            <RowGroup label="Your rhythm" aside={day.weeks ? (day.weeks === 1 ? "Past week" : `Past ${day.weeks} weeks`) : undefined}>
+            <RowGroup label="Your rhythm" aside={day.weeks ? `Last ${day.weeks} ${day.weeks === 1 ? "week" : "weeks"}` : undefined}>
               <RhythmPicture day={day} />
               {(day.patterns ?? []).length > 0 && (
                 <RowGroup label="Patterns">

@@ -164,8 +164,8 @@ describe("the You pages", () => {
   });
 
   it.each([
-    [1, "Past week"],
-    [3, "Past 3 weeks"],
+    [1, "Last 1 week"],
+    [3, "Last 3 weeks"],
   ])("says the rhythm was read over %i week(s) as %s", async (weeks, said) => {
     const rhythm = { weeks, days: weeks * 7, wake: "06:50", work: { start: "09:00", end: "17:35" }, move: [], sleep: "22:45", patterns: [] };
     await show("/you", ({ service }) => service.answer("usualDay", { status: 200, json: { rhythm } }));
