@@ -13,9 +13,9 @@ const HEALTH = v7(502);
 
 afterEach(unmountWithCore);
 
-async function show(origin: "manual" | "rule", reason: string | null = null) {
+async function show(origin: "manual" | "rule", reason: string | null = null, label = true) {
   const item = block({ title: "Planning", areas: [{ area_id: WORK, role: "main", origin, reason }] }) as Block;
-  return mountWithCore(<BlockAreaRow block={item} />, {}, ({ core, service }) => {
+  return mountWithCore(<BlockAreaRow block={item} label={label} />, {}, ({ core, service }) => {
     core.queryClient.setQueryData(queryKeys.areas(), [
       lifeArea({ id: WORK, key: "work", name: "Work" }),
       lifeArea({ id: HEALTH, key: "health", name: "Health" }),
@@ -42,6 +42,14 @@ describe("the block area row", () => {
       ["New area", null],
     ]);
     expect(document.querySelector(".area-row__why")!.textContent).toBe("Work, as you picked.");
+  });
+
+  it.each([
+    ["its own label", true, ["Area"]],
+    ["no label where what holds it names it", false, []],
+  ])("says %s", async (_case, label, labels) => {
+    await show("manual", null, label);
+    expect([...document.querySelectorAll(".area-row__label")].map((entry) => entry.textContent)).toEqual(labels);
   });
 
   it.each([

@@ -18,7 +18,8 @@ import { Glyph, Icon } from "./icons.tsx";
 import { areaTint } from "./log/rows.ts";
 import { OWN_ESCAPE } from "./sheet.tsx";
 
-export function BlockAreaRow({ block }: { block: Block }) {
+/** `label`: false where what holds the row names it already (a sheet's "Life area" group), so it is not said twice. */
+export function BlockAreaRow({ block, label = true }: { block: Block; label?: boolean }) {
   const core = useAppCore();
   const names = useCatalogueNames();
   const { catalog } = names;
@@ -65,7 +66,7 @@ export function BlockAreaRow({ block }: { block: Block }) {
 
   return (
     <div className="area-row">
-      <span className="area-row__label small muted">Area</span>
+      {label && <span className="area-row__label small muted">Area</span>}
       <p className={cx("area-row__why small", guessed && "area-row__why--pencil")}>
         {current && !guessed ? <span className="area-row__mark" style={areaTint(current)} aria-hidden="true" /> : <Glyph name="dashedRing" size={12} />}
         {/* One run of text: the row spaces its parts apart, and the comma belongs to the name before it. */}

@@ -575,7 +575,7 @@ export function BlockSheet({ block: given, dayBlocks, dayLayers = [], catalog, z
         {offTimeline ? (
           <LifeAreaPicker block={block} catalog={catalog} guessed={facts.area} onPick={(area) => patch({ areas: withMainArea(block.areas, area.id) }, `${title}: ${area.name}. QUV learns from this.`)} />
         ) : (
-          <BlockAreaRow block={block} />
+          <BlockAreaRow block={block} label={false} />
         )}
       </SheetGroup>
       <SheetGroup label="People">

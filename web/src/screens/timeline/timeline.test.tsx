@@ -243,6 +243,14 @@ describe("the timeline page", { timeout: 30_000 }, () => {
     delete (HTMLElement.prototype as Partial<HTMLElement>).scrollIntoView;
   });
 
+  it("a block's sheet names its life area once: its group's heading, without the area row's own label under it", async () => {
+    await showDay(`/day/2026-03-01/blocks/${v7(1)}`, { blocks: [{ id: v7(1), start_at: ist("09:00", "2026-03-01"), end_at: ist("10:30", "2026-03-01") }] });
+    await waitFor(() => expect(document.querySelector(".area-row")).not.toBeNull());
+    const group = document.querySelector(".area-row")!.closest(".sheet-group")!;
+    expect(group.querySelector(".sheet-group__label")?.textContent).toBe("Life area");
+    expect(group.querySelector(".area-row__label")).toBeNull();
+  });
+
   it("renames a block from its sheet and puts a time that is no time back", async () => {
     await showDay(`/day/2026-03-01/blocks/${v7(1)}`, { blocks: [{ id: v7(1), start_at: ist("09:00", "2026-03-01"), end_at: ist("10:30", "2026-03-01") }] });
     await waitFor(() => expect(button("Quarterly report. Rename")).toBeDefined());
