@@ -1,6 +1,8 @@
 // The web engine's floor: a bare WebKitGTK program with one window and one webview on a static page, and nothing
 // else. The idle benchmark measures it beside the real program in the same run. Prints "QUV_BARE_LOADED" once the
 // page has loaded; with --hidden its window is never shown, as the program's main window is after an autostart;
+// with --tick its page shows a running clock that a script moves on each second, drawn as the program draws its own
+// (a box of fixed size with size and layout containment): the engine's floor for a page that changes each second;
 // with --page FILE it shows that file's page in place of its own (to try what a piece of a page costs the engine).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -20,6 +22,33 @@ li { padding: 6px 0; border-bottom: 1px solid #e4e4e7; }
 <body><h1>Today</h1><p>Nothing is running. The day so far:</p>
 <ul><li>09:00 Planning</li><li>10:30 Writing</li><li>12:00 Lunch</li><li>13:00 Review</li></ul></body></html>)";
 
+// The same page with a running clock: one text written each second on the whole second, no other script.
+constexpr const char* kTickingPage = R"(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Today</title>
+<style>
+body { font: 15px/1.5 sans-serif; margin: 32px; color: #1d1d1f; background: #fafafa; }
+li { padding: 6px 0; border-bottom: 1px solid #e4e4e7; }
+.ticking { display: inline-grid; font-size: 28px; font-variant-numeric: tabular-nums lining-nums; }
+.ticking::before { content: attr(data-shape); grid-area: 1 / 1; visibility: hidden; }
+.ticking__box { grid-area: 1 / 1; contain: size layout; }
+.ticking__text { display: block; }
+</style></head>
+<body><h1>Today</h1><p>Writing since 10:30:</p>
+<p><span class="ticking" data-shape="0:00:00"><span class="ticking__box">
+<span class="ticking__text">0:00:00</span></span></span></p>
+<ul><li>09:00 Planning</li><li>10:30 Writing</li><li>12:00 Lunch</li><li>13:00 Review</li></ul>
+<script>
+const since = Date.now();
+const text = document.querySelector(".ticking__text").firstChild;
+const two = (n) => String(n).padStart(2, "0");
+function tick() {
+  const s = Math.floor((Date.now() - since) / 1000);
+  text.data = `${Math.floor(s / 3600)}:${two(Math.floor(s / 60) % 60)}:${two(s % 60)}`;
+  setTimeout(tick, 1000 - ((Date.now() - since) % 1000));
+}
+tick();
+</script></body></html>)";
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   std::puts("QUV_BARE_LOADED");
@@ -30,9 +59,11 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
 
 int main(int argc, char** argv) {
   bool hidden = false;
+  bool ticking = false;
   const char* page_file = nullptr;
   for (int index = 1; index < argc; ++index) {
     if (std::strcmp(argv[index], "--hidden") == 0) hidden = true;
+    if (std::strcmp(argv[index], "--tick") == 0) ticking = true;
     if (std::strcmp(argv[index], "--page") == 0 && index + 1 < argc) page_file = argv[++index];
   }
   gchar* page = nullptr;
@@ -61,7 +92,8 @@ int main(int argc, char** argv) {
   } else {
     gtk_widget_show_all(window);
   }
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page != nullptr ? page : kPage, "about:blank");
+  const char* shown = page != nullptr ? page : (ticking ? kTickingPage : kPage);
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), shown, "about:blank");
   gtk_main();
   g_free(page);
   return 0;

@@ -1,10 +1,11 @@
 // What the program costs while the user does nothing: the real program signed in to the stand-in's demo account,
 // Today in its main window (hidden, as after an autostart, and shown), measured over an idle interval beside a bare
 // WebKitGTK program with one webview on a static page (bench/bare-webkit.cpp), both running through the same
-// interval of the same run. For each process tree (the program and every process under it: the web engine's web
-// and network processes, through its sandbox): CPU time (utime + stime) and context switches (voluntary +
-// involuntary, summed over threads) per second from /proc, split by kind of process, and PSS summed over the tree
-// at the end.
+// interval of the same run. Shown, the same bare program with a clock that moves each second ("tick", its --tick)
+// runs beside them too: the engine's floor for a page that changes each second, as Today does while something
+// runs. For each process tree (the program and every process under it: the web engine's web and network processes,
+// through its sandbox): CPU time (utime + stime) and context switches (voluntary + involuntary, summed over threads)
+// per second from /proc, split by kind of process, and PSS summed over the tree at the end.
 //
 // Needs a desktop session: an X display, a session bus and an unlocked keyring, which bench/idle-desktop makes
 // (`bench/idle-desktop build/bench/bench/bench_idle`). The session is put in the keyring before the program starts,
@@ -312,6 +313,12 @@ void Idle(benchmark::State& state, bool hidden) {
     if (hidden) bare_args.push_back("--hidden");
     Started host(host_home, host_args, service.base_url());
     Started bare(bare_home, bare_args, "");
+    std::optional<Home> tick_home;
+    std::optional<Started> ticking;
+    if (!hidden) {
+      tick_home.emplace("tick");
+      ticking.emplace(*tick_home, std::vector<std::string>{bare_args.front(), "--tick"}, "");
+    }
     if (!eventually([&] { return today_loaded(service) || !host.running(); }, 120s) || !host.running()) {
       return state.SkipWithError(("the program did not show Today: " + host.errors_tail()).c_str());
     }
@@ -320,19 +327,30 @@ void Idle(benchmark::State& state, bool hidden) {
         !bare.running()) {
       return state.SkipWithError(("the bare program did not load its page: " + bare.errors_tail()).c_str());
     }
+    const auto tick_loaded = [&] {
+      return ticking->output().find("QUV_BARE_LOADED") != std::string::npos || !ticking->running();
+    };
+    if (ticking && (!eventually(tick_loaded, 60s) || !ticking->running())) {
+      return state.SkipWithError(("the ticking bare program did not load its page: " + ticking->errors_tail()).c_str());
+    }
     std::this_thread::sleep_for(kSettle);
 
     const auto host_before = sample_tree(host.pid());
     const auto bare_before = sample_tree(bare.pid());
+    const auto tick_before = ticking ? sample_tree(ticking->pid()) : std::map<int, ProcessSample>{};
     const auto started = Clock::now();
     std::this_thread::sleep_for(interval);
     const auto host_after = sample_tree(host.pid());
     const auto bare_after = sample_tree(bare.pid());
+    const auto tick_after = ticking ? sample_tree(ticking->pid()) : std::map<int, ProcessSample>{};
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     const quv::bench::TreeMemory host_memory = quv::bench::tree_pss(host.pid());
     const quv::bench::TreeMemory bare_memory = quv::bench::tree_pss(bare.pid());
-    if (!host.running() || !bare.running()) return state.SkipWithError("a program ended during the interval");
-    if (host_memory.unreadable > 0 || bare_memory.unreadable > 0) {
+    const auto tick_memory = ticking ? quv::bench::tree_pss(ticking->pid()) : quv::bench::TreeMemory{};
+    if (!host.running() || !bare.running() || (ticking && !ticking->running())) {
+      return state.SkipWithError("a program ended during the interval");
+    }
+    if (host_memory.unreadable > 0 || bare_memory.unreadable > 0 || tick_memory.unreadable > 0) {
       return state.SkipWithError("the memory of some processes could not be read");
     }
 
@@ -340,6 +358,7 @@ void Idle(benchmark::State& state, bool hidden) {
     const auto bare_cost = cost_between(bare_before, bare_after);
     report(state, "quv", host_cost, seconds, host_memory.pss_kib);
     report(state, "bare", bare_cost, seconds, bare_memory.pss_kib);
+    if (ticking) report(state, "tick", cost_between(tick_before, tick_after), seconds, tick_memory.pss_kib);
     double host_cpu = 0, bare_cpu = 0;
     for (const auto& [kind, cost] : host_cost) host_cpu += cost.cpu_ms;
     for (const auto& [kind, cost] : bare_cost) bare_cpu += cost.cpu_ms;
