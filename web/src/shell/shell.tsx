@@ -9,23 +9,30 @@ import { useOnboardingStep } from "../core/onboarding.ts";
 import { AskOnceDialog } from "../kit/ask-once-dialog.tsx";
 import { cx } from "../kit/class-join.ts";
 import { NowOpenerContext, SearchOpenerContext, type NowOpener } from "../kit/contexts.ts";
-import { TalkPanel, TypePanel, TYPE_PANEL_TITLE } from "../kit/log-entry.tsx";
-import { useNow } from "../services/now.ts";
 import { DesktopPlaces } from "../services/places/wifi-places.ts";
-import { CountdownBridge, NowBar, NowSummary, useOpenBlock } from "../kit/now/now-bar.tsx";
-import { READING_SUMMARY, ReadingDetail, ReadingTitle } from "../kit/now/reading-detail.tsx";
+import { CountdownBridge, NowBar, useOpenBlock } from "../kit/now/now-bar.tsx";
 import type { Block } from "../client/schemas/timeline.ts";
 import { useMedia, useReducedMotion } from "../kit/hooks.ts";
 import { PlanDraftingSheet, withoutDetail } from "../kit/plan-drafting.tsx";
-import { LegendSheet } from "../kit/legend-sheet.tsx";
-import { Sheet } from "../kit/sheet.tsx";
+import { onFirstOpen } from "../kit/on-demand.tsx";
 import { ToastRegion } from "../kit/toast-region.tsx";
 import { useMicrophone } from "../services/logs/hooks.ts";
 import { isTextField, keyAction, stepBlock } from "./keyboard.ts";
-import { ShortcutsDialog } from "./shortcuts-dialog.tsx";
-import { quickLogKeys, itemTarget, modifierLabel, places, readSidebar, settingsItem, writeSidebar, type SidebarState } from "./navigation.ts";
+import { itemTarget, modifierLabel, places, readSidebar, settingsItem, writeSidebar, type SidebarState } from "./navigation.ts";
 import { SideNavigation } from "./side-navigation.tsx";
 import { Rail, SidePanel } from "./narrow-navigation.tsx";
+import type { LogPanelKind } from "./log-panel.tsx";
+
+// The legend and the list of shortcuts load when first opened: most visits open neither.
+const Legend = onFirstOpen(async () => {
+  const { LegendSheet } = await import("../kit/legend-sheet.tsx");
+  return function Legend({ open, onOpenChange }: { open: boolean; onOpenChange(open: boolean): void }) {
+    return <LegendSheet open={open} day="all" onClose={() => onOpenChange(false)} />;
+  };
+});
+const ShortcutsDialog = onFirstOpen(async () => (await import("./shortcuts-dialog.tsx")).ShortcutsDialog);
+// The log's sheet, with the talk and type panels, loads when first opened.
+const LogPanel = onFirstOpen(async () => (await import("./log-panel.tsx")).LogPanel);
 
 export const WIDE_QUERY = "(min-width: 900px)";
 
@@ -61,31 +68,6 @@ function usePath(): string {
   return useRouterState({ select: (state) => state.location.pathname });
 }
 
-/** The type panel, offering to continue what runs now. */
-function RunningTypePanel({ onDone }: { onDone(): void }) {
-  const { shown } = useNow();
-  return <TypePanel running={shown?.title ?? null} onDone={onDone} />;
-}
-
-/** The Now sheet: what runs and its actions, then the microphone and the typed log. */
-function NowPanel({ onType, onReading, onClose }: { onType(): void; onReading(): void; onClose(): void }) {
-  const core = useAppCore();
-  const openBlock = useOpenBlock();
-  return (
-    <>
-      <NowSummary
-        shortcutKeys={quickLogKeys(core.platform)}
-        onOpenBlock={(block) => {
-          onClose();
-          openBlock(block);
-        }}
-        onOpenReading={onReading}
-      />
-      <TalkPanel onType={onType} onClose={onClose} inNow />
-    </>
-  );
-}
-
 /** Fades the main region (or only a split page's detail) in from 6 px below when the path changes. */
 function usePageMotion(main: HTMLElement | null, path: string, reduced: boolean) {
   const last = useRef(path);
@@ -119,7 +101,7 @@ export function AppShell() {
   const [sidebar, setSidebar] = useSidebar();
   const [panelOpen, setPanelOpen] = useState(false);
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
-  const [logPanel, setLogPanel] = useState<"mic" | "now" | "type" | "reading" | null>(null);
+  const [logPanel, setLogPanel] = useState<LogPanelKind | null>(null);
   const [legendOpen, setLegendOpen] = useState(false);
   const [main, setMain] = useState<HTMLElement | null>(null);
   const signedIn = session === "signed_in";
@@ -256,24 +238,16 @@ export function AppShell() {
           {signedIn && <DesktopPlaces />}
           {signedIn && (
             <>
-              <Sheet
+              <LogPanel
                 open={logPanel !== null}
                 onOpenChange={(open) => !open && setLogPanel(null)}
-                label={logPanel === "type" ? TYPE_PANEL_TITLE : logPanel === "now" ? "Now" : logPanel === "reading" ? "Your log" : "Log"}
-                title={logPanel === "type" ? TYPE_PANEL_TITLE : logPanel === "now" ? "Now" : logPanel === "reading" ? <ReadingTitle /> : "Log"}
-                summary={logPanel === "reading" ? READING_SUMMARY : undefined}
-              >
-                {logPanel === "type" ? (
-                  <RunningTypePanel onDone={closeLogPanel} />
-                ) : logPanel === "reading" ? (
-                  <ReadingDetail onOpenBlock={readingBecameBlock} onClose={closeLogPanel} />
-                ) : logPanel === "now" ? (
-                  <NowPanel onType={typeLog} onReading={showReading} onClose={closeLogPanel} />
-                ) : logPanel !== null ? (
-                  <TalkPanel openedByMic={logPanel === "mic"} onType={typeLog} onClose={closeLogPanel} />
-                ) : null}
-              </Sheet>
-              <LegendSheet open={legendOpen} day="all" onClose={() => setLegendOpen(false)} />
+                panel={logPanel}
+                onType={typeLog}
+                onReading={showReading}
+                onReadingBlock={readingBecameBlock}
+                onClose={closeLogPanel}
+              />
+              <Legend open={legendOpen} onOpenChange={setLegendOpen} />
               {!isMissingService(core.plans) && (
                 <PlanDraftingSheet
                   onOpening={() => {
