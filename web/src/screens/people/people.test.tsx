@@ -197,6 +197,14 @@ describe("the people desk", { timeout: 30_000 }, () => {
     await waitFor(() => expect(history.location.pathname).toBe(`/people/${NILS}`));
     // Nils's page opens with the desk's summary of the week with him.
     await waitFor(() => expect(document.querySelector("section[aria-label='Together this week']")?.textContent).toContain("10 m over 1 day."));
+    // The recent lines say their day, so two things at one clock time on two days never read as one line twice.
+    await waitFor(() =>
+      expect([...document.querySelectorAll(".people-summary__head p")].map((line) => line.textContent)).toEqual([
+        "10 m together this week",
+        "lunch with Nils, he moves to Oslo in May · Wednesday, 10:00 PM",
+        "Nils wants the draft by Friday · Tuesday, 3:30 PM",
+      ]),
+    );
     await waitFor(() => expect(document.querySelector("section[aria-label='Open between you']")?.textContent).toContain("Nothing open."));
     // What the user last said of him, in their own words; the page's sections answer apart.
     const said = await waitFor(() => {

@@ -299,7 +299,8 @@ function DeskSummary({ person, answer, now }: { person: Person; answer: PageAnsw
           {answer && <p className="small">{PERSON_TEXT.weekTogether(shortDuration(answer.time.ms))}</p>}
           {recent.map((item, index) => (
             <p key={index} className="small muted">
-              {recentText(item, (id) => catalog.project(id)?.name)} · {clockTime(at(item), zone)}
+              {/* With its day: two breakfasts at 7:10 on two days would read as one line twice. */}
+              {recentText(item, (id) => catalog.project(id)?.name)} · {whenLabel(at(item), now, zone)}
             </p>
           ))}
           {nextPlan && <p className="small">{PERSON_TEXT.next(planWords(nextPlan, now, zone))}</p>}
