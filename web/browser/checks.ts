@@ -8,6 +8,7 @@
 //   boxLinks(page)        underlined links laid out as boxes (cards, rows, chips): underline is for links in text
 //   loosePunctuation(page) a comma or full stop set apart from the word before it ("Work , as you picked.")
 //   stretched(page)       segmented strips and chips stretched past their options, which pack to one side
+//   quietIndent(page)     quiet buttons under text whose word starts a padding right of that text's edge
 //   overlaps(page, sel)   pairs of the given elements whose boxes cross, or that cross the aside beside them
 //   frame(page)           where the page's title and its gutter start: equal on every screen of one width
 //
@@ -318,6 +319,51 @@ export function stretched(page: Page): Promise<Offender[]> {
 }
 
 /**
+ * Quiet buttons (a word without fill or border) that start a line under a block of text, yet set their word a padding
+ * further in than that text: the button, or the first box it opens, starts on the text's edge.
+ */
+const quietIndentCheck = (h: Helpers): Offender[] => {
+  const offenders: { element: string; detail: string }[] = [];
+  const main = document.querySelector("#main");
+  const before = (element: Element) => {
+    let sibling = element.previousElementSibling;
+    while (sibling && (!h.visible(sibling) || h.srOnly(sibling))) sibling = sibling.previousElementSibling;
+    return sibling;
+  };
+  // Where the words inside an element start: its text alone, not the boxes that hold it.
+  const textLeft = (element: Element) => {
+    const range = document.createRange();
+    const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+    let left = Infinity;
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      if ((node.textContent ?? "").trim() === "" || h.srOnly(node.parentElement!)) continue;
+      range.selectNodeContents(node);
+      for (const rect of Array.from(range.getClientRects())) if (rect.width > 1 && rect.height > 1) left = Math.min(left, rect.left);
+    }
+    return left;
+  };
+  for (const button of Array.from(main?.querySelectorAll<HTMLElement>(".btn--quiet:not(.btn--icon)") ?? [])) {
+    if (!h.visible(button)) continue;
+    const box = button.getBoundingClientRect();
+    // The block the button's line belongs to: climb while the button is the first thing in its box.
+    let line: Element = button;
+    while (line.parentElement && line.parentElement !== main && !before(line)) line = line.parentElement;
+    const above = before(line);
+    if (!above || above.getBoundingClientRect().bottom > box.top + 1) continue;
+    const edge = textLeft(above);
+    const word = textLeft(button);
+    if (!Number.isFinite(edge) || !Number.isFinite(word) || box.left > edge + 1) continue;
+    if (word - edge > 4) offenders.push({ element: h.describe(button), detail: `its word starts ${Math.round(word - edge)} px right of the text above it` });
+  }
+  return offenders;
+};
+
+/** Not among the page-wide checks yet: screens mended so far call it themselves. */
+export function quietIndent(page: Page): Promise<Offender[]> {
+  return run(page, quietIndentCheck, null);
+}
+
+/**
  * Elements of `selector` whose boxes cross one another (by more than a pixel each way), or that cross into an
  * element of `aside` (the panel beside a drawing, which nothing of the drawing may cover).
  */
@@ -364,7 +410,9 @@ export function frame(page: Page): Promise<Frame> {
     let gutter: number | null = null;
     for (const element of Array.from(main.querySelectorAll("*"))) {
       if (!h.visible(element) || h.srOnly(element) || !painted(element)) continue;
-      const rect = h.textRect(element) && !["INPUT", "BUTTON"].includes(element.tagName) && h.rgba(getComputedStyle(element).backgroundColor)[3] === 0 ? h.textRect(element)! : element.getBoundingClientRect();
+      // A quiet button shows only its word, which may stand where the button's box does not.
+      const boxed = ["INPUT", "BUTTON"].includes(element.tagName) && !element.classList.contains("btn--quiet");
+      const rect = h.textRect(element) && !boxed && h.rgba(getComputedStyle(element).backgroundColor)[3] === 0 ? h.textRect(element)! : element.getBoundingClientRect();
       gutter = gutter === null ? rect.left : Math.min(gutter, rect.left);
     }
     return { titleLeft: titleRect ? Math.round(titleRect.left) : null, titleTop: titleRect ? Math.round(titleRect.top) : null, gutterLeft: gutter === null ? null : Math.round(gutter) };

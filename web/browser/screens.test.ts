@@ -11,7 +11,7 @@ import path from "node:path";
 import { afterAll, beforeAll, describe, expect, inject, it, onTestFinished } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { DEMO_EMAIL, NEW_EMAIL } from "../src/testing/fake-service/seed/index.ts";
-import { frame, overlaps, pageChecks, type Frame, type Offender } from "./checks.ts";
+import { frame, overlaps, pageChecks, quietIndent, type Frame, type Offender } from "./checks.ts";
 import { collectErrors, launchChromium, preparePageIn, servePage, shotsDir as shots, visit, type Scenario } from "./harness.ts";
 import { bindStandIn, startStandIn, type DeskSession, type StandIn } from "./stand-in.ts";
 import { SEEDED_NOW } from "../src/testing/seeded-day.ts";
@@ -364,6 +364,9 @@ const dayDots = (at: Page): Promise<Offender[]> =>
     return off;
   });
 
+/** Screens whose quiet buttons under text are set on that text's edge; the others still set them a padding in. */
+const quietLined = new Set(["today", "areas-week", "journal", "timesheet"]);
+
 /** Elements whose text breaks over more than one line: a figure such as "13 h 30 m" reads wrong split. */
 const wrapped = (at: Page, selector: string): Promise<Offender[]> =>
   at.evaluate((cells) => {
@@ -432,6 +435,7 @@ describe.concurrent.each(views)("every route at $width px, $look look, $scheme",
       }
       if (route.name === "journal") found.dayDots = await dayDots(page);
       if (route.name === "timesheet") found.figureWraps = await wrapped(page, ".ts-table :is(thead th, td)");
+      if (quietLined.has(route.name)) found.quietIndent = await quietIndent(page);
       // Search is in the header of every screen of the shell on the desk, once; not on narrow windows, not on Find.
       if (!route.name.startsWith("admin")) {
         const searches = await page.locator(".page__search").count();

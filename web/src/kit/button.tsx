@@ -11,15 +11,17 @@ export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
   icon?: boolean;
   /** Working: the button is disabled and says it is busy. */
   busy?: boolean;
+  /** A quiet button that starts its line: its word sits on the edge of the text above it, not a padding further in. */
+  flush?: boolean;
   ref?: Ref<HTMLButtonElement>;
 }
 
-export function Button({ variant = "secondary", size = "md", icon = false, busy = false, type = "button", className, disabled, ...rest }: ButtonProps) {
+export function Button({ variant = "secondary", size = "md", icon = false, busy = false, flush = false, type = "button", className, disabled, ...rest }: ButtonProps) {
   return (
     <button
       {...rest}
       type={type}
-      className={cx("btn press", variant !== "secondary" && `btn--${variant}`, size === "sm" && "btn--sm", icon && "btn--icon", className)}
+      className={cx("btn press", variant !== "secondary" && `btn--${variant}`, size === "sm" && "btn--sm", icon && "btn--icon", flush && "btn--flush", className)}
       disabled={disabled || busy}
       aria-busy={busy || undefined}
     />

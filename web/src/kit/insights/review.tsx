@@ -128,7 +128,7 @@ function Evidence({ label, view }: { label: string; view: EvidenceView }) {
   if (view.rows.length === 0) return null;
   return (
     <div className="insight-evidence">
-      <Button variant="quiet" size="sm" aria-expanded={open} aria-controls={id} onClick={() => setOpen((was) => !was)}>
+      <Button variant="quiet" size="sm" flush aria-expanded={open} aria-controls={id} onClick={() => setOpen((was) => !was)}>
         {label}
         <Icon name="chevronDown" size={14} className={cx("insight-evidence__chevron", open && "insight-evidence__chevron--open")} />
       </Button>
@@ -235,7 +235,7 @@ export function ReviewCard({ finding, lead, names }: { finding: Insight; lead: b
                 Make it a plan
               </Button>
             )}
-            <Button variant="quiet" size="sm" busy={doing === "not_now"} disabled={blocked} onClick={() => void answer("not_now")}>
+            <Button variant="quiet" size="sm" flush={!finding.try} busy={doing === "not_now"} disabled={blocked} onClick={() => void answer("not_now")}>
               Not now
             </Button>
           </div>

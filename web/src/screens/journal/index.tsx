@@ -135,7 +135,7 @@ function DeskJournal({ today, onOpen, onExport, keysHeld }: { today: string; onO
           <p className="xs muted">
             A dot is a day with words. <KeyChip>←</KeyChip> <KeyChip>→</KeyChip> move a day.
           </p>
-          <Button variant="quiet" onClick={onExport}>
+          <Button variant="quiet" flush onClick={onExport}>
             Journal as a document
           </Button>
         </nav>
@@ -291,7 +291,7 @@ function NarrowJournal({ today, onOpen, onExport }: { today: string; onOpen(day:
         {Array.from({ length: pages }, (_, index) => (
           <ListPage key={index} today={today} index={index} onOpen={onOpen} />
         ))}
-        <Button variant="quiet" onClick={() => setPages((count) => count + 1)}>
+        <Button variant="quiet" flush onClick={() => setPages((count) => count + 1)}>
           Show earlier days
         </Button>
       </div>

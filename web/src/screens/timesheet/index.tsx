@@ -241,7 +241,7 @@ function TimesheetCard({
             {TS_TEXT.exportButton}
           </Button>
         )}
-        <Button size="sm" variant="quiet" onClick={() => void copy()}>
+        <Button size="sm" variant="quiet" flush={desk} onClick={() => void copy()}>
           {TS_TEXT.copyForAi}
         </Button>
       </div>

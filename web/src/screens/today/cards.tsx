@@ -223,7 +223,7 @@ function DockHead({ queue, closing }: { queue: TodayQueue; closing: Closing }) {
         </span>
       )}
       {queue.closing && queue.card && (
-        <Button size="sm" variant="quiet" onClick={() => void closing.skipRest()}>
+        <Button size="sm" variant="quiet" flush={!queue.checkin && !queue.count} onClick={() => void closing.skipRest()}>
           Skip the rest
         </Button>
       )}
