@@ -8,6 +8,7 @@
 //   boxLinks(page)        underlined links laid out as boxes (cards, rows, chips): underline is for links in text
 //   loosePunctuation(page) a comma or full stop set apart from the word before it ("Work , as you picked.")
 //   stretched(page)       segmented strips and chips stretched past their options, which pack to one side
+//   splitDurations(page)  a duration such as "1 h 30 m" that a line break splits inside itself
 //   quietIndent(page)     quiet buttons under text whose word starts a padding right of that text's edge
 //   overlaps(page, sel)   pairs of the given elements whose boxes cross, or that cross the aside beside them
 //   frame(page)           where the page's title and its gutter start: equal on every screen of one width
@@ -319,6 +320,33 @@ export function stretched(page: Page): Promise<Offender[]> {
 }
 
 /**
+ * Durations in the text ("1 h 30 m", "45 min") that a line break splits: "1 h 30" at one line's end and "m" at the
+ * next one's start read as two figures.
+ */
+const splitDurationsCheck = (h: Helpers): Offender[] => {
+  const offenders: { element: string; detail: string }[] = [];
+  const duration = /\d+[ \u00a0]h(?:[ \u00a0]\d+[ \u00a0]m(?:in)?)?\b|\d+[ \u00a0]m(?:in)?\b/g;
+  const range = document.createRange();
+  for (const element of h.textElements()) {
+    if (!h.visible(element) || h.srOnly(element)) continue;
+    for (const node of Array.from(element.childNodes)) {
+      if (node.nodeType !== Node.TEXT_NODE) continue;
+      for (const match of (node.textContent ?? "").matchAll(duration)) {
+        range.setStart(node, match.index);
+        range.setEnd(node, match.index + match[0].length);
+        const lines = new Set(Array.from(range.getClientRects()).filter((rect) => rect.width > 0).map((rect) => Math.round(rect.top)));
+        if (lines.size > 1) offenders.push({ element: h.describe(element), detail: `"${match[0]}" breaks over ${lines.size} lines` });
+      }
+    }
+  }
+  return offenders;
+};
+
+export function splitDurations(page: Page): Promise<Offender[]> {
+  return run(page, splitDurationsCheck, null);
+}
+
+/**
  * Quiet buttons (a word without fill or border) that start a line under a block of text, yet set their word a padding
  * further in than that text: the button, or the first box it opens, starts on the text's edge.
  */
@@ -428,6 +456,7 @@ const pageWide = {
   boxLinks: boxLinksCheck,
   loosePunctuation: loosePunctuationCheck,
   stretched: stretchedCheck,
+  splitDurations: splitDurationsCheck,
 };
 
 /**

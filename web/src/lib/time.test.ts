@@ -5,6 +5,7 @@ import {
   clockTime,
   dayRange,
   firstName,
+  holdDurations,
   hoursDuration,
   localToInstant,
   longDuration,
@@ -91,6 +92,16 @@ describe("durations", () => {
     [-5_000, "0 m", "0 m", "0:00:00", "0 minutes"],
   ])("%d ms", (ms, short, hours, clock, long) => {
     expect([shortDuration(ms), hoursDuration(ms), clockDuration(ms), longDuration(ms)]).toEqual([short, hours, clock, long]);
+  });
+
+  // "_" stands for a no-break space.
+  it.each([
+    ["QUV can plan 1 h 30 m of focus, tomorrow at 9:00 AM.", "QUV can plan 1_h_30_m of focus, tomorrow at 9:00 AM."],
+    ["2 h of focus and 45 min of calls", "2_h of focus and 45_min of calls"],
+    ["1 h 05 m today, 5 m of it in pencil", "1_h_05_m today, 5_m of it in pencil"],
+    ["10 meetings, 3 mins, 4 hours at 10 AM", "10 meetings, 3 mins, 4 hours at 10 AM"],
+  ])("holds the durations in %j together", (text, held) => {
+    expect(holdDurations(text).replaceAll("\u00a0", "_")).toBe(held);
   });
 });
 

@@ -139,6 +139,16 @@ export function shortDuration(ms: number): string {
   return hours > 0 ? `${hours} h ${twoDigits(minutes % 60)} m` : `${minutes} m`;
 }
 
+const durationInText = /\d+ h(?: \d+ m(?:in)?)?\b|\d+ m(?:in)?\b/g;
+
+/**
+ * Running text with each duration in it ("1 h 30 m", "45 min") held together by no-break spaces: a line that broke
+ * inside one would leave "1 h 30" at its end and "m" at the next one's start.
+ */
+export function holdDurations(text: string): string {
+  return text.replace(durationInText, (duration) => duration.replaceAll(" ", "\u00a0"));
+}
+
 /** "2 h" for whole hours, else the short duration. */
 export function hoursDuration(ms: number): string {
   const minutes = wholeMinutes(ms);

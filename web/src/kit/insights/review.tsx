@@ -12,7 +12,7 @@ import { cx } from "../../kit/class-join.ts";
 import { Icon } from "../../kit/icons.tsx";
 import { NetworkError } from "../../client/errors.ts";
 import { createStore, useStore, type Store } from "../../lib/store.ts";
-import { dayOf, weekStart } from "../../lib/time.ts";
+import { dayOf, holdDurations, weekStart } from "../../lib/time.ts";
 import { useCatalogueNames, type CatalogueNames } from "../../services/areas/catalogue-names.ts";
 import { insightActions } from "../../services/insights/actions.ts";
 import { readReview, shownFindings, type Insight, type Review } from "../../services/insights/review.ts";
@@ -204,8 +204,8 @@ export function ReviewCard({ finding, lead, names }: { finding: Insight; lead: b
       data-leaving={leaving && finding.status === "open" ? "true" : undefined}
       data-movable={finding.id}
     >
-      <p className="insight-card__say">{texts.say}</p>
-      <p className="small muted">{texts.sure}</p>
+      <p className="insight-card__say">{holdDurations(texts.say)}</p>
+      <p className="small muted">{holdDurations(texts.sure)}</p>
       <Evidence label={texts.see} view={evidenceView(finding, context)} />
       {tried ? (
         <div className="insight-card__tried" role="status">
@@ -228,7 +228,7 @@ export function ReviewCard({ finding, lead, names }: { finding: Insight; lead: b
         </div>
       ) : (
         <div className="insight-card__try">
-          {texts.try && <p className="small">{texts.try}</p>}
+          {texts.try && <p className="small">{holdDurations(texts.try)}</p>}
           <div className="insight-card__buttons">
             {finding.try && (
               <Button variant={lead ? "primary" : "secondary"} size="sm" busy={doing === "try"} disabled={blocked} onClick={() => void answer("try")}>
@@ -336,7 +336,7 @@ export function NewAreaCard() {
         <em>{texts.name}</em>
         {after}
       </p>
-      <p className="small muted">{texts.sure}</p>
+      <p className="small muted">{holdDurations(texts.sure)}</p>
       <Evidence label="See them" view={evidenceView(proposal, context)} />
       <div className="insight-card__buttons">
         <Button variant={everyAnswered ? "primary" : "secondary"} size="sm" busy={doing === "create"} disabled={doing !== null} onClick={() => void answer("create")}>
