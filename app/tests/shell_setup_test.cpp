@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "app/commands/ui_host.hpp"
 #include "app/notifications/toast.hpp"
@@ -173,6 +175,8 @@ TEST(ShellExit, QuitFromTheTrayStoresTheOpenSpanAndEndsWithZero) {
   auto state = shell.state();
   // The tracker has seen the window in front: its span is open.
   ASSERT_TRUE(eventually([&] { return tracker_status_snapshot(*state->tracker_status).focused_app.has_value(); }));
+  // A span of no length is not stored, and on a busy machine the quit can come in the millisecond the span opened.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_TRUE(stored_events(state->outbox, "user-a").empty()) << "the window span is still open";
 
   ASSERT_TRUE(shell.tray()->choose("quit"));
@@ -189,6 +193,7 @@ TEST(ShellExit, ThePagesExitTakesTheSameOrderlyPath) {
   shell.track_as("user-a");
   auto state = shell.state();
   ASSERT_TRUE(eventually([&] { return tracker_status_snapshot(*state->tracker_status).focused_app.has_value(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));  // as above: the span must have some length
   // The small windows may end the program (the main window's page has no such grant).
   shell.set_signed_in(true);
   shell.backend()->sync([&] { open_quick_log_window(shell.handle()); });
