@@ -18,6 +18,18 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+/** A wall time in India, where the account of the tests that count by the account's own days lives. */
+const ist = (day: string, clock: string) => new Date(Date.parse(`${day}T${clock}:00+05:30`)).toISOString();
+
+/** A stack whose account lives in Asia/Kolkata, with the clock at `clock` on `day` there. */
+function stackInKolkata(day: string, clock: string) {
+  stack = createServiceStack({ now: () => Date.parse(ist(day, clock)) });
+  const { api, service } = stack;
+  const account = service.account();
+  account.user.time_zone = "Asia/Kolkata";
+  return { api, service, account };
+}
+
 const base = "https://api.quv.example";
 const create = (n: number, start = "09:00", end = "10:00") => ({
   id: v7(n),
@@ -111,7 +123,6 @@ describe("the fake service's records", () => {
 });
 
 describe("the fake service's insights", () => {
-  const ist = (day: string, clock: string) => new Date(Date.parse(`${day}T${clock}:00+05:30`)).toISOString();
   const WORK = v7(700);
   const put = (service: ServiceStack["service"], n: number, day: string, from: string, to: string, type: string, areaId: string | null = WORK) => {
     const areas = areaId ? [{ area_id: areaId, role: "main", reason: null, origin: "manual" }] : [];
@@ -119,9 +130,7 @@ describe("the fake service's insights", () => {
   };
 
   it("works the day's and the week's figures out from the blocks as they stand, with sleep in no area", async () => {
-    stack = createServiceStack({ now: () => Date.parse(ist("2026-03-04", "20:00")) });
-    const { api, service } = stack;
-    service.account().user.time_zone = "Asia/Kolkata";
+    const { api, service } = stackInKolkata("2026-03-04", "20:00");
     put(service, 1, "2026-03-04", "00:00", "07:00", "sleep");
     put(service, 2, "2026-03-04", "09:00", "11:00", "focus");
     put(service, 3, "2026-03-04", "11:00", "11:30", "meeting");
@@ -153,11 +162,7 @@ describe("the fake service's insights", () => {
 
 describe("the fake service's week", () => {
   it("adds up the week so far by type, main area and project, cut to the week's start and to now", async () => {
-    const ist = (day: string, clock: string) => new Date(Date.parse(`${day}T${clock}:00+05:30`)).toISOString();
-    stack = createServiceStack({ now: () => Date.parse(ist("2026-03-04", "12:00")) });
-    const { api, service } = stack;
-    const account = service.account();
-    account.user.time_zone = "Asia/Kolkata";
+    const { api, account } = stackInKolkata("2026-03-04", "12:00");
     const WORK = v7(700);
     const LAUNCH = v7(710);
     const rows: [n: number, from: string, to: string, type: string, project: string | null][] = [
@@ -226,11 +231,7 @@ describe("the fake service's logs", () => {
 
 describe("the fake service's goals", () => {
   it("counts a goal's runs and journal pages in this week so far and the last, in the account's days", async () => {
-    const ist = (day: string, clock: string) => new Date(Date.parse(`${day}T${clock}:00+05:30`)).toISOString();
-    stack = createServiceStack({ now: () => Date.parse(ist("2026-03-04", "20:00")) });
-    const { api, service } = stack;
-    const account = service.account();
-    account.user.time_zone = "Asia/Kolkata";
+    const { api, account } = stackInKolkata("2026-03-04", "20:00");
     for (const [index, words] of ["Run twice a week", "Write a journal page most evenings"].entries()) {
       youOf(account).goals.set(uuid(900 + index), { id: uuid(900 + index), words, removed: false });
     }
