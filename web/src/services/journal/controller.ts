@@ -18,6 +18,7 @@ import type { ToastTone } from "../../core/toasts.ts";
 import { createStore, type ReadableStore } from "../../lib/store.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { clockTime, dayOf, shortDayLabel } from "../../lib/time.ts";
+import { dayEntry } from "./day.ts";
 import { possessive } from "./words.ts";
 
 import { FOLLOW_MS, NOTICE_TOAST_MS, POLL_MS, UNDO_TOAST_MS } from "./timing.ts";
@@ -268,7 +269,7 @@ export function createJournalController(context: JournalContext): JournalControl
 
   const livePage = (day: string): JournalEntry | null => {
     for (const [, range] of queryClient.getQueriesData<JournalRange>({ queryKey: queryKeys.journalRanges() })) {
-      const entry = range?.entries.find((other) => other.day === day && other.deleted_at === null);
+      const entry = dayEntry(range, day);
       if (entry) return entry;
     }
     return null;
