@@ -4,18 +4,32 @@
 // Here the text sits in a box of fixed size (size and layout containment), which ends the layout there; the box
 // takes its size from a hidden copy of the text with every digit a zero, which with tabular figures is exactly as
 // wide and changes only when the text's shape does (9:59 to 10:00).
-import { useEffect, useLayoutEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef, type Ref } from "react";
 import { untilNextTick, useAppCore } from "../core/context.tsx";
 import { usePageVisible } from "../lib/visibility.ts";
 import { cx } from "./class-join.ts";
 
 const shapeOf = (text: string) => text.replace(/\d/g, "0");
 
-export function TickingText({ text, className }: { text: string; className?: string }) {
+export function TickingText({
+  text,
+  className,
+  boxRef,
+  textRef,
+}: {
+  text: string;
+  className?: string;
+  /** The outer box, whose shape follows the text's. */
+  boxRef?: Ref<HTMLSpanElement>;
+  /** The element holding the text itself. */
+  textRef?: Ref<HTMLSpanElement>;
+}) {
   return (
-    <span className={cx("ticking", className)} data-shape={shapeOf(text)}>
+    <span ref={boxRef} className={cx("ticking", className)} data-shape={shapeOf(text)}>
       <span className="ticking__box">
-        <span className="ticking__text">{text}</span>
+        <span ref={textRef} className="ticking__text">
+          {text}
+        </span>
       </span>
     </span>
   );
@@ -62,14 +76,5 @@ export function SecondsText({ text, floor = 0, className }: { text: (now: number
     schedule();
     return () => core.timers.clearTimeout(handle);
   }, [core, visible]);
-  const value = text(Math.max(core.now(), floor));
-  return (
-    <span ref={box} className={cx("ticking", className)} data-shape={shapeOf(value)}>
-      <span className="ticking__box">
-        <span ref={content} className="ticking__text">
-          {value}
-        </span>
-      </span>
-    </span>
-  );
+  return <TickingText text={text(Math.max(core.now(), floor))} className={className} boxRef={box} textRef={content} />;
 }
