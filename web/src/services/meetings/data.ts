@@ -76,7 +76,6 @@ export function useMeetingsLiveRefresh(): void {
 
 export type LoadStatus = QueryStatus;
 
-
 export function useMeetingSettings() {
   const core = useAppCore();
   const queryClient = useQueryClient();
