@@ -14,18 +14,7 @@ import { useMedia } from "./hooks.ts";
 import { ConsentBlock } from "./titles.tsx";
 import { createLevelChannel } from "./voice/level.ts";
 import { MicButton, VoiceRing } from "./voice/voice-ring.tsx";
-
-export const TYPED_LOG_MAX = 1_000;
-
-/** The quick phrases: what each chip is called and what it writes. */
-export function quickPhrases(running: string | null): { label: string; text: string }[] {
-  return [
-    ...(running ? [{ label: `Continue: ${running}`, text: `continuing ${running}` }] : []),
-    { label: "Break", text: "taking a break" },
-    { label: "Meeting", text: "in a meeting" },
-    { label: "Done for today", text: "done for today" },
-  ];
-}
+import { quickPhrases, TYPED_LOG_MAX } from "./quick-phrases.ts";
 
 const settled = (result: SendResult) => result.kind === "sent" || result.kind === "queued";
 

@@ -15,7 +15,6 @@ import { queryKeys } from "../lib/query-keys.ts";
 import { createStore, useStore, type Store } from "../lib/store.ts";
 import { clockTime, dayOf } from "../lib/time.ts";
 import { TIMING } from "../lib/timing.ts";
-import { blockEdits } from "./blocks/block-edits.ts";
 import { alsoText } from "../lib/labels.ts";
 import {
   countdownChange,
@@ -250,6 +249,12 @@ export function useNow(): NowModel {
 
 export type NowAction = "stop" | "pause" | "resume";
 
+/**
+ * The block edits, loaded with the first edit made from here: the tray and the quick-log box show what runs without
+ * them. A load that fails is tried afresh by the next edit.
+ */
+const loadBlockEdits = async (core: AppCore) => (await import("./blocks/block-edits.ts")).blockEdits(core);
+
 const failed = (core: AppCore) =>
   core.toasts.push({ tone: "danger", text: "That didn't save. Check your connection and try again.", durationMs: TIMING.NOTICE_TOAST_MS });
 
@@ -289,7 +294,7 @@ export function useNowActions() {
     stop: (block: Block, title: string) =>
       run("stop", async () => {
         const end = stopAt(block, core.now());
-        const result = await blockEdits(core).patch(block, { end_at: new Date(end).toISOString() });
+        const result = await (await loadBlockEdits(core)).patch(block, { end_at: new Date(end).toISOString() });
         return result === "applied" ? `Stopped ${title} at ${clockTime(end, zone)}.` : null;
       }),
     pause: () =>
@@ -318,8 +323,15 @@ export async function answerCountdown(
   title: string,
 ): Promise<boolean> {
   const change = countdownChange(answer, question, block, title, core.now(), zone);
+  let edits: Awaited<ReturnType<typeof loadBlockEdits>>;
+  try {
+    edits = await loadBlockEdits(core);
+  } catch {
+    failed(core);
+    return false;
+  }
   // An undoable answer's toast carries the undo, which puts the earlier target back.
-  const result = await blockEdits(core).patch(block, change.changes, change.undoable ? { note: change.text } : {});
+  const result = await edits.patch(block, change.changes, change.undoable ? { note: change.text } : {});
   if (result === "applied" && !change.undoable) core.toasts.push({ tone: "info", text: change.text, durationMs: TIMING.NOTICE_TOAST_MS });
   return result !== "failed";
 }

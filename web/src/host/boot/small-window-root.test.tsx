@@ -76,8 +76,8 @@ it("cancels a recording that is under way when the window loses focus", async ()
 
   await act(async () => host.emitTo("quick-log", "window://blur"));
   expect(container.querySelector('[data-screen="quick-log"]')).toBeNull();
-  expect(recorder.cancel).toHaveBeenCalledTimes(1);
-  expect(core.view.getState().recorder).toBe("idle");
+  await until(() => expect(recorder.cancel).toHaveBeenCalledTimes(1));
+  await until(() => expect(core.view.getState().recorder).toBe("idle"));
 
   await act(async () => host.emitTo("quick-log", "quick-log://open"));
   await act(async () => host.emitTo("quick-log", "window://blur"));

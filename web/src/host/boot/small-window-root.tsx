@@ -19,7 +19,6 @@ import { AppCoreProvider } from "../../core/context.tsx";
 import { usePrimedSounds } from "../../core/prime-sounds.ts";
 import { Button } from "../../kit/button.tsx";
 import { loadScreen, type ScreenFolder } from "../../shell/screens.ts";
-import { cancelActiveRecording } from "../../services/logs/recording.ts";
 import type { PlatformAdapter } from "../adapter/types.ts";
 
 export function SmallWindowRoot({ kind, core, container }: { kind: SmallWindowKind; core: AppCore<PlatformAdapter>; container: HTMLElement }) {
@@ -44,7 +43,12 @@ export function SmallWindowRoot({ kind, core, container }: { kind: SmallWindowKi
       stops.push(
         onWindowBlur(() => {
           setMountKey(null);
-          cancelActiveRecording(core as AppCore);
+          // Only a screen that records loads the recording's code: with nothing starting or listening there is
+          // nothing to cancel, and the tray does not load it for this.
+          const phase = core.view.getState().recorder;
+          if (phase === "starting" || phase === "listening") {
+            void import("../../services/logs/recording.ts").then(({ cancelActiveRecording }) => cancelActiveRecording(core as AppCore), () => {});
+          }
         }),
       );
     }

@@ -13,7 +13,7 @@ import { Chip, ChipButton } from "../../kit/chips.tsx";
 import { KeyChip } from "../../kit/fields.tsx";
 import { useDebounced } from "../../kit/hooks.ts";
 import { BlockGlyph } from "../../kit/icons.tsx";
-import { quickPhrases, TYPED_LOG_MAX } from "../../kit/log-entry.tsx";
+import { quickPhrases, TYPED_LOG_MAX } from "../../kit/quick-phrases.ts";
 import { ConsentBlock } from "../../kit/titles.tsx";
 import { ToastRegion } from "../../kit/toast-region.tsx";
 import { MicButton } from "../../kit/voice/voice-ring.tsx";
