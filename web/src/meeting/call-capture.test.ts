@@ -1,12 +1,36 @@
 import { describe, expect, it } from "vitest";
 import { uuidv7 } from "../client/ids.ts";
 import type { MeetingApp, MeetingOp } from "../host/contract/schemas.ts";
-import { CallCapture, cutText } from "./call-capture.ts";
+import { loadedChecks } from "../testing/capture-harness.ts";
+import { bodyChecks } from "./body-checks.ts";
+import { CallCapture, cutText, type ChecksOnDemand } from "./call-capture.ts";
 import type { CommittedLine } from "./line-assembler.ts";
 
 const start = Date.parse("2026-03-01T09:00:00.000Z");
 
-function capture(options: { app?: MeetingApp; title?: string | null } = {}) {
+/** Checks that load only when the test lets them arrive. */
+function lateChecks() {
+  let arrive = () => {};
+  const arrived = new Promise<void>((resolve) => (arrive = resolve));
+  let ready = false;
+  let loads = 0;
+  const checks: ChecksOnDemand = {
+    loaded: () => (ready ? bodyChecks : null),
+    load: async () => {
+      loads += 1;
+      await arrived;
+      ready = true;
+      return bodyChecks;
+    },
+  };
+  const arrivals = async () => {
+    arrive();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  };
+  return { checks, loads: () => loads, arrive: arrivals };
+}
+
+function capture(options: { app?: MeetingApp; title?: string | null; checks?: ChecksOnDemand } = {}) {
   const ops: MeetingOp[] = [];
   const shown: CommittedLine[] = [];
   let clock = start;
@@ -15,7 +39,7 @@ function capture(options: { app?: MeetingApp; title?: string | null } = {}) {
     options.app ?? "teams",
     options.title === undefined ? "Weekly sync" : options.title,
     start,
-    { newId: () => uuidv7({ now: () => (clock += 1) }), queue: (op) => ops.push(op) },
+    { newId: () => uuidv7({ now: () => (clock += 1) }), queue: (op) => ops.push(op), checks: options.checks ?? loadedChecks },
     (line) => shown.push(line),
   );
   const say = (at: number, speaker: string | null, text: string, slot = "s1") =>
@@ -133,11 +157,57 @@ describe("a followed call's ops", () => {
   });
 });
 
+describe("ops asked for before the checks have loaded", () => {
+  it("wait, and go out in the order they were asked for once the checks arrive, each line shown only then", async () => {
+    const late = lateChecks();
+    const { made, ops, shown, say, bodies } = capture({ checks: late.checks });
+    expect(late.loads()).toBe(1);
+    const marked: string[] = [];
+    made.queueMark("task", null, start + 500, (id) => marked.push(id));
+    say(1_000, "Ilse", "Hello everyone");
+    made.pipeline.tick(start + 4_000);
+    made.queueNote("call Ada");
+    made.close(start + 9_000);
+    expect(ops).toEqual([]);
+    expect(shown).toEqual([]);
+    expect(marked).toEqual([]);
+
+    await late.arrive();
+    expect(ops.map((op) => op.kind)).toEqual(["meeting", "mark", "lines", "note", "meeting"]);
+    expect(shown.map(({ text }) => text)).toEqual(["Hello everyone"]);
+    expect(marked).toEqual([(ops[1] as { mark_id: string }).mark_id]);
+    expect(bodies()[4]).toMatchObject({ ended_at: at(1_000) });
+    made.withdrawMark(marked[0]!);
+    expect(ops.at(-1)).toMatchObject({ kind: "mark", body: null });
+  });
+
+  it.each([
+    {
+      label: "a line whose times no date holds is neither queued nor shown",
+      act: (made: CallCapture) => made.pipeline.snapshot({ at: 9e15, region: "native", entries: [{ speaker: "Ilse", text: "Far future", slot: "s1" }] }),
+      kinds: [],
+    },
+    { label: "a note the schema refuses is not queued, nor the meeting for it", act: (made: CallCapture) => made.queueNote("x".repeat(10_001)), kinds: [] },
+    { label: "a blank note before anything else needs no op", act: (made: CallCapture) => made.queueNote("  "), kinds: [] },
+    { label: "a mark goes out after its meeting", act: (made: CallCapture) => made.queueMark("decision", null, start), kinds: ["meeting", "mark"] },
+  ])("check as the loaded checks do: $label", async ({ act, kinds }) => {
+    for (const late of [null, lateChecks()]) {
+      const { made, ops, shown } = capture(late ? { checks: late.checks } : {});
+      act(made);
+      made.close(start + 1_000);
+      await late?.arrive();
+      expect(ops.map((op) => op.kind)).toEqual(kinds.length > 0 ? [...kinds, "meeting"] : []);
+      expect(shown).toEqual([]);
+    }
+  });
+});
+
 describe("marks and notes", () => {
   it("mark the line just said and withdraw the mark by its id", () => {
     const { made, ops } = capture();
     const lineId = "0190f3a4-5b6c-7d8e-9f01-23456789ab11";
-    const markId = made.queueMark("highlight", lineId, start + 2_000)!;
+    let markId = "";
+    made.queueMark("highlight", lineId, start + 2_000, (id) => (markId = id));
     made.withdrawMark(markId);
     expect(ops.slice(1)).toEqual([
       { kind: "mark", meeting_id: made.id, mark_id: markId, body: JSON.stringify({ kind: "highlight", line_id: lineId, at: at(2_000) }) },

@@ -2,9 +2,7 @@
 // The meeting record goes out lazily, before the call's first line, mark or note, so a call in which nothing was
 // said or marked leaves no trace; every body is checked against the service's schema before it is queued.
 import { MEETING_LIMITS } from "../client/constants.ts";
-import { meetingLineSchema, meetingMarkSchema, meetingNoteSchema, meetingPutSchema } from "../client/schemas/meetings.ts";
 import type { MeetingApp, MeetingOp } from "../host/contract/schemas.ts";
-import type { z } from "zod";
 import { CaptionPipeline } from "./caption-pipeline.ts";
 import type { CommittedLine } from "./line-assembler.ts";
 import { SwitchOnPlanner } from "./switch-on-planner.ts";
@@ -14,9 +12,26 @@ export type MarkKind = "highlight" | "decision" | "task";
 /** How long after the call is followed the dot says where captions come from. */
 export const HELLO_MS = 4_000;
 
+/** The service's check of each body a call sends: the body as JSON text when it passes, else null. */
+export interface BodyChecks {
+  meeting(body: unknown): string | null;
+  line(body: unknown): string | null;
+  mark(body: unknown): string | null;
+  note(body: unknown): string | null;
+}
+
+/** The body checks, whose code loads on demand. */
+export interface ChecksOnDemand {
+  /** The checks once they have loaded, else null. */
+  loaded(): BodyChecks | null;
+  /** Loads them if need be; settles once they have loaded, however many tries that takes. */
+  load(): Promise<BodyChecks>;
+}
+
 export interface CaptureDeps {
   newId(): string;
   queue(op: MeetingOp): void;
+  readonly checks: ChecksOnDemand;
 }
 
 /** At most `max` UTF-16 units, as the service counts them, without splitting a character in two. */
@@ -30,12 +45,6 @@ export function cutText(text: string, max: number): string {
 function wireTime(ms: number): string | null {
   const date = new Date(ms);
   return Number.isNaN(date.getTime()) ? null : date.toISOString();
-}
-
-/** The body as JSON text when it passes its schema, else null. */
-function checkedBody(schema: z.ZodType, body: unknown): string | null {
-  const parsed = schema.safeParse(body);
-  return parsed.success ? JSON.stringify(parsed.data) : null;
 }
 
 const platformOf: Record<MeetingApp, "teams" | "zoom" | "other"> = { teams: "teams", zoom: "zoom", live_captions: "other" };
@@ -53,6 +62,8 @@ export class CallCapture {
   verifying = false;
   /** The store lost ops of this call: the meeting record goes out again before the next op. */
   private unannounced = false;
+  /** What the call asked to send before the checks had loaded, in the order it asked. */
+  private readonly held: ((checks: BodyChecks) => void)[] = [];
 
   /** `onQueued` hears of each line that went out, for the transcript on screen. */
   constructor(
@@ -67,16 +78,34 @@ export class CallCapture {
     this.helloUntil = startedAt + HELLO_MS;
     this.planner.join(startedAt);
     this.pipeline = new CaptionPipeline(() => deps.newId(), (line) => {
-      if (this.queueLine(line)) onQueued(line);
+      this.inOrder((checks) => {
+        if (this.queueLine(checks, line)) onQueued(line);
+      });
+    });
+    // The checks load while the call's first words are still being said, long before its first line is committed.
+    void deps.checks.load();
+  }
+
+  /**
+   * Runs the work now when the checks are there and nothing waits for them; else after what waits, once they have
+   * loaded. Nothing the call sends may overtake what it sent before: a line never goes before its meeting.
+   */
+  private inOrder(work: (checks: BodyChecks) => void): void {
+    const checks = this.deps.checks.loaded();
+    if (checks !== null && this.held.length === 0) return work(checks);
+    this.held.push(work);
+    if (this.held.length > 1) return;
+    void this.deps.checks.load().then((loaded) => {
+      while (this.held.length > 0) this.held.shift()!(loaded);
     });
   }
 
   /** Queues a committed line; false when its body does not pass (it is then neither queued nor shown). */
-  queueLine(line: CommittedLine): boolean {
+  private queueLine(checks: BodyChecks, line: CommittedLine): boolean {
     const startedAt = wireTime(line.startedAt);
     const endedAt = wireTime(Math.max(line.endedAt, line.startedAt));
     if (startedAt === null || endedAt === null) return false;
-    const body = checkedBody(meetingLineSchema, {
+    const body = checks.line({
       id: line.id,
       seq: line.seq,
       speaker: cutText(line.speaker.trim(), MEETING_LIMITS.SPEAKER_MAX_CHARS).trim() || "Speaker",
@@ -84,32 +113,38 @@ export class CallCapture {
       started_at: startedAt,
       ended_at: endedAt,
     });
-    if (body === null || !this.announce()) return false;
+    if (body === null || !this.announce(checks)) return false;
     this.deps.queue({ kind: "lines", meeting_id: this.id, lines: [{ id: line.id, body }] });
     this.lastLineAt = line.endedAt;
     return true;
   }
 
-  /** Queues a mark on the line just said; answers the mark's id, or null when nothing was queued. */
-  queueMark(kind: MarkKind, lineId: string | null, now: number): string | null {
-    const body = checkedBody(meetingMarkSchema, { kind, line_id: lineId, at: wireTime(now) });
-    if (body === null || !this.announce()) return null;
-    const markId = this.deps.newId();
-    this.deps.queue({ kind: "mark", meeting_id: this.id, mark_id: markId, body });
-    return markId;
+  /** Queues a mark on the line just said; `onQueued` hears the mark's id when it went out (nothing when it did not). */
+  queueMark(kind: MarkKind, lineId: string | null, now: number, onQueued: (markId: string) => void = () => {}): void {
+    this.inOrder((checks) => {
+      const body = checks.mark({ kind, line_id: lineId, at: wireTime(now) });
+      if (body === null || !this.announce(checks)) return;
+      const markId = this.deps.newId();
+      this.deps.queue({ kind: "mark", meeting_id: this.id, mark_id: markId, body });
+      onQueued(markId);
+    });
   }
 
   withdrawMark(markId: string): void {
-    if (this.sent) this.deps.queue({ kind: "mark", meeting_id: this.id, mark_id: markId, body: null });
+    this.inOrder(() => {
+      if (this.sent) this.deps.queue({ kind: "mark", meeting_id: this.id, mark_id: markId, body: null });
+    });
   }
 
   /** Queues the note as typed; a blank note clears it, and before anything else was queued needs no op at all. */
   queueNote(note: string): void {
-    const blank = note.trim() === "";
-    if (blank && !this.sent) return;
-    const body = checkedBody(meetingNoteSchema, { note: blank ? null : note });
-    if (body === null || !this.announce()) return;
-    this.deps.queue({ kind: "note", meeting_id: this.id, body });
+    this.inOrder((checks) => {
+      const blank = note.trim() === "";
+      if (blank && !this.sent) return;
+      const body = checks.note({ note: blank ? null : note });
+      if (body === null || !this.announce(checks)) return;
+      this.deps.queue({ kind: "note", meeting_id: this.id, body });
+    });
   }
 
   /** Ops of this call were lost, perhaps its meeting record with them: name the meeting again with the next op. */
@@ -123,15 +158,17 @@ export class CallCapture {
    */
   close(now: number): void {
     this.pipeline.end(now);
-    if (!this.sent) return;
-    const end = Math.max(this.startedAt, this.lastLineAt ?? now);
-    const body = this.meetingBody(Math.min(end, this.startedAt + MEETING_LIMITS.MEETING_MAX_MS));
-    if (body !== null) this.deps.queue({ kind: "meeting", meeting_id: this.id, body });
+    this.inOrder((checks) => {
+      if (!this.sent) return;
+      const end = Math.max(this.startedAt, this.lastLineAt ?? now);
+      const body = this.meetingBody(checks, Math.min(end, this.startedAt + MEETING_LIMITS.MEETING_MAX_MS));
+      if (body !== null) this.deps.queue({ kind: "meeting", meeting_id: this.id, body });
+    });
   }
 
-  private meetingBody(endedAt: number | null): string | null {
+  private meetingBody(checks: BodyChecks, endedAt: number | null): string | null {
     const title = cutText((this.title ?? "").trim(), MEETING_LIMITS.TITLE_MAX_CHARS).trim();
-    return checkedBody(meetingPutSchema, {
+    return checks.meeting({
       source: "desktop",
       platform: platformOf[this.app],
       title: title === "" ? null : title,
@@ -146,9 +183,9 @@ export class CallCapture {
 
   /** Sends the meeting record before the call's first other op (and again after a loss); false when it could not
    * go out. */
-  private announce(): boolean {
+  private announce(checks: BodyChecks): boolean {
     if (this.sent && !this.unannounced) return true;
-    const body = this.meetingBody(null);
+    const body = this.meetingBody(checks, null);
     if (body === null) return false;
     this.deps.queue({ kind: "meeting", meeting_id: this.id, body });
     this.sent = true;

@@ -4,7 +4,8 @@ import type { ApiClient } from "../client/api-client.ts";
 import { createCoreStack, type CoreStack } from "../testing/core-stack.ts";
 import type { FakeHost } from "../testing/fake-host.ts";
 import type { FakeService } from "../testing/fake-service/index.ts";
-import { createCaptureHost, startMeetingCapture, type DesktopCaptureHost } from "./capture-host.ts";
+import { bodyChecks } from "./body-checks.ts";
+import { checksOnDemand, ChecksRetry, createCaptureHost, startMeetingCapture, type DesktopCaptureHost } from "./capture-host.ts";
 
 const baseUrl = "https://api.quv.example";
 const settings = (on: boolean) => ({
@@ -180,5 +181,59 @@ describe("the capture host", () => {
     expect(await capture.switchOn(true)).toBeNull();
     expect(host.callsOf("meeting_switch_on").at(-1)?.args).toEqual({ live_captions: true });
     await flush();
+  });
+});
+
+describe("the body checks on demand", () => {
+  it("load once for every asker, and a load that fails is tried again after a growing pause until it succeeds", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    try {
+      let failures = 3;
+      const pauses: number[] = [];
+      const load = vi.fn(async () => {
+        if (failures > 0) {
+          failures -= 1;
+          throw new Error("chunk not found");
+        }
+        return bodyChecks;
+      });
+      const checks = checksOnDemand(load, async (ms) => void pauses.push(ms));
+      expect(checks.loaded()).toBeNull();
+      expect(load).not.toHaveBeenCalled();
+      const [first, second] = await Promise.all([checks.load(), checks.load()]);
+      expect([first, second, checks.loaded()]).toEqual([bodyChecks, bodyChecks, bodyChecks]);
+      expect(pauses).toEqual([ChecksRetry.FIRST_MS, ChecksRetry.FIRST_MS * 2, ChecksRetry.FIRST_MS * 4]);
+      expect(load).toHaveBeenCalledTimes(4);
+      expect(warn).toHaveBeenCalledTimes(3);
+      await checks.load();
+      expect(load).toHaveBeenCalledTimes(4);
+    } finally {
+      warn.mockRestore();
+    }
+  });
+
+  it("are not loaded before a call is followed, and hold the call's first ops until they are", async () => {
+    let arrive = () => {};
+    const arrived = new Promise<void>((resolve) => (arrive = resolve));
+    const load = vi.fn(async () => (await arrived, bodyChecks));
+    host.answer("meeting_state", { ...meetingFixtures.commands.meeting_state.answers[0], status: null });
+    service.answer("meetingSettings", { json: settings(true) });
+    const capture = createCaptureHost(api, checksOnDemand(load));
+    made.push(capture);
+    const controller = await startMeetingCapture(api, capture);
+    await flush();
+    expect(load).not.toHaveBeenCalled();
+
+    host.emit("meeting://state", meetingFixtures.commands.meeting_state.answers[0]!.status);
+    expect(controller.view.stage).toBe("circle");
+    expect(load).toHaveBeenCalledTimes(1);
+    controller.mark("highlight");
+    await flush();
+    expect(host.callsOf("meeting_queue")).toEqual([]);
+    expect(controller.view.marked).toBeNull();
+
+    arrive();
+    await vi.waitFor(() => expect(host.callsOf("meeting_queue").map(({ args }) => (args as { op: { kind: string } }).op.kind)).toEqual(["meeting", "mark"]));
+    expect(controller.view.marked).toMatchObject({ kind: "highlight", lineId: null });
   });
 });

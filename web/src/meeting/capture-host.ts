@@ -14,11 +14,38 @@ import {
   switchOnResultSchema,
 } from "../host/contract/schemas.ts";
 import { shape } from "../host/contract/shape.ts";
+import type { BodyChecks, ChecksOnDemand } from "./call-capture.ts";
 import { MeetingCaptureController, type CaptureHost } from "./controller.ts";
 import { OpQueue } from "./op-queue.ts";
 
 const ignore = () => {};
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+/** How long a load of the body checks that failed waits before it is tried again. */
+export const ChecksRetry = { FIRST_MS: 1_000, MAX_MS: 30_000 } as const;
+
+const loadBodyChecks = async (): Promise<BodyChecks> => (await import("./body-checks.ts")).bodyChecks;
+
+/**
+ * The body checks, loaded when first asked for. A load that fails is tried again after a growing pause until it
+ * succeeds: what the call asked to send meanwhile waits for them, and nothing of it is lost.
+ */
+export function checksOnDemand(load: () => Promise<BodyChecks> = loadBodyChecks, wait: (ms: number) => Promise<void> = sleep): ChecksOnDemand {
+  let checks: BodyChecks | null = null;
+  let loading: Promise<BodyChecks> | null = null;
+  const attempt = async (): Promise<BodyChecks> => {
+    for (let pause: number = ChecksRetry.FIRST_MS; ; pause = Math.min(pause * 2, ChecksRetry.MAX_MS)) {
+      try {
+        checks = await load();
+        return checks;
+      } catch (error) {
+        console.warn("The meeting window's checks could not load; trying again.", error);
+        await wait(pause);
+      }
+    }
+  };
+  return { loaded: () => checks, load: () => (loading ??= attempt()) };
+}
 
 /** The capture host and the queue behind its `queue`, which the window also tells of sign-outs. */
 export type DesktopCaptureHost = CaptureHost & { readonly ops: OpQueue };
@@ -31,11 +58,12 @@ export type CaptureApi = Pick<ApiClient, "meetingSettings" | "updateMeetingSetti
  * sends nothing while the account is signed out; all of that, and any failure, reads as an unknown switch (null) or a
  * switch not set (false).
  */
-export function createCaptureHost(api: CaptureApi): DesktopCaptureHost {
+export function createCaptureHost(api: CaptureApi, checks: ChecksOnDemand = checksOnDemand()): DesktopCaptureHost {
   // The store's answer (how many ops wait) is not used: an answer of any shape means the op was taken.
   const ops = new OpQueue({ send: (op) => callPlain(meetingCommands.queue, { op }), now: () => Date.now(), wait: sleep });
   return {
     ops,
+    checks,
     now: () => Date.now(),
     newId: () => uuidv7(),
     queue: (op) => ops.push(op),

@@ -4,14 +4,14 @@
 import { MEETING_LIMITS } from "../client/constants.ts";
 import type { MeetingApp, MeetingOp, MeetingSnapshot, MeetingStatus, MeetingUploadStatus, MeetingWatch, SwitchOnResult } from "../host/contract/schemas.ts";
 import { createStore, type Store } from "../lib/store.ts";
-import { CallCapture, cutText, type MarkKind } from "./call-capture.ts";
+import { CallCapture, cutText, type CaptureDeps, type MarkKind } from "./call-capture.ts";
 import type { LostReason } from "./op-queue.ts";
 import { displaySpeaker } from "./caption-text.ts";
 import type { CommittedLine } from "./line-assembler.ts";
 import { SwitchOnPlan, type PlannerStatus } from "./switch-on-planner.ts";
 
 /** Everything the controller reaches outside the page through; every failure is absorbed here. */
-export interface CaptureHost {
+export interface CaptureHost extends CaptureDeps {
   now(): number;
   newId(): string;
   /** Hands an op to the desktop's meeting store, in order, trying again while the store is out of reach. */
@@ -298,10 +298,11 @@ export class MeetingCaptureController {
     const capture = this.capture;
     if (!capture) return;
     const lineId = this.view.lines.at(-1)?.id ?? null;
-    const markId = capture.queueMark(kind, lineId, this.host.now());
-    if (markId === null) return;
-    const marks = lineId === null ? this.view.marks : { ...this.view.marks, [lineId]: [...(this.view.marks[lineId] ?? []), kind] };
-    this.update({ marks, marked: { id: markId, kind, lineId } });
+    capture.queueMark(kind, lineId, this.host.now(), (markId) => {
+      if (this.capture !== capture) return;
+      const marks = lineId === null ? this.view.marks : { ...this.view.marks, [lineId]: [...(this.view.marks[lineId] ?? []), kind] };
+      this.update({ marks, marked: { id: markId, kind, lineId } });
+    });
   }
 
   unmark(): void {

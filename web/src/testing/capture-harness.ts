@@ -1,6 +1,8 @@
 // A meeting controller on a hand-driven clock, with a scripted desktop and service behind its CaptureHost.
 import { uuidv7 } from "../client/ids.ts";
 import type { MeetingOp, MeetingStatus, MeetingWatch, SwitchOnResult } from "../host/contract/schemas.ts";
+import { bodyChecks } from "../meeting/body-checks.ts";
+import type { ChecksOnDemand } from "../meeting/call-capture.ts";
 import { MeetingCaptureController, type CaptureHost } from "../meeting/controller.ts";
 import type { LostReason } from "../meeting/op-queue.ts";
 
@@ -23,6 +25,9 @@ export function meetingStatus(changes: Partial<MeetingStatus> = {}): MeetingStat
   };
 }
 
+/** The body checks as a window has them once they have loaded. */
+export const loadedChecks: ChecksOnDemand = { loaded: () => bodyChecks, load: async () => bodyChecks };
+
 export function captureHarness(watch: MeetingWatch = watchOn) {
   let clock = T0;
   const ops: MeetingOp[] = [];
@@ -40,6 +45,7 @@ export function captureHarness(watch: MeetingWatch = watchOn) {
     now: () => clock,
     newId: () => uuidv7({ now: () => clock }),
     queue: (op) => ops.push(op),
+    checks: loadedChecks,
     onLost: (listener) => {
       losers.add(listener);
       return () => losers.delete(listener);
