@@ -2,7 +2,7 @@
 // nothing: these tests drive them through the real client and adapter.
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiError, NetworkError, ResponseValidationError } from "../../client/errors.ts";
-import { block, layer, uuid, v7 } from "../fixtures/records.ts";
+import { block, layer, moment, uuid, v7 } from "../fixtures/records.ts";
 import { adminOf } from "./admin.ts";
 import { reviewOf } from "./insights.ts";
 import { journalOf } from "./journal.ts";
@@ -195,37 +195,43 @@ describe("the fake service's week", () => {
 });
 
 describe("the fake service's logs", () => {
-  it("lists the logs between two times newest first, narrowed as asked, a page at a time, without sleep", async () => {
+  it("lists the blocks and moments between two times newest first, narrowed as asked, a page at a time, without sleep", async () => {
     stack = createServiceStack();
     const { api, service } = stack;
     const account = service.account();
     const WORK = v7(700);
     const PRIYA = uuid(2301);
-    const rows: [n: number, start: string, type: string, area: string | null, people: string[]][] = [
+    const REVIEW = uuid(2401);
+    const tagged = { type: null, type_by: "quv", amount: null, tags: [{ id: REVIEW, by: "quv" }] };
+    const rows: [n: number, start: string, type: string, area: string | null, people: string[], log?: object][] = [
       [1, "07:00", "sleep", null, []],
-      [2, "09:00", "focus", WORK, []],
+      [2, "09:00", "focus", WORK, [], tagged],
       [3, "10:00", "meeting", WORK, [PRIYA]],
       [4, "11:00", "focus", null, []],
     ];
-    for (const [n, start, type, area, people] of rows) {
+    for (const [n, start, type, area, people, log] of rows) {
       const areas = area ? [{ area_id: area, role: "main", reason: null, origin: "manual" }] : [];
       const end = `${String(Number(start.slice(0, 2)) + 1).padStart(2, "0")}:00`;
-      account.blocks.set(v7(n), block({ id: v7(n), start_at: `2026-03-02T${start}:00.000Z`, end_at: `2026-03-02T${end}:00.000Z`, type, title: type, areas, people_ids: people }) as never);
+      account.blocks.set(v7(n), block({ id: v7(n), start_at: `2026-03-02T${start}:00.000Z`, end_at: `2026-03-02T${end}:00.000Z`, type, title: type, areas, people_ids: people, ...(log ? { log } : {}) }) as never);
     }
-    const ids = (answer: { logs: { block?: { id: string } }[] }) => answer.logs.map((log) => log.block?.id);
+    // A moment is a log too: it has no area and takes no time.
+    account.moments.set(v7(5), moment({ id: v7(5), at: "2026-03-02T10:30:00.000Z", people_ids: [PRIYA], log: { ...tagged, type: "idea" } }) as never);
+    const ids = (answer: { logs: { block?: { id: string }; moment?: { id: string } }[] }) => answer.logs.map((log) => log.block?.id ?? log.moment?.id);
     const { from, to } = day;
     await expect(api.logs({ from, to })).resolves.toMatchObject({ ms: 3 * 3_600_000, next_to: null });
-    expect(ids(await api.logs({ from, to }))).toEqual([v7(4), v7(3), v7(2)]);
+    expect(ids(await api.logs({ from, to }))).toEqual([v7(4), v7(5), v7(3), v7(2)]);
     const cases: [query: Record<string, string | number>, expected: string[]][] = [
       [{ area_id: WORK.toUpperCase() }, [v7(3), v7(2)]],
       [{ type: "meeting" }, [v7(3)]],
-      [{ person_id: PRIYA }, [v7(3)]],
+      [{ type: "idea" }, [v7(5)]],
+      [{ person_id: PRIYA }, [v7(5), v7(3)]],
+      [{ tag_id: REVIEW.toUpperCase() }, [v7(5), v7(2)]],
       [{ tag_id: uuid(1) }, []],
     ];
     for (const [query, expected] of cases) expect(ids(await api.logs({ from, to, ...query })), JSON.stringify(query)).toEqual(expected);
     const first = await api.logs({ from, to, limit: 2 });
-    expect([ids(first), first.next_to]).toEqual([[v7(4), v7(3)], "2026-03-02T10:00:00.000Z"]);
-    expect(ids(await api.logs({ from, to: first.next_to!, limit: 2 }))).toEqual([v7(2)]);
+    expect([ids(first), first.next_to]).toEqual([[v7(4), v7(5)], "2026-03-02T10:30:00.000Z"]);
+    expect(ids(await api.logs({ from, to: first.next_to!, limit: 2 }))).toEqual([v7(3), v7(2)]);
   });
 });
 

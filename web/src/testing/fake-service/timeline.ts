@@ -31,18 +31,24 @@ type LogsQuery = { from: string; to: string; area_id?: string; type?: string; ta
 /** Every log between two times, newest first, narrowed as asked; a page ends where the next one starts (`next_to`). */
 function logsOf(account: AccountState, query: LogsQuery) {
   const same = (a: string | null | undefined, b: string) => a?.toLowerCase() === b.toLowerCase();
-  const matching = [...account.blocks.values()]
-    .filter((block) => block.deleted_at === null && block.type !== "sleep" && Date.parse(block.start_at) >= Date.parse(query.from) && Date.parse(block.start_at) < Date.parse(query.to))
+  const blocks = [...account.blocks.values()]
+    .filter((block) => block.deleted_at === null && block.type !== "sleep" && within(block.start_at, query.from, query.to))
     .filter((block) => !query.area_id || block.areas.some((area) => same(area.area_id, query.area_id!)))
     .filter((block) => !query.type || block.type === query.type)
-    .filter((block) => !query.person_id || block.people_ids.some((person) => same(person, query.person_id!)))
-    .filter((block) => !query.project_id || same(block.project_id, query.project_id))
-    // Blocks carry no tags here, so a tag finds none of them.
-    .filter(() => !query.tag_id)
-    .sort((a, b) => Date.parse(b.start_at) - Date.parse(a.start_at));
+    .map((block) => ({ log: { block }, at: Date.parse(block.start_at), ms: Date.parse(block.end_at) - Date.parse(block.start_at), parts: block }));
+  // Moments belong to no area here, and their type is the one their log was given.
+  const moments = [...account.moments.values()]
+    .filter((moment) => moment.deleted_at === null && within(moment.at, query.from, query.to) && !query.area_id)
+    .filter((moment) => !query.type || moment.log?.type === query.type)
+    .map((moment) => ({ log: { moment }, at: Date.parse(moment.at), ms: 0, parts: moment }));
+  const matching = [...blocks, ...moments]
+    .filter(({ parts }) => !query.tag_id || (parts.log?.tags ?? []).some((tag) => same(tag.id, query.tag_id!)))
+    .filter(({ parts }) => !query.person_id || parts.people_ids.some((person) => same(person, query.person_id!)))
+    .filter(({ parts }) => !query.project_id || same(parts.project_id, query.project_id))
+    .sort((a, b) => b.at - a.at);
   const page = matching.slice(0, Number(query.limit ?? 50));
-  const ms = page.reduce((sum, block) => sum + Date.parse(block.end_at) - Date.parse(block.start_at), 0);
-  return { logs: page.map((block) => ({ block })), ms, next_to: matching.length > page.length ? page.at(-1)!.start_at : null };
+  const ms = page.reduce((sum, entry) => sum + entry.ms, 0);
+  return { logs: page.map((entry) => entry.log), ms, next_to: matching.length > page.length ? new Date(page.at(-1)!.at).toISOString() : null };
 }
 
 export const timelineHandlers: Partial<Record<ApiMethodName, Handler>> = {

@@ -32,6 +32,8 @@ describe("the demo account's screens", () => {
     // Priya, with the week's time together and what it was on; the Work area's page, with its week and projects.
     [`/people/${seedContext(NOW, "UTC").uuid(3, 1)}`, ["Today together30 m", "This week2 h 00 m", "Usually onSpring launch"]],
     [`/page/area/${seedContext(NOW, "UTC").uuid(1, 1)}`, ["Time in it", "This week", "Onboarding redesign", "Launch copy"]],
+    // The "review" tag: the blocks its log carries it on, and the decision a moment logged with it.
+    [`/tag/${seedContext(NOW, "UTC").uuid(5, 2)}`, ["review", "Review candidates", "Launch copy goes out in two rounds"]],
     ["/settings/rules", ["On duolingo.com → Spanish", "Learned from your edits · used 14 times", "In Figma → Spring launch"]],
     [`/people/shared/${seedContext(NOW, "UTC").uuid(51, 1)}`, ["Design crew", "review the launch together"]],
     ["/admin", ["Accounts", "Stretches a day"]],

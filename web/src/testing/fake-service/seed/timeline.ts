@@ -31,10 +31,12 @@ interface BlockPlan {
   linked?: string[];
   place?: string;
   layers?: LayerPlan[];
+  /** The tags the block's log carries, as the service gave them. */
+  tags?: string[];
 }
 
 function workday(ids: Ids): BlockPlan[] {
-  const { area, project, person, place } = ids;
+  const { area, project, person, place, tag } = ids;
   return [
     { from: "00:00", to: "06:50", type: "sleep", title: "Sleep", area: area.health, place: place.home },
     { from: "07:10", to: "07:40", type: "personal", title: "Breakfast with Sofia", people: [person.sofia], area: area.family, place: place.home },
@@ -46,6 +48,7 @@ function workday(ids: Ids): BlockPlan[] {
       project: project.launch,
       area: area.work,
       place: place.office,
+      tags: [tag.review, tag.deep],
       layers: [
         { from: "09:00", to: "09:50", app: "Code", words: ["launch", "plan"], relation: "supporting", category: "work" },
         { from: "09:50", to: "10:18", app: "Firefox", domain: "github.com", words: ["pull", "request"], relation: "supporting", category: "work" },
@@ -61,6 +64,7 @@ function workday(ids: Ids): BlockPlan[] {
       people: [person.priya, person.tom, person.lena],
       area: area.work,
       place: place.office,
+      tags: [tag.call],
       layers: [{ from: "10:30", to: "11:00", app: "Zoom", relation: "supporting", category: "meeting" }],
     },
     {
@@ -72,6 +76,7 @@ function workday(ids: Ids): BlockPlan[] {
       area: area.work,
       linked: [area.learning],
       place: place.office,
+      tags: [tag.deep],
       layers: [
         { from: "11:05", to: "12:05", app: "Figma", words: ["onboarding"], relation: "supporting", category: "design" },
         { from: "12:05", to: "12:30", app: "Slack", words: ["design-crew"], relation: "neutral", category: "chat" },
@@ -86,9 +91,10 @@ function workday(ids: Ids): BlockPlan[] {
       project: project.hiring,
       area: area.work,
       place: place.office,
+      tags: [tag.review],
       layers: [{ from: "14:00", to: "15:20", app: "Firefox", domain: "linear.app", words: ["candidates"], relation: "supporting", category: "work" }],
     },
-    { from: "15:30", to: "16:00", type: "meeting", title: "1:1 with Lena", people: [person.lena], area: area.work, place: place.office },
+    { from: "15:30", to: "16:00", type: "meeting", title: "1:1 with Lena", people: [person.lena], area: area.work, place: place.office, tags: [tag.call] },
     {
       from: "16:05",
       to: "17:35",
@@ -97,6 +103,7 @@ function workday(ids: Ids): BlockPlan[] {
       project: project.launch,
       area: area.work,
       place: place.office,
+      tags: [tag.deep],
       layers: [
         { from: "16:05", to: "17:10", app: "Code", words: ["copy"], relation: "supporting", category: "work" },
         { from: "17:10", to: "17:35", app: "Slack", relation: "neutral", category: "chat" },
@@ -302,6 +309,7 @@ export const seedTimeline: Seed = (account, context) => {
         voice_log_id: null,
         also: null,
         place_id: plan.place ?? null,
+        ...(plan.tags ? { log: { type: null, type_by: "quv", amount: null, tags: plan.tags.map((id) => ({ id, by: "quv" as const })) } } : {}),
         areas: [
           { area_id: plan.area, role: "main", reason: plan.project ? "project" : null, origin: plan.project ? "project" : "voice" },
           ...(plan.linked ?? []).map((area) => ({ area_id: area, role: "linked" as const, reason: null, origin: "manual" as const })),
@@ -386,7 +394,7 @@ function seedMoments(account: AccountState, context: SeedContext, ids: Ids): voi
   moment(-3, "10:45", { kind: "idea", text: "Show the launch checklist on the first screen", project_id: ids.project.launch });
   moment(-2, "15:45", { kind: "promise", text: "Send Lena the hiring shortlist by Friday", people_ids: [ids.person.lena], project_id: ids.project.hiring });
   moment(-1, "12:10", { kind: "learning", text: "Subjunctive after “espero que”", project_id: ids.project.spanish });
-  moment(-1, "16:30", { kind: "decision", text: "Launch copy goes out in two rounds", project_id: ids.project.launch });
+  moment(-1, "16:30", { kind: "decision", text: "Launch copy goes out in two rounds", project_id: ids.project.launch, log: { type: null, type_by: "you", amount: null, tags: [{ id: ids.tag.review, by: "you" }] } });
   moment(0, "09:40", { kind: "note", text: "Ask Priya about the onboarding figures", people_ids: [ids.person.priya] });
   moment(0, "00:05", { kind: "note", text: "Water the garden beds tomorrow" });
 }
