@@ -6,7 +6,7 @@ import { useState } from "react";
 import { ApiError } from "../../client/errors.ts";
 import { TIME_MS } from "../../client/constants.ts";
 import { useAppCore } from "../../core/context.tsx";
-import { dayOf } from "../../lib/time.ts";
+import { dayOf, parseDay } from "../../lib/time.ts";
 import type { RowItem } from "./rows.ts";
 
 const PAGE = 50;
@@ -31,6 +31,34 @@ export function listedLog(entry: { block?: unknown; moment?: unknown }): ListedL
     return { item: { kind: "moment", moment } as RowItem, at: Date.parse(moment.at), type: moment.log?.type ?? null, tags: moment.log?.tags.map((tag) => tag.id) ?? [], people: moment.people_ids };
   }
   return null;
+}
+
+const LONG_WEEKDAYS = ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"];
+const LONG_MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"];
+
+/** "Monday 2 March". */
+function longDate(day: string): string {
+  const { year, month, day: date } = parseDay(day);
+  return `${LONG_WEEKDAYS[new Date(Date.UTC(year, month - 1, date)).getUTCDay()]} ${date} ${LONG_MONTHS[month - 1]}`;
+}
+
+export interface DaySection {
+  day: string;
+  /** "Today", else the day's long date. */
+  label: string;
+  logs: ListedLog[];
+}
+
+/** Logs listed newest first, in a section per day of the user's zone: a list across days says which day a time is on. */
+export function daySections(logs: readonly ListedLog[], zone: string, now: number): DaySection[] {
+  const today = dayOf(now, zone);
+  const sections: DaySection[] = [];
+  for (const log of [...logs].sort((a, b) => b.at - a.at)) {
+    const day = dayOf(log.at, zone);
+    if (sections.at(-1)?.day !== day) sections.push({ day, label: day === today ? "Today" : longDate(day), logs: [] });
+    sections.at(-1)!.logs.push(log);
+  }
+  return sections;
 }
 
 /** The logs of the last `days` days that match the filter; a filter the service does not know lists nothing. */

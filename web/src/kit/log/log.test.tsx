@@ -44,6 +44,10 @@ describe("row data", () => {
       area: null,
     });
     expect(rowData({ kind: "moment", moment: { id: "m2", at: "2026-01-05T11:00:00Z" } })).toMatchObject({ title: "A moment", sub: "", end: null });
+    // A count or a note without words reads as what it is, a count with how much.
+    const at = "2026-01-05T11:00:00Z";
+    expect(rowData({ kind: "moment", moment: { id: "m3", at, kind: "count", item: "caffeine", amount: 2, amount_max: null, unit: "cup" } })).toMatchObject({ title: "Chai or coffee", end: "2 cups" });
+    expect(rowData({ kind: "moment", moment: { id: "m4", at, kind: "idea", text: " " } })).toMatchObject({ title: "An idea", end: null });
     expect(rowData({ kind: "plan" })).toBeNull();
   });
 

@@ -2,6 +2,7 @@
 // row built from a timeline block or a moment.
 import { logGlyphs, type LogGlyphName } from "../../lib/icons.ts";
 import { shortDuration } from "../../lib/time.ts";
+import { countAmountText, momentLabel } from "../../services/moments/marks.ts";
 import { areaCategory, type AreaLike, type TintStyle } from "../tints.ts";
 
 export function isLogGlyph(name: unknown): name is LogGlyphName {
@@ -74,6 +75,12 @@ export interface RowMoment {
   id: string;
   at: string;
   text?: string | null;
+  /** What was said or counted ("note", "count", ...), and for a count its item, amount and unit. */
+  kind?: string;
+  item?: string | null;
+  amount?: number | null;
+  amount_max?: number | null;
+  unit?: string | null;
   log?: RowLog | null;
 }
 
@@ -130,13 +137,15 @@ export function rowData(item: RowItem, lookups: RowLookups = {}): RowData | null
     const { moment } = item;
     const typeId = moment.log?.type || null;
     const name = typeName(typeId);
+    // A count said nothing in words: it reads as what it counted, and how much.
+    const counted = moment.kind === "count" && moment.amount != null ? countAmountText(moment.amount, moment.amount_max ?? null, moment.unit ?? null) : null;
     return {
       key: `m:${moment.id}`,
       start: Date.parse(moment.at),
-      title: moment.text?.trim() || name || "A moment",
+      title: moment.text?.trim() || name || (moment.kind ? momentLabel({ kind: moment.kind, item: moment.item ?? null }) : "A moment"),
       typeId,
       sub: name ?? "",
-      end: moment.log?.amount ? amountText(moment.log.amount) : null,
+      end: moment.log?.amount ? amountText(moment.log.amount) : counted,
       pencil: false,
       area: null,
     };

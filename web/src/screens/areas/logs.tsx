@@ -11,21 +11,11 @@ import { LogRow } from "../../kit/log/log-row.tsx";
 import { Page } from "../../kit/page.tsx";
 import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { queryKeys } from "../../lib/query-keys.ts";
-import { dayOf, parseDay } from "../../lib/time.ts";
 import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
-import { openLog, useLogPages, type ListedLog } from "../../kit/log/log-pages.ts";
+import { daySections, openLog, useLogPages } from "../../kit/log/log-pages.ts";
 import { quickFilters, type QuickFilter } from "../../kit/log/quick-filters.ts";
 
 export type LogFilter = QuickFilter["filter"];
-
-const LONG_WEEKDAYS = ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"];
-const LONG_MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"];
-
-/** "Monday 2 March". */
-export function longDate(day: string): string {
-  const { year, month, day: date } = parseDay(day);
-  return `${LONG_WEEKDAYS[new Date(Date.UTC(year, month - 1, date)).getUTCDay()]} ${date} ${LONG_MONTHS[month - 1]}`;
-}
 
 export function AreaLogsScreen({ areaId }: { areaId?: string }) {
   const core = useAppCore();
@@ -45,14 +35,8 @@ export function AreaLogsScreen({ areaId }: { areaId?: string }) {
 
   const area = areaId ? names.catalog.area(areaId) : undefined;
   const title = areaId ? `All logs in ${area?.name ?? "this area"}` : "Every log";
-  const logs = (chosen.data?.pages.flatMap((page) => page.logs) ?? []).slice().sort((a, b) => b.at - a.at);
-  const today = dayOf(core.now(), zone);
-  const sections: { day: string; logs: ListedLog[] }[] = [];
-  for (const log of logs) {
-    const day = dayOf(log.at, zone);
-    if (sections.at(-1)?.day !== day) sections.push({ day, logs: [] });
-    sections.at(-1)!.logs.push(log);
-  }
+  const logs = chosen.data?.pages.flatMap((page) => page.logs) ?? [];
+  const sections = daySections(logs, zone, core.now());
 
   return (
     <Page title={title} sub="Filter by type, tag or person" {...(areaId ? { back: { to: `/areas/${areaId}`, label: area?.name ?? "Area" } } : {})}>
@@ -90,8 +74,8 @@ export function AreaLogsScreen({ areaId }: { areaId?: string }) {
       ) : (
         <>
           {sections.map((section) => (
-            <section key={section.day} aria-label={section.day === today ? "Today" : longDate(section.day)}>
-              <h2 className="quv-heading">{section.day === today ? "Today" : longDate(section.day)}</h2>
+            <section key={section.day} aria-label={section.label}>
+              <h2 className="quv-heading">{section.label}</h2>
               <ul className="area-page__rows">
                 {section.logs.map((log, index) => (
                   <LogRow

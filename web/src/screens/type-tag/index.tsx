@@ -10,7 +10,8 @@ import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { useCatalog } from "../../core/day-data.ts";
 import { Button } from "../../kit/button.tsx";
 import { IconTile } from "../../kit/chips.tsx";
-import { useLogPages, type ListedLog, type LogsFilter } from "../../kit/log/log-pages.ts";
+import { daySections, useLogPages, type ListedLog, type LogsFilter } from "../../kit/log/log-pages.ts";
+import { useSectionLevel } from "../../kit/page-depth.ts";
 import { useLogSheet } from "../../kit/log/log-sheet.tsx";
 import { LogGlyph, LogRow } from "../../kit/log/log-row.tsx";
 import { areaTint, typeGlyph } from "../../kit/log/rows.ts";
@@ -88,8 +89,10 @@ function NamePage({ kind, id, name, glyph, about, filter, areas, actions, childr
   // The service keeps figures by id; the built-in types have names for ids, so theirs come from the listed logs.
   const figures = useQuery({ queryKey: queryKeys.page(kind, id), queryFn: () => core.api.page(kind, id), enabled: isUuid(id) });
   const list = useLogPages(filter, LIST_DAYS);
-  const logs = (list.data?.pages.flatMap((page) => page.logs) ?? []).slice().sort((a, b) => b.at - a.at);
+  const logs = list.data?.pages.flatMap((page) => page.logs) ?? [];
   const now = core.now();
+  // Under the section's own heading.
+  const DayHeading = useSectionLevel() === 3 ? "h4" : "h3";
   const today = dayOf(now, zone);
   const listed = (from: string) => (list.data ? shortDuration(loggedSince(logs, dayRange(from, zone).from, now)) : "…");
   const time = figures.data?.time;
@@ -141,17 +144,22 @@ function NamePage({ kind, id, name, glyph, about, filter, areas, actions, childr
           <p className="muted">{TYPE_TAG_TEXT.empty}</p>
         ) : (
           <>
-            <ul className="name-page__rows">
-              {logs.map((log, index) => (
-                <LogRow
-                  key={index}
-                  item={log.item}
-                  timeZone={zone}
-                  lookups={{ area: (areaId) => catalog.area(areaId) ?? null, typeName: (type) => LOG_TYPES.find((entry) => entry.id === type)?.name }}
-                  open={logSheet.open}
-                />
-              ))}
-            </ul>
+            {daySections(logs, zone, now).map((section) => (
+              <section key={section.day} className="name-page__day" aria-label={section.label}>
+                <DayHeading className="name-page__day-title">{section.label}</DayHeading>
+                <ul className="name-page__rows">
+                  {section.logs.map((log, index) => (
+                    <LogRow
+                      key={index}
+                      item={log.item}
+                      timeZone={zone}
+                      lookups={{ area: (areaId) => catalog.area(areaId) ?? null, typeName: (type) => LOG_TYPES.find((entry) => entry.id === type)?.name }}
+                      open={logSheet.open}
+                    />
+                  ))}
+                </ul>
+              </section>
+            ))}
             {list.hasNextPage && (
               <Button size="sm" busy={list.isFetchingNextPage} onClick={() => void list.fetchNextPage()}>
                 {TYPE_TAG_TEXT.more}

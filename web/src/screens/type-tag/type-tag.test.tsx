@@ -73,8 +73,12 @@ describe("the type page", { timeout: 30_000 }, () => {
     expect(stack.service.requestsOf("page")).toEqual([]);
     await waitFor(() => expect(document.querySelector('a[href="/areas/' + v7(500) + '"]')?.textContent).toBe("Health"));
     expect(stack.service.requestsOf("logs")[0]!.rawQuery.type).toBe("workout");
-    // Newest first.
-    expect(text().indexOf("Morning run")).toBeLessThan(text().indexOf("Evening run"));
+    // Newest first, under the day each was on.
+    const days = [...document.querySelectorAll(".name-page__day")].map((day) => [day.querySelector("h3")?.textContent, [...day.querySelectorAll(".lg-row__title")].map((row) => row.textContent)]);
+    expect(days).toEqual([
+      ["Today", ["Morning run"]],
+      ["Saturday 28 February", ["Evening run"]],
+    ]);
 
     await act(async () => button("Log workout")!.click());
     expect((document.querySelector('[aria-label="Type a log"]') as HTMLInputElement).value).toBe("Workout, ");
