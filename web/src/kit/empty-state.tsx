@@ -1,6 +1,6 @@
 // What a screen shows when there is nothing yet: the quiet mark, a title, a line of help and maybe an action.
 import type { ReactNode } from "react";
-import { BrandMark } from "./icons.tsx";
+import { BrandMark } from "./brand-mark.tsx";
 
 export function EmptyState({ title, body, action, level = 2 }: { title: string; body?: ReactNode; action?: ReactNode; level?: 2 | 3 }) {
   const Heading = level === 3 ? "h3" : "h2";

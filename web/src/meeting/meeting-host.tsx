@@ -5,7 +5,7 @@ import { useEffect, useLayoutEffect, useRef, useSyncExternalStore, type RefObjec
 import { callPlain } from "../host/contract/call.ts";
 import { meetingCommands } from "../host/contract/names.ts";
 import type { MeetingWindowFit } from "../host/contract/schemas.ts";
-import { BrandMark } from "../kit/icons.tsx";
+import { BrandMark } from "../kit/brand-mark.tsx";
 import { AlertCard, OfferCard, SettingsCard } from "./cards/account.tsx";
 import { CaptureCard, TranscriptPanel } from "./cards/capture.tsx";
 import { linesText, type Props } from "./cards/parts.tsx";

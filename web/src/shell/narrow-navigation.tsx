@@ -3,7 +3,8 @@ import { Link } from "@tanstack/react-router";
 import { useEffect, useRef } from "react";
 import { useCatalog } from "../core/day-data.ts";
 import { Button } from "../kit/button.tsx";
-import { BrandMark, NavIcon } from "../kit/icons.tsx";
+import { NavIcon } from "../kit/icons.tsx";
+import { BrandMark } from "../kit/brand-mark.tsx";
 import { findItems, itemTarget, narrowDays, places, settingsItem, sortAreas } from "./navigation.ts";
 import { AreaEntries, NavEntries, NavLink, type NavProps } from "./side-navigation.tsx";
 

@@ -1,7 +1,7 @@
 // The screens of a path that leads nowhere and of a screen that failed.
 import { Link, useRouter, type ErrorComponentProps } from "@tanstack/react-router";
 import { Button } from "../kit/button.tsx";
-import { BrandMark } from "../kit/icons.tsx";
+import { BrandMark } from "../kit/brand-mark.tsx";
 
 export function NotFoundScreen() {
   return (

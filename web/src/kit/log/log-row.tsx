@@ -1,5 +1,5 @@
 // The log glyph, its tinted tile, and the one-line log row of the lists of areas, types, tags, people and more.
-import { logGlyphs, logGlyphSet, type LogGlyphName } from "../../lib/icons.ts";
+import { logGlyphs, logGlyphSet, type LogGlyphName } from "../../lib/log-glyphs.ts";
 import { clockTime } from "../../lib/time.ts";
 import { cx } from "../class-join.ts";
 import { Icon } from "../icons.tsx";

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { logGlyphs } from "../../lib/icons.ts";
+import { logGlyphs } from "../../lib/log-glyphs.ts";
 import { LogGlyph, LogRow, Tile } from "./log-row.tsx";
 import { areaGlyph, areaTint, rowData, typeGlyph, type RowBlock, type RowItem, type RowLookups } from "./rows.ts";
 

@@ -1,6 +1,6 @@
 // Logs as the many lists show them: the glyph of a log's type or area, the area's tint, and the data of a one-line
 // row built from a timeline block or a moment.
-import { logGlyphs, type LogGlyphName } from "../../lib/icons.ts";
+import { logGlyphs, type LogGlyphName } from "../../lib/log-glyphs.ts";
 import { shortDuration } from "../../lib/time.ts";
 import { countAmountText, momentLabel } from "../../services/moments/marks.ts";
 import { areaCategory, type AreaLike, type TintStyle } from "../tints.ts";

@@ -1,7 +1,7 @@
 // The cards about captions and the account: the alert when captions are off, the offer to turn capture on and the
 // settings card with this computer's sources.
 import { Button } from "../../kit/button.tsx";
-import { MeetingIcon } from "../../kit/icons.tsx";
+import { MeetingIcon } from "../../kit/meeting-icon.tsx";
 import { appNames, type ControllerView } from "../controller.ts";
 import { CardHead, type Props } from "./parts.tsx";
 

@@ -2,7 +2,7 @@
 // panel with its search, marks and the private note.
 import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { Button } from "../../kit/button.tsx";
-import { MeetingIcon } from "../../kit/icons.tsx";
+import { MeetingIcon } from "../../kit/meeting-icon.tsx";
 import { CardHead, linesText, LostNote, MarkButton, markKinds, markLabels, MarkMessage, offlineWaiting, PauseButton, type Props } from "./parts.tsx";
 
 const SCROLL_FOLLOW_PX = 80;

@@ -1,8 +1,8 @@
 // What the meeting window's cards share: the mark kinds and their buttons, the card head, the counts in words and
 // the note that the store lost part of the call.
 import { Button } from "../../kit/button.tsx";
-import { MeetingIcon } from "../../kit/icons.tsx";
-import type { MeetingIconName } from "../../lib/icons.ts";
+import { MeetingIcon } from "../../kit/meeting-icon.tsx";
+import type { MeetingIconName } from "../../lib/meeting-icons.ts";
 import type { MarkKind } from "../call-capture.ts";
 import type { ControllerView, MeetingCaptureController } from "../controller.ts";
 import type { LostReason } from "../op-queue.ts";

@@ -7,7 +7,7 @@ import type { AdminSectionSummary, DesignLink } from "../../client/schemas/admin
 import { useAppCore, useMe, useSession, useTick } from "../../core/context.tsx";
 import { openOutside } from "../../core/open-outside.ts";
 import { Button } from "../../kit/button.tsx";
-import { BrandMark } from "../../kit/icons.tsx";
+import { BrandMark } from "../../kit/brand-mark.tsx";
 import { Segmented } from "../../kit/segmented.tsx";
 import { ToastRegion } from "../../kit/toast-region.tsx";
 import { queryKeys } from "../../lib/query-keys.ts";

@@ -2,7 +2,8 @@
 // disconnecting it.
 import { useTick, useTimeZone } from "../../core/context.tsx";
 import { Button } from "../../kit/button.tsx";
-import { Icon, MeetingIcon } from "../../kit/icons.tsx";
+import { Icon } from "../../kit/icons.tsx";
+import { MeetingIcon } from "../../kit/meeting-icon.tsx";
 import { Page } from "../../kit/page.tsx";
 import { entryOf, providerOf, type IntegrationId } from "../../services/connections/model.ts";
 import { useIntegrationAccounts } from "../../services/connections/use-connections.ts";

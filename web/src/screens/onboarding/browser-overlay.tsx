@@ -3,7 +3,7 @@ import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import type { BrowserSignInFlow, BrowserSignInPhase } from "../../host/adapter/browser-sign-in.ts";
 import { Button } from "../../kit/button.tsx";
 import { useReducedMotion } from "../../kit/hooks.ts";
-import { BrandMark } from "../../kit/icons.tsx";
+import { BrandMark } from "../../kit/brand-mark.tsx";
 import { LEAVING_MS } from "../../kit/toast-region.tsx";
 
 type Shown = Exclude<BrowserSignInPhase, null>;

@@ -8,7 +8,7 @@ import { useAppCore, useMe, writeKeyValue } from "../../core/context.tsx";
 import { CONSENT_ASKED_KEY, useOnboardingStep } from "../../core/onboarding.ts";
 import { Button } from "../../kit/button.tsx";
 import { TextField } from "../../kit/fields.tsx";
-import { BrandMark } from "../../kit/icons.tsx";
+import { BrandMark } from "../../kit/brand-mark.tsx";
 import { Failed } from "../../kit/page-view.tsx";
 import { ConsentNotice } from "../../kit/titles.tsx";
 import { useStore } from "../../lib/store.ts";

@@ -15,7 +15,7 @@ import { useSectionLevel } from "../../kit/page-depth.ts";
 import { useLogSheet } from "../../kit/log/log-sheet.tsx";
 import { LogGlyph, LogRow } from "../../kit/log/log-row.tsx";
 import { areaTint, typeGlyph } from "../../kit/log/rows.ts";
-import type { LogGlyphName } from "../../lib/icons.ts";
+import type { LogGlyphName } from "../../lib/log-glyphs.ts";
 import { TypedLogForm } from "../../kit/log-entry.tsx";
 import { Page } from "../../kit/page.tsx";
 import { Failed, Section, SkeletonRows } from "../../kit/page-view.tsx";

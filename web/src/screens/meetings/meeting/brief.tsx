@@ -4,7 +4,7 @@ import { Link } from "@tanstack/react-router";
 import type { Meeting } from "../../../client/schemas/meetings.ts";
 import { Button } from "../../../kit/button.tsx";
 import { EmptyState } from "../../../kit/empty-state.tsx";
-import { MeetingIcon } from "../../../kit/icons.tsx";
+import { MeetingIcon } from "../../../kit/meeting-icon.tsx";
 import { clockTime } from "../../../lib/time.ts";
 import { markLabel } from "../../../services/meetings/data.ts";
 import { briefState, lineTexts, plural, reassignChoices, type LineMode } from "../../../services/meetings/texts.ts";

@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import type { Meeting } from "../../../client/schemas/meetings.ts";
 import { useAppCore } from "../../../core/context.tsx";
-import { MeetingIcon } from "../../../kit/icons.tsx";
+import { MeetingIcon } from "../../../kit/meeting-icon.tsx";
 import { clockTime } from "../../../lib/time.ts";
 import { markLabel, useNoteSaver } from "../../../services/meetings/data.ts";
 import { notesAndMarks } from "../../../services/meetings/desk.ts";
