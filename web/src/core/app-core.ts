@@ -20,7 +20,8 @@ import { createIssuesStore, type IssuesStore } from "./issues.ts";
 import type { DayNavigator } from "./navigator.ts";
 import { createPreferencesStore, type KeyValue, type KeyValueChanges, type PreferencesStore } from "./prefs.ts";
 import { awaitsBlock, createReadingsStore, type ReadingsStore } from "./readings.ts";
-import { missingService, registeredFactories, type LogsFactory, type LogsService, type PlansFactory, type PlansService } from "./services.ts";
+import { laterLogs, laterPlans } from "./later-services.ts";
+import { missingService, registeredServices, type LogsFactory, type LogsService, type PlansFactory, type PlansService } from "./services.ts";
 import { createSyncStore, type SyncStore } from "./sync.ts";
 import { createTimelineStore, type TimelineStore } from "./timeline-rows.ts";
 import { systemClock, systemTimers, type Clock, type Timers } from "./timers.ts";
@@ -87,6 +88,8 @@ export interface AppCore<P extends CorePlatform = CorePlatform> {
   logs: LogsService;
   /** Made on first use. */
   readonly plans: PlansService;
+  /** Loads the services whose code a build loads on first use, so that the first use does not wait; never fails. */
+  loadServices(): Promise<void>;
   clock: Clock;
   timers: Timers;
   now(): number;
@@ -305,11 +308,21 @@ export function createAppCore<P extends CorePlatform>(platform: P, options: AppC
     options.onSignedOut?.(reason);
   };
 
-  // 11. The services built with their screens.
-  const factories = registeredFactories();
-  const logsFactory = options.logs ?? factories.logs;
-  const plansFactory = options.plans ?? factories.plans;
+  // 11. The services built with their screens: made at once from a factory, or loaded by the build on first use.
+  const loaders = registeredServices();
   let plans: PlansService | null = null;
+  const loadable = new Set<{ load(): Promise<unknown> }>();
+  const later = <S extends { load(): Promise<unknown> }>(service: S): S => (loadable.add(service), service);
+  const makePlans = (): PlansService => {
+    if (options.plans) return options.plans(core as AppCore);
+    const load = loaders.plans;
+    return load ? later(laterPlans(async () => (await load())(core as AppCore), toasts)) : missingService<PlansService>("plans");
+  };
+  const makeLogs = (): LogsService => {
+    if (options.logs) return options.logs(core as AppCore);
+    const load = loaders.logs;
+    return load ? later(laterLogs(async () => (await load())(core as AppCore), toasts)) : missingService<LogsService>("logs");
+  };
 
   const core: AppCore<P> = {
     platform,
@@ -330,8 +343,13 @@ export function createAppCore<P extends CorePlatform>(platform: P, options: AppC
     askOnce,
     logs: missingService<LogsService>("logs"),
     get plans() {
-      plans ??= plansFactory ? plansFactory(core as AppCore) : missingService<PlansService>("plans");
+      plans ??= makePlans();
       return plans;
+    },
+    async loadServices() {
+      plans ??= makePlans();
+      // A load that fails now is tried afresh at the service's first use, which says so if it fails again.
+      await Promise.allSettled([...loadable].map((service) => service.load()));
     },
     clock,
     timers,
@@ -372,6 +390,6 @@ export function createAppCore<P extends CorePlatform>(platform: P, options: AppC
       queryClient.clear();
     },
   };
-  if (logsFactory) core.logs = logsFactory(core as AppCore);
+  core.logs = makeLogs();
   return core;
 }

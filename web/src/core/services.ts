@@ -1,6 +1,6 @@
 // The core's services that are built with their screens: the logs service and the plans service. Their shapes are
-// fixed here; the boot registers the factories that a build has, and a service without a factory answers every
-// call with a clear error instead of doing nothing.
+// fixed here; the boot registers how a build loads the ones it has, and a service this build does not have answers
+// every call with a clear error instead of doing nothing.
 import type { VoiceLog } from "../client/schemas/logs.ts";
 import { createStore, type ReadableStore } from "../lib/store.ts";
 import type { PlanItem } from "../client/schemas/timeline.ts";
@@ -112,7 +112,7 @@ export interface PlanDrafting {
   readonly sheet: ReadableStore<DraftSheetState>;
   openFromLog(log: VoiceLog): void;
   /** Opens the sheet here on a log's plan, asked for by address, whether or not it was opened before; false when the log has no plan. */
-  reviewLog(log: VoiceLog): boolean;
+  reviewLog(log: VoiceLog): Promise<boolean>;
   openNew(): void;
   offerLeftovers(logId: string): Promise<void>;
   add(text: string): void;
@@ -143,23 +143,39 @@ export interface PlansService {
   /** Shows the plan deleted at once; settles once its undo toast has gone and the deletion (if any) was sent. */
   remove(item: PlanItem): Promise<void>;
   /** Length actions with an undo toast: false when the end would not change. */
-  resize(item: PlanItem, steps: number): boolean;
+  resize(item: PlanItem, steps: number): Promise<boolean>;
   moveWithUndo(item: PlanItem, start: number): void;
 }
 
+/** The drafting sheet as it is while closed. */
+export const closedDraftSheet = (hosts: number, opening: number): DraftSheetState => ({
+  open: false,
+  opening,
+  source: { kind: "new" },
+  drafts: [],
+  finding: "idle",
+  leftovers: [],
+  dismissed: [],
+  saving: false,
+  lastChange: null,
+  hosts,
+});
+
 export type LogsFactory = (core: AppCore) => LogsService;
 export type PlansFactory = (core: AppCore) => PlansService;
+/** Loads a service's code: the service is made once it has arrived. */
+export type ServiceLoader<Factory> = () => Promise<Factory>;
 
-const factories: { logs: LogsFactory | null; plans: PlansFactory | null } = { logs: null, plans: null };
+const loaders: { logs: ServiceLoader<LogsFactory> | null; plans: ServiceLoader<PlansFactory> | null } = { logs: null, plans: null };
 
 /** Called at boot by the builds that have these services; null takes a service out again. */
-export function registerServices(registered: { logs?: LogsFactory | null; plans?: PlansFactory | null }): void {
-  if (registered.logs !== undefined) factories.logs = registered.logs;
-  if (registered.plans !== undefined) factories.plans = registered.plans;
+export function registerServices(registered: { logs?: ServiceLoader<LogsFactory> | null; plans?: ServiceLoader<PlansFactory> | null }): void {
+  if (registered.logs !== undefined) loaders.logs = registered.logs;
+  if (registered.plans !== undefined) loaders.plans = registered.plans;
 }
 
-export function registeredFactories(): Readonly<typeof factories> {
-  return factories;
+export function registeredServices(): Readonly<typeof loaders> {
+  return loaders;
 }
 
 export class MissingServiceError extends Error {

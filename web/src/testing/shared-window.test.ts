@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { registeredFactories, registerServices } from "../core/services.ts";
+import { registeredServices, registerServices } from "../core/services.ts";
 import { keepWindowAsFound } from "./shared-window.ts";
 
 describe("the window a file leaves to the next", () => {
@@ -53,7 +53,7 @@ describe("the window a file leaves to the next", () => {
     {
       what: "the services a booted page registered",
       leave: () => registerServices({ logs: () => ({}) as never }),
-      found: () => registeredFactories().logs === null,
+      found: () => registeredServices().logs === null,
     },
     {
       what: "the address",

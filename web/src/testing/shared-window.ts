@@ -4,7 +4,7 @@
 // a stubbed global, fake timers, the services a booted page registered) would reach whichever file runs next and make
 // a test pass or fail by the order of the files.
 import { vi } from "vitest";
-import { registeredFactories, registerServices } from "../core/services.ts";
+import { registeredServices, registerServices } from "../core/services.ts";
 
 /** Notes the window as a file finds it; the returned function puts it back so, for the setup's afterAll. */
 export function keepWindowAsFound(): () => void {
@@ -14,7 +14,7 @@ export function keepWindowAsFound(): () => void {
   const head = page?.head.innerHTML ?? "";
   const address = typeof location === "undefined" ? null : location.href;
   // A booted page registers the build's services, which every core made afterwards would take up.
-  const services = { ...registeredFactories() };
+  const services = { ...registeredServices() };
   return () => {
     registerServices(services);
     vi.useRealTimers();

@@ -13,10 +13,8 @@ import { isSmallWindow } from "../adapter/windows.ts";
 import { createBrowserSignIn } from "../adapter/browser-sign-in.ts";
 import { applyLook } from "./look.ts";
 import { showOutsideNotice } from "./outside.ts";
-import { createAppCore } from "../../core/app-core.ts";
+import { createAppCore, type AppCore } from "../../core/app-core.ts";
 import { registerServices } from "../../core/services.ts";
-import { createLogsService } from "../../services/logs/logs-service.ts";
-import { createPlansService } from "../../services/plans/plans-service.ts";
 import { registerBuildScreens } from "./screens.ts";
 
 const mounted: Root[] = [];
@@ -27,6 +25,12 @@ function mount(container: HTMLElement, content: ReactNode): void {
   const root = createRoot(container);
   mounted.push(root);
   root.render(<StrictMode>{content}</StrictMode>);
+}
+
+/** Loads the services a window uses but does not draw with, once its first screen is under way. */
+function loadServicesSoon(core: AppCore): void {
+  const timer = setTimeout(() => void core.loadServices(), 0);
+  stops.push(() => clearTimeout(timer));
 }
 
 /**
@@ -47,7 +51,11 @@ export async function boot(document: Document): Promise<void> {
   }
 
   registerBuildScreens();
-  registerServices({ logs: createLogsService, plans: createPlansService });
+  // Neither service draws anything of a first screen: their code loads right after it, or at their first use.
+  registerServices({
+    logs: async () => (await import("../../services/logs/logs-service.ts")).createLogsService,
+    plans: async () => (await import("../../services/plans/plans-service.ts")).createPlansService,
+  });
   const info = await call(commands.host.appInfo, {}, appInfoSchema);
   const root = document.documentElement;
   root.dataset.window = info.window;
@@ -75,6 +83,7 @@ export async function boot(document: Document): Promise<void> {
     const [{ MainRoot }, stopLook] = await Promise.all([import("./main-root.tsx"), applyLook(core, document)]);
     stops.push(stopLook);
     mount(container, <MainRoot core={core} history={history} flow={flow} sessions={sessions} />);
+    loadServicesSoon(core);
     return;
   }
 
@@ -91,5 +100,6 @@ export async function boot(document: Document): Promise<void> {
   } else if (isSmallWindow(info.window)) {
     const { SmallWindowRoot } = await import("./small-window-root.tsx");
     mount(container, <SmallWindowRoot kind={info.window} core={core} container={container} />);
+    loadServicesSoon(core);
   }
 }

@@ -213,18 +213,22 @@ export function PlanReviewRoute() {
       toToday();
       return;
     }
-    core.api.voiceLog(logId).then(
-      ({ voice_log }) => {
-        if (!current) return;
-        if (core.plans.drafting.reviewLog(voice_log)) toToday();
-        else setReview({ of: at, state: "no plan" });
-      },
-      (error: unknown) => {
-        if (!current) return;
-        const missing = error instanceof ApiError ? error.status === 404 || error.status === 400 : error instanceof RequestValidationError;
-        setReview({ of: at, state: missing ? "missing" : "failed" });
-      },
-    );
+    // A plan that cannot be opened because its code did not load says so as a failed read does.
+    core.api
+      .voiceLog(logId)
+      .then(({ voice_log }) => (current ? core.plans.drafting.reviewLog(voice_log) : null))
+      .then(
+        (opened) => {
+          if (!current || opened === null) return;
+          if (opened) toToday();
+          else setReview({ of: at, state: "no plan" });
+        },
+        (error: unknown) => {
+          if (!current) return;
+          const missing = error instanceof ApiError ? error.status === 404 || error.status === 400 : error instanceof RequestValidationError;
+          setReview({ of: at, state: missing ? "missing" : "failed" });
+        },
+      );
     return () => {
       current = false;
     };

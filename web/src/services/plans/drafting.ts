@@ -6,7 +6,7 @@ import { PLAN_LIMITS, TIME_MS } from "../../client/constants.ts";
 import type { VoiceLog } from "../../client/schemas/logs.ts";
 import type { PlanItem } from "../../client/schemas/timeline.ts";
 import type { AppCore } from "../../core/app-core.ts";
-import type { Describe, Draft, DraftSheetState, DraftSource, PlanDrafting, PlanType } from "../../core/services.ts";
+import { closedDraftSheet, type Describe, type Draft, type DraftSheetState, type DraftSource, type PlanDrafting, type PlanType } from "../../core/services.ts";
 import { undoToast } from "../../core/toasts.ts";
 import { createStore } from "../../lib/store.ts";
 import { addDays, dayOf, shortDayLabel } from "../../lib/time.ts";
@@ -103,19 +103,6 @@ export function draftWhy(draft: Draft, now: number, zone: string, clock: (instan
 
 export const isTimed = (draft: Draft) => draft.start !== null && draft.end !== null;
 
-const closedState = (hosts: number, opening: number): DraftSheetState => ({
-  open: false,
-  opening,
-  source: { kind: "new" },
-  drafts: [],
-  finding: "idle",
-  leftovers: [],
-  dismissed: [],
-  saving: false,
-  lastChange: null,
-  hosts,
-});
-
 export interface DraftingDeps {
   zone(): string;
   /** The toast text of a failed request. */
@@ -124,7 +111,7 @@ export interface DraftingDeps {
 
 export function createPlanDrafting(core: AppCore, deps: DraftingDeps): PlanDrafting {
   const { api, toasts, timeline } = core;
-  const store = createStore<DraftSheetState>(closedState(0, 0));
+  const store = createStore<DraftSheetState>(closedDraftSheet(0, 0));
   const get = () => store.getState();
   const set = (changes: Partial<DraftSheetState>) => store.setState(changes);
   const openedLogs = new Set<string>();
@@ -203,7 +190,7 @@ export function createPlanDrafting(core: AppCore, deps: DraftingDeps): PlanDraft
   const open = (source: DraftSource, drafts: Draft[]) => {
     const { hosts, opening } = get();
     findings += 1;
-    set({ ...closedState(hosts, opening + 1), open: true, source, drafts });
+    set({ ...closedDraftSheet(hosts, opening + 1), open: true, source, drafts });
     void find();
     void loadLeftovers(opening + 1);
   };
@@ -223,7 +210,7 @@ export function createPlanDrafting(core: AppCore, deps: DraftingDeps): PlanDraft
     if (!get().open) return;
     const { dismissed, hosts, opening } = get();
     findings += 1;
-    set(closedState(hosts, opening));
+    set(closedDraftSheet(hosts, opening));
     deleteDismissed(dismissed);
   };
 
@@ -241,7 +228,7 @@ export function createPlanDrafting(core: AppCore, deps: DraftingDeps): PlanDraft
       if (get().hosts > 0) open({ kind: "log", logId: log.id }, drafts);
       else void core.platform.windows?.openMain(`/today/plan/review/${log.id}`).catch(() => {});
     },
-    reviewLog(log) {
+    async reviewLog(log) {
       const drafts = draftsFromLog(log, core.clock);
       if (drafts.length === 0) return false;
       openedLogs.add(lower(log.id));

@@ -111,23 +111,25 @@ describe("length actions", () => {
     const endAt = end < "14:00" ? `2026-03-03T${end}:00.000Z` : at(end);
     const expectedAt = expected < "14:00" ? `2026-03-03T${expected}:00.000Z` : at(expected);
     const { core, item } = start({ end_at: endAt });
-    expect(core.plans.resize(item, steps)).toBe(true);
+    const resized = core.plans.resize(item, steps);
+    // The day shows the new end at once, before anything was sent.
     expect(shown(item.id).end_at).toBe(expectedAt);
     expect(lastToast().text).toMatch(new RegExp(`^Write the report now ends at \\d+:\\d\\d [AP]M · ${length}\\.$`));
+    expect(await resized).toBe(true);
   });
 
   it.each([
     ["15 minutes shorter", "14:15", -1],
     ["12 hours longer", "2026-03-03T02:00", 1],
-  ])("a plan at the limit does not get %s", (_case, end, steps) => {
+  ])("a plan at the limit does not get %s", async (_case, end, steps) => {
     const { core, item } = start({ end_at: end.includes("T") ? `${end}:00.000Z` : at(end) });
-    expect(core.plans.resize(item, steps)).toBe(false);
+    expect(await core.plans.resize(item, steps)).toBe(false);
     expect(toasts()).toEqual([]);
   });
 
   it("undo puts back only the changed fields, on the item as it is then", async () => {
     const { core, item } = start();
-    core.plans.resize(item, 2);
+    void core.plans.resize(item, 2);
     const undo = lastToast();
     await core.plans.rename(shown(item.id), "Renamed meanwhile");
     undo.actions[0]!.onSelect();

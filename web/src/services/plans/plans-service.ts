@@ -192,7 +192,7 @@ export function createPlansService(core: AppCore): PlansService {
       return patch(item, { title: next });
     },
     remove,
-    resize(item, steps) {
+    async resize(item, steps) {
       const current = latest(item);
       const start = Date.parse(current.start_at);
       const minutes = steppedMinutes(planMinutes(current), steps);
