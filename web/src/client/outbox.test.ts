@@ -5,7 +5,6 @@ import { v7, voiceLog } from "../testing/fixtures/records.ts";
 import { ApiError, NetworkError, RequestValidationError, SignedOutError } from "./errors.ts";
 import {
   backoffMs,
-  createMemoryOutboxStore,
   createOutbox,
   REMOVED_RETURNED,
   type EditEntry,
@@ -14,6 +13,7 @@ import {
   type OutboxOptions,
   type OutboxStore,
 } from "./outbox.ts";
+import { createMemoryOutboxStore } from "./memory-outbox-store.ts";
 
 let stack: ServiceStack;
 beforeEach(() => {

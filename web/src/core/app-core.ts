@@ -6,7 +6,8 @@ import { createApiClient, type ApiClient } from "../client/api-client.ts";
 import { createChangesFeed, createMemoryCursorStore, type ChangesFeed } from "../client/changes-feed.ts";
 import { SignedOutError, type SignedOutReason } from "../client/errors.ts";
 import type { LiveMessage } from "../client/live-messages.ts";
-import { createMemoryOutboxStore, createOutbox, type Outbox, type OutboxStore } from "../client/outbox.ts";
+import { createMemoryOutboxStore } from "../client/memory-outbox-store.ts";
+import type { Outbox, OutboxStore } from "../client/outbox.ts";
 import type { SessionFactory } from "../client/session.ts";
 import type { FetchLike } from "../client/transport.ts";
 import type { VoiceRecorder as PlatformRecorder } from "../host/adapter/recorder.ts";
@@ -20,7 +21,7 @@ import { createIssuesStore, type IssuesStore } from "./issues.ts";
 import type { DayNavigator } from "./navigator.ts";
 import { createPreferencesStore, type KeyValue, type KeyValueChanges, type PreferencesStore } from "./prefs.ts";
 import { awaitsBlock, createReadingsStore, type ReadingsStore } from "./readings.ts";
-import { laterLogs, laterPlans } from "./later-services.ts";
+import { laterLogs, laterOutbox, laterPlans } from "./later-services.ts";
 import { missingService, registeredServices, type LogsFactory, type LogsService, type PlansFactory, type PlansService } from "./services.ts";
 import { createSyncStore, type SyncStore } from "./sync.ts";
 import { createTimelineStore, type TimelineStore } from "./timeline-rows.ts";
@@ -184,8 +185,9 @@ export function createAppCore<P extends CorePlatform>(platform: P, options: AppC
     changes,
     onEditSettled: (entry: Parameters<EditService["settle"]>[0], outcome: Parameters<EditService["settle"]>[1]) => edits?.settle(entry, outcome),
   };
-  const outbox = platform.outboxStore ? createOutbox({ store: watched, ...outboxOptions }) : null;
-  const editOutbox = outbox ?? createOutbox({ store: watched, ...outboxOptions });
+  const makeOutbox = () => laterOutbox(async () => (await import("../client/outbox.ts")).createOutbox({ store: watched, ...outboxOptions }), toasts);
+  const outbox = platform.outboxStore ? makeOutbox() : null;
+  const editOutbox = outbox ?? makeOutbox();
   void sync.recount();
 
   // 10. Issues and the edit service.

@@ -1,6 +1,7 @@
 // The logs and plans services as the core holds them when their code loads on first use: no window needs either to
 // draw its first screen. Screens call them as they would the service itself; a call made before the code has arrived
 // is made once it has, in the order the calls came, and nothing can be pending or kept before then.
+import type { Outbox } from "../client/outbox.ts";
 import { TIMING } from "../lib/timing.ts";
 import { createStore, type ReadableStore } from "../lib/store.ts";
 import { closedDraftSheet, type DraftSheetState, type KeptLog, type LogsService, type PlanDrafting, type PlansService, type SendResult } from "./services.ts";
@@ -198,5 +199,23 @@ export function laterPlans(make: Made<PlansService>, toasts: ToastStore): PlansS
     remove: (item) => later.call((service) => service.remove(item)),
     resize: (item, steps) => later.call((service) => service.resize(item, steps)),
     moveWithUndo: (item, start) => later.send((service) => service.moveWithUndo(item, start)),
+  };
+}
+
+/**
+ * The outbox whose code loads when something is first queued or sent: on the desktop its store starts empty, so
+ * nothing waits to be sent before then, and the first catch-up of the live feed loads it in the background.
+ */
+export function laterOutbox(make: Made<Outbox>, toasts: ToastStore): Outbox {
+  const later = laterService("queue of offline changes", make, { toasts, dispose: (outbox) => outbox.dispose() });
+  return {
+    addEdit: (opId, op, madeAt) => later.call((outbox) => outbox.addEdit(opId, op, madeAt)),
+    addVoice: (meta, audio) => later.call((outbox) => outbox.addVoice(meta, audio)),
+    addPhoto: (meta, photo) => later.call((outbox) => outbox.addPhoto(meta, photo)),
+    addTypedLog: (log) => later.call((outbox) => outbox.addTypedLog(log)),
+    addEvent: (event) => later.call((outbox) => outbox.addEvent(event)),
+    flush: () => later.call((outbox) => outbox.flush()),
+    clear: () => later.call((outbox) => outbox.clear()),
+    dispose: () => later.dispose(),
   };
 }

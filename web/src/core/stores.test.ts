@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createMemoryOutboxStore } from "../client/outbox.ts";
+import { createMemoryOutboxStore } from "../client/memory-outbox-store.ts";
 import { createAskOnce, countsToAsk } from "./ask-once.ts";
 import { createDeferredSends } from "./deferred.ts";
 import { createIssuesStore } from "./issues.ts";

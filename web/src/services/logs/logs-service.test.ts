@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { createMemoryOutboxStore } from "../../client/outbox.ts";
+import { createMemoryOutboxStore } from "../../client/memory-outbox-store.ts";
 import type { VoiceLog } from "../../client/schemas/logs.ts";
 import { loadDay } from "../../core/day-data.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
