@@ -20,8 +20,8 @@ import { isBlockType } from "../../lib/vocabulary.ts";
 import { clockDuration, clockTime, dayOf, shortDuration } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { useNow, useNowActions, type NowModel, type Shown } from "../../services/now.ts";
-import { dayTotals } from "../../services/areas/areas-model.ts";
-import { acceleratorKeys } from "../../shell/navigation.ts";
+import { dayTotals } from "../../services/areas/day-totals.ts";
+import { acceleratorKeys } from "../../services/settings/shortcuts.ts";
 
 const counted = (block: Block) => block.deleted_at === null && block.type !== "untracked" && block.type !== "away";
 

@@ -4,6 +4,9 @@ import type { LifeArea, Project } from "../../client/schemas/catalogue.ts";
 import { DEFAULT_LIFE_AREAS } from "../../client/life-areas.ts";
 import type { Block, Moment } from "../../client/schemas/timeline.ts";
 import { hoursDuration } from "../../lib/time.ts";
+import { blockAreaId, isLoggedTime, loggedMs } from "./day-totals.ts";
+
+export { blockAreaId, dayTotals, isLoggedTime, loggedMs } from "./day-totals.ts";
 
 export const NEW_AREA_NAME_MAX_CHARS = 24;
 const FIXED_AREAS = new Set(["work", "health", "relationships"]);
@@ -69,46 +72,11 @@ export interface AreaFigures {
   ai: number;
 }
 
-/** Block types whose time is nobody's logged time: sleep is counted on its own, untracked and away are gaps. */
-const NOT_LOGGED_TYPES = new Set(["sleep", "untracked", "away"]);
 const MOVING_TYPES = new Set(["workout", "running"]);
 const AI_TYPES = new Set(["chatgpt", "claude", "ai"]);
 
 const emptyFigures = (): AreaFigures => ({ ms: 0, pencilMs: 0, logs: 0, people: 0, money: 0, moneyCount: 0, mood: null, topProject: null, movedMs: 0, ai: 0 });
 const isRupees = (unit: string | null | undefined) => unit?.toLowerCase() === "inr";
-
-/**
- * Whether a block's time counts as logged time: what every total of the day says, an area's time in the side
- * navigation, on Today, on Areas and the tray's day line alike.
- */
-export function isLoggedTime(block: Pick<Block, "deleted_at" | "type">): boolean {
-  return block.deleted_at === null && !NOT_LOGGED_TYPES.has(block.type);
-}
-
-/** A block's logged time between `from` (the day's start) and now: 0 when it does not count or lies outside. */
-export function loggedMs(block: Pick<Block, "deleted_at" | "type" | "start_at" | "end_at">, from: number, now: number): number {
-  if (!isLoggedTime(block)) return 0;
-  return Math.max(0, Math.min(Date.parse(block.end_at), now) - Math.max(Date.parse(block.start_at), from));
-}
-
-/** The day's logged time so far: each area's (by its main area id in lower case) and the whole day's. */
-export function dayTotals(blocks: Iterable<Block>, from: number, now: number): { byArea: Map<string, number>; total: number } {
-  const byArea = new Map<string, number>();
-  let total = 0;
-  for (const block of blocks) {
-    const ms = loggedMs(block, from, now);
-    if (ms === 0) continue;
-    total += ms;
-    const areaId = blockAreaId(block);
-    if (areaId !== null) byArea.set(areaId, (byArea.get(areaId) ?? 0) + ms);
-  }
-  return { byArea, total };
-}
-
-/** A block's area: its main area's id in lower case. */
-export function blockAreaId(block: Pick<Block, "areas">): string | null {
-  return block.areas.find((area) => area.role === "main")?.area_id.toLowerCase() ?? null;
-}
 
 /** A moment's area: its project's, else the usual area of its log type (by key), else none. */
 export function momentAreaId(
