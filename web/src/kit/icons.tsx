@@ -1,17 +1,14 @@
-// The icon sets as inline drawings in the current text colour (see line-drawing.tsx); the meeting icons and the brand
-// mark are drawn in modules of their own, so a window loads only the sets it draws.
+// The icon sets as inline drawings in the current text colour (see line-drawing.tsx); the navigation and meeting icons
+// and the brand mark are drawn in modules of their own, so a window loads only the sets it draws.
 import {
   actionIcons,
   actionSet,
   areaScreenIcons,
   glyphs,
   glyphSet,
-  navIcons,
-  navSet,
   type ActionIconName,
   type AreaScreenIconName,
   type GlyphName,
-  type NavIconName,
 } from "../lib/icons.ts";
 import { blockTypeWords, type BlockType } from "../lib/vocabulary.ts";
 import { cx } from "./class-join.ts";
@@ -32,18 +29,4 @@ export function Glyph({ name, size = 12, className }: { name: GlyphName; size?: 
 
 export function BlockGlyph({ type, size = 12, className }: { type: BlockType; size?: number; className?: string }) {
   return <Glyph name={blockTypeWords[type].glyph} size={size} className={className} />;
-}
-
-/** A navigation icon, drawn heavier when it marks the current place. */
-export function NavIcon({ name, size = 20, strong = false, label }: { name: NavIconName; size?: number; strong?: boolean; label?: string }) {
-  return (
-    <LineDrawing
-      drawing={navIcons[name]}
-      viewBox={navSet.size}
-      stroke={strong ? navSet.strongStroke : navSet.stroke}
-      size={size}
-      className="nx-icon"
-      label={label}
-    />
-  );
 }

@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, renderHook, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { actionIcons, glyphs, navIcons } from "../lib/icons.ts";
+import { actionIcons, glyphs } from "../lib/icons.ts";
+import { navIcons } from "../lib/nav-icons.ts";
 import { blockTypes, blockTypeWords, relationWords } from "../lib/vocabulary.ts";
 import { Button } from "./button.tsx";
 import { CategoryChip, Chip, ChipButton, IconTile, KindChip } from "./chips.tsx";
@@ -9,7 +10,8 @@ import { Duration } from "./duration.tsx";
 import { EmptyState } from "./empty-state.tsx";
 import { KeyChip, KeyChips, TextField } from "./fields.tsx";
 import { useMedia } from "./hooks.ts";
-import { BlockGlyph, Glyph, Icon, NavIcon } from "./icons.tsx";
+import { BlockGlyph, Glyph, Icon } from "./icons.tsx";
+import { NavIcon } from "./nav-icon.tsx";
 import { BrandMark } from "./brand-mark.tsx";
 import { saveFile, DOWNLOAD_URL_LIFE_MS } from "./save-file.ts";
 import { Segmented } from "./segmented.tsx";

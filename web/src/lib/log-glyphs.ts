@@ -1,6 +1,7 @@
 // The log glyphs, drawn like the icon sets (see icons.ts), some from the navigation's drawings: only the log rows
 // load them.
-import { actionIcons, circle, navIcons, roundRect, type IconSet } from "./icons.ts";
+import { actionIcons, circle, roundRect, type IconSet } from "./icons.ts";
+import { navIcons } from "./nav-icons.ts";
 
 /** A part of a log glyph: a line, or a shape filled with the text colour (dots). */
 export interface GlyphShape {

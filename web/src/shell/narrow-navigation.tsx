@@ -3,7 +3,7 @@ import { Link } from "@tanstack/react-router";
 import { useEffect, useRef } from "react";
 import { useCatalog } from "../core/day-data.ts";
 import { Button } from "../kit/button.tsx";
-import { NavIcon } from "../kit/icons.tsx";
+import { NavIcon } from "../kit/nav-icon.tsx";
 import { BrandMark } from "../kit/brand-mark.tsx";
 import { findItems, itemTarget, narrowDays, places, settingsItem, sortAreas } from "./navigation.ts";
 import { AreaEntries, NavEntries, NavLink, type NavProps } from "./side-navigation.tsx";

@@ -1,6 +1,6 @@
 // The places and groups of the navigation, which of them a path belongs to, and the side navigation's remembered
 // state. An item shows only when its path (or its fallback) is a route of this build; a "soon" item shows as coming.
-import type { NavIconName } from "../lib/icons.ts";
+import type { NavIconName } from "../lib/nav-icons.ts";
 import { localKeys } from "../core/persisted.ts";
 import { acceleratorKeys } from "../services/settings/shortcuts.ts";
 

@@ -2,7 +2,7 @@
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { renderToStaticMarkup } from "react-dom/server";
-import { NavIcon } from "../kit/icons.tsx";
+import { NavIcon } from "../kit/nav-icon.tsx";
 import { createMemoryHistory, type RouterHistory } from "@tanstack/react-router";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { registerBuildScreens } from "../testing/screens.ts";

@@ -2,8 +2,8 @@
 // sync times.
 import type { ConnectionId, ConnectionState } from "../../services/connections/model.ts";
 import { Button } from "../../kit/button.tsx";
-import { NavIcon } from "../../kit/icons.tsx";
-import type { NavIconName } from "../../lib/icons.ts";
+import { NavIcon } from "../../kit/nav-icon.tsx";
+import type { NavIconName } from "../../lib/nav-icons.ts";
 import { addDays, agoText, clockTime, dayOf, shortDayLabel } from "../../lib/time.ts";
 import { LIST_COPY } from "./texts.ts";
 

@@ -4,7 +4,8 @@
 import { Link } from "@tanstack/react-router";
 import { useTick, useTimeZone } from "../../core/context.tsx";
 import { Button } from "../../kit/button.tsx";
-import { Icon, NavIcon } from "../../kit/icons.tsx";
+import { Icon } from "../../kit/icons.tsx";
+import { NavIcon } from "../../kit/nav-icon.tsx";
 import { MeetingIcon } from "../../kit/meeting-icon.tsx";
 import { Page } from "../../kit/page.tsx";
 import { Segmented } from "../../kit/segmented.tsx";

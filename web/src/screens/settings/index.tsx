@@ -5,7 +5,7 @@ import type { ReactNode } from "react";
 import { useAppCore } from "../../core/context.tsx";
 import { cx } from "../../kit/class-join.ts";
 import { useMedia } from "../../kit/hooks.ts";
-import { NavIcon } from "../../kit/icons.tsx";
+import { NavIcon } from "../../kit/nav-icon.tsx";
 import { Page } from "../../kit/page.tsx";
 import { NotFoundScreen } from "../../shell/not-found.tsx";
 import { SETTINGS_COPY } from "../../services/settings/patches.ts";

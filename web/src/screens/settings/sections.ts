@@ -1,5 +1,5 @@
 // The settings sections, their order and the side navigation's entries.
-import type { NavIconName } from "../../lib/icons.ts";
+import type { NavIconName } from "../../lib/nav-icons.ts";
 
 export const SETTINGS_SECTIONS = [
   "account",

@@ -1,7 +1,7 @@
 // Today in a narrow window: one column from the hero down to what comes next.
 import { useNavigate } from "@tanstack/react-router";
 import { JournalButton } from "../../kit/journal/journal-button.tsx";
-import { NavIcon } from "../../kit/icons.tsx";
+import { NavIcon } from "../../kit/nav-icon.tsx";
 import { ConsentBlock } from "../../kit/titles.tsx";
 import { clockTime } from "../../lib/time.ts";
 import { soFarSentence } from "./model.ts";

@@ -4,7 +4,7 @@ import { Link, useNavigate } from "@tanstack/react-router";
 import { useState } from "react";
 import { AskField } from "../../kit/ask-field.tsx";
 import { Button } from "../../kit/button.tsx";
-import { NavIcon } from "../../kit/icons.tsx";
+import { NavIcon } from "../../kit/nav-icon.tsx";
 import { useAnswerSlot } from "../../kit/contexts.ts";
 import { Page } from "../../kit/page.tsx";
 import { shortDuration } from "../../lib/time.ts";

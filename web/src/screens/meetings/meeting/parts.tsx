@@ -2,7 +2,7 @@
 // of a line's mark.
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { Button } from "../../../kit/button.tsx";
-import { NavIcon } from "../../../kit/icons.tsx";
+import { NavIcon } from "../../../kit/nav-icon.tsx";
 import { MARK_LABELS, type MarkKind } from "../../../services/meetings/data.ts";
 import { bareTime, hitsIn } from "../../../services/meetings/texts.ts";
 import { byStart, PAGE_TEXT, type Line } from "./texts.ts";
