@@ -5,6 +5,7 @@ import { MEETING_LIMITS } from "../client/constants.ts";
 import type { MeetingApp, MeetingOp } from "../host/contract/schemas.ts";
 import { CaptionPipeline } from "./caption-pipeline.ts";
 import type { CommittedLine } from "./line-assembler.ts";
+import type { OnDemand } from "./on-demand.ts";
 import { SwitchOnPlanner } from "./switch-on-planner.ts";
 
 export type MarkKind = "highlight" | "decision" | "task";
@@ -20,13 +21,8 @@ export interface BodyChecks {
   note(body: unknown): string | null;
 }
 
-/** The body checks, whose code loads on demand. */
-export interface ChecksOnDemand {
-  /** The checks once they have loaded, else null. */
-  loaded(): BodyChecks | null;
-  /** Loads them if need be; settles once they have loaded, however many tries that takes. */
-  load(): Promise<BodyChecks>;
-}
+/** The body checks, whose code loads on demand: `load` settles once they have loaded, however many tries that takes. */
+export type ChecksOnDemand = OnDemand<BodyChecks>;
 
 export interface CaptureDeps {
   newId(): string;

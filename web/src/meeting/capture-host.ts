@@ -16,6 +16,7 @@ import {
 import { shape } from "../host/contract/shape.ts";
 import type { BodyChecks, ChecksOnDemand } from "./call-capture.ts";
 import { MeetingCaptureController, type CaptureHost } from "./controller.ts";
+import { onDemand } from "./on-demand.ts";
 import { OpQueue } from "./op-queue.ts";
 
 const ignore = () => {};
@@ -31,20 +32,19 @@ const loadBodyChecks = async (): Promise<BodyChecks> => (await import("./body-ch
  * succeeds: what the call asked to send meanwhile waits for them, and nothing of it is lost.
  */
 export function checksOnDemand(load: () => Promise<BodyChecks> = loadBodyChecks, wait: (ms: number) => Promise<void> = sleep): ChecksOnDemand {
-  let checks: BodyChecks | null = null;
+  const checks = onDemand(load);
   let loading: Promise<BodyChecks> | null = null;
   const attempt = async (): Promise<BodyChecks> => {
     for (let pause: number = ChecksRetry.FIRST_MS; ; pause = Math.min(pause * 2, ChecksRetry.MAX_MS)) {
       try {
-        checks = await load();
-        return checks;
+        return await checks.load();
       } catch (error) {
         console.warn("The meeting window's checks could not load; trying again.", error);
         await wait(pause);
       }
     }
   };
-  return { loaded: () => checks, load: () => (loading ??= attempt()) };
+  return { loaded: checks.loaded, load: () => (loading ??= attempt()) };
 }
 
 /** The capture host and the queue behind its `queue`, which the window also tells of sign-outs. */

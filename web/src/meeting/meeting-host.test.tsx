@@ -2,17 +2,21 @@
 // Rendering under a full parallel run is slow in jsdom, hence the generous time limits, as for the shell's tests.
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { Profiler } from "react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { captureHarness, meetingStatus, watchOn } from "../testing/capture-harness.ts";
+import type { MeetingCaptureController as Controller } from "./controller.ts";
 import { FakeHost } from "../testing/fake-host.ts";
-import { linesText } from "./cards/parts.tsx";
-import { MeetingHost } from "./meeting-host.tsx";
+import { MeetingHost, stageCards, type CardsOnDemand } from "./meeting-host.tsx";
+import { onDemand } from "./on-demand.ts";
+import { linesText } from "./words.ts";
 
 let host: FakeHost;
 /** The resize observers the page made: a test reports a new size of the content through them. */
 let observers = new Set<() => void>();
 const resized = () => act(() => observers.forEach((notify) => notify()));
 
+// The cards' code loads when the window first shows anything; most cases start from a window that has it.
+beforeAll(async () => void (await stageCards.load()));
 beforeEach(() => {
   // The page's own 500 ms tick runs only where a test moves the timers on; the tests drive the controller's clock.
   vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
@@ -49,10 +53,22 @@ afterEach(() => {
 
 const fits = () => host.callsOf("meeting_window_fit").map(({ args }) => (args as { fit: { width: number; height: number; visible: boolean } }).fit);
 
-function mount(watch = watchOn) {
+function mount(watch = watchOn, cards?: CardsOnDemand) {
   const harness = captureHarness(watch);
-  render(<MeetingHost controller={harness.controller} />);
+  render(<MeetingHost controller={harness.controller} cards={cards} />);
   return harness;
+}
+
+/** The cards' code as a window has it before it arrived: each load waits for the test, which answers it. */
+function lateCards() {
+  const loads: { arrive(): void; fail(): void }[] = [];
+  const cards = onDemand(
+    () =>
+      new Promise<Awaited<ReturnType<typeof stageCards.load>>>((resolve, reject) => {
+        loads.push({ arrive: () => resolve(stageCards.loaded()!), fail: () => reject(new Error("chunk not found")) });
+      }),
+  );
+  return { cards, loads };
 }
 
 const dot = () => screen.getByRole("button", { name: /^QUV meeting capture/ });
@@ -227,6 +243,60 @@ describe("the transcript panel", { timeout: 30_000 }, () => {
     fireEvent.blur(note);
     expect(ops.at(-1)).toMatchObject({ kind: "note", body: JSON.stringify({ note: "Ask about Q3" }) });
     expect(screen.getByRole("button", { name: "Pause" }).getAttribute("aria-pressed")).toBe("false");
+  });
+});
+
+describe("the cards' code", { timeout: 30_000 }, () => {
+  const visible = () => fits().filter(({ visible }) => visible);
+
+  it.each([
+    { label: "the offer", watch: { ...watchOn, on: false, offered: false }, show: (c: Controller) => c.onStatus(meetingStatus({ offer: true })), sees: "Capture this Teams meeting?" },
+    { label: "the settings", watch: watchOn, show: (c: Controller) => c.openSettings(), sees: "Meeting capture" },
+    {
+      label: "the dot with the card of captions turned off",
+      watch: watchOn,
+      show: (c: Controller) => (c.onStatus(meetingStatus({ captions: true })), c.onStatus(meetingStatus({ gone: "by_you" }))),
+      sees: "Captions are off",
+    },
+  ])("keeps the window hidden until it has arrived when the first thing shown is $label, which then shows whole", async ({ watch, show, sees }) => {
+    const late = lateCards();
+    const { controller } = mount(watch, late.cards);
+    act(() => show(controller));
+    expect(late.loads).toHaveLength(1);
+    expect(visible()).toEqual([]);
+    expect(screen.queryByRole("heading", { name: sees })).toBeNull();
+    await act(async () => late.loads[0]!.arrive());
+    expect(screen.getByRole("heading", { name: sees })).toBeTruthy();
+    expect(visible()).toEqual([expect.objectContaining({ width: 401 })]);
+  });
+
+  it("starts loading when the dot shows, and keeps the dot while the capture card opened from it arrives", async () => {
+    const late = lateCards();
+    const { controller } = mount(watchOn, late.cards);
+    expect(late.loads).toHaveLength(0);
+    act(() => controller.onStatus(meetingStatus({ captions: true })));
+    expect(late.loads).toHaveLength(1);
+    fireEvent.click(dot());
+    expect(screen.queryByRole("region", { name: "QUV meeting capture" })).toBeNull();
+    expect(visible()).toEqual([expect.objectContaining({ width: 80 })]);
+    await act(async () => late.loads[0]!.arrive());
+    expect(screen.getByRole("region", { name: "QUV meeting capture" })).toBeTruthy();
+    expect(visible().at(-1)).toMatchObject({ width: 401 });
+  });
+
+  it("says so with Try again when the code could not load, and loads it afresh", async () => {
+    const late = lateCards();
+    const { controller } = mount(watchOn, late.cards);
+    act(() => controller.onStatus(meetingStatus({ captions: true })));
+    await act(async () => late.loads[0]!.fail());
+    expect(screen.queryByRole("alert")).toBeNull();
+    fireEvent.click(dot());
+    expect(screen.getByRole("alert").textContent).toContain("Something went wrong. Try again.");
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    expect(late.loads).toHaveLength(2);
+    await act(async () => late.loads[1]!.arrive());
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(screen.getByRole("region", { name: "QUV meeting capture" })).toBeTruthy();
   });
 });
 

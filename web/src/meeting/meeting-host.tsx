@@ -1,15 +1,17 @@
 // The meeting window's page: one floating control in the bottom-right corner, a dot that says whether captions are
 // captured and, above it, one card at a time. The window is exactly as large as the control: the page measures it
-// and asks the desktop to size, place, show or hide the window.
-import { useEffect, useLayoutEffect, useRef, useSyncExternalStore, type RefObject } from "react";
+// and asks the desktop to size, place, show or hide the window. The cards' code loads when the window first shows
+// anything: most of the window's life passes hidden, or as the bare dot.
+import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore, type ComponentType, type RefObject } from "react";
 import { callPlain } from "../host/contract/call.ts";
 import { meetingCommands } from "../host/contract/names.ts";
 import type { MeetingWindowFit } from "../host/contract/schemas.ts";
 import { BrandMark } from "../kit/brand-mark.tsx";
-import { AlertCard, OfferCard, SettingsCard } from "./cards/account.tsx";
-import { CaptureCard, TranscriptPanel } from "./cards/capture.tsx";
-import { linesText, type Props } from "./cards/parts.tsx";
+import { Button } from "../kit/button.tsx";
+import type { Props } from "./cards/parts.tsx";
 import type { ControllerView, MeetingCaptureController } from "./controller.ts";
+import { onDemand, type OnDemand } from "./on-demand.ts";
+import { linesText } from "./words.ts";
 
 const TICK_MS = 500;
 
@@ -56,7 +58,34 @@ function useWindowFit(box: RefObject<HTMLDivElement | null>, shown: boolean): vo
   }, [shown]);
 }
 
-export function MeetingHost({ controller }: { controller: MeetingCaptureController }) {
+export type CardsOnDemand = OnDemand<ComponentType<Props>>;
+
+export const stageCards: CardsOnDemand = onDemand(async () => (await import("./cards/stage-card.tsx")).StageCard);
+
+/** Whether the stage shows a card: the offer, the settings, an alert, or the capture card or transcript opened. */
+const cardDue = (view: ControllerView) => (view.stage === "circle" ? view.card !== null : view.stage !== "hidden");
+
+/** The cards' code, loading while `wanted`; a failed load is tried afresh after `retry`. */
+function useCards(cards: CardsOnDemand, wanted: boolean) {
+  const [failed, setFailed] = useState(false);
+  const [, setArrived] = useState(0);
+  const Card = cards.loaded();
+  const loading = wanted && Card === null && !failed;
+  useEffect(() => {
+    if (!loading) return;
+    let live = true;
+    cards.load().then(
+      () => live && setArrived((count) => count + 1),
+      () => live && setFailed(true),
+    );
+    return () => {
+      live = false;
+    };
+  }, [cards, loading]);
+  return { Card, failed, retry: () => setFailed(false) };
+}
+
+export function MeetingHost({ controller, cards = stageCards }: { controller: MeetingCaptureController; cards?: CardsOnDemand }) {
   const view = useSyncExternalStore(controller.subscribe, controller.getView);
   const box = useRef<HTMLDivElement>(null);
 
@@ -78,29 +107,39 @@ export function MeetingHost({ controller }: { controller: MeetingCaptureControll
   }, [controller]);
 
   const shown = view.stage !== "hidden";
-  useWindowFit(box, shown);
+  const { Card, failed, retry } = useCards(cards, shown);
+  const waiting = cardDue(view) && Card === null && !failed;
+  // A card the user opened from the dot comes above the dot when its code is there; a card the window shows by
+  // itself (the offer, the settings, an alert) comes with it, whole.
+  const dotWaits = view.stage === "tray" || view.stage === "panel";
+  const drawn = shown && (!waiting || dotWaits);
+  useWindowFit(box, drawn);
 
-  if (!shown) return null;
+  if (!drawn) return null;
+  const dot = view.stage !== "settings" && view.stage !== "offer";
   return (
     <div className="mc" ref={box} data-stage={view.stage}>
-      <StageCard view={view} controller={controller} />
-      {view.stage !== "settings" && view.stage !== "offer" && <DotRow view={view} controller={controller} />}
+      {Card ? <Card view={view} controller={controller} /> : failed && cardDue(view) && <CardFailed onRetry={retry} onClose={() => controller.close()} />}
+      {dot && <DotRow view={view} controller={controller} />}
     </div>
   );
 }
 
-function StageCard({ view, controller }: Props) {
-  switch (view.stage) {
-    case "settings":
-      return <SettingsCard view={view} controller={controller} />;
-    case "offer":
-      return <OfferCard view={view} controller={controller} />;
-    default:
-      if (view.card !== null) return <AlertCard view={view} controller={controller} />;
-      if (view.stage === "tray") return <CaptureCard view={view} controller={controller} />;
-      if (view.stage === "panel") return <TranscriptPanel view={view} controller={controller} />;
-      return null;
-  }
+/** In place of a card whose code could not load. */
+function CardFailed({ onRetry, onClose }: { onRetry(): void; onClose(): void }) {
+  return (
+    <section className="mc-card" role="alert">
+      <p className="mc-text">Something went wrong. Try again.</p>
+      <footer className="mc-foot">
+        <Button variant="ghost" onClick={onClose}>
+          Close
+        </Button>
+        <Button variant="primary" onClick={onRetry}>
+          Try again
+        </Button>
+      </footer>
+    </section>
+  );
 }
 
 function DotRow({ view, controller }: Props) {

@@ -3,7 +3,8 @@
 import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { Button } from "../../kit/button.tsx";
 import { MeetingIcon } from "../../kit/meeting-icon.tsx";
-import { CardHead, linesText, LostNote, MarkButton, markKinds, markLabels, MarkMessage, offlineWaiting, PauseButton, type Props } from "./parts.tsx";
+import { linesText } from "../words.ts";
+import { CardHead, LostNote, MarkButton, markKinds, markLabels, MarkMessage, offlineWaiting, PauseButton, type Props } from "./parts.tsx";
 
 const SCROLL_FOLLOW_PX = 80;
 const HIGHLIGHTS_PER_LINE = 100;

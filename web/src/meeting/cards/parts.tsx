@@ -1,5 +1,5 @@
-// What the meeting window's cards share: the mark kinds and their buttons, the card head, the counts in words and
-// the note that the store lost part of the call.
+// What the meeting window's cards share: the mark kinds and their buttons, the card head, whether lines wait
+// offline and the note that the store lost part of the call.
 import { Button } from "../../kit/button.tsx";
 import { MeetingIcon } from "../../kit/meeting-icon.tsx";
 import type { MeetingIconName } from "../../lib/meeting-icons.ts";
@@ -11,8 +11,6 @@ export type Props = { view: ControllerView; controller: MeetingCaptureController
 
 export const markLabels: Record<MarkKind, string> = { highlight: "Highlight", decision: "Decision", task: "Action" };
 export const markKinds = Object.keys(markLabels) as MarkKind[];
-
-export const linesText = (count: number) => `${count} ${count === 1 ? "line" : "lines"}`;
 
 export const offlineWaiting = (view: ControllerView) => view.offline && view.waiting > 0;
 

@@ -1,0 +1,25 @@
+// Code the meeting window loads when it is first needed rather than with the window, which is made hidden when the
+// desktop starts and may never see a call.
+
+export interface OnDemand<T> {
+  /** What the load answered, once it has; else null. */
+  loaded(): T | null;
+  /** Loads it, once for every asker; a load that failed is tried afresh by the next ask. */
+  load(): Promise<T>;
+}
+
+export function onDemand<T>(load: () => Promise<T>): OnDemand<T> {
+  let value: T | null = null;
+  let loading: Promise<T> | null = null;
+  return {
+    loaded: () => value,
+    load: () =>
+      (loading ??= load().then(
+        (loaded) => (value = loaded),
+        (error: unknown) => {
+          loading = null;
+          throw error;
+        },
+      )),
+  };
+}
