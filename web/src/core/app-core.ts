@@ -2,7 +2,7 @@
 // stores and the services that screens share. Screens never build any of these; they reach the core through its
 // context. Live messages and the changes feed keep the cache current; sign-out empties everything of the account.
 import { QueryClient } from "@tanstack/react-query";
-import { createApiClient, type ApiClient } from "../client/api-client.ts";
+import type { ApiClient } from "../client/api-client.ts";
 import { createChangesFeed, createMemoryCursorStore, type ChangesFeed } from "../client/changes-feed.ts";
 import { SignedOutError, type SignedOutReason } from "../client/errors.ts";
 import type { LiveMessage } from "../client/live-messages.ts";
@@ -19,6 +19,7 @@ import { createDeferredSends, type DeferredSends, type PageLifecycle } from "./d
 import { createEditService, type EditService } from "./edits.ts";
 import { createIssuesStore, type IssuesStore } from "./issues.ts";
 import type { DayNavigator } from "./navigator.ts";
+import { createPlatformApi } from "./platform-api.ts";
 import { createPreferencesStore, type KeyValue, type KeyValueChanges, type PreferencesStore } from "./prefs.ts";
 import { awaitsBlock, createReadingsStore, type ReadingsStore } from "./readings.ts";
 import { laterLogs, laterOutbox, laterPlans } from "./later-services.ts";
@@ -66,6 +67,8 @@ export interface AppCoreOptions {
   plans?: PlansFactory;
   /** Where the page says it goes away for good; default the window. */
   page?: PageLifecycle | null;
+  /** Preferences made before the core (the boot paints the look with them first); their maker disposes of them. */
+  prefs?: PreferencesStore;
 }
 
 export interface AppCore<P extends CorePlatform = CorePlatform> {
@@ -135,7 +138,7 @@ export function createAppCore<P extends CorePlatform>(platform: P, options: AppC
   const toasts = createToastStore(timers);
   const view = createViewStore();
   const loggedNow = createReadingsStore();
-  const prefs = createPreferencesStore(platform.kv, platform.kvChanges);
+  const prefs = options.prefs ?? createPreferencesStore(platform.kv, platform.kvChanges);
 
   // 3. Readings of logs just made settle as their blocks arrive.
   const stopSettling = timeline.subscribe((next, previous) => {
@@ -150,15 +153,7 @@ export function createAppCore<P extends CorePlatform>(platform: P, options: AppC
 
   // 6. The service client; its sign-out handler is the core's (below).
   let signOut: (reason: SignedOutReason) => void = () => {};
-  const api = createApiClient({
-    baseUrl: platform.baseUrl,
-    fetch: platform.fetch,
-    clock,
-    timers,
-    session: platform.session.factory,
-    onSignedOut: (reason) => signOut(reason),
-    ...(platform.device?.app_version ? { appVersion: platform.device.app_version } : {}),
-  });
+  const api = createPlatformApi({ ...platform, clock, timers }, (reason) => signOut(reason));
 
   // A query asked while no one was signed in (by what the sign-in screen keeps mounted, or a screen still up as the
   // session ended) failed for that alone. Once someone signs in it is asked afresh, instead of showing its failure
@@ -387,7 +382,7 @@ export function createAppCore<P extends CorePlatform>(platform: P, options: AppC
       if (editOutbox !== outbox) editOutbox.dispose();
       sync.dispose();
       weather.dispose();
-      prefs.dispose();
+      if (!options.prefs) prefs.dispose();
       deferred.dispose();
       queryClient.clear();
     },

@@ -155,6 +155,8 @@ describe("the boot", { timeout: 30_000 }, () => {
     onTestFinished(() => void vi.useRealTimers());
     const host = await bootWith(new FakeHost({ label: "meeting" }));
     expect(document.documentElement.dataset.window).toBe("meeting");
+    // Without the app core, the window still paints with the look of the saved preferences.
+    expect(document.documentElement.dataset.look).toBeTruthy();
     // The desktop's example state is a Teams call with captions on: the dot shows, and the window is fitted to it.
     await until(() => expect(document.querySelector('[aria-label="QUV meeting capture, capturing, 0 lines. Options"]')).not.toBeNull());
     expect(host.callsOf("meeting_window_fit").at(-1)?.args).toMatchObject({ fit: { visible: true } });

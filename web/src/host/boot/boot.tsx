@@ -9,11 +9,14 @@ import { appInfoSchema, sessionStatusSchema, shortcutSchema } from "../contract/
 import { createDesktopAdapter } from "../adapter/adapter.ts";
 import { SessionHolder } from "../adapter/session.ts";
 import { createTrackingAdapter } from "../adapter/tracking.ts";
+import type { PlatformAdapter } from "../adapter/types.ts";
 import { isSmallWindow } from "../adapter/windows.ts";
 import { createBrowserSignIn } from "../adapter/browser-sign-in.ts";
 import { applyLook } from "./look.ts";
 import { showOutsideNotice } from "./outside.ts";
-import { createAppCore, type AppCore } from "../../core/app-core.ts";
+import type { AppCore } from "../../core/app-core.ts";
+import { createPlatformApi } from "../../core/platform-api.ts";
+import { createPreferencesStore } from "../../core/prefs.ts";
 import { registerServices } from "../../core/services.ts";
 import { registerBuildScreens } from "./screens.ts";
 
@@ -65,6 +68,14 @@ export async function boot(document: Document): Promise<void> {
   const tracking = createTrackingAdapter();
   const shortcut = await call(commands.tracker.quickLogShortcutGet, {}, shortcutSchema).catch(() => null);
 
+  // The look needs only the preferences: it is applied while the window's own code loads, so the first paint
+  // already has the right colours.
+  const lookFor = (adapter: PlatformAdapter) => {
+    const prefs = createPreferencesStore(adapter.kv, adapter.kvChanges);
+    stops.push(() => prefs.dispose());
+    return { prefs, look: applyLook(prefs, document).then((stopLook) => void stops.push(stopLook)) };
+  };
+
   if (info.window === "main") {
     // The router is the main window's alone: the small windows mount their screen without it.
     const { createMemoryHistory } = await import("@tanstack/react-router");
@@ -78,28 +89,31 @@ export async function boot(document: Document): Promise<void> {
       navigate: (path) => history.push(path),
       browserSignIn: flow,
     });
-    const core = createAppCore(adapter);
+    const { prefs, look } = lookFor(adapter);
+    const [{ MainRoot }, { createAppCore }] = await Promise.all([import("./main-root.tsx"), import("../../core/app-core.ts"), look]);
+    const core = createAppCore(adapter, { prefs });
     stops.push(() => core.dispose());
-    const [{ MainRoot }, stopLook] = await Promise.all([import("./main-root.tsx"), applyLook(core, document)]);
-    stops.push(stopLook);
     mount(container, <MainRoot core={core} history={history} flow={flow} sessions={sessions} />);
     loadServicesSoon(core);
     return;
   }
 
   const adapter = createDesktopAdapter({ info, shortcut, sessions, tracking });
-  const core = createAppCore(adapter);
-  stops.push(() => core.dispose());
-  stops.push(await applyLook(core, document));
+  const { prefs, look } = lookFor(adapter);
   stops.push(listenTyped(events.host.sessionChanged, sessionStatusSchema, (status) => sessions.follow(status, Date.now())));
 
   if (info.window === "meeting") {
-    const [{ startMeetingCapture }, { MeetingHost }] = await Promise.all([import("../../meeting/capture-host.ts"), import("../../meeting/meeting-host.tsx")]);
-    const controller = await startMeetingCapture(core.api);
+    // The meeting window reaches the service through the client alone: it has none of the app core's screens.
+    const [{ startMeetingCapture }, { MeetingHost }] = await Promise.all([import("../../meeting/capture-host.ts"), import("../../meeting/meeting-host.tsx"), look]);
+    const controller = await startMeetingCapture(createPlatformApi(adapter));
     mount(container, <MeetingHost controller={controller} />);
   } else if (isSmallWindow(info.window)) {
-    const { SmallWindowRoot } = await import("./small-window-root.tsx");
+    const [{ SmallWindowRoot, createAppCore }] = await Promise.all([import("./small-window-root.tsx"), look]);
+    const core = createAppCore(adapter, { prefs });
+    stops.push(() => core.dispose());
     mount(container, <SmallWindowRoot kind={info.window} core={core} container={container} />);
     loadServicesSoon(core);
+  } else {
+    await look;
   }
 }

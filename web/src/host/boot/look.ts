@@ -1,6 +1,6 @@
 // The look of a window: the theme applied from the preferences (and passed on to the window's own frame), and a
 // short wait for the saved preferences so that the first paint already has the right colours.
-import type { AppCore } from "../../core/app-core.ts";
+import type { PreferencesStore } from "../../core/prefs.ts";
 import { applyTheme } from "../../theme/apply.ts";
 import { settleOrTimeout } from "../../theme/look.ts";
 import { setWindowTheme } from "../adapter/windows.ts";
@@ -9,8 +9,8 @@ import { setWindowTheme } from "../adapter/windows.ts";
 export const preferencesWaitMs = 400;
 
 /** Applies the look and keeps it applied; the returned function stops that (its sky timer and its subscriptions). */
-export async function applyLook(core: AppCore, document: Document): Promise<() => void> {
-  const stop = applyTheme(core.prefs, document, { onApplied: (scheme) => void setWindowTheme(scheme) });
-  await settleOrTimeout(core.prefs.ready, preferencesWaitMs);
+export async function applyLook(prefs: PreferencesStore, document: Document): Promise<() => void> {
+  const stop = applyTheme(prefs, document, { onApplied: (scheme) => void setWindowTheme(scheme) });
+  await settleOrTimeout(prefs.ready, preferencesWaitMs);
   return stop;
 }

@@ -21,6 +21,9 @@ import { Button } from "../../kit/button.tsx";
 import { loadScreen, type ScreenFolder } from "../../shell/screens.ts";
 import type { PlatformAdapter } from "../adapter/types.ts";
 
+// The boot makes the window's core with this root's code, not with the page's entry that the meeting window shares.
+export { createAppCore } from "../../core/app-core.ts";
+
 export function SmallWindowRoot({ kind, core, container }: { kind: SmallWindowKind; core: AppCore<PlatformAdapter>; container: HTMLElement }) {
   const counter = useRef(kind === "capture" ? 1 : 0);
   const [mountKey, setMountKey] = useState<number | null>(kind === "capture" ? 1 : null);
