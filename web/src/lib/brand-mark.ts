@@ -1,5 +1,5 @@
 // The brand mark's drawings: only the screens that show the mark load them.
-import { circle, roundRect } from "./icons.ts";
+import { circle, roundRect } from "./shapes.ts";
 
 /** A cut of the brand mark: its view box, the filled lines and the filled dot. */
 export interface BrandCut {

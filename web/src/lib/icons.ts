@@ -2,24 +2,15 @@
 // caps and joins in the current text colour, each in its set's view box. The navigation and meeting icons, the brand
 // mark and the log glyphs are drawn the same way in modules of their own, so a window loads only the sets it draws.
 // The kit draws them; nothing else holds path data.
+import { circle, path, roundRect, type Drawing } from "./shapes.ts";
 
-/** A drawing: its path, and the dash pattern when its line is dashed. */
-export interface Drawing {
-  d: string;
-  dash?: string;
-}
+export { circle, path, roundRect, type Drawing } from "./shapes.ts";
 
 export interface IconSet {
   /** Side of the square view box. */
   size: number;
   stroke: number;
 }
-
-export const circle = (cx: number, cy: number, r: number) => `M${cx - r} ${cy}a${r} ${r} 0 1 0 ${2 * r} 0a${r} ${r} 0 1 0 ${-2 * r} 0`;
-export const roundRect = (x: number, y: number, w: number, h: number, r: number) =>
-  `M${x + r} ${y}h${w - 2 * r}a${r} ${r} 0 0 1 ${r} ${r}v${h - 2 * r}a${r} ${r} 0 0 1 ${-r} ${r}h${-(w - 2 * r)}` +
-  `a${r} ${r} 0 0 1 ${-r} ${-r}v${-(h - 2 * r)}a${r} ${r} 0 0 1 ${r} ${-r}z`;
-export const path = (...parts: string[]): Drawing => ({ d: parts.join("") });
 
 /** 16-pixel glyphs of block types, relations and counted items. */
 export const glyphSet: IconSet = { size: 16, stroke: 1.5 };
