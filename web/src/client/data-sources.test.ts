@@ -8,11 +8,11 @@ import {
   PHONE_COPY,
   SOURCE_COPY,
   sourceCard,
-  weatherView,
   type ImportApi,
   type SourceAccount,
 } from "./data-sources.ts";
 import { ApiError, NetworkError } from "./errors.ts";
+import { weatherView } from "./record-utils.ts";
 
 const now = Date.parse("2026-03-02T12:00:00.000Z");
 /** A watch history of n entries a minute apart, the last one a minute before now. */

@@ -1,11 +1,10 @@
 // The model of the outside data sources the connections and settings screens offer: the source cards with their
 // states and actions, the import of an exported file in batches (undone whole when a batch fails), the weather's
-// labels, and the texts and checks of finding people by phone number.
+// settings texts, and the texts and checks of finding people by phone number.
 import { IMPORT_LIMITS } from "./constants.ts";
 import { NetworkError } from "./errors.ts";
-import { readExportedHistory } from "./history-readers.ts";
-import { normalisePhoneNumber, weatherLabel, weatherText } from "./record-utils.ts";
-import type { ImportItem, ImportSource, Weather } from "./schemas/sources.ts";
+import { normalisePhoneNumber } from "./record-utils.ts";
+import type { ImportItem, ImportSource } from "./schemas/sources.ts";
 
 export const DATA_SOURCES = ["spotify", "gmail", "youtube_history", "maps_timeline"] as const;
 export type DataSource = (typeof DATA_SOURCES)[number];
@@ -171,6 +170,8 @@ export async function importFile(
   now: number,
   onProgress: (sent: number, total: number) => void = () => {},
 ): Promise<ImportOutcome> {
+  // The readers of the exported files load with the first import: nothing else of the page needs them.
+  const { readExportedHistory } = await import("./history-readers.ts");
   const reading = readExportedHistory(file, now);
   if (!reading) return { kind: "unknown" };
   if (reading.items.length === 0) return { kind: "empty" };
@@ -220,31 +221,6 @@ export const WEATHER_COPY = {
   unreadable: "The weather can't be read right now.",
   notSetUp: "Weather isn't set up on QUV's side yet.",
 } as const;
-
-const knownConditions = new Set(["clear", "cloudy", "rain", "fog", "hot"]);
-
-export interface WeatherView {
-  /** The condition when it is one the sky knows, else null. */
-  condition: string | null;
-  label: string;
-  /** "Rain · 27 °C", the tag a log carries. */
-  tag: string;
-  /** "27° Rain". */
-  short: string;
-  credit: string;
-}
-
-export function weatherView(weather: Weather): WeatherView {
-  const condition = weather.condition.toLowerCase();
-  const label = weatherLabel(condition);
-  return {
-    condition: knownConditions.has(condition) ? condition : null,
-    label,
-    tag: weatherText(weather),
-    short: `${Math.round(weather.temp_c)}° ${label}`,
-    credit: weather.credit,
-  };
-}
 
 // ---- finding people by phone number ----
 

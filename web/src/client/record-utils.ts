@@ -105,3 +105,28 @@ export function weatherLabel(condition: string): string {
 export function weatherText(weather: Pick<Weather, "condition" | "temp_c">): string {
   return `${weatherLabel(weather.condition)} · ${Math.round(weather.temp_c)} °C`;
 }
+
+const knownConditions = new Set(["clear", "cloudy", "rain", "fog", "hot"]);
+
+export interface WeatherView {
+  /** The condition when it is one the sky knows, else null. */
+  condition: string | null;
+  label: string;
+  /** "Rain · 27 °C", the tag a log carries. */
+  tag: string;
+  /** "27° Rain". */
+  short: string;
+  credit: string;
+}
+
+export function weatherView(weather: Weather): WeatherView {
+  const condition = weather.condition.toLowerCase();
+  const label = weatherLabel(condition);
+  return {
+    condition: knownConditions.has(condition) ? condition : null,
+    label,
+    tag: weatherText(weather),
+    short: `${Math.round(weather.temp_c)}° ${label}`,
+    credit: weather.credit,
+  };
+}

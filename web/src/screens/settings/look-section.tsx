@@ -1,6 +1,7 @@
 // The look settings (the look, the theme, the timer and the weather) and the meetings settings.
 import { useState } from "react";
-import { WEATHER_COPY, weatherView } from "../../client/data-sources.ts";
+import { WEATHER_COPY } from "../../client/data-sources.ts";
+import { weatherView } from "../../client/record-utils.ts";
 import { useAppCore } from "../../core/context.tsx";
 import type { LookName, ThemeName } from "../../core/prefs.ts";
 import { Chip } from "../../kit/chips.tsx";

@@ -2,7 +2,7 @@
 // and the aside.
 import { useNavigate } from "@tanstack/react-router";
 import { memo, useEffect, useState } from "react";
-import { weatherView } from "../../client/data-sources.ts";
+import { weatherView } from "../../client/record-utils.ts";
 import { useAppCore } from "../../core/context.tsx";
 import { Button } from "../../kit/button.tsx";
 import { useNowOpener } from "../../kit/contexts.ts";

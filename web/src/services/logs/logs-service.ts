@@ -2,7 +2,7 @@
 // the user what became of it in a toast whose actions undo, edit, answer, move or switch a counter on.
 import { ApiError, isRetryableError, NetworkError } from "../../client/errors.ts";
 import { uuidv7 } from "../../client/ids.ts";
-import { weatherView } from "../../client/data-sources.ts";
+import { weatherView } from "../../client/record-utils.ts";
 import type { Me, Switches } from "../../client/schemas/account.ts";
 import type { TypedLog, VoiceLog, VoiceLogMeta } from "../../client/schemas/logs.ts";
 import { VOICE_LIMITS } from "../../client/constants.ts";
