@@ -144,6 +144,49 @@ describe("the question dock", () => {
     expect(stack.service.requestsOf("createBlock")[0]!.body).toMatchObject({ title: "Design review", type: "focus", start_at: at("09:10"), end_at: at("09:40") });
   });
 
+  it.each([
+    {
+      name: "moves last night's sleep a step earlier in its sheet",
+      blocks: [block({ id: v7(1), type: "sleep", status: "suggested", title: null, start_at: at("01:00"), end_at: at("07:00") })],
+      logs: [],
+      opens: "Adjust",
+      sheet: "Last night",
+      change: async () => {
+        await act(async () => document.querySelector<HTMLElement>('[aria-label="Fell asleep"]')!.querySelector("button")!.click());
+        await until(() => expect(text()).toContain("6 hours 15 minutes of sleep"));
+      },
+      submit: "Save",
+      request: "confirmSleep" as const,
+      sent: { block_id: v7(1), start_at: at("00:45"), end_at: at("07:00") },
+    },
+    {
+      name: "picks when a log's stretch started on the time wheel",
+      blocks: [],
+      logs: [voiceLog({ id: v7(601), status: "needs_answer", asks_time: true, question: "When did you start?", recorded_at: at("11:00") })],
+      opens: "Add a time",
+      sheet: "When did you start?",
+      change: async () => {
+        // The wheel starts on the last time, when the log was said; a step up is 15 minutes before it.
+        const wheel = document.querySelector<HTMLElement>('[role="listbox"][aria-label="Pick a time"]')!;
+        const options = () => [...wheel.querySelectorAll('[role="option"]')].map((option) => option.getAttribute("aria-selected"));
+        await until(() => expect(options().lastIndexOf("true")).toBe(options().length - 1));
+        await act(async () => void wheel.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowUp", bubbles: true })));
+        await until(() => expect(options().lastIndexOf("true")).toBe(options().length - 2));
+      },
+      submit: "Add it",
+      request: "answerLogTime" as const,
+      sent: { start_at: at("10:45") },
+    },
+  ])("$name, the sheet loading when it first opens", async ({ blocks, logs, opens, sheet, change, submit, request, sent }) => {
+    const stack = await mount(blocks, logs);
+    await act(async () => (await untilFound(() => button(opens))).click());
+    await untilFound(() => [...document.querySelectorAll('[role="dialog"]')].find((dialog) => dialog.textContent?.includes(sheet)));
+    await change();
+    await act(async () => button(submit)!.click());
+    await until(() => expect(stack.service.requestsOf(request)).toHaveLength(1));
+    expect(stack.service.requestsOf(request)[0]!.body).toMatchObject(sent);
+  });
+
   it("answers a log's question in words, as a new log that answers it", async () => {
     const stack = await mount([], [voiceLog({ id: v7(601), status: "needs_answer", question: "Which project?", choices: ["Launch", "Hiring"] })]);
     await until(() => expect(text()).toContain("Which project?"));
