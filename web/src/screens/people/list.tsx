@@ -23,7 +23,8 @@ import {
 } from "../../services/people/connections.ts";
 import { emptyListTexts, filterRows, peopleChips, peopleRows, timeWord, type PeopleChip, type PeopleRow } from "../../services/people/words.ts";
 import { DESK_TEXT, usePeopleDesk, type DeskEntry } from "../../services/people/desk.ts";
-import { suggestionActions, useVisibleSuggestions } from "../../services/moments/group-suggestions.ts";
+import { useVisibleSuggestions } from "../../services/moments/group-suggestions.ts";
+import { suggestionActions } from "../../services/moments/suggestion-actions.ts";
 import { useSharedGroups } from "../../services/shared-groups/shared-groups.ts";
 import { AddSheet } from "./add-sheet.tsx";
 import { Section, SkeletonRows } from "../../kit/page-view.tsx";

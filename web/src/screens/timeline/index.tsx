@@ -36,7 +36,8 @@ import { AppGroupSheet, CheckSheet, MeetingSheet } from "./sheets.tsx";
 import { useWifiQuestion, WifiPlaceDock } from "./wifi-dock.tsx";
 import { useAvailableHeight } from "./available-height.ts";
 import { QuestionDock } from "../../kit/today/dock.tsx";
-import { useRhythm, useTodayQueue } from "../../services/today/queue-hook.ts";
+import { useRhythm } from "../../services/today/rhythm.ts";
+import { useTodayQueue } from "../../services/today/queue-hook.ts";
 import "./timeline.css";
 
 export { DayTimeline } from "./day-timeline.tsx";

@@ -8,7 +8,7 @@ import { areaPalette } from "../../kit/log/rows.ts";
 import { useStore } from "../../lib/store.ts";
 import { addDays, clockTime, dayRange, shortDuration } from "../../lib/time.ts";
 import { useMeetingsList } from "../../services/meetings/list.ts";
-import { useRhythm } from "../../services/today/queue-hook.ts";
+import { useRhythm } from "../../services/today/rhythm.ts";
 import { dayTotals } from "../../services/areas/areas-model.ts";
 import { areaRows, FIRST_LOG_TEXT, NO_AREA_TEXT, UNDER_A_MINUTE } from "./model.ts";
 import { durationText, dayMeetings, morningItems, morningShows, readMorningAnswers, weekColumns, weekHours } from "./model.ts";

@@ -4,7 +4,7 @@ import { useQuery } from "@tanstack/react-query";
 import type { Settings, Switches } from "../../client/schemas/account.ts";
 import { useAppCore, useSession } from "../../core/context.tsx";
 import { queryKeys } from "../../lib/query-keys.ts";
-import { RHYTHM_KEY } from "../today/queue-hook.ts";
+import { RHYTHM_KEY } from "../today/rhythm.ts";
 
 export function useAccountSettings() {
   const { api } = useAppCore();

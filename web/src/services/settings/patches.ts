@@ -8,7 +8,7 @@ import { undoToast } from "../../core/toasts.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { planErrorText } from "../plans/plans-service.ts";
-import { RHYTHM_KEY } from "../today/queue-hook.ts";
+import { RHYTHM_KEY } from "../today/rhythm.ts";
 
 export const SETTINGS_COPY = {
   title: "Settings",

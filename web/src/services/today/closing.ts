@@ -10,7 +10,7 @@ import { undoToast, type ToastAction } from "../../core/toasts.ts";
 import { nameList } from "../../lib/labels.ts";
 import { addDays, clockTime, hoursDuration, shortDayLabel } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
-import { RHYTHM_KEY } from "./queue-hook.ts";
+import { RHYTHM_KEY } from "./rhythm.ts";
 
 const DAWN = { from: 300, to: 659 };
 const NIGHT_FROM = 1_260;

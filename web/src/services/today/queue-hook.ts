@@ -1,35 +1,29 @@
 // The question queue as Today uses it: the cards of the day with the check-in holding, the head's count, and the
-// answers, each one at a time, with its toast and its undo. Settled keys and logs that can't be retried live for
-// the page's lifetime, one table per core.
+// answers, each one at a time (what each does, with its toast and its undo, is in ./answers.ts). Settled keys and
+// logs that can't be retried live for the page's lifetime, one table per core.
 import { useQuery } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { Rhythm } from "../../client/schemas/account.ts";
 import type { Block } from "../../client/schemas/timeline.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { usePendingLogs } from "../../core/consent.ts";
-import { useAppCore, useKeyValue, useSession, writeKeyValue } from "../../core/context.tsx";
+import { useAppCore, useKeyValue, writeKeyValue } from "../../core/context.tsx";
 import { useCatalog } from "../../core/day-data.ts";
 import type { DayView } from "../../core/day.ts";
-import { undoToast } from "../../core/toasts.ts";
 import { createStore, useStore, type Store } from "../../lib/store.ts";
-import { longDuration, clockTime, timeRange } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 import type { SendResult } from "../../core/services.ts";
-import { queryKeys } from "../../lib/query-keys.ts";
-import { blockEdits } from "../blocks/block-edits.ts";
 import { eveningCheck, useCheckHistory } from "../moments/evening-check.ts";
-import { suggestionActions, suggestionNames, useVisibleSuggestions } from "../moments/group-suggestions.ts";
-import { momentActions } from "../moments/moment-actions.ts";
+import { suggestionNames, useVisibleSuggestions } from "../moments/group-suggestions.ts";
 import { useSwitches } from "../settings/hooks.ts";
-import { answerCountdown, useNow } from "../now.ts";
+import { useNow } from "../now.ts";
+import { useRhythm } from "./rhythm.ts";
 import {
   buildQueue,
-  callLengthShort,
   checkinName,
   checkinOf,
   countOf,
   DEFAULT_CHECKINS,
-  permissionTexts,
   shownCards,
   readLikelyPeople,
   withSecondGuess,
@@ -41,11 +35,20 @@ import {
 } from "./queue.ts";
 
 export const CHECKED_KEY = "quv.today.checked";
-const permissionKey = (id: PermissionId) => `quv.today.permission.${id}`;
-const ALL_DONE = "That's everything. Your day is up to date.";
-const FAILED = "That didn't save. Check your connection and try again.";
+export const permissionKey = (id: PermissionId) => `quv.today.permission.${id}`;
+export const FAILED = "That didn't save. Check your connection and try again.";
 const LIKELY_FRESH_MS = 300_000;
-export const RHYTHM_KEY = ["settings", "rhythm"] as const;
+
+let answersModule: Promise<typeof import("./answers.ts")> | null = null;
+
+/** The code of the answers, loaded once; a load that failed is tried again with the next answer. */
+function loadAnswers() {
+  answersModule ??= import("./answers.ts").catch(() => {
+    answersModule = null;
+    throw new Error(FAILED);
+  });
+  return answersModule;
+}
 
 interface QueueTable {
   settled: ReadonlySet<string>;
@@ -63,23 +66,16 @@ export function queueTable(core: AppCore): Store<QueueTable> {
   return table;
 }
 
-const addTo = (core: AppCore, field: keyof QueueTable, key: string) => {
+export const addTo = (core: AppCore, field: keyof QueueTable, key: string) => {
   const table = queueTable(core);
   table.setState({ [field]: new Set(table.getState()[field]).add(key) } as Partial<QueueTable>);
 };
-const removeFrom = (core: AppCore, field: keyof QueueTable, key: string) => {
+export const removeFrom = (core: AppCore, field: keyof QueueTable, key: string) => {
   const table = queueTable(core);
   const next = new Set(table.getState()[field]);
   next.delete(key);
   table.setState({ [field]: next } as Partial<QueueTable>);
 };
-
-/** The account's rhythm (check-ins, the closed day, offers), while signed in. */
-export function useRhythm() {
-  const core = useAppCore();
-  const signedIn = useSession() === "signed_in";
-  return useQuery({ queryKey: RHYTHM_KEY, queryFn: async () => (await core.api.rhythm()).rhythm, enabled: signedIn });
-}
 
 export function checkinSettings(rhythm: Rhythm | undefined): CheckinSettings {
   const checkins = rhythm?.checkins;
@@ -130,7 +126,6 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
   const rhythm = useRhythm();
   const checked = useKeyValue(CHECKED_KEY);
   const table = useStore(queueTable(core), (state) => state);
-  const edits = blockEdits(core);
   // The offer waits until the user has answered a first card.
   const offer = usePermission();
   const permission = checked.data === "1" ? offer : null;
@@ -202,44 +197,6 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
   }, [running, card?.key]);
   const count = running ? countOf(seen.keys, cards.map((entry) => entry.key)) : null;
 
-  const finalText = (last: boolean) => (text: string) => (last ? `${text} ${ALL_DONE}` : text);
-  const danger = (text: string) => core.toasts.push({ tone: "danger", text, durationMs: TIMING.NOTICE_TOAST_MS });
-  const toast = (text: string, undo?: () => Promise<void>, last = false) => {
-    const full = finalText(last)(text);
-    undoToast(core.toasts, { tone: undo ? "success" : "info", text: full }, undo);
-  };
-  /** An undo: "Undone." and the card back once it worked; a work that answers false has told the user why it failed. */
-  const undone = (key: string, work: () => Promise<unknown>) => async () => {
-    try {
-      if ((await work()) === false) return;
-      removeFrom(core, "settled", key);
-      core.toasts.push({ tone: "info", text: "Undone.", durationMs: TIMING.NOTICE_TOAST_MS });
-    } catch {
-      core.toasts.push({ tone: "danger", text: "That couldn't be undone. Check your connection and try again.", durationMs: TIMING.NOTICE_TOAST_MS });
-    }
-  };
-
-  /** Runs one answer at a time: a success settles the card and marks that the user answered one. */
-  const run = async (entry: Card, work: (last: boolean) => Promise<boolean>) => {
-    if (busyRef.current) return;
-    busyRef.current = true;
-    setBusy(entry.key);
-    // Not the last when this first answer lets the permission offer in behind it.
-    const last = waiting.length === 0 && (checked.data === "1" || offer === null || entry.kind === "permission");
-    try {
-      const done = await work(last);
-      if (done) {
-        addTo(core, "settled", entry.key);
-        void writeKeyValue(core, CHECKED_KEY, "1").catch(() => {});
-      }
-    } catch (error) {
-      core.toasts.push({ tone: "danger", text: error instanceof Error && error.message ? error.message : FAILED, durationMs: TIMING.NOTICE_TOAST_MS });
-    } finally {
-      busyRef.current = false;
-      setBusy(null);
-    }
-  };
-
   // After an answer, the block it made or changed is watched for two minutes; when it arrives in ink it is marked.
   const [ink, setInk] = useState<{ blockId: string; at: number } | null>(null);
   const watch = useCallback(
@@ -268,152 +225,37 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
     [core],
   );
 
-  const spanOf = (entry: Card) => (entry.span ? timeRange(clockTime(entry.span.from, zone), clockTime(entry.span.to, zone)) : "");
+  // The answers' code: loaded in the background once a card shows, so a tap seldom waits on it.
+  useEffect(() => {
+    if (card) void loadAnswers().catch(() => {});
+  }, [card !== null]);
+  const answers = async () => (await loadAnswers()).queueAnswers({ core, zone, catalog, runningTitle: model.shown?.title ?? null, watch });
 
-  const undoCreate = (key: string, block: Block) =>
-    undone(key, async () => {
-      if (!(await edits.undoCreate(block))) throw new Error("not undone");
-    });
-  // The block edit says why when it fails, so only a success is told here.
-  const deleteQuietly = (key: string, block: Block) => undone(key, () => edits.remove(block, { quiet: true }));
-
-  const answer = (entry: Card, chosen: Answer) =>
-    run(entry, async (last) => {
-      const act = chosen.act;
-      const block = entry.block;
-      switch (act.kind) {
-        case "time_up":
-          return entry.question && block ? answerCountdown(core, zone, entry.question, act.answer, block, model.shown?.title ?? block.title ?? "") : false;
-        case "gap_likely": {
-          if (!block) return false;
-          const project = block.project_id ? catalog.project(block.project_id)?.name : undefined;
-          const changes: Record<string, unknown> = { type: "focus", project_id: block.project_id };
-          if (block.title?.trim()) changes.title = block.title.trim();
-          const result = await edits.patch(block, changes);
-          if (result === "failed") return false;
-          if (result === "kept") return true;
-          watch((candidate) => candidate.id.toLowerCase() === block.id.toLowerCase());
-          toast(project ? `${spanOf(entry)} is now ${project}.` : `${spanOf(entry)} is now focus.`, deleteQuietly(entry.key, block), last);
-          return true;
-        }
-        case "mismatch_yes": {
-          if (!entry.span || !entry.app) return false;
-          const made = await edits.create(entry.span, { type: "focus", title: entry.app });
-          if (!made) return false;
-          toast(`${spanOf(entry)} is now ${entry.app}.`, undoCreate(entry.key, made), last);
-          return true;
-        }
-        case "sleep_yes": {
-          if (!block || !entry.span) return false;
-          return confirmSleep(entry, entry.span, last);
-        }
-        case "choice": {
-          if (!entry.log) return false;
-          const logId = entry.log.id.toLowerCase();
-          const sent = (await core.logs.answer(entry.log.id, act.choice)) === "sent";
-          if (sent) watch((candidate) => candidate.voice_log_id?.toLowerCase() === logId);
-          return sent;
-        }
-        case "leave_out": {
-          if (!entry.log) return false;
-          if ((await core.logs.answer(entry.log.id, "dismiss")) !== "sent") return false;
-          const logId = entry.log.id;
-          toast("Left out. QUV won't ask about it again.", undone(entry.key, () => core.logs.undo(logId)), last);
-          return true;
-        }
-        case "retry": {
-          if (!entry.log) return false;
-          const outcome = await core.logs.retry(entry.log.id);
-          if (outcome === "cannot_retry") addTo(core, "noRetry", entry.log.id.toLowerCase());
-          return outcome === "sent";
-        }
-        case "allow":
-        case "not_now":
-          return answerPermission(entry, act.kind === "allow", last);
-        case "second":
-          return placeWhat(entry, { title: act.type.name, type: act.type.blockType, projectId: null }, last);
-        case "group_yes": {
-          const group = entry.suggestion;
-          if (!group) return false;
-          return suggestionActions(core).accept(group.suggestion, group.name, group.names, { said: finalText(last) });
-        }
-        case "group_no": {
-          const group = entry.suggestion;
-          if (!group) return false;
-          suggestionActions(core).dismiss(group.suggestion, { said: finalText(last), onUndo: () => cardBack(entry.key) });
-          return true;
-        }
-        case "count": {
-          const check = entry.check;
-          if (!check) return false;
-          return momentActions(core).count(check.item, act.n, check.thing, { said: finalText(last), onUndo: () => removeFrom(core, "settled", entry.key) });
-        }
-        default:
-          // The sheets and forms (what it was, adjust, say or type, a time) answer through their own calls.
-          return false;
-      }
-    });
-
-  const confirmSleep = async (entry: Card, span: { from: number; to: number }, last: boolean) => {
+  /** Runs one answer at a time: a success settles the card and marks that the user answered one. */
+  const run = async (entry: Card, work: (last: boolean) => Promise<boolean>) => {
+    if (busyRef.current) return;
+    busyRef.current = true;
+    setBusy(entry.key);
+    // Not the last when this first answer lets the permission offer in behind it.
+    const last = waiting.length === 0 && (checked.data === "1" || offer === null || entry.kind === "permission");
     try {
-      const answer = (await core.api.confirmSleep({
-        block_id: entry.block!.id,
-        start_at: new Date(span.from).toISOString(),
-        end_at: new Date(span.to).toISOString(),
-        tapped_at: new Date(core.now()).toISOString(),
-      })) as { id?: string; blocks?: Block[] };
-      if (answer.blocks) core.timeline.merge({ blocks: answer.blocks });
-      const sleptId = entry.block!.id.toLowerCase();
-      watch((candidate) => candidate.type === "sleep" && (candidate.id.toLowerCase() === sleptId || Date.parse(candidate.start_at) === span.from));
-      const id = answer.id;
-      toast(`Saved: ${longDuration(span.to - span.from)} of sleep.`, id ? undone(entry.key, () => core.api.undoSleepConfirmation(id)) : undefined, last);
-      return true;
-    } catch {
-      core.toasts.push({ tone: "danger", text: "That didn't save. Try again.", durationMs: TIMING.NOTICE_TOAST_MS });
-      return false;
+      const done = await work(last);
+      if (done) {
+        addTo(core, "settled", entry.key);
+        void writeKeyValue(core, CHECKED_KEY, "1").catch(() => {});
+      }
+    } catch (error) {
+      core.toasts.push({ tone: "danger", text: error instanceof Error && error.message ? error.message : FAILED, durationMs: TIMING.NOTICE_TOAST_MS });
+    } finally {
+      busyRef.current = false;
+      setBusy(null);
     }
   };
 
-  const answerPermission = async (entry: Card, allow: boolean, last: boolean) => {
-    const id = entry.permission;
-    if (!id) return false;
-    if (allow) {
-      const launch = (core.platform as { launchAtLogin?: { set(on: boolean): Promise<boolean> } }).launchAtLogin;
-      const granted = id === "usage_access" || !launch ? false : await launch.set(true).catch(() => false);
-      await writeKeyValue(core, permissionKey(id), "asked");
-      toast(granted ? permissionTexts[id].allowed : "Not allowed.", undefined, last);
-      void core.queryClient.invalidateQueries({ queryKey: ["today", "launch-at-login"] });
-      return true;
-    }
-    await writeKeyValue(core, permissionKey(id), "asked");
-    toast("Not now.", undone(entry.key, () => writeKeyValue(core, permissionKey(id), null)), last);
-    return true;
-  };
-
-  /** The card back in the queue after an undo that the answer's own service did not announce. */
-  const cardBack = (key: string) => {
-    removeFrom(core, "settled", key);
-    core.toasts.push({ tone: "info", text: "Undone.", durationMs: TIMING.NOTICE_TOAST_MS });
-  };
+  const answer = (entry: Card, chosen: Answer) => run(entry, async (last) => (await answers()).answer(entry, chosen, last));
 
   /** "Something else": the answer picked or typed in the what sheet. */
-  const answerWhat = (entry: Card, choice: WhatChoice) => run(entry, (last) => placeWhat(entry, choice, last));
-
-  /** A gap takes what it was; a mismatch's stretch becomes a block of its own. */
-  const placeWhat = async (entry: Card, choice: WhatChoice, last: boolean) => {
-    if (!entry.block || !entry.span) return false;
-    const name = choice.projectId ? (catalog.project(choice.projectId)?.name ?? choice.title) : choice.title;
-    if (entry.kind === "gap") {
-      const result = await edits.patch(entry.block, { title: choice.title, type: choice.type, project_id: choice.projectId });
-      if (result === "failed") return false;
-      if (result !== "kept") toast(`${spanOf(entry)} is now ${name}.`, deleteQuietly(entry.key, entry.block), last);
-    } else {
-      const made = await edits.create(entry.span, { type: choice.type, title: choice.title, projectId: choice.projectId });
-      if (!made) return false;
-      toast(`${spanOf(entry)} is now ${name}.`, undoCreate(entry.key, made), last);
-    }
-    return true;
-  };
+  const answerWhat = (entry: Card, choice: WhatChoice) => run(entry, async (last) => (await answers()).answerWhat(entry, choice, last));
 
   // ---- calls ----
 
@@ -423,31 +265,7 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
   const answerCall = (entry: Card, choice: { personId: string; name: string } | "skip") => {
     const call = entry.call;
     if (!call || !entry.span || (choice !== "skip" && sameId(call.picked, choice.personId))) return Promise.resolve();
-    return run(entry, async (last) => {
-      const length = callLengthShort(entry.span!.to - entry.span!.from);
-      const before = call.picked;
-      const beforeName = before ? (catalog.person(before)?.name ?? null) : null;
-      const pickBefore = async () => {
-        if (before) await core.api.answerCall(call.eventId, { person_ids: [before] });
-      };
-      try {
-        if (choice === "skip") {
-          await core.api.answerCall(call.eventId, { skip: true });
-          const text = beforeName ? `Call with ${beforeName}, ${length}. Done.` : `Skipped. It stays on your day as a ${length} call.`;
-          toast(text, undone(entry.key, async () => {
-            await core.api.unanswerCall(call.eventId);
-            await pickBefore();
-          }), last);
-        } else {
-          await core.api.answerCall(call.eventId, { person_ids: [choice.personId] });
-          toast(`Call with ${choice.name}, ${length}.`, undone(entry.key, () => (before ? pickBefore() : core.api.unanswerCall(call.eventId))), last);
-        }
-      } catch {
-        danger(FAILED);
-        return false;
-      }
-      return true;
-    });
+    return run(entry, async (last) => (await answers()).answerCall(entry, choice, last));
   };
 
   /** A name typed in the who sheet: that person (not archived, any case), or a new one made first. */
@@ -456,16 +274,14 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
     if (!name) return;
     const known = catalog.people.find((person) => !person.archived && person.name.trim().toLowerCase() === name.toLowerCase());
     if (known) return answerCall(entry, { personId: known.id, name: known.name });
-    let made: { id: string; name: string };
+    let made: { id: string; name: string } | null;
     try {
-      made = (await core.api.createPerson({ name })).person;
-    } catch {
-      danger(FAILED);
+      made = await (await answers()).makePerson(name);
+    } catch (error) {
+      core.toasts.push({ tone: "danger", text: error instanceof Error && error.message ? error.message : FAILED, durationMs: TIMING.NOTICE_TOAST_MS });
       return;
     }
-    void core.queryClient.invalidateQueries({ queryKey: queryKeys.people() });
-    core.toasts.push({ tone: "info", text: `${made.name} is in your people now.`, durationMs: TIMING.NOTICE_TOAST_MS });
-    return answerCall(entry, { personId: made.id, name: made.name });
+    if (made) return answerCall(entry, { personId: made.id, name: made.name });
   };
 
   /** A log said or typed about a card (a call, or the answer to a question) settles it once it is on its way. */
@@ -485,7 +301,7 @@ export function useTodayQueue({ view, today, closedToday }: QueueOptions) {
       return result.kind !== "failed";
     });
 
-  const answerSleep = (entry: Card, span: { from: number; to: number }) => run(entry, (last) => confirmSleep(entry, span, last));
+  const answerSleep = (entry: Card, span: { from: number; to: number }) => run(entry, async (last) => (await answers()).answerSleep(entry, span, last));
 
   const answerTime = (entry: Card, at: number) =>
     run(entry, async () => (entry.log ? (await core.logs.answerTime(entry.log.id, at)) === "sent" : false));
