@@ -10,11 +10,11 @@ import { AskOnceDialog } from "../kit/ask-once-dialog.tsx";
 import { cx } from "../kit/class-join.ts";
 import { NowOpenerContext, SearchOpenerContext, type NowOpener } from "../kit/contexts.ts";
 import { DesktopPlaces } from "../services/places/wifi-places.ts";
-import { CountdownBridge, NowBar, useOpenBlock } from "../kit/now/now-bar.tsx";
+import { CountdownBridge, useOpenBlock } from "../kit/now/now-bar.tsx";
 import type { Block } from "../client/schemas/timeline.ts";
 import { useMedia, useReducedMotion } from "../kit/hooks.ts";
 import { PlanDraftingSheet, withoutDetail } from "../kit/plan-drafting.tsx";
-import { onFirstOpen } from "../kit/on-demand.tsx";
+import { onDemand, onFirstOpen } from "../kit/on-demand.tsx";
 import { ToastRegion } from "../kit/toast-region.tsx";
 import { useMicrophone } from "../services/logs/hooks.ts";
 import { isTextField, keyAction, stepBlock } from "./keyboard.ts";
@@ -33,6 +33,9 @@ const Legend = onFirstOpen(async () => {
 const ShortcutsDialog = onFirstOpen(async () => (await import("./shortcuts-dialog.tsx")).ShortcutsDialog);
 // The log's sheet, with the talk and type panels, loads when first opened.
 const LogPanel = onFirstOpen(async () => (await import("./log-panel.tsx")).LogPanel);
+// The now bar stands at the foot of every page but Today, the first screen: it loads once that screen is up.
+const loadNowBar = () => import("../kit/now/bar.tsx");
+const NowBar = onDemand(async () => (await loadNowBar()).NowBar);
 
 export const WIDE_QUERY = "(min-width: 900px)";
 
@@ -118,6 +121,10 @@ export function AppShell() {
 
   // Changing between wide and narrow closes the narrow side panel.
   useEffect(() => setPanelOpen(false), [wide]);
+  // A narrow window shows the now bar on the next page it opens: it loads in the background once this one is up.
+  useEffect(() => {
+    if (signedIn && !wide) void loadNowBar().catch(() => {});
+  }, [signedIn, wide]);
   usePageMotion(main, path, reduced);
 
   const closePanel = useCallback(() => setPanelOpen(false), []);

@@ -1,23 +1,19 @@
-// What runs now at the foot of every page of the shell, the timer pill that flips between the time left and the time
-// so far, and the bridge that hands a running countdown to the desktop's notifications (the Now sheet's top, which the
-// bar opens, is in ./now-summary.tsx).
+// The timer pill that flips between the time left and the time so far, and the bridge that hands a running countdown
+// to the desktop's notifications. The bar of what runs now at the foot of the shell's pages is in ./bar.tsx, the Now
+// sheet's top, which the bar opens, in ./now-summary.tsx.
 import { useNavigate } from "@tanstack/react-router";
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { Block } from "../../client/schemas/timeline.ts";
 import { useAppCore, useMe } from "../../core/context.tsx";
-import { countdownKey, countdownPayload, timerOf, type CountdownPayload, type TimeUpQuestion } from "../../services/now-model.ts";
-import { answerCountdown, recordSeen, useLiveTimer, useNow, useNowActions, useSettings, type NowModel } from "../../services/now.ts";
-import { useStore } from "../../lib/store.ts";
-import { clockTime } from "../../lib/time.ts";
+import { countdownKey, countdownPayload, type CountdownPayload, type TimeUpQuestion } from "../../services/now-model.ts";
+import { answerCountdown, recordSeen, useLiveTimer, useNow, useSettings, type NowModel } from "../../services/now.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { COUNTDOWN } from "../../client/constants.ts";
 import { isBlockType } from "../../lib/vocabulary.ts";
 import { typeLabel } from "../../lib/labels.ts";
-import { Button } from "../button.tsx";
-import { ChipButton } from "../chips.tsx";
 import { useNowOpener } from "../contexts.ts";
 import { BlockGlyph, Glyph, Icon } from "../icons.tsx";
-import { SecondsText, TickingText } from "../ticking-text.tsx";
+import { TickingText } from "../ticking-text.tsx";
 
 const HINT_DELAY_MS = 700;
 
@@ -85,110 +81,6 @@ export function TimerPill({ model }: { model: NowModel }) {
         </span>
       )}
     </span>
-  );
-}
-
-function spokenNow(model: NowModel): string {
-  if (model.paused) return model.paused.since !== null ? `Tracking paused since ${clockTime(model.paused.since, model.timeZone)}.` : "Tracking paused.";
-  if (model.shown) return `What’s running: ${model.shown.title}.`;
-  return "Nothing running.";
-}
-
-/** The running time as the bar shows it, its seconds written by the text itself. */
-function TimerBar({ model }: { model: NowModel }) {
-  if (!model.shown) return null;
-  const { since, target } = model.shown;
-  const { shows } = model.timerPrefs;
-  return <SecondsText floor={model.now} text={(now) => timerOf(since, target, now, shows).bar} />;
-}
-
-/** The now bar: what runs, paused or nothing, and the button that opens the Now sheet. */
-export function NowBar() {
-  const model = useNow();
-  const core = useAppCore();
-  const opener = useNowOpener();
-  const actions = useNowActions();
-  const recorder = useStore(core.view, (state) => state.recorder);
-
-  if (model.status === "loading") {
-    return (
-      <div className="nowbar__inner">
-        <span className="skeleton nowbar__skeleton" aria-hidden="true" />
-        <span className="sr-only" role="status">
-          Loading…
-        </span>
-      </div>
-    );
-  }
-  if (model.status === "error") {
-    return (
-      <div className="nowbar__inner">
-        <span>Couldn’t load what’s running</span>
-        <Button size="sm" onClick={model.retry}>
-          Try again
-        </Button>
-      </div>
-    );
-  }
-
-  const { shown, paused, timer, offer } = model;
-  const meta =
-    recorder === "starting" || recorder === "listening"
-      ? "Listening…"
-      : recorder === "sending"
-        ? "Sending…"
-        : null;
-  return (
-    <div className="nowbar__inner">
-      <button type="button" className="nowbar__main press" aria-label={`${spokenNow(model)} Open Now.`} onClick={opener.openNow}>
-        {paused ? (
-          <>
-            <Icon name="pause" size={18} />
-            <span className="nowbar__text">
-              <span className="nowbar__title">Tracking paused</span>
-              {paused.since !== null && <span className="nowbar__meta xs muted">since {clockTime(paused.since, model.timeZone)}</span>}
-            </span>
-          </>
-        ) : shown ? (
-          <>
-            <TypeGlyph type={shown.type} />
-            <span className="nowbar__text">
-              <span className="nowbar__title">
-                {shown.title}
-                {shown.also && ` · ${shown.also}`}
-              </span>
-              <span className="nowbar__meta xs muted num">
-                {meta ?? (
-                  <>
-                    {shown.project && shown.project !== shown.title && `${shown.project} · `}
-                    {!timer?.countdown && <TimerBar model={model} />}
-                  </>
-                )}
-              </span>
-            </span>
-          </>
-        ) : (
-          <>
-            <Icon name="mic" size={18} />
-            <span className="nowbar__text">
-              <span className="nowbar__title">Nothing running</span>
-              <span className="nowbar__meta xs muted">{meta ?? "Say what you’re doing"}</span>
-            </span>
-          </>
-        )}
-      </button>
-      {shown && !meta && <TimerPill model={model} />}
-      {offer && (
-        <ChipButton onClick={offer.take}>
-          Continue {offer.what}
-        </ChipButton>
-      )}
-      {paused && (
-        <Button size="sm" disabled={actions.busy !== null} onClick={() => void actions.resume()}>
-          Resume
-        </Button>
-      )}
-    </div>
   );
 }
 

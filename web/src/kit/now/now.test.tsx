@@ -7,7 +7,8 @@ import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
 import { at, block, v7 } from "../../testing/fixtures/records.ts";
 import { NowOpenerContext } from "../contexts.ts";
 import { useNowActions } from "../../services/now.ts";
-import { CountdownBridge, NowBar } from "./now-bar.tsx";
+import { NowBar } from "./bar.tsx";
+import { CountdownBridge } from "./now-bar.tsx";
 import { until, untilFound } from "../../testing/until.ts";
 
 afterEach(() => {
