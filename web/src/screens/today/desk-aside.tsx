@@ -1,17 +1,14 @@
-// Beside the desk's day: three things for the morning, the week view, the day's meetings and the time by area.
-import { useQuery } from "@tanstack/react-query";
+// Beside the desk's day: three things for the morning, the day's meetings and the time by area.
 import { useNavigate } from "@tanstack/react-router";
 import { useEffect, useState } from "react";
-import { useAppCore } from "../../core/context.tsx";
 import { Button } from "../../kit/button.tsx";
 import { areaPalette } from "../../kit/log/rows.ts";
-import { useStore } from "../../lib/store.ts";
-import { addDays, clockTime, dayRange, shortDuration } from "../../lib/time.ts";
+import { clockTime, dayRange, shortDuration } from "../../lib/time.ts";
 import { useMeetingsList } from "../../services/meetings/list.ts";
 import { useRhythm } from "../../services/today/rhythm.ts";
 import { dayTotals } from "../../services/areas/areas-model.ts";
 import { areaRows, FIRST_LOG_TEXT, NO_AREA_TEXT, UNDER_A_MINUTE } from "./model.ts";
-import { durationText, dayMeetings, morningItems, morningShows, readMorningAnswers, weekColumns, weekHours } from "./model.ts";
+import { dayMeetings, morningItems, morningShows, readMorningAnswers } from "./model.ts";
 import { MINUTE_MS, type TodayData, shortClock } from "./data.tsx";
 import { areaColour } from "./day-graphic.tsx";
 
@@ -76,80 +73,6 @@ export function ThreeThings({ data }: { data: TodayData }) {
       <button type="button" className="today__link xs press" onClick={() => void navigate({ to: "/plans" } as never)}>
         All plans
       </button>
-    </section>
-  );
-}
-
-const WEEK_PX_PER_MINUTE = 0.62;
-
-const WEEK_FROM_MINUTE = 360;
-
-/** Seven days from Monday: what was done (up to now today), the plans ahead dashed, and each past day's total. */
-export function WeekView({ data, monday }: { data: TodayData; monday: string }) {
-  const core = useAppCore();
-  const navigate = useNavigate();
-  const { zone, now } = data;
-  const from = dayRange(monday, zone).from;
-  const to = dayRange(addDays(monday, 6), zone).to;
-  const week = useQuery({
-    queryKey: ["today", "week", monday, zone],
-    queryFn: async () => {
-      const answer = await core.api.timeline({ from: new Date(from).toISOString(), to: new Date(to).toISOString() });
-      core.timeline.merge(answer);
-      return true;
-    },
-  });
-  const rows = useStore(core.timeline, (state) => state.rows);
-  const blocksOf = (day: string) => {
-    const range = dayRange(day, zone);
-    return [...rows.blocks.values()].filter((block) => block.deleted_at === null && block.type !== "untracked" && Date.parse(block.start_at) < range.to && Date.parse(block.end_at) > range.from && Date.parse(block.start_at) < now);
-  };
-  const columns = weekColumns(monday, data.today, blocksOf, (day) => dayRange(day, zone), now);
-  const y = (at: number, day: string) => Math.max(0, ((at - dayRange(day, zone).from) / MINUTE_MS - WEEK_FROM_MINUTE) * WEEK_PX_PER_MINUTE);
-  const height = (1440 - WEEK_FROM_MINUTE) * WEEK_PX_PER_MINUTE;
-  return (
-    <section className="today__week" aria-label="Week" aria-busy={week.isPending}>
-      <div className="today__week-grid" style={{ gridTemplateRows: `auto ${height}px auto` }}>
-        <div className="today__week-gutter">
-          <span />
-          <span className="today__week-lane today__week-hours" aria-hidden="true">
-            {weekHours().map((hour) => (
-                <span key={hour.minute} className="xs muted" style={{ top: (hour.minute - WEEK_FROM_MINUTE) * WEEK_PX_PER_MINUTE }}>
-                  {hour.word}
-                </span>
-              ))}
-          </span>
-          <span className="xs muted">Tracked</span>
-        </div>
-        {columns.map((column) => {
-          const plans = column.day >= data.today ? [...rows.plans.values()].filter((plan) => plan.day === column.day && plan.deleted_at === null && plan.status === "planned" && Date.parse(plan.end_at) > now) : [];
-          return (
-            <button
-              key={column.day}
-              type="button"
-              className="today__week-day press"
-              aria-label={`${column.head}, ${column.note}`}
-              onClick={() => void navigate({ to: column.day === data.today ? "/today" : `/day/${column.day}` } as never)}
-            >
-              <span className="xs">
-                {column.head} <span className="muted">{column.note}</span>
-              </span>
-              <span className="today__week-lane">
-                {blocksOf(column.day).map((block) => {
-                  const top = y(Date.parse(block.start_at), column.day);
-                  const bottom = y(Math.min(Date.parse(block.end_at), now), column.day);
-                  return <span key={block.id} className="today__week-block" style={{ top, height: Math.max(2, bottom - top) }} />;
-                })}
-                {plans.map((plan) => {
-                  const top = y(Date.parse(plan.start_at), column.day);
-                  return <span key={plan.id} className="today__week-block today__week-block--plan" style={{ top, height: Math.max(2, y(Date.parse(plan.end_at), column.day) - top) }} />;
-                })}
-              </span>
-              <span className="xs num">{column.tracked === null ? "—" : durationText(column.tracked)}</span>
-            </button>
-          );
-        })}
-      </div>
     </section>
   );
 }

@@ -5,6 +5,7 @@ import { memo, useEffect, useState } from "react";
 import { weatherView } from "../../client/record-utils.ts";
 import { useAppCore } from "../../core/context.tsx";
 import { Button } from "../../kit/button.tsx";
+import { onDemand } from "../../kit/on-demand.tsx";
 import { useNowOpener } from "../../kit/contexts.ts";
 import { PageHeader } from "../../kit/page.tsx";
 import { KeyChips } from "../../kit/fields.tsx";
@@ -25,7 +26,7 @@ import { DayFailed, SyncLine, type TodayData, longDate } from "./data.tsx";
 import { NowButtons, NowClock, NowKind, peopleOf } from "./now-parts.tsx";
 import { DayGraphic } from "./day-graphic.tsx";
 import { CardArea, DraftSection } from "./cards.tsx";
-import { AreasSoFar, MeetingsOfTheDay, ThreeThings, WeekView } from "./desk-aside.tsx";
+import { AreasSoFar, MeetingsOfTheDay, ThreeThings } from "./desk-aside.tsx";
 
 function isTyping(target: EventTarget | null): boolean {
   const element = target as HTMLElement | null;
@@ -51,6 +52,9 @@ const HeaderWeather = memo(function HeaderWeather() {
 
 /** The day's lanes, drawn by the timeline's module (loaded on first use). */
 const DeskDay = screen("timeline", "DeskDay");
+/** The week, which the desk opens only on W or its switch: loaded once the desk is up. */
+const loadWeek = () => import("./week.tsx");
+const WeekView = onDemand(async () => (await loadWeek()).WeekView);
 
 export function DeskToday({ data }: { data: TodayData }) {
   const core = useAppCore();
@@ -83,6 +87,8 @@ export function DeskToday({ data }: { data: TodayData }) {
   const stop = () => {
     if (stoppable) void actions.stop(stoppable.block, stoppable.title);
   };
+
+  useEffect(() => void loadWeek().catch(() => {}), []);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {

@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { Block, PlanItem } from "../../client/schemas/timeline.ts";
 import { at, block as blockFixture, planItem, v7 } from "../../testing/fixtures/records.ts";
-import { areaRows, areaShares, countWord, dayMeetings, dayStretches, weekColumns, durationText, hatchedGaps, heroOf, morningItems, morningShows, nextItems, progressOf, readMorningAnswers, soFar, soFarName, type HeroInputs, type NextItem } from "./model.ts";
+import { areaRows, areaShares, countWord, dayMeetings, dayStretches, durationText, hatchedGaps, heroOf, morningItems, morningShows, nextItems, progressOf, readMorningAnswers, soFar, soFarName, type HeroInputs, type NextItem } from "./model.ts";
+import { weekColumns } from "./week.tsx";
 
 const ms = (clock: string) => Date.parse(at(clock));
 const block = (n: number, fields: Record<string, unknown>) => blockFixture({ id: v7(n), ...fields }) as unknown as Block;

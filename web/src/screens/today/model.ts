@@ -334,43 +334,6 @@ export function dayMeetings(blocks: readonly Block[], captured: readonly Capture
   return rows.sort((a, b) => a.start - b.start || a.key.localeCompare(b.key));
 }
 
-export interface WeekColumn {
-  day: string;
-  head: string;
-  note: string;
-  future: boolean;
-  /** Tracked time of a past day (or today so far); null for days ahead. */
-  tracked: number | null;
-}
-
-const SHORT_DAYS = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
-const SHORT_MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
-const NOT_TRACKED: ReadonlySet<string> = new Set(["sleep", "away", "untracked"]);
-
-/** The seven columns of a week from its Monday: heads, notes ("Today", "Plans only" ahead, else the month) and totals. */
-export function weekColumns(monday: string, today: string, blocksOf: (day: string) => readonly Block[], rangeOf: (day: string) => { from: number; to: number }, now: number): WeekColumn[] {
-  return Array.from({ length: 7 }, (_, index) => {
-    const [year, month, date] = monday.split("-").map(Number) as [number, number, number];
-    const utc = new Date(Date.UTC(year, month - 1, date + index));
-    const day = utc.toISOString().slice(0, 10);
-    const future = day > today;
-    const range = rangeOf(day);
-    const end = Math.min(range.to, now);
-    const tracked = future
-      ? null
-      : blocksOf(day)
-          .filter((block) => block.deleted_at === null && !NOT_TRACKED.has(block.type))
-          .reduce((sum, block) => sum + Math.max(0, Math.min(Date.parse(block.end_at), end) - Math.max(Date.parse(block.start_at), range.from)), 0);
-    return {
-      day,
-      head: `${SHORT_DAYS[utc.getUTCDay()]} ${utc.getUTCDate()}`,
-      note: day === today ? "Today" : future ? "Plans only" : SHORT_MONTHS[utc.getUTCMonth()]!,
-      future,
-      tracked,
-    };
-  });
-}
-
 const HATCH_MIN_MINUTES = 15;
 
 /**
@@ -387,16 +350,6 @@ export function hatchedGaps(stretches: readonly { from: number; to: number }[], 
   }
   if (!running && cursor !== null && nowMinute - cursor >= HATCH_MIN_MINUTES) gaps.push({ from: cursor, to: nowMinute });
   return gaps;
-}
-
-/** The week's hour labels, every 2 hours from 6 AM to midnight, as minutes of the day. */
-export function weekHours(): { minute: number; word: string }[] {
-  return Array.from({ length: 10 }, (_, index) => {
-    const minute = ARC.FROM_MINUTE + index * 120;
-    const hour = (minute / 60) % 24;
-    const word = hour === 0 ? "Midnight" : hour === 12 ? "Noon" : `${hour % 12} ${hour < 12 ? "AM" : "PM"}`;
-    return { minute, word };
-  });
 }
 
 export const FIRST_LOG_TEXT = "Your first log fills this in. Nothing yet, and that’s fine.";
