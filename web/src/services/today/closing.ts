@@ -1,21 +1,30 @@
 // Closing the day: the closing flow's own card (quiet days away, the day's last word, today's page, the feature
-// offers, and the draft plan for the morning or for tomorrow), what each of its answers sends, and the draft as a
-// section of Today. The choice of card is pure (closingCard); the hook loads what it reads and answers.
+// offers, and the draft plan for the morning or for tomorrow) and the draft as a section of Today. The choice of card
+// is pure (closingCard); the hook loads what it reads, and what its answers send (./closing-actions.ts) once it shows.
 import { useQuery } from "@tanstack/react-query";
 import { useCallback, useEffect, useRef } from "react";
-import { uuidv7 } from "../../client/ids.ts";
 import type { Rhythm } from "../../client/schemas/account.ts";
 import { useAppCore, useSession } from "../../core/context.tsx";
-import { undoToast, type ToastAction } from "../../core/toasts.ts";
 import { nameList } from "../../lib/labels.ts";
 import { addDays, clockTime, hoursDuration, shortDayLabel } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
+import type { ClosingActions } from "./closing-actions.ts";
 import { RHYTHM_KEY } from "./rhythm.ts";
 
 const DAWN = { from: 300, to: 659 };
 const NIGHT_FROM = 1_260;
-const NOT_NOW = "QUV won't offer it again. It's in Settings → Nudges.";
-const NOT_NOW_MEETINGS = "QUV won't offer it again. It's in Meetings.";
+const FAILED = "Something went wrong. Try again.";
+
+let actionsModule: Promise<typeof import("./closing-actions.ts")> | null = null;
+
+/** The code of the closing's answers, loaded once; a load that failed is tried again with the next answer. */
+function loadActions() {
+  actionsModule ??= import("./closing-actions.ts").catch((error: unknown) => {
+    actionsModule = null;
+    throw error;
+  });
+  return actionsModule;
+}
 
 export interface Away {
   from: string;
@@ -176,22 +185,6 @@ export function useClosing(inputs: ClosingHookInputs) {
     },
     [core],
   );
-  const info = (text: string) => core.toasts.push({ tone: "info", text, durationMs: TIMING.NOTICE_TOAST_MS });
-  const withUndo = (text: string, undo: () => Promise<void>, more?: ToastAction[]) =>
-    undoToast(core.toasts, { tone: "success", text, more }, () =>
-      undo().then(
-        () => info("Undone."),
-        () => core.toasts.push({ tone: "danger", text: "That couldn't be undone.", durationMs: TIMING.NOTICE_TOAST_MS }),
-      ),
-    );
-  const attempt = async (work: () => Promise<void>) => {
-    try {
-      await work();
-    } catch (error) {
-      core.toasts.push({ tone: "danger", text: error instanceof Error && error.message ? error.message : "Something went wrong. Try again.", durationMs: TIMING.NOTICE_TOAST_MS });
-    }
-  };
-
   // A shown offer is reported once as offered, and only while its feature has no answer yet.
   const reported = useRef(new Set<string>());
   const offerFeature = card?.kind === "offer_page" ? "write_page" : card?.kind === "offer_capture" ? "meeting_capture" : null;
@@ -201,80 +194,29 @@ export function useClosing(inputs: ClosingHookInputs) {
     void patchRhythm({ offer: { feature: offerFeature, answer: "shown" } }).catch(() => {});
   }, [offerFeature, inputs.rhythm, patchRhythm]);
 
-  const close = (how: "done" | "skipped") =>
-    attempt(async () => {
-      await patchRhythm({ closed: { day: inputs.today, how } });
-      if (how === "done") withUndo("That's the day. Sleep well.", () => patchRhythm({ closed: null }));
-      else info("Skipped. They wait in their logs.");
-    });
-
-  const answerOffer = (feature: "write_page" | "meeting_capture", on: boolean) =>
-    attempt(async () => {
-      if (on && feature === "meeting_capture") await core.api.updateMeetingSettings({ on: true } as never);
-      if (on && feature === "write_page") await patchRhythm({ write_page: true });
-      await patchRhythm({ offer: { feature, answer: on ? "on" : "not_now" } });
-      const text = on
-        ? feature === "meeting_capture"
-          ? "Meeting capture is on. Turn it off any time in Meetings."
-          : "Today's page is on."
-        : feature === "meeting_capture"
-          ? NOT_NOW_MEETINGS
-          : NOT_NOW;
-      withUndo(text, () => patchRhythm({ offer: { feature, answer: "shown" } }));
-    });
-
-  const answerAway = (fill: boolean) =>
-    attempt(async () => {
-      const current = away.data;
-      if (!current) return;
-      await core.api.answerAway({ from: current.from, to: current.to, answer: fill ? "fill" : "skip" });
-      core.queryClient.setQueryData(["today", "away"], null);
-      if (fill) {
-        const text = `${current.days} ${current.days === 1 ? "day" : "days"} filled in, in pencil. Check them any time.`;
-        const undo = async () => {
-          await core.api.undoAway(current.from);
-          void away.refetch();
-        };
-        withUndo(text, undo, [{ label: "See them", onSelect: () => inputs.seeDay(current.from) }]);
-      } else {
-        info(`Skipped ${shortDayLabel(current.from)} to ${shortDayLabel(current.to)}. They stay as they are.`);
-      }
-    });
-
-  const notTonight = () =>
-    attempt(async () => {
-      await patchRhythm({ page_later: inputs.today });
-      withUndo("Not tonight. Your journal is there when you want it.", () => patchRhythm({ page_later: null }));
-    });
-
-  const saveDraft = (draft: Draft, tomorrowDraft: boolean) =>
-    attempt(async () => {
-      const items = draft.items
-        .filter((item) => item.pencil && item.source !== "calendar")
-        .map((item) => ({ id: uuidv7(core.clock), title: item.title?.trim() || item.type, type: item.type, start_at: item.start_at, end_at: item.end_at, project_id: item.project_id }));
-      if (items.length === 0) return;
-      const saved = await core.api.savePlan({ save_id: uuidv7(core.clock), items } as never);
-      core.timeline.merge({ plan_items: saved.items });
-      core.queryClient.setQueryData(["plans", "draft", draft.day], { ...draft, set: true });
-      withUndo(tomorrowDraft ? "Tomorrow's plan is saved. It's on your Plan lane." : "Today's plan is saved, in ink.", async () => {
-        const answer = await core.api.undoPlanSave(saved.save_id);
-        core.timeline.merge({ plan_items: answer.items });
-        core.queryClient.setQueryData(["plans", "draft", draft.day], draft);
-      });
-    });
+  // What the answers do loads once the closing shows a card or runs, so a tap seldom waits on it.
+  const shows = card !== null || inputs.closing;
+  useEffect(() => {
+    if (shows) void loadActions().catch(() => {});
+  }, [shows]);
+  const act = (work: (actions: ClosingActions) => Promise<void>) =>
+    loadActions().then(
+      (module) => work(module.closingActions({ core, today: inputs.today, away: away.data ?? null, refetchAway: () => void away.refetch(), seeDay: inputs.seeDay, patchRhythm })),
+      () => void core.toasts.push({ tone: "danger", text: FAILED, durationMs: TIMING.NOTICE_TOAST_MS }),
+    );
 
   return {
     card,
     sentence: insight.data ?? "",
-    skipRest: () => close("skipped"),
-    done: () => close("done"),
+    skipRest: () => act((actions) => actions.close("skipped")),
+    done: () => act((actions) => actions.close("done")),
     closedToday: inputs.closedToday,
     draftSet: (wantsDraft && draftToday.data?.set) || (wantsTomorrow && draftTomorrow.data?.set) || false,
     draft: card?.kind === "draft" ? card : null,
-    answerAway,
-    answerOffer,
-    notTonight,
-    saveDraft,
+    answerAway: (fill: boolean) => act((actions) => actions.answerAway(fill)),
+    answerOffer: (feature: "write_page" | "meeting_capture", on: boolean) => act((actions) => actions.answerOffer(feature, on)),
+    notTonight: () => act((actions) => actions.notTonight()),
+    saveDraft: (draft: Draft, tomorrowDraft: boolean) => act((actions) => actions.saveDraft(draft, tomorrowDraft)),
   };
 }
 
