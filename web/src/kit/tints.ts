@@ -37,3 +37,8 @@ export interface AreaLike {
 export function areaCategory(area: AreaLike | null | undefined): ColorCategory {
   return area ? categoryOfAreaColor(area.color, area.key) : "slate";
 }
+
+/** The palette of an area's tint: its colour's category, or misc without an area. */
+export function areaPalette(area: AreaLike | null | undefined): string {
+  return area ? areaCategory(area) : "misc";
+}

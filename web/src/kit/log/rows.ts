@@ -3,7 +3,7 @@
 import { logGlyphs, type LogGlyphName } from "../../lib/log-glyphs.ts";
 import { shortDuration } from "../../lib/time.ts";
 import { countAmountText, momentLabel } from "../../services/moments/marks.ts";
-import { areaCategory, type AreaLike, type TintStyle } from "../tints.ts";
+import { areaPalette, type AreaLike, type TintStyle } from "../tints.ts";
 
 export function isLogGlyph(name: unknown): name is LogGlyphName {
   return typeof name === "string" && Object.hasOwn(logGlyphs, name);
@@ -36,11 +36,6 @@ export function typeGlyph(type: string | null | undefined, known: (type: string)
   if (!type || !known(type)) return "task";
   if (Object.hasOwn(typeGlyphs, type)) return typeGlyphs[type]!;
   return isLogGlyph(type) ? type : "task";
-}
-
-/** The palette of an area's tint: its colour's category, or misc without an area. */
-export function areaPalette(area: AreaLike | null | undefined): string {
-  return area ? areaCategory(area) : "misc";
 }
 
 export function areaTint(area: AreaLike | null | undefined): TintStyle {

@@ -1,7 +1,7 @@
 // The day drawn from 6 AM to midnight: the arc of the newer look, the strip of the classic one.
 import { useNavigate } from "@tanstack/react-router";
 import { useId } from "react";
-import { areaPalette } from "../../kit/log/rows.ts";
+import { areaPalette } from "../../kit/tints.ts";
 import { blockTitle } from "../../lib/labels.ts";
 import { clockTime, dayRange } from "../../lib/time.ts";
 import { arcPath, arcPoint, areaShares, dayStretches, moonPath, moonShape, hatchedGaps } from "./model.ts";

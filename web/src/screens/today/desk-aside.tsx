@@ -2,7 +2,7 @@
 import { useNavigate } from "@tanstack/react-router";
 import { useEffect, useState } from "react";
 import { Button } from "../../kit/button.tsx";
-import { areaPalette } from "../../kit/log/rows.ts";
+import { areaPalette } from "../../kit/tints.ts";
 import { clockTime, dayRange, shortDuration } from "../../lib/time.ts";
 import { useMeetingsList } from "../../services/meetings/list.ts";
 import { useRhythm } from "../../services/today/rhythm.ts";
