@@ -94,7 +94,7 @@ describe("the boot", { timeout: 30_000 }, () => {
     await act(async () => host.emit("session://changed", { state: "signed_out", reason: "signed_out" }));
     await until(() => expect(document.body.textContent).toContain("Continue with Google"), 5_000);
     await act(async () => [...document.querySelectorAll("button")].find((button) => button.textContent === "Continue with Google")!.click());
-    expect(overlay()?.textContent).toContain("Finish in your browser");
+    await until(() => expect(overlay()?.textContent).toContain("Finish in your browser"));
     await act(async () => host.emitTo("main", "sign-in://refused", { kind: "http", message: "Expired.", status: 401, code: "invalid_token" }));
     expect(overlay()?.textContent).toContain("That sign-in didn't go through");
   });
