@@ -6,7 +6,7 @@ import { COUNT_ITEMS, countKinds } from "../../client/counts.ts";
 import type { Moment } from "../../client/schemas/timeline.ts";
 import { useAppCore, useSession } from "../../core/context.tsx";
 import { addDays, dayOf, dayRange, hourOf } from "../../lib/time.ts";
-import { COUNT_NAMES, countKindsOf, type CountKind } from "./marks.ts";
+import { COUNT_NAMES, countKindsOf, type CountKind } from "./count-kinds.ts";
 
 export const CHECK = { FROM_HOUR: 20, DAYS: 7, MIN_DAYS: 4, MAX_ANSWER: 3 } as const;
 const HISTORY_FRESH_MS = 300_000;

@@ -1,20 +1,12 @@
 // Moments as the day shows them: their labels, the amount of a count, the marks in the timeline's margin and where
 // those marks sit so that none covers another.
 import type { Switches } from "../../client/schemas/account.ts";
-import { COUNT_ITEMS, countKinds } from "../../client/counts.ts";
 import type { Moment } from "../../client/schemas/timeline.ts";
 import type { GlyphName } from "../../lib/icons.ts";
 import { clockTime } from "../../lib/time.ts";
+import { COUNT_NAMES, countKindsOf, type CountKind } from "./count-kinds.ts";
 
-export type CountKind = (typeof countKinds)[number];
-
-export const COUNT_NAMES: Record<CountKind, string> = {
-  caffeine: "Chai or coffee",
-  smoke: "A smoke",
-  chew: "Chewing tobacco",
-  alcohol: "A drink",
-  water: "Water",
-};
+export { COUNT_NAMES, countKindsOf, type CountKind };
 
 export const COUNT_GLYPHS: Record<CountKind, GlyphName> = { caffeine: "chai", smoke: "smoke", chew: "chew", alcohol: "drink", water: "water" };
 
@@ -27,15 +19,6 @@ const WORD_KINDS: Record<string, string> = {
 };
 
 export const MARGIN_LABEL = "Moments";
-
-const isCountKind = (value: string | null): value is CountKind => value !== null && (countKinds as readonly string[]).includes(value);
-
-/** The count kinds a count moment carries: its item's, when the item is a kind or a known item. */
-export function countKindsOf(moment: Pick<Moment, "item">): CountKind[] {
-  if (isCountKind(moment.item)) return [moment.item];
-  const known = moment.item !== null && Object.hasOwn(COUNT_ITEMS, moment.item) ? COUNT_ITEMS[moment.item]! : null;
-  return known ? [...known.kinds] : [];
-}
 
 export function momentLabel(moment: Pick<Moment, "kind" | "item">): string {
   if (moment.kind === "count") {
