@@ -8,7 +8,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { registerBuildScreens } from "../testing/screens.ts";
 import { createCoreStack, type CoreStack } from "../testing/core-stack.ts";
 import { until } from "../testing/until.ts";
-import { block, capturedMeeting, v7, voiceLog } from "../testing/fixtures/records.ts";
+import { block, capturedMeeting, place, v7, voiceLog } from "../testing/fixtures/records.ts";
 import { voiceLogSchema } from "../client/schemas/logs.ts";
 import { blockSchema } from "../client/schemas/timeline.ts";
 import { QuvApp } from "./app.tsx";
@@ -99,6 +99,23 @@ describe("routes", { timeout: 30_000 }, () => {
     const history = await mount("/meetings", { signedOut: true });
     await waitFor(() => expect(history.location.pathname).toBe("/sign-in"));
     await waitFor(() => expect(text()).toContain("Your day, kept for you"));
+  });
+});
+
+describe("what the signed-in shell tells the desktop", { timeout: 30_000 }, () => {
+  it.each([
+    ["on", true],
+    ["off", false],
+  ])("tells the tracker the account's places, leaving out the archived, with places %s", async (_name, on) => {
+    await mount("/today", {
+      before: ({ service }) => {
+        const office = place();
+        const old = place({ id: "42c5e3a0-0000-4000-8000-000000000002", name: "Old flat", wifi_names: ["Flat"], archived: true });
+        service.account().catalogue.set("places", new Map([office, old].map((row) => [row.id, row])));
+        service.account().switches = { ...service.account().switches, places: on };
+      },
+    });
+    await waitFor(() => expect(stack!.host.callsOf("places_set").at(-1)?.args).toEqual({ places: [{ id: place().id, wifi_names: ["Office-5G"] }], on }));
   });
 });
 

@@ -9,7 +9,6 @@ import { useOnboardingStep } from "../core/onboarding.ts";
 import { AskOnceDialog } from "../kit/ask-once-dialog.tsx";
 import { cx } from "../kit/class-join.ts";
 import { NowOpenerContext, SearchOpenerContext, type NowOpener } from "../kit/contexts.ts";
-import { DesktopPlaces } from "../services/places/wifi-places.ts";
 import { CountdownBridge, useOpenBlock } from "../kit/now/now-bar.tsx";
 import type { Block } from "../client/schemas/timeline.ts";
 import { useMedia, useReducedMotion } from "../kit/hooks.ts";
@@ -33,6 +32,8 @@ const Legend = onFirstOpen(async () => {
 const ShortcutsDialog = onFirstOpen(async () => (await import("./shortcuts-dialog.tsx")).ShortcutsDialog);
 // The log's sheet, with the talk and type panels, loads when first opened.
 const LogPanel = onFirstOpen(async () => (await import("./log-panel.tsx")).LogPanel);
+// Telling the desktop the account's places draws nothing: it waits for the first screen.
+const DesktopPlaces = onDemand(async () => (await import("../services/places/wifi-places.ts")).DesktopPlaces);
 // The now bar stands at the foot of every page but Today, the first screen: it loads once that screen is up.
 const loadNowBar = () => import("../kit/now/bar.tsx");
 const NowBar = onDemand(async () => (await loadNowBar()).NowBar);
