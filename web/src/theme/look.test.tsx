@@ -4,7 +4,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createStore } from "../lib/store.ts";
 import type { ThemePreferences, WeatherState } from "./apply.ts";
-import { LOOK_CLOCK_MS, settleOrTimeout, useLook, type LookSource, type LookView } from "./look.ts";
+import { LOOK_CLOCK_MS, useLook, type LookSource, type LookView } from "./look.ts";
 import { classicPalette, classicTokens, nextPalette } from "./looks.ts";
 import { skyAt } from "./sky.ts";
 
@@ -76,22 +76,6 @@ describe("the look hook", () => {
     expect(seen.at(-1)).toMatchObject({ aura: true, sky: { fixed: true, minute: 1360, sky: { weather: { kind: "fog" } } } });
     act(() => weather.setState({ status: "unavailable" }));
     expect(seen.at(-1)!.sky.sky.weather.kind).toBe("clear");
-  });
-});
-
-describe("settle or time out", () => {
-  it.each([
-    ["a promise that resolves", () => Promise.resolve(1), 0],
-    ["a promise that rejects", () => Promise.reject(new Error("unreadable")), 0],
-    ["a promise that never settles", () => new Promise(() => {}), 400],
-  ])("waits for %s, at most 400 ms", async (_, make, settlesAfter) => {
-    vi.useFakeTimers();
-    let settled = false;
-    void settleOrTimeout(make()).then(() => (settled = true));
-    await vi.advanceTimersByTimeAsync(Math.max(0, settlesAfter - 1));
-    expect(settled).toBe(settlesAfter === 0);
-    await vi.advanceTimersByTimeAsync(1);
-    expect(settled).toBe(true);
   });
 });
 

@@ -56,15 +56,3 @@ export function useLook(source: LookSource, timeZone: string = resolvedZone()): 
   const sky = useMemo(() => skyAt(minute * 60_000, timeZone, choice, weather), [minute, timeZone, choice, weather]);
   return { look, aura: look === "next", sky };
 }
-
-/** Resolves when the promise settles or when the time has passed, whichever comes first; never rejects. */
-export function settleOrTimeout(promise: Promise<unknown>, ms = 400): Promise<void> {
-  return new Promise<void>((resolve) => {
-    const timer = setTimeout(resolve, ms);
-    const done = () => {
-      clearTimeout(timer);
-      resolve();
-    };
-    promise.then(done, done);
-  });
-}

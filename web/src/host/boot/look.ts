@@ -2,7 +2,6 @@
 // short wait for the saved preferences so that the first paint already has the right colours.
 import type { PreferencesStore } from "../../core/prefs.ts";
 import { applyTheme } from "../../theme/apply.ts";
-import { settleOrTimeout } from "../../theme/look.ts";
 import { setWindowTheme } from "../adapter/windows.ts";
 
 /** How long the boot waits for the saved preferences before it mounts anyway. */
@@ -13,4 +12,16 @@ export async function applyLook(prefs: PreferencesStore, document: Document): Pr
   const stop = applyTheme(prefs, document, { onApplied: (scheme) => void setWindowTheme(scheme) });
   await settleOrTimeout(prefs.ready, preferencesWaitMs);
   return stop;
+}
+
+/** Resolves when the promise settles or when the time has passed, whichever comes first; never rejects. */
+export function settleOrTimeout(promise: Promise<unknown>, ms = 400): Promise<void> {
+  return new Promise<void>((resolve) => {
+    const timer = setTimeout(resolve, ms);
+    const done = () => {
+      clearTimeout(timer);
+      resolve();
+    };
+    promise.then(done, done);
+  });
 }
