@@ -11,18 +11,19 @@ import { useConsent } from "../../core/consent.ts";
 import { useRecorder } from "../../services/logs/hooks.ts";
 import { callView, type Answer, type CallChip, type Card, type Piece } from "../../services/today/queue.ts";
 import { useLikelyPeople, type TodayQueue, type WhatChoice } from "../../services/today/queue-hook.ts";
-import { MicButton } from "../voice/voice-ring.tsx";
 import { Button } from "../button.tsx";
 import { cx } from "../class-join.ts";
 import { useReducedMotion } from "../hooks.ts";
-import { onFirstOpen } from "../on-demand.tsx";
+import { onDemand, onFirstOpen } from "../on-demand.tsx";
 import { useSwipe } from "./swipe.ts";
-import { TextField } from "../fields.tsx";
 
 import "./dock.css";
 
-const TEXT_MAX = 1_000;
 const LEAVE_MS = 200;
+
+// The form that answers a card in words opens on a tap: it loads once a card shows, before that tap.
+const loadForm = () => import("./dock-form.tsx");
+const WordsForm = onDemand(async () => (await loadForm()).WordsForm);
 
 /** A sheet about one card: open while it has one. */
 interface CardSheet {
@@ -97,6 +98,10 @@ export function QuestionDock({ queue, head, more = moreCards }: DockProps) {
   useEffect(() => setBrowse(0), [queue.card?.key]);
   const browsed = Math.min(browse, Math.max(0, list.length - 1));
   const swipe = useSwipe({ can: (step) => browsed + step >= 0 && browsed + step < list.length, move: (step) => setBrowse(browsed + step) });
+
+  useEffect(() => {
+    if (queue.card) void loadForm().catch(() => {});
+  }, [queue.card !== null]);
 
   // A card that leaves plays "leaving" once, then the next one rises; with reduced motion the swap is at once.
   const card = list[browsed] ?? null;
@@ -209,14 +214,8 @@ function CardWords({ card, title, context, onShow }: { card: Card; title: Piece[
   );
 }
 
-const FORM_WORDS = {
-  say: { label: "Say or type it", placeholder: "Say or type it", send: "Send" },
-  type: { label: "Type it", placeholder: "Type it", send: "Send" },
-  call: { label: "What was the call about?", placeholder: "Type it as you'd say it", send: "Save" },
-} as const;
-
 /** The microphone of a card: records a log that answers it; the card settles once the log is on its way. */
-function useCardRecorder(card: Card, queue: TodayQueue, context: { answers?: string; aboutCall?: string }) {
+export function useCardRecorder(card: Card, queue: TodayQueue, context: { answers?: string; aboutCall?: string }) {
   const core = useAppCore();
   const consent = useConsent();
   const recorder = useRecorder({ onSent: (result) => queue.answered(card, result) });
@@ -233,49 +232,6 @@ function useCardRecorder(card: Card, queue: TodayQueue, context: { answers?: str
     stop: () => void recorder.stop(),
     cancel: () => void (mine && recorder.phase !== "idle" && recorder.cancel()),
   };
-}
-
-function WordsForm({ kind, card, queue, onSend, onCancel }: { kind: keyof typeof FORM_WORDS; card: Card; queue: TodayQueue; onSend(text: string): Promise<void>; onCancel(): void }) {
-  const [text, setText] = useState("");
-  const [sending, setSending] = useState(false);
-  const words = FORM_WORDS[kind];
-  const voice = useCardRecorder(card, queue, { answers: card.log?.id });
-  return (
-    <form
-      className="dock__form"
-      onSubmit={(event) => {
-        event.preventDefault();
-        if (!text.trim() || sending) return;
-        setSending(true);
-        void onSend(text.trim()).finally(() => setSending(false));
-      }}
-    >
-      <TextField aria-label={words.label} placeholder={words.placeholder} maxLength={TEXT_MAX} value={text} autoFocus onChange={(event) => setText(event.target.value)} />
-      {kind === "say" && card.log && (
-        <MicButton
-          size="tray"
-          phase={voice.phase}
-          label={voice.listening ? "Listening… tap to send" : "Answer by voice"}
-          disabled={voice.blocked}
-          start={voice.start}
-          stop={voice.stop}
-        />
-      )}
-      <Button type="submit" size="sm" variant="primary" disabled={!text.trim() || sending}>
-        {words.send}
-      </Button>
-      <Button
-        size="sm"
-        variant="quiet"
-        onClick={() => {
-          voice.cancel();
-          onCancel();
-        }}
-      >
-        Cancel
-      </Button>
-    </form>
-  );
 }
 
 /** The call card: who it was with (QUV's likely people, or someone else), what it was about, or skip it. */
