@@ -1,6 +1,7 @@
 // AI consent as the page sees it: whether the account has agreed to the current notice, the notice itself, and
 // agreeing, which lets the logs that waited for it go.
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useState } from "react";
 import { ApiError } from "../client/errors.ts";
 import { AI_CONSENT } from "../client/constants.ts";
 import type { Me } from "../client/schemas/account.ts";
@@ -37,24 +38,26 @@ export function useConsent() {
   const queryClient = useQueryClient();
   const { data: me } = useMe();
   const notice = consentNotice(me);
-  const mutation = useMutation({
-    mutationFn: () => core.api.giveAiConsent(notice.version),
-    onSuccess: ({ ai_consent, released }) => {
+  // Agreeing is one call with its own busy flag: a mutation observer for it alone weighed more than the rest of the
+  // consent code in every logging window.
+  const [agreeing, setAgreeing] = useState(false);
+  const agree = async (): Promise<boolean> => {
+    setAgreeing(true);
+    try {
+      const { ai_consent, released } = await core.api.giveAiConsent(notice.version);
       updateMe(queryClient, (current) => ({ ...current, ai_consent }));
       void queryClient.invalidateQueries({ queryKey: queryKeys.pendingLogs() });
       if (released > 0) core.toasts.push({ tone: "success", text: sentWaitingText(released), durationMs: TIMING.NOTICE_TOAST_MS });
-    },
-    onError: (error) => {
+      return true;
+    } catch (error) {
       if (error instanceof ApiError && error.code === "consent_version") void queryClient.invalidateQueries({ queryKey: queryKeys.me() });
       core.toasts.push({ tone: "danger", text: "Something went wrong. Try again.", durationMs: TIMING.NOTICE_TOAST_MS });
-    },
-  });
-  return {
-    state: consentState(me),
-    notice,
-    agree: () => mutation.mutateAsync().then(() => true, () => false),
-    agreeing: mutation.isPending,
+      return false;
+    } finally {
+      setAgreeing(false);
+    }
   };
+  return { state: consentState(me), notice, agree, agreeing };
 }
 
 /** The logs the service keeps waiting (for consent, an answer or a retry), while signed in. */
