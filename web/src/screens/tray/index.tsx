@@ -22,7 +22,6 @@ import { clockDuration, clockTime, dayOf, shortDuration } from "../../lib/time.t
 import { TIMING } from "../../lib/timing.ts";
 import { useNow, useNowActions, type NowModel, type Shown } from "../../services/now.ts";
 import { dayTotals } from "../../services/areas/day-totals.ts";
-import { acceleratorKeys } from "../../services/settings/shortcuts.ts";
 
 const counted = (block: Block) => block.deleted_at === null && block.type !== "untracked" && block.type !== "away";
 
@@ -103,9 +102,13 @@ export function TrayScreen() {
   const actions = useNowActions();
   const day = useDay(dayOf(now, zone), zone, signedIn);
   const projectName = (id: string) => catalog.project(id)?.name;
-  const captureShortcut = useQuery({
+  // The capture shortcut's key caps, read by code that loads beside the desktop's answer: the chip shows with it.
+  const captureKeys = useQuery({
     queryKey: ["capture-shortcut"],
-    queryFn: () => platform.capture!.shortcut.get(),
+    queryFn: async () => {
+      const [shortcut, { acceleratorKeys }] = await Promise.all([platform.capture!.shortcut.get(), import("../../services/settings/shortcuts.ts")]);
+      return shortcut.registered ? acceleratorKeys(shortcut.accelerator) : null;
+    },
     enabled: Boolean(platform.capture),
   });
   const meetings = useQuery({ queryKey: ["meetings", "settings"], queryFn: () => core.api.meetingSettings(), enabled: signedIn });
@@ -187,7 +190,7 @@ export function TrayScreen() {
           <li>
             <button type="button" className="tray__item press" onClick={() => platform.capture!.captureThis()}>
               Capture this
-              {captureShortcut.data?.registered && <KeyChips keys={acceleratorKeys(captureShortcut.data.accelerator)} />}
+              {captureKeys.data && <KeyChips keys={captureKeys.data} />}
             </button>
           </li>
         )}

@@ -19,11 +19,11 @@ afterEach(() => {
 
 const now = Date.parse(at("10:30"));
 
-async function open(blocks: Record<string, unknown>[] = [], setUp: (service: CoreStack["service"]) => void = () => {}) {
+async function open(blocks: Record<string, unknown>[] = [], setUp: (service: CoreStack["service"], host: CoreStack["host"]) => void = () => {}) {
   vi.useFakeTimers({ toFake: ["Date"], now });
-  stack = await mountWithCore(<TrayScreen />, { host: { label: "tray" }, now: () => Date.now() }, ({ service }) => {
+  stack = await mountWithCore(<TrayScreen />, { host: { label: "tray" }, now: () => Date.now() }, ({ service, host }) => {
     for (const entry of blocks) service.account().blocks.set(String(entry.id).toLowerCase(), entry as Block);
-    setUp(service);
+    setUp(service, host);
   });
   return stack;
 }
@@ -114,6 +114,16 @@ describe("the tray popup", () => {
     await until(() => expect(text()).toContain("Today so far 1 h 00 m"));
     expect(document.querySelector('.tray [role="alert"]')).toBeNull();
     expect(text()).toContain("Quarterly report");
+  });
+
+  it.each([
+    { shortcut: { accelerator: "Ctrl+Alt+Backquote", registered: true }, keys: ["Ctrl", "Alt", "`"] },
+    { shortcut: { accelerator: "Super+KeyK", registered: true }, keys: ["Win", "K"] },
+    { shortcut: { accelerator: "Ctrl+Alt+Backquote", registered: false }, keys: [] },
+  ])("Capture this shows the keys of $shortcut.accelerator only while the desktop holds it ($shortcut.registered)", async ({ shortcut, keys }) => {
+    const { core } = await open([], (_, host) => void host.answer("capture_shortcut_get", shortcut));
+    await until(() => expect(core.queryClient.getQueryState(["capture-shortcut"])?.status).toBe("success"));
+    expect([...button("Capture this").querySelectorAll("kbd")].map((chip) => chip.textContent)).toEqual(keys);
   });
 
   it("Quit QUV ends the program", async () => {
