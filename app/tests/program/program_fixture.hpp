@@ -325,17 +325,10 @@ class Keyboard : public fw::testing::XKeyboard {
   Keyboard() : x_(connection()) {}
 
   // Gives the keyboard to the shown top-level window of this title; false when there is none.
-  bool focus(const std::string& title) {
-    std::optional<xcb_window_t> found;
-    for_each_shown_window(x_, [&](xcb_window_t id, const std::string& shown) {
-      if (!found && shown == title) found = id;
-    });
-    if (!found) return false;
-    focused_ = *found;
-    xcb_set_input_focus(x_, XCB_INPUT_FOCUS_POINTER_ROOT, *found, XCB_CURRENT_TIME);
-    sync();
-    return true;
-  }
+  bool focus(const std::string& title) { return focus_one(title, false); }
+
+  // Gives the keyboard to the topmost shown window of this title: the one shown last, over the others.
+  bool focus_topmost(const std::string& title) { return focus_one(title, true); }
 
   // Waits until the focused window has drawn something and then kept the same picture for a second: the page is on
   // screen and waits for the user.
@@ -385,6 +378,19 @@ class Keyboard : public fw::testing::XKeyboard {
   static constexpr xcb_keysym_t kReturn = 0xff0d;
 
  private:
+  // The display lists top-level windows bottom to top: the first of a title is the lowest, the last the topmost.
+  bool focus_one(const std::string& title, bool topmost) {
+    std::optional<xcb_window_t> found;
+    for_each_shown_window(x_, [&](xcb_window_t id, const std::string& shown) {
+      if (shown == title && (topmost || !found)) found = id;
+    });
+    if (!found) return false;
+    focused_ = *found;
+    xcb_set_input_focus(x_, XCB_INPUT_FOCUS_POINTER_ROOT, *found, XCB_CURRENT_TIME);
+    sync();
+    return true;
+  }
+
   // The key, after `modifier` when one is given and Shift when the keymap wants it.
   bool with(xcb_keysym_t keysym, std::optional<xcb_keysym_t> modifier) {
     const auto code = code_of(keysym);

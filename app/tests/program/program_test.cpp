@@ -142,6 +142,39 @@ TEST_F(ProgramTest, TheQuickLogShortcutTheUserChoseOpensTheQuickLogWindow) {
   }
 }
 
+// The quick-log box's first use: opened by its shortcut once signed in, it takes a typed log and sends it to the
+// service, whatever of the code behind the box was still arriving when it showed.
+TEST_F(ProgramTest, TheQuickLogBoxSendsALogTypedInIt) {
+  using fw::testing::XKeyboard;
+  std::filesystem::create_directories(home.data_dir());
+  std::ofstream(home.data_dir() / "settings.json") << R"({"quick_log_shortcut":"Ctrl+Alt+J"})";
+  install_stand_in_browser(home);  // should a key reach "Continue with Google", no real browser opens
+  Program program(home, service.base_url());
+  ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
+  sign_in_by_code(service, "ada@example.com");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(eventually([&] { return service.control("GET", "/live/connections").json()["connections"].size() == 1; }))
+      << program.output();
+
+  Keyboard keyboard;
+  ASSERT_TRUE(keyboard.chord({XKeyboard::kControl, XKeyboard::kAlt, 'j'}));
+  ASSERT_TRUE(eventually(quick_log_shown)) << program.output();
+  // Shown over the main window: the box is the topmost window of the program's title.
+  ASSERT_TRUE(keyboard.focus_topmost("QUV"));
+  ASSERT_TRUE(keyboard.wait_until_still());
+  ASSERT_TRUE(keyboard.type("reading the paper"));
+  ASSERT_TRUE(keyboard.key(Keyboard::kReturn));
+
+  const auto sent = [&] {
+    for (const auto& request : service.requests("?method=POST&path=/v1/logs")) {
+      const bool typed = request["body"].get<std::string>().find("reading the paper") != std::string::npos;
+      if (typed && request["status"] == 202) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(eventually(sent)) << service.requests("?path=/v1/logs").dump() << program.errors();
+}
+
 TEST_F(ProgramTest, SignsInWithGoogleThroughTheBrowserAndTheDesktopsHandlerOfQuvLinks) {
   install_stand_in_browser(home);
   Program program(home, service.base_url());
