@@ -1,6 +1,6 @@
-// The day's data as the day views load it: the day query that fills the timeline rows, the catalogue, the calendar
-// meetings still ahead today, and the plans of coming days.
-import { useQueries, useQuery, useQueryClient } from "@tanstack/react-query";
+// The day's data as the day views load it: the day query that fills the timeline rows, the catalogue and the calendar
+// meetings still ahead today. The plans of coming days are in coming-plans.ts.
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useEffect, useMemo } from "react";
 import type { LifeArea, Person, Project } from "../client/schemas/catalogue.ts";
 import { queryKeys } from "../lib/query-keys.ts";
@@ -9,7 +9,7 @@ import { useStore } from "../lib/store.ts";
 import { dayRange } from "../lib/time.ts";
 import type { AppCore } from "./app-core.ts";
 import { useAppCore } from "./context.tsx";
-import { comingPlans, dayView, type DayView } from "./day.ts";
+import { dayView, type DayView } from "./day.ts";
 
 const iso = (ms: number) => new Date(ms).toISOString();
 const MINUTE_MS = 60_000;
@@ -120,23 +120,4 @@ export function useMeetingsAhead(day: string, zone: string) {
     [core, queryClient, day, zone],
   );
   return query;
-}
-
-/** The plans of the given days, merged into the rows store; planned items not yet ended, by day and start. */
-export function useComingPlans(days: readonly string[], zone: string) {
-  const core = useAppCore();
-  const results = useQueries({
-    queries: days.map((day) => ({
-      queryKey: ["plans", "day", day, zone] as const,
-      queryFn: async () => {
-        const answer = await core.api.plan({ day });
-        core.timeline.merge({ plan_items: answer.items });
-        return answer.items.length;
-      },
-    })),
-  });
-  const plans = useStore(core.timeline, (state) => state.rows.plans);
-  const now = core.now();
-  const grouped = useMemo(() => comingPlans(plans.values(), days, now), [plans, days, now]);
-  return { grouped, failed: results.some((result) => result.isError), loading: results.some((result) => result.isPending) };
 }

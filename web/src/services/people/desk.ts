@@ -5,7 +5,7 @@ import { useMemo } from "react";
 import type { Person } from "../../client/schemas/catalogue.ts";
 import type { PlanItem } from "../../client/schemas/timeline.ts";
 import { useAppCore, useMe, useSession, useTick, useTimeZone } from "../../core/context.tsx";
-import { useComingPlans } from "../../core/day-data.ts";
+import { useComingPlans } from "../../core/coming-plans.ts";
 import { byDay, weekSpreadQuery } from "../insights/figures.ts";
 import { addDays, clockTime, dayOf, shortDayLabel, shortDuration, weekStart } from "../../lib/time.ts";
 
