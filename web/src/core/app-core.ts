@@ -301,7 +301,8 @@ export function createAppCore<P extends CorePlatform>(platform: P, options: AppC
     void changes.reset();
     // Nothing kept for the account that left may reach the next one.
     deferred.cancelAll();
-    void editService.clear();
+    // An outbox whose code never arrived, or that closed with the window meanwhile, holds nothing to clear.
+    editService.clear().catch(() => {});
     options.onSignedOut?.(reason);
   };
 
