@@ -3,7 +3,8 @@ import { uuidv7 } from "../client/ids.ts";
 import type { MeetingApp, MeetingOp } from "../host/contract/schemas.ts";
 import { loadedChecks } from "../testing/capture-harness.ts";
 import { bodyChecks } from "./body-checks.ts";
-import { CallCapture, cutText, type ChecksOnDemand } from "./call-capture.ts";
+import { CallCapture, type ChecksOnDemand } from "./call-capture.ts";
+import { cutText } from "./cut-text.ts";
 import type { CommittedLine } from "./line-assembler.ts";
 
 const start = Date.parse("2026-03-01T09:00:00.000Z");

@@ -4,9 +4,11 @@
 import { MEETING_LIMITS } from "../client/constants.ts";
 import type { MeetingApp, MeetingOp } from "../host/contract/schemas.ts";
 import { CaptionPipeline } from "./caption-pipeline.ts";
+import { displaySpeaker } from "./caption-text.ts";
+import { cutText } from "./cut-text.ts";
 import type { CommittedLine } from "./line-assembler.ts";
 import type { OnDemand } from "./on-demand.ts";
-import { SwitchOnPlanner } from "./switch-on-planner.ts";
+import { SwitchOnPlan, SwitchOnPlanner } from "./switch-on-planner.ts";
 
 export type MarkKind = "highlight" | "decision" | "task";
 
@@ -30,13 +32,6 @@ export interface CaptureDeps {
   readonly checks: ChecksOnDemand;
 }
 
-/** At most `max` UTF-16 units, as the service counts them, without splitting a character in two. */
-export function cutText(text: string, max: number): string {
-  if (text.length <= max) return text;
-  const cut = text.slice(0, max);
-  return /[\uD800-\uDBFF]$/.test(cut) ? cut.slice(0, -1) : cut;
-}
-
 /** The wire form of an instant, or null for one no date can hold. */
 function wireTime(ms: number): string | null {
   const date = new Date(ms);
@@ -49,6 +44,8 @@ export class CallCapture {
   readonly id: string;
   readonly pipeline: CaptionPipeline;
   readonly planner = new SwitchOnPlanner();
+  /** How long a press waits for the app to show its captions before the try is judged. */
+  readonly verifyMs = SwitchOnPlan.VERIFY_MS;
   readonly helloUntil: number;
   sent = false;
   tries = 0;
@@ -80,6 +77,12 @@ export class CallCapture {
     });
     // The checks load while the call's first words are still being said, long before its first line is committed.
     void deps.checks.load();
+  }
+
+  /** The line being said, not yet committed, with its speaker as the window names them; null when nobody speaks. */
+  live(): { speaker: string; text: string } | null {
+    const open = this.pipeline.activeLines().at(-1);
+    return open ? { speaker: displaySpeaker(open.speaker), text: open.text } : null;
   }
 
   /**

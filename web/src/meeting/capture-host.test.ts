@@ -5,7 +5,8 @@ import { createCoreStack, type CoreStack } from "../testing/core-stack.ts";
 import type { FakeHost } from "../testing/fake-host.ts";
 import type { FakeService } from "../testing/fake-service/index.ts";
 import { bodyChecks } from "./body-checks.ts";
-import { checksOnDemand, ChecksRetry, createCaptureHost, startMeetingCapture, type DesktopCaptureHost } from "./capture-host.ts";
+import { CallCapture } from "./call-capture.ts";
+import { createCaptureHost, loadedUntilThere, LoadRetry, startMeetingCapture, type DesktopCaptureHost } from "./capture-host.ts";
 
 const baseUrl = "https://api.quv.example";
 const settings = (on: boolean) => ({
@@ -27,6 +28,12 @@ const captureHost = () => {
   return capture;
 };
 const start = () => startMeetingCapture(api, captureHost());
+/** Started in the desktop's call: the call is followed once the code that follows it has loaded. */
+const startInCall = async () => {
+  const controller = await start();
+  await vi.waitFor(() => expect(controller.view.planner).not.toBeNull());
+  return controller;
+};
 beforeEach(() => {
   stack = createCoreStack({ host: { label: "meeting" } });
   ({ host, service } = stack);
@@ -41,8 +48,7 @@ afterEach(() => {
 describe("startMeetingCapture", () => {
   it("starts from the desktop's meeting state, follows its events and drops payloads of the wrong shape", async () => {
     service.answer("meetingSettings", { json: settings(true) });
-    const controller = await start();
-    await flush();
+    const controller = await startInCall();
     expect(controller.view).toMatchObject({ stage: "circle", waiting: 2, status: { call: 3 }, planner: "on" });
 
     const [snapshot] = meetingFixtures.events["meeting://snapshot"].payloads;
@@ -96,8 +102,7 @@ describe("startMeetingCapture", () => {
         return { waiting: 0 };
       });
       service.answer("meetingSettings", { json: settings(true) });
-      const controller = await start();
-      await vi.advanceTimersByTimeAsync(0);
+      const controller = await startInCall();
       const say = (text: string, slot: string) =>
         host.emitTo("meeting", "meeting://snapshot", { call: 3, at: Date.now(), origin: "app", entries: [{ speaker: "Ada", text, slot }] });
       say("Shall we start with the numbers", "s1");
@@ -133,7 +138,7 @@ describe("startMeetingCapture", () => {
   it("tells the window when the store cannot keep what it was given", async () => {
     host.fail("meeting_queue", "signed_out");
     service.answer("meetingSettings", { json: settings(true) });
-    const controller = await start();
+    const controller = await startInCall();
     controller.mark("highlight");
     await vi.waitFor(() => expect(controller.view.lost).toBe("signed_out"));
     expect(controller.view.label).toBe("Signed out · lines aren’t kept");
@@ -184,7 +189,7 @@ describe("the capture host", () => {
   });
 });
 
-describe("the body checks on demand", () => {
+describe("the code loaded on demand", () => {
   it("load once for every asker, and a load that fails is tried again after a growing pause until it succeeds", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     try {
@@ -197,12 +202,12 @@ describe("the body checks on demand", () => {
         }
         return bodyChecks;
       });
-      const checks = checksOnDemand(load, async (ms) => void pauses.push(ms));
+      const checks = loadedUntilThere("checks", load, async (ms) => void pauses.push(ms));
       expect(checks.loaded()).toBeNull();
       expect(load).not.toHaveBeenCalled();
       const [first, second] = await Promise.all([checks.load(), checks.load()]);
       expect([first, second, checks.loaded()]).toEqual([bodyChecks, bodyChecks, bodyChecks]);
-      expect(pauses).toEqual([ChecksRetry.FIRST_MS, ChecksRetry.FIRST_MS * 2, ChecksRetry.FIRST_MS * 4]);
+      expect(pauses).toEqual([LoadRetry.FIRST_MS, LoadRetry.FIRST_MS * 2, LoadRetry.FIRST_MS * 4]);
       expect(load).toHaveBeenCalledTimes(4);
       expect(warn).toHaveBeenCalledTimes(3);
       await checks.load();
@@ -212,28 +217,40 @@ describe("the body checks on demand", () => {
     }
   });
 
-  it("are not loaded before a call is followed, and hold the call's first ops until they are", async () => {
-    let arrive = () => {};
-    const arrived = new Promise<void>((resolve) => (arrive = resolve));
-    const load = vi.fn(async () => (await arrived, bodyChecks));
+  it("load when a call is first to be followed, and what came before each waits for it in order", async () => {
+    const late = <T,>(code: T) => {
+      let arrive = () => {};
+      const arrived = new Promise<void>((resolve) => (arrive = resolve));
+      return { load: vi.fn(async () => (await arrived, code)), arrive };
+    };
+    const checks = late(bodyChecks);
+    const code = late(CallCapture);
     host.answer("meeting_state", { ...meetingFixtures.commands.meeting_state.answers[0], status: null });
     service.answer("meetingSettings", { json: settings(true) });
-    const capture = createCaptureHost(api, checksOnDemand(load));
+    const capture = createCaptureHost(api, loadedUntilThere("checks", checks.load), loadedUntilThere("call capture", code.load));
     made.push(capture);
     const controller = await startMeetingCapture(api, capture);
     await flush();
-    expect(load).not.toHaveBeenCalled();
+    expect([code.load, checks.load].map((load) => load.mock.calls.length)).toEqual([0, 0]);
 
+    // The call's dot waits for the code that follows the call, and so do the captions told meanwhile.
     host.emit("meeting://state", meetingFixtures.commands.meeting_state.answers[0]!.status);
-    expect(controller.view.stage).toBe("circle");
-    expect(load).toHaveBeenCalledTimes(1);
+    const [snapshot] = meetingFixtures.events["meeting://snapshot"].payloads;
+    host.emitTo("meeting", "meeting://snapshot", snapshot);
+    await flush();
+    expect(controller.view).toMatchObject({ stage: "hidden", planner: null, live: null });
+    expect([code.load, checks.load].map((load) => load.mock.calls.length)).toEqual([1, 0]);
+    code.arrive();
+    await vi.waitFor(() => expect(controller.view).toMatchObject({ stage: "circle", planner: "on", live: { speaker: "Ada", text: "Shall we start?" } }));
+    expect(checks.load).toHaveBeenCalledTimes(1);
+
+    // The call's first op waits for the checks.
     controller.mark("highlight");
     await flush();
     expect(host.callsOf("meeting_queue")).toEqual([]);
     expect(controller.view.marked).toBeNull();
-
-    arrive();
-    await vi.waitFor(() => expect(host.callsOf("meeting_queue").map(({ args }) => (args as { op: { kind: string } }).op.kind)).toEqual(["meeting", "mark"]));
+    checks.arrive();
+    await vi.waitFor(() => expect(host.callsOf("meeting_queue").map(({ args }) => (args as { op: { kind: string } }).op.kind)).toEqual(["meeting", "lines", "mark"]));
     expect(controller.view.marked).toMatchObject({ kind: "highlight", lineId: null });
   });
 });

@@ -14,38 +14,39 @@ import {
   switchOnResultSchema,
 } from "../host/contract/schemas.ts";
 import { shape } from "../host/contract/shape.ts";
-import type { BodyChecks, ChecksOnDemand } from "./call-capture.ts";
+import type { ChecksOnDemand } from "./call-capture.ts";
 import { MeetingCaptureController, type CaptureHost } from "./controller.ts";
-import { onDemand } from "./on-demand.ts";
+import { onDemand, type OnDemand } from "./on-demand.ts";
 import { OpQueue } from "./op-queue.ts";
 
 const ignore = () => {};
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
-/** How long a load of the body checks that failed waits before it is tried again. */
-export const ChecksRetry = { FIRST_MS: 1_000, MAX_MS: 30_000 } as const;
-
-const loadBodyChecks = async (): Promise<BodyChecks> => (await import("./body-checks.ts")).bodyChecks;
+/** How long a load of the window's code that failed waits before it is tried again. */
+export const LoadRetry = { FIRST_MS: 1_000, MAX_MS: 30_000 } as const;
 
 /**
- * The body checks, loaded when first asked for. A load that fails is tried again after a growing pause until it
- * succeeds: what the call asked to send meanwhile waits for them, and nothing of it is lost.
+ * Code loaded when first asked for. A load that fails is tried again after a growing pause until it succeeds: what
+ * waits for the code meanwhile (a call's ops, what the desktop told) waits on, and nothing of it is lost.
  */
-export function checksOnDemand(load: () => Promise<BodyChecks> = loadBodyChecks, wait: (ms: number) => Promise<void> = sleep): ChecksOnDemand {
-  const checks = onDemand(load);
-  let loading: Promise<BodyChecks> | null = null;
-  const attempt = async (): Promise<BodyChecks> => {
-    for (let pause: number = ChecksRetry.FIRST_MS; ; pause = Math.min(pause * 2, ChecksRetry.MAX_MS)) {
+export function loadedUntilThere<T>(what: string, load: () => Promise<T>, wait: (ms: number) => Promise<void> = sleep): OnDemand<T> {
+  const code = onDemand(load);
+  let loading: Promise<T> | null = null;
+  const attempt = async (): Promise<T> => {
+    for (let pause: number = LoadRetry.FIRST_MS; ; pause = Math.min(pause * 2, LoadRetry.MAX_MS)) {
       try {
-        return await checks.load();
+        return await code.load();
       } catch (error) {
-        console.warn("The meeting window's checks could not load; trying again.", error);
+        console.warn(`The meeting window's ${what} could not load; trying again.`, error);
         await wait(pause);
       }
     }
   };
-  return { loaded: checks.loaded, load: () => (loading ??= attempt()) };
+  return { loaded: code.loaded, load: () => (loading ??= attempt()) };
 }
+
+export const checksOnDemand = (): ChecksOnDemand => loadedUntilThere("checks", async () => (await import("./body-checks.ts")).bodyChecks);
+export const callCodeOnDemand = (): CaptureHost["callCode"] => loadedUntilThere("call capture", async () => (await import("./call-capture.ts")).CallCapture);
 
 /** The capture host and the queue behind its `queue`, which the window also tells of sign-outs. */
 export type DesktopCaptureHost = CaptureHost & { readonly ops: OpQueue };
@@ -58,12 +59,17 @@ export type CaptureApi = Pick<ApiClient, "meetingSettings" | "updateMeetingSetti
  * sends nothing while the account is signed out; all of that, and any failure, reads as an unknown switch (null) or a
  * switch not set (false).
  */
-export function createCaptureHost(api: CaptureApi, checks: ChecksOnDemand = checksOnDemand()): DesktopCaptureHost {
+export function createCaptureHost(
+  api: CaptureApi,
+  checks: ChecksOnDemand = checksOnDemand(),
+  callCode: CaptureHost["callCode"] = callCodeOnDemand(),
+): DesktopCaptureHost {
   // The store's answer (how many ops wait) is not used: an answer of any shape means the op was taken.
   const ops = new OpQueue({ send: (op) => callPlain(meetingCommands.queue, { op }), now: () => Date.now(), wait: sleep });
   return {
     ops,
     checks,
+    callCode,
     now: () => Date.now(),
     newId: () => uuidv7(),
     queue: (op) => ops.push(op),

@@ -1,5 +1,6 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { captureHarness as harness, meetingStatus as status, T0, watchOn } from "../testing/capture-harness.ts";
+import { CallCapture } from "./call-capture.ts";
 import { CANT_REACH, type MeetingCaptureController } from "./controller.ts";
 
 describe("following a call", () => {
@@ -104,6 +105,49 @@ describe("following a call", () => {
     controller.onStatus(status({ call: 2 }));
     controller.close();
     expect(controller.view.stage).toBe("circle");
+  });
+});
+
+describe("the code that follows a call", () => {
+  /** The code as a window has it before it arrived: it comes when the test lets it. */
+  function lateCode() {
+    let arrive = () => {};
+    const arrived = new Promise<void>((resolve) => (arrive = resolve));
+    let code: typeof CallCapture | null = null;
+    const load = vi.fn(async () => {
+      await arrived;
+      code = CallCapture;
+      return code;
+    });
+    return { callCode: { loaded: () => code, load }, load, arrive: async () => (arrive(), await new Promise((resolve) => setTimeout(resolve, 0))) };
+  }
+
+  it("is not loaded for the offer or for no call, which show at once", () => {
+    const late = lateCode();
+    const { controller } = harness({ ...watchOn, offered: false }, late.callCode);
+    controller.onStatus(status({ in_call: false }));
+    controller.onStatus(status({ offer: true }));
+    expect(controller.view.stage).toBe("offer");
+    controller.onUpload({ waiting: 2, offline: true, gone: null });
+    expect(controller.view.waiting).toBe(2);
+    expect(late.load).not.toHaveBeenCalled();
+  });
+
+  it("keeps the window as it was until it arrives, then takes what the desktop told meanwhile in order", async () => {
+    const late = lateCode();
+    const { controller, ops } = harness(watchOn, late.callCode);
+    controller.onStatus(status({ captions: true, origin: "app" }));
+    controller.onSnapshot({ call: 1, at: T0, origin: "app", entries: [{ speaker: "Ilse", text: "Hello everyone", slot: "s1" }] });
+    controller.onUpload({ waiting: 4, offline: false, gone: null });
+    controller.onStatus(status({ in_call: false }));
+    controller.onStatus(status({ call: 2, captions: true, origin: "app" }));
+    expect(late.load).toHaveBeenCalledTimes(1);
+    expect(controller.view).toMatchObject({ stage: "hidden", planner: null, label: null, waiting: 0 });
+
+    await late.arrive();
+    // The first call began, heard its line and ended with it; the second is followed.
+    expect(ops.map((op) => op.kind)).toEqual(["meeting", "lines", "meeting"]);
+    expect(controller.view).toMatchObject({ stage: "circle", planner: "on", label: "Capturing captions from Teams", waiting: 4, lines: [] });
   });
 });
 

@@ -4,11 +4,12 @@
 import { MEETING_LIMITS } from "../client/constants.ts";
 import type { MeetingApp, MeetingOp, MeetingSnapshot, MeetingStatus, MeetingUploadStatus, MeetingWatch, SwitchOnResult } from "../host/contract/schemas.ts";
 import { createStore, type Store } from "../lib/store.ts";
-import { CallCapture, cutText, type CaptureDeps, type MarkKind } from "./call-capture.ts";
-import type { LostReason } from "./op-queue.ts";
-import { displaySpeaker } from "./caption-text.ts";
+import type { CallCapture, CaptureDeps, MarkKind } from "./call-capture.ts";
+import { cutText } from "./cut-text.ts";
 import type { CommittedLine } from "./line-assembler.ts";
-import { SwitchOnPlan, type PlannerStatus } from "./switch-on-planner.ts";
+import type { OnDemand } from "./on-demand.ts";
+import type { LostReason } from "./op-queue.ts";
+import type { PlannerStatus } from "./switch-on-planner.ts";
 
 /** Everything the controller reaches outside the page through; every failure is absorbed here. */
 export interface CaptureHost extends CaptureDeps {
@@ -26,6 +27,8 @@ export interface CaptureHost extends CaptureDeps {
   serverOn(): Promise<boolean | null>;
   /** Whether the service now holds the switch as asked. */
   setServerOn(on: boolean): Promise<boolean>;
+  /** The code that follows a call, its caption pipeline among it: loaded when a call is first to be followed. */
+  readonly callCode: OnDemand<typeof CallCapture>;
 }
 
 export type Stage = "hidden" | "offer" | "circle" | "tray" | "panel" | "settings";
@@ -80,6 +83,8 @@ function sameView(a: ControllerView, b: ControllerView): boolean {
 export class MeetingCaptureController {
   private readonly store: Store<ControllerView>;
   private capture: CallCapture | null = null;
+  /** What the desktop told while the code that follows a call was on its way, in the order it told it. */
+  private readonly told: (() => void)[] = [];
 
   constructor(
     private readonly host: CaptureHost,
@@ -146,20 +151,31 @@ export class MeetingCaptureController {
     else if (status.origin === "live_captions") label = `Live Captions · ${app} captions are off`;
     else if (!status.captions && planner === "trying") label = `Turning on ${app} captions…`;
     else if (this.host.now() < capture.helloUntil && status.captions) label = `Capturing captions from ${source}`;
-    const open = capture.pipeline.activeLines().at(-1);
-    return {
-      planner,
-      card,
-      label,
-      source,
-      live: open ? { speaker: displaySpeaker(open.speaker), text: open.text } : null,
-      count: capture.pipeline.committedLines,
-    };
+    return { planner, card, label, source, live: capture.live(), count: capture.pipeline.committedLines };
   }
 
   // ---- what the desktop tells ----
 
+  /**
+   * Takes what the desktop told now, unless the code that follows a call is still on its way and `needsCode`, or
+   * something told before waits for it: then in order, once it has arrived. Until then the window shows what it
+   * showed, so a call's dot appears whole, its words with it.
+   */
+  private inOrder(work: () => void, needsCode: boolean): void {
+    if (this.told.length === 0 && (!needsCode || this.host.callCode.loaded() !== null)) return work();
+    this.told.push(work);
+    if (this.told.length > 1) return;
+    void this.host.callCode.load().then(() => {
+      while (this.told.length > 0) this.told.shift()!();
+    });
+  }
+
   onStatus(status: MeetingStatus): void {
+    const follows = status.in_call && !status.offer && !status.ignored && status.app !== null;
+    this.inOrder(() => this.takeStatus(status), follows);
+  }
+
+  private takeStatus(status: MeetingStatus): void {
     const now = this.host.now();
     const previous = this.view.status;
     const followed = this.capture;
@@ -190,6 +206,10 @@ export class MeetingCaptureController {
   }
 
   onSnapshot(snapshot: MeetingSnapshot): void {
+    this.inOrder(() => this.takeSnapshot(snapshot), false);
+  }
+
+  private takeSnapshot(snapshot: MeetingSnapshot): void {
     const capture = this.capture;
     if (!capture || snapshot.call !== capture.call || this.view.paused) return;
     capture.pipeline.snapshot({ at: snapshot.at, region: "native", entries: snapshot.entries });
@@ -198,6 +218,10 @@ export class MeetingCaptureController {
   }
 
   onUpload(upload: MeetingUploadStatus): void {
+    this.inOrder(() => this.takeUpload(upload), false);
+  }
+
+  private takeUpload(upload: MeetingUploadStatus): void {
     const changes: Partial<Own> = { waiting: upload.waiting, offline: upload.offline };
     if (upload.gone?.why === "capture_off") {
       // The store already dropped that meeting's ops: nothing more of it is sent, not even its end.
@@ -223,7 +247,9 @@ export class MeetingCaptureController {
   // ---- the followed call ----
 
   private follow(status: MeetingStatus, now: number): Partial<Own> {
-    const capture: CallCapture = new CallCapture(status.call, status.app!, status.title, now, this.host, (line) => {
+    const CallCaptureCode = this.host.callCode.loaded();
+    if (CallCaptureCode === null) return {};
+    const capture: CallCapture = new CallCaptureCode(status.call, status.app!, status.title, now, this.host, (line) => {
       if (this.capture !== capture) return;
       this.update({ lines: [...this.view.lines, line].slice(-SHOWN_LINES) });
     });
@@ -252,7 +278,7 @@ export class MeetingCaptureController {
     const result = await this.host.switchOn(liveCaptions);
     const answeredAt = this.host.now();
     // A press takes the app a moment to show its captions; a failed request has nothing to wait for.
-    if (result !== null) await this.wait(SwitchOnPlan.VERIFY_MS);
+    if (result !== null) await this.wait(capture.verifyMs);
     if (this.capture !== capture) return;
     capture.verifying = false;
     capture.planner.noteTry(answeredAt, this.view.status?.captions ? "captions_on" : "no_region");

@@ -2,7 +2,7 @@
 import { uuidv7 } from "../client/ids.ts";
 import type { MeetingOp, MeetingStatus, MeetingWatch, SwitchOnResult } from "../host/contract/schemas.ts";
 import { bodyChecks } from "../meeting/body-checks.ts";
-import type { ChecksOnDemand } from "../meeting/call-capture.ts";
+import { CallCapture, type ChecksOnDemand } from "../meeting/call-capture.ts";
 import { MeetingCaptureController, type CaptureHost } from "../meeting/controller.ts";
 import type { LostReason } from "../meeting/op-queue.ts";
 
@@ -25,10 +25,14 @@ export function meetingStatus(changes: Partial<MeetingStatus> = {}): MeetingStat
   };
 }
 
-/** The body checks as a window has them once they have loaded. */
-export const loadedChecks: ChecksOnDemand = { loaded: () => bodyChecks, load: async () => bodyChecks };
+/** Code of the window's as the window has it once it has loaded. */
+const loadedNow = <T,>(code: T) => ({ loaded: () => code, load: async () => code });
 
-export function captureHarness(watch: MeetingWatch = watchOn) {
+/** The body checks as a window has them once they have loaded. */
+export const loadedChecks: ChecksOnDemand = loadedNow(bodyChecks);
+
+/** A controller with the code that follows a call loaded, unless the test gives its own. */
+export function captureHarness(watch: MeetingWatch = watchOn, callCode: CaptureHost["callCode"] = loadedNow(CallCapture)) {
   let clock = T0;
   const ops: MeetingOp[] = [];
   const switchOns: { at: number; liveCaptions: boolean }[] = [];
@@ -46,6 +50,7 @@ export function captureHarness(watch: MeetingWatch = watchOn) {
     newId: () => uuidv7({ now: () => clock }),
     queue: (op) => ops.push(op),
     checks: loadedChecks,
+    callCode,
     onLost: (listener) => {
       losers.add(listener);
       return () => losers.delete(listener);
