@@ -17,7 +17,7 @@ import { queryKeys } from "../lib/query-keys.ts";
 import { useNow, useNowActions } from "../services/now.ts";
 import type { LifeArea } from "../client/schemas/catalogue.ts";
 import { useStore } from "../lib/store.ts";
-import { dayTotals } from "../services/areas/areas-model.ts";
+import { dayTotals } from "../services/areas/day-totals.ts";
 import { dayOf, shortDuration } from "../lib/time.ts";
 import { quickLogKeys, findItems, itemTarget, owns, places, settingsItem, wideDays, type NavItem, type SidebarState } from "./navigation.ts";
 

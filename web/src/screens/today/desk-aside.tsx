@@ -6,7 +6,7 @@ import { areaPalette } from "../../kit/tints.ts";
 import { clockTime, dayRange, shortDuration } from "../../lib/time.ts";
 import { useMeetingsList } from "../../services/meetings/list.ts";
 import { useRhythm } from "../../services/today/rhythm.ts";
-import { dayTotals } from "../../services/areas/areas-model.ts";
+import { dayTotals } from "../../services/areas/day-totals.ts";
 import { areaRows, FIRST_LOG_TEXT, NO_AREA_TEXT, UNDER_A_MINUTE } from "./model.ts";
 import { dayMeetings, morningItems, morningShows, readMorningAnswers } from "./model.ts";
 import { MINUTE_MS, type TodayData, shortClock } from "./data.tsx";

@@ -17,7 +17,7 @@ import { useStore } from "../../lib/store.ts";
 import { addDays, clockTime, shortDuration, weekStart } from "../../lib/time.ts";
 import { Segmented } from "../../kit/segmented.tsx";
 import { useNowActions } from "../../services/now.ts";
-import { dayTotals } from "../../services/areas/areas-model.ts";
+import { dayTotals } from "../../services/areas/day-totals.ts";
 import { greetings as greetingOf } from "../../theme/sky.ts";
 import { quickLogKeys } from "../../shell/navigation.ts";
 import { screen } from "../../shell/routes.tsx";
