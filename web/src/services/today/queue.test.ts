@@ -2,7 +2,8 @@ import { describe, expect, it } from "vitest";
 import type { VoiceLog } from "../../client/schemas/logs.ts";
 import type { Block, Layer } from "../../client/schemas/timeline.ts";
 import { at, block as blockFixture, layer as layerFixture, v7, voiceLog } from "../../testing/fixtures/records.ts";
-import { buildQueue, callView, checkinName, checkinOf, countOf, readLikelyPeople, recentTitles, shownCards, stepSleep, timeSteps, withSecondGuess, type QueueInputs } from "./queue.ts";
+import { buildQueue, callView, checkinName, checkinOf, countOf, readLikelyPeople, shownCards, withSecondGuess, type QueueInputs } from "./queue.ts";
+import { recentTitles, stepSleep, timeSteps } from "./sheet-choices.ts";
 
 const ms = (clock: string) => Date.parse(at(clock));
 const block = (n: number, fields: Record<string, unknown>) => blockFixture({ id: v7(n), ...fields }) as unknown as Block;
