@@ -1,6 +1,7 @@
 // The built page in Chromium: outside the desktop, each window kind booting on the fake host, and the look.
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
+import meetingFixtures from "../src/host/contract/fixtures/meeting.json";
 import { launchChromium, preparePage, servePage, visit, type Visit } from "./harness.ts";
 
 let browser: Browser;
@@ -98,6 +99,23 @@ describe("each window kind boots on the fake host", () => {
     expect(fit.fit.width).toBeGreaterThanOrEqual(80);
     expect(fit.fit.width).toBeLessThanOrEqual(80 + 8 + 280);
     expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe("rgba(0, 0, 0, 0)");
+  });
+});
+
+describe("the meeting window's code that loads with a call", () => {
+  it("takes a followed call's line, checks it and hands it to the desktop's store, and ends the meeting with the call", async () => {
+    const page = await open({ label: "meeting" });
+    await page.waitForSelector('button[aria-label^="QUV meeting capture"]');
+    const at = await page.evaluate(() => Date.now());
+    await emitTo(page, "meeting", "meeting://snapshot", { call: 3, at, origin: "app", entries: [{ speaker: "Ada (you)", text: "Shall we start with the numbers?", slot: "s1" }] });
+    await emitTo(page, "meeting", "meeting://state", { ...meetingFixtures.commands.meeting_state.answers[0]!.status, in_call: false });
+    await page.waitForFunction(() => (window as unknown as { __QUV_FAKE__: HostView }).__QUV_FAKE__.calls.filter((call) => call.cmd === "meeting_queue").length >= 3);
+    type Op = { kind: string; body?: string | null; lines?: { body: string }[] };
+    const ops = (await hostState(page)).calls.filter((call) => call.cmd === "meeting_queue").map((call) => (call.args as { op: Op }).op);
+    expect(ops.map((op) => op.kind)).toEqual(["meeting", "lines", "meeting"]);
+    expect(JSON.parse(ops[1]!.lines![0]!.body)).toMatchObject({ seq: 0, speaker: "Ada", text: "Shall we start with the numbers?" });
+    expect(JSON.parse(ops[2]!.body!)).toMatchObject({ source: "desktop", platform: "teams", title: "Weekly sync", ended_at: new Date(at).toISOString() });
+    expect(await page.evaluate(() => (window as unknown as { __violations: string[] }).__violations)).toEqual([]);
   });
 });
 
