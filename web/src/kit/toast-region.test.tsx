@@ -3,6 +3,8 @@ import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createToastStore, type ToastStore } from "../core/toasts.ts";
 import { systemTimers } from "../core/timers.ts";
+import { until } from "../testing/until.ts";
+import { ToastList } from "./toast-list.tsx";
 import { LEAVING_MS, ToastRegion } from "./toast-region.tsx";
 
 beforeEach(() => vi.useFakeTimers());
@@ -28,6 +30,19 @@ function run(store: ToastStore, steps: Step[]) {
 }
 
 describe("the toast region", () => {
+  it("is there before any toast, so the first is announced, and draws it once the toasts' code has come", async () => {
+    const store = createToastStore(systemTimers);
+    render(<ToastRegion toasts={store} />);
+    const region = document.querySelector("section.toasts");
+    expect(region?.getAttribute("aria-live")).toBe("polite");
+    expect(region?.childElementCount).toBe(0);
+    run(store, [["push", "Saved"]]);
+    await until(() => expect(shownTexts()).toEqual(["Saved"]));
+    expect(document.querySelector("section.toasts")).toBe(region);
+  });
+});
+
+describe("the toasts", () => {
   it.each<[string, Step[]]>([
     ["a dismissal, then a push 100 ms later", [["push", "a"], ["dismiss", "a"], ["wait", 100], ["push", "b"]]],
     ["two dismissals within one exit", [["push", "a"], ["push", "b"], ["dismiss", "a"], ["wait", 60], ["dismiss", "b"]]],
@@ -35,7 +50,7 @@ describe("the toast region", () => {
     ["a fourth push drops the oldest while another leaves", [["push", "a"], ["push", "b"], ["push", "c"], ["dismiss", "b"], ["wait", 10], ["push", "d"], ["push", "e"]]],
   ])("keeps no leaving copy past its exit after %s", (_, steps) => {
     const store = createToastStore(systemTimers);
-    render(<ToastRegion toasts={store} />);
+    render(<ToastList toasts={store} />);
     run(store, steps);
     expect(leavingCopies()).toBeGreaterThan(0);
     act(() => vi.advanceTimersByTime(LEAVING_MS));
@@ -44,7 +59,7 @@ describe("the toast region", () => {
 
   it("ends every exit on time through any run of pushes and dismissals", () => {
     const store = createToastStore(systemTimers);
-    render(<ToastRegion toasts={store} />);
+    render(<ToastList toasts={store} />);
     // A fixed pseudo-random walk, so a failure repeats.
     let seed = 7;
     const next = (n: number) => ((seed = (seed * 1_103_515_245 + 12_345) % 2_147_483_648), seed % n);
@@ -67,7 +82,7 @@ describe("the toast region", () => {
       removeEventListener: () => {},
     }));
     const store = createToastStore(systemTimers);
-    render(<ToastRegion toasts={store} />);
+    render(<ToastList toasts={store} />);
     run(store, [["push", "a"], ["dismiss", "a"]]);
     expect(leavingCopies()).toBe(0);
     vi.unstubAllGlobals();

@@ -1,129 +1,52 @@
-// The toast region: the core's toasts at the foot of the window, announced politely. A toast holds while the pointer
-// is over it or focus is inside; a removed toast stays drawn for the fast motion time as a leaving copy.
-import { useEffect, useRef, useState, type CSSProperties } from "react";
-import type { Toast, ToastStore } from "../core/toasts.ts";
+// The toast region: the core's toasts at the foot of the window, announced politely. The region is there from the
+// first screen on, so what comes into it is announced; the toasts' own code loads with the first toast.
+import { Component, useState, type ReactNode } from "react";
+import type { ToastStore } from "../core/toasts.ts";
 import { useStore } from "../lib/store.ts";
 import { Button } from "./button.tsx";
-import { useReducedMotion } from "./hooks.ts";
-import { Icon } from "./icons.tsx";
+import { onDemand } from "./on-demand.tsx";
 
 /** The fast motion duration: how long a leaving toast stays drawn. */
 export const LEAVING_MS = 140;
 
-function Working() {
-  return (
-    <span className="toast__working" aria-hidden="true">
-      <span />
-      <span />
-      <span />
-    </span>
-  );
-}
-
-function ToastBody({ toast, leaving }: { toast: Toast; leaving: boolean }) {
-  return (
-    <div className="toast__body">
-      {toast.working && !leaving ? <Working /> : toast.tone === "success" ? <Icon name="check" size={18} className="toast__icon" /> : null}
-      {toast.heard !== undefined ? (
-        <p className="toast__text">
-          <span className="toast__label">Heard</span> “{toast.heard}”
-        </p>
-      ) : (
-        <p className="toast__text">{toast.text}</p>
-      )}
-    </div>
-  );
-}
-
-function ToastBox({ toast, toasts }: { toast: Toast; toasts: ToastStore }) {
-  const clock = toast.actions.length > 0 && !toast.working && toast.durationMs !== null;
-  const style = toast.durationMs !== null ? ({ "--toast-ms": `${toast.durationMs}ms` } as CSSProperties) : undefined;
-  return (
-    <div
-      className="toast"
-      role={toast.tone === "danger" ? "alert" : "status"}
-      data-tone={toast.tone}
-      data-log={toast.logId ? "true" : undefined}
-      data-working={toast.working ? "true" : undefined}
-      data-clock={clock ? "true" : undefined}
-      aria-busy={toast.working || undefined}
-      style={style}
-      onPointerEnter={() => toasts.hold(toast.id)}
-      onPointerLeave={() => toasts.release(toast.id)}
-      onFocus={() => toasts.hold(toast.id)}
-      onBlur={(event) => {
-        if (!event.currentTarget.contains(event.relatedTarget as Node | null)) toasts.release(toast.id);
-      }}
-    >
-      <ToastBody toast={toast} leaving={false} />
-      {toast.actions.map((action) => (
-        <Button
-          key={action.label}
-          variant="ghost"
-          size="sm"
-          onClick={() => {
-            action.onSelect();
-            toasts.dismiss(toast.id);
-          }}
-        >
-          {action.label}
-        </Button>
-      ))}
-      {toast.actions.length === 0 && !toast.working && (
-        <Button variant="quiet" size="sm" icon aria-label="Close" onClick={() => toasts.dismiss(toast.id)}>
-          <Icon name="close" size={16} />
-        </Button>
-      )}
-    </div>
-  );
-}
-
-interface LeavingCopy {
-  /** Its own key: the same toast may leave twice within one exit (pushed again, then dismissed). */
-  key: number;
-  toast: Toast;
-}
+const ToastList = onDemand(async () => (await import("./toast-list.tsx")).ToastList);
 
 export function ToastRegion({ toasts }: { toasts: ToastStore }) {
-  const shown = useStore(toasts, (state) => state.toasts);
-  const reduced = useReducedMotion();
-  const [leaving, setLeaving] = useState<LeavingCopy[]>([]);
-  const previous = useRef(shown);
-  const copies = useRef(0);
-  // Each exit owns its timer: a later change of the list must not cancel an earlier copy's end, or it stays forever.
-  const exits = useRef(new Set<ReturnType<typeof setTimeout>>());
-
-  useEffect(() => {
-    const running = exits.current;
-    return () => {
-      for (const timer of running) clearTimeout(timer);
-      running.clear();
-    };
-  }, []);
-
-  useEffect(() => {
-    const gone = previous.current.filter((toast) => !shown.some((entry) => entry.id === toast.id));
-    previous.current = shown;
-    if (gone.length === 0 || reduced) return;
-    const made = gone.map((toast) => ({ key: (copies.current += 1), toast }));
-    setLeaving((current) => [...current, ...made]);
-    const timer = setTimeout(() => {
-      exits.current.delete(timer);
-      setLeaving((current) => current.filter((copy) => !made.includes(copy)));
-    }, LEAVING_MS);
-    exits.current.add(timer);
-  }, [shown, reduced]);
-
+  const any = useStore(toasts, (state) => state.toasts.length > 0);
+  // Once a toast came, the list stays: it draws the leaving copies of the toasts that go.
+  const [started, setStarted] = useState(any);
+  if (any && !started) setStarted(true);
+  const [attempt, setAttempt] = useState(0);
   return (
     <section className="toasts" aria-label="Notifications" aria-live="polite" aria-relevant="additions text">
-      {leaving.map(({ key, toast }) => (
-        <div key={`leaving-${key}`} className="toast toast--leaving" data-tone={toast.tone} aria-hidden="true">
-          <ToastBody toast={toast} leaving />
-        </div>
-      ))}
-      {shown.map((toast) => (
-        <ToastBox key={toast.id} toast={toast} toasts={toasts} />
-      ))}
+      {started && (
+        <ListFailure key={attempt} onRetry={() => setAttempt((count) => count + 1)}>
+          <ToastList toasts={toasts} />
+        </ListFailure>
+      )}
     </section>
   );
+}
+
+/** Toasts whose code could not load say so where they would be, with "Try again", which loads it afresh. */
+class ListFailure extends Component<{ onRetry: () => void; children: ReactNode }, { failed: boolean }> {
+  override state = { failed: false };
+
+  static getDerivedStateFromError() {
+    return { failed: true };
+  }
+
+  override render() {
+    if (!this.state.failed) return this.props.children;
+    return (
+      <div className="toast" role="alert" data-tone="danger">
+        <div className="toast__body">
+          <p className="toast__text">Something went wrong. Try again.</p>
+        </div>
+        <Button variant="ghost" size="sm" onClick={this.props.onRetry}>
+          Try again
+        </Button>
+      </div>
+    );
+  }
 }
