@@ -16,13 +16,13 @@ import { createAskOnce, type AskOnce } from "./ask-once.ts";
 import { backoffDelay, createBackedOffQueryCache } from "./backoff.ts";
 import { watchContinueOffer } from "./continue-offer.ts";
 import { createDeferredSends, type DeferredSends, type PageLifecycle } from "./deferred.ts";
-import { createEditService, type EditService } from "./edits.ts";
+import type { EditService } from "./edits.ts";
 import { createIssuesStore, type IssuesStore } from "./issues.ts";
 import type { DayNavigator } from "./navigator.ts";
 import { createPlatformApi } from "./platform-api.ts";
 import { createPreferencesStore, type KeyValue, type KeyValueChanges, type PreferencesStore } from "./prefs.ts";
 import { awaitsBlock, createReadingsStore, type ReadingsStore } from "./readings.ts";
-import { laterLogs, laterOutbox, laterPlans } from "./later-services.ts";
+import { laterEdits, laterLogs, laterOutbox, laterPlans } from "./later-services.ts";
 import { missingService, registeredServices, type LogsFactory, type LogsService, type PlansFactory, type PlansService } from "./services.ts";
 import { createSyncStore, type SyncStore } from "./sync.ts";
 import { createTimelineStore, type TimelineStore } from "./timeline-rows.ts";
@@ -188,17 +188,23 @@ export function createAppCore<P extends CorePlatform>(platform: P, options: AppC
   // 10. Issues and the edit service.
   const issues = createIssuesStore();
   let navigator: DayNavigator | null = null;
-  edits = createEditService({
-    outbox: editOutbox,
-    persistent: Boolean(platform.outboxStore),
-    timeline,
+  const persistent = Boolean(platform.outboxStore);
+  edits = laterEdits(
+    async () =>
+      (await import("./edits.ts")).createEditService({
+        outbox: editOutbox,
+        persistent,
+        timeline,
+        toasts,
+        issues,
+        queryClient,
+        clock,
+        api,
+        openBlock: (block) => navigator?.openBlockAt(Date.parse(block.start_at)),
+      }),
+    persistent,
     toasts,
-    issues,
-    queryClient,
-    clock,
-    api,
-    openBlock: (block) => navigator?.openBlockAt(Date.parse(block.start_at)),
-  });
+  );
   const editService = edits;
   const deferred = createDeferredSends(options.page === undefined ? undefined : options.page);
   const askOnce = createAskOnce();

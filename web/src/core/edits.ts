@@ -9,6 +9,7 @@ import type { Block, PlanItem, Moment } from "../client/schemas/timeline.ts";
 import { blockTitle } from "../lib/labels.ts";
 import { queryKeys } from "../lib/query-keys.ts";
 import { TIMING } from "../lib/timing.ts";
+import { projectNamer } from "./edit-texts.ts";
 import type { IssuesStore } from "./issues.ts";
 import type { TimelineStore } from "./timeline-rows.ts";
 import type { Clock } from "./timers.ts";
@@ -28,12 +29,6 @@ export interface EditService {
   clear(): Promise<void>;
 }
 
-/** The toast that says an edit was kept offline; `showsLater` for edits whose result only shows once sent. */
-export function keptText(persistent: boolean, showsLater = false): string {
-  if (!persistent) return "Kept here until you’re back online. Keep QUV open until then.";
-  return showsLater ? "Kept on this device. It shows when you’re back online." : "Kept on this device. It syncs when you’re back online.";
-}
-
 export interface EditServiceInputs {
   outbox: Outbox;
   persistent: boolean;
@@ -46,14 +41,6 @@ export interface EditServiceInputs {
   /** Opens a block on the day (the navigator the day page sets), when there is one. */
   openBlock(block: Block): void;
 }
-
-interface Named {
-  id: string;
-}
-
-/** Names a project by its id from the cached catalogue; undefined when it is not there. */
-export const projectNamer = (queryClient: QueryClient) => (id: string) =>
-  queryClient.getQueryData<(Named & { name: string })[]>(queryKeys.projects())?.find((project) => project.id.toLowerCase() === id.toLowerCase())?.name;
 
 const MINUTE_MS = 60_000;
 const wholeMinute = (iso: string) => new Date(Math.round(Date.parse(iso) / MINUTE_MS) * MINUTE_MS).toISOString();

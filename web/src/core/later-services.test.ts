@@ -2,7 +2,8 @@ import { describe, expect, it, vi } from "vitest";
 import { planItem } from "../testing/fixtures/records.ts";
 import type { PlanItem } from "../client/schemas/timeline.ts";
 import { createStore } from "../lib/store.ts";
-import { laterLogs, laterPlans, ServiceLoadError } from "./later-services.ts";
+import type { EditService } from "./edits.ts";
+import { laterEdits, laterLogs, laterPlans, ServiceLoadError } from "./later-services.ts";
 import { closedDraftSheet, type KeptLog, type LogsService, type PlanDrafting, type PlansService } from "./services.ts";
 import { systemTimers } from "./timers.ts";
 import { createToastStore } from "./toasts.ts";
@@ -162,5 +163,26 @@ describe("the plans whose code loads on first use", () => {
     load.arrive(service);
     await settled();
     expect(calls).toEqual(["openNew"]);
+  });
+});
+
+describe("the edit service whose code loads with the first edit kept", () => {
+  it("says whether kept edits outlive the page without loading, then keeps the edits made meanwhile in order", async () => {
+    const calls: string[] = [];
+    const load = gate<EditService>();
+    const edits = laterEdits(load.loads, false, toastStore());
+    expect(edits.persistent).toBe(false);
+    expect(load.loads).not.toHaveBeenCalled();
+    const kept = [edits.keep("a", { op: "block.delete", id: "x" } as never), edits.keep("b", { op: "block.delete", id: "y" } as never)];
+    load.arrive({
+      persistent: false,
+      keep: vi.fn(async (opId: string) => (calls.push(`keep ${opId}`), true)),
+      flush: vi.fn(async () => {}),
+      settle: vi.fn(),
+      bringBack: vi.fn(async () => true),
+      clear: vi.fn(async () => {}),
+    });
+    expect(await Promise.all(kept)).toEqual([true, true]);
+    expect(calls).toEqual(["keep a", "keep b"]);
   });
 });

@@ -2,6 +2,7 @@
 // draw its first screen. Screens call them as they would the service itself; a call made before the code has arrived
 // is made once it has, in the order the calls came, and nothing can be pending or kept before then.
 import type { Outbox } from "../client/outbox.ts";
+import type { EditService } from "./edits.ts";
 import { TIMING } from "../lib/timing.ts";
 import { createStore, type ReadableStore } from "../lib/store.ts";
 import { closedDraftSheet, type DraftSheetState, type KeptLog, type LogsService, type PlanDrafting, type PlansService, type SendResult } from "./services.ts";
@@ -217,5 +218,21 @@ export function laterOutbox(make: Made<Outbox>, toasts: ToastStore): Outbox {
     flush: () => later.call((outbox) => outbox.flush()),
     clear: () => later.call((outbox) => outbox.clear()),
     dispose: () => later.dispose(),
+  };
+}
+
+/**
+ * The edit service whose code loads with the first edit kept (or the first flush or clearing): before then nothing
+ * was kept, and whether kept edits outlive the page is known without it.
+ */
+export function laterEdits(make: Made<EditService>, persistent: boolean, toasts: ToastStore): EditService {
+  const later = laterService("changes made offline", make, { toasts });
+  return {
+    persistent,
+    keep: (opId, op) => later.call((edits) => edits.keep(opId, op)),
+    flush: () => later.call((edits) => edits.flush()),
+    settle: (entry, outcome) => later.send((edits) => edits.settle(entry, outcome)),
+    bringBack: (block) => later.call((edits) => edits.bringBack(block)),
+    clear: () => later.call((edits) => edits.clear()),
   };
 }

@@ -10,7 +10,7 @@ import { useMedia } from "../../kit/hooks.ts";
 import { Icon } from "../../kit/icons.tsx";
 import { Page } from "../../kit/page.tsx";
 import { Failed, SkeletonRows } from "../../kit/page-view.tsx";
-import { projectNamer } from "../../core/edits.ts";
+import { projectNamer } from "../../core/edit-texts.ts";
 import { prefersReducedMotion } from "../../lib/motion.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { shortDayLabel } from "../../lib/time.ts";

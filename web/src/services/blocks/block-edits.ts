@@ -6,7 +6,7 @@ import { uuidv7 } from "../../client/ids.ts";
 import type { EditOperation } from "../../client/outbox.ts";
 import type { Block, BlockArea, Layer } from "../../client/schemas/timeline.ts";
 import type { AppCore } from "../../core/app-core.ts";
-import { keptText } from "../../core/edits.ts";
+import { keptText } from "../../core/edit-texts.ts";
 import type { Clash } from "../../core/issues.ts";
 import { removeAfterUndo, undoToast } from "../../core/toasts.ts";
 import { appDisplayName } from "../../lib/app-names.ts";

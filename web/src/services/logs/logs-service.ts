@@ -10,7 +10,7 @@ import { countsToAsk } from "../../core/ask-once.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { consentNotice, consentState } from "../../core/consent.ts";
 import { accountZone } from "../../core/context.tsx";
-import { projectNamer } from "../../core/edits.ts";
+import { projectNamer } from "../../core/edit-texts.ts";
 import {
   isMissingService,
   type KeptLog,

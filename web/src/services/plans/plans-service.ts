@@ -7,7 +7,7 @@ import type { PlanItem } from "../../client/schemas/timeline.ts";
 import { PLAN_LIMITS } from "../../client/constants.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { accountZone } from "../../core/context.tsx";
-import { keptText } from "../../core/edits.ts";
+import { keptText } from "../../core/edit-texts.ts";
 import { removeAfterUndo, undoToast } from "../../core/toasts.ts";
 import type { PlanChanges, PlansService } from "../../core/services.ts";
 import { clockTime } from "../../lib/time.ts";

@@ -7,7 +7,7 @@ import type { NoProjectStretch } from "../../client/schemas/money.ts";
 import { blockSchema, type Block } from "../../client/schemas/timeline.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore, useMe, useTick, useTimeZone } from "../../core/context.tsx";
-import { keptText, projectNamer } from "../../core/edits.ts";
+import { keptText, projectNamer } from "../../core/edit-texts.ts";
 import { undoToast } from "../../core/toasts.ts";
 import { queryStatus } from "../../lib/query-status.ts";
 import { addDays, dayOf, weekStart } from "../../lib/time.ts";
