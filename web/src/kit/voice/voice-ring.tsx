@@ -1,13 +1,13 @@
-// The ring of bars around the microphone on the larger voice surfaces, and the round microphone button itself.
-import { createContext, useContext, useEffect, useLayoutEffect, useRef, type CSSProperties, type MouseEvent, type PointerEvent, type ReactNode } from "react";
+// The ring of bars around the microphone on the larger voice surfaces. The round microphone button is in
+// mic-button.tsx, where a surface without a ring (the quick-log box) takes it from.
+import { useEffect, useLayoutEffect, useRef, type CSSProperties, type ReactNode } from "react";
 import { cx } from "../class-join.ts";
 import { useReducedMotion } from "../hooks.ts";
-import { Icon } from "../icons.tsx";
 import type { LevelChannel } from "./level.ts";
+import { InRing } from "./mic-button.tsx";
 import { createRingState, DEFAULT_RING_SIZE, ringOpacity, ringPath, stepRing, STROKE, VIEW, type RingPhase } from "./ring.ts";
 
-/** True inside a ring: the microphone button then leaves its own pulse out. */
-export const InRing = createContext(false);
+export { InRing, LONG_PRESS_MS, MicButton, type MicButtonProps, type MicPhase } from "./mic-button.tsx";
 
 const isActive = (phase: RingPhase) => phase === "listening" || phase === "understanding";
 
@@ -71,80 +71,5 @@ export function VoiceRing({ phase, channel = null, size = DEFAULT_RING_SIZE, res
       </svg>
       <InRing.Provider value={true}>{children}</InRing.Provider>
     </div>
-  );
-}
-
-export type MicPhase = "idle" | "starting" | "listening" | "sending";
-
-/** How long the primary button must be held for the long-press action. */
-export const LONG_PRESS_MS = 500;
-
-export interface MicButtonProps {
-  phase: MicPhase;
-  size?: "desktop" | "tray" | "phone";
-  start: () => void;
-  stop: () => void;
-  /** Held for half a second while not listening; the click that ends the hold is then ignored. */
-  onLongPress?: () => void;
-  disabled?: boolean;
-  label?: string;
-  className?: string;
-}
-
-export function MicButton({ phase, size = "desktop", start, stop, onLongPress, disabled, label, className }: MicButtonProps) {
-  const inRing = useContext(InRing);
-  const listening = phase === "listening";
-  const busy = phase === "starting" || phase === "sending";
-  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const swallowClick = useRef(false);
-
-  const clearHold = () => {
-    if (timer.current !== null) clearTimeout(timer.current);
-    timer.current = null;
-  };
-  useEffect(() => clearHold, []);
-
-  const onPointerDown = (event: PointerEvent<HTMLButtonElement>) => {
-    swallowClick.current = false;
-    if (!onLongPress || listening || event.button !== 0) return;
-    clearHold();
-    timer.current = setTimeout(() => {
-      timer.current = null;
-      swallowClick.current = true;
-      onLongPress();
-    }, LONG_PRESS_MS);
-  };
-
-  const onClick = (event: MouseEvent<HTMLButtonElement>) => {
-    if (swallowClick.current) {
-      swallowClick.current = false;
-      event.preventDefault();
-      return;
-    }
-    if (busy) return;
-    if (listening) stop();
-    else start();
-  };
-
-  return (
-    <button
-      type="button"
-      className={cx("mic press", className)}
-      data-size={size}
-      data-state={listening ? "listening" : busy ? "busy" : "idle"}
-      aria-pressed={listening}
-      aria-busy={busy || undefined}
-      aria-label={label ?? (listening ? "Stop and log" : "Record a voice log")}
-      disabled={disabled}
-      onClick={onClick}
-      onPointerDown={onPointerDown}
-      onPointerUp={clearHold}
-      onPointerLeave={clearHold}
-      onPointerCancel={clearHold}
-      onContextMenu={(event) => event.preventDefault()}
-    >
-      {!inRing && <span className="mic__pulse" aria-hidden="true" />}
-      <Icon name={listening ? "stop" : "mic"} size={size === "tray" ? 20 : 28} />
-    </button>
   );
 }

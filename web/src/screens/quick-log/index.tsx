@@ -16,7 +16,7 @@ import { BlockGlyph } from "../../kit/icons.tsx";
 import { quickPhrases, TYPED_LOG_MAX } from "../../kit/quick-phrases.ts";
 import { ConsentBlock } from "../../kit/titles.tsx";
 import { ToastRegion } from "../../kit/toast-region.tsx";
-import { MicButton } from "../../kit/voice/voice-ring.tsx";
+import { MicButton } from "../../kit/voice/mic-button.tsx";
 import { isBlockType, blockTypeWords } from "../../lib/vocabulary.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { useStore } from "../../lib/store.ts";
