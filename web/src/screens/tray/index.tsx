@@ -9,8 +9,8 @@ import type { PlatformAdapter } from "../../host/adapter/types.ts";
 import { AskOnceDialog } from "../../kit/ask-once-dialog.tsx";
 import { Button } from "../../kit/button.tsx";
 import { KeyChips } from "../../kit/fields.tsx";
-import { Failed } from "../../kit/page-view.tsx";
 import { BlockGlyph, Icon } from "../../kit/icons.tsx";
+import { onDemand } from "../../kit/on-demand.tsx";
 import { NavIcon } from "../../kit/nav-icon.tsx";
 import { areaCategory, categoryTint } from "../../kit/tints.ts";
 import { ConsentBlock } from "../../kit/titles.tsx";
@@ -22,6 +22,9 @@ import { clockDuration, clockTime, dayOf, shortDuration } from "../../lib/time.t
 import { TIMING } from "../../lib/timing.ts";
 import { useNow, useNowActions, type NowModel, type Shown } from "../../services/now.ts";
 import { dayTotals } from "../../services/areas/day-totals.ts";
+
+// What says the day did not load, drawn only then: its code loads with the failure.
+const Failed = onDemand(async () => (await import("../../kit/page-view.tsx")).Failed);
 
 const counted = (block: Block) => block.deleted_at === null && block.type !== "untracked" && block.type !== "away";
 
