@@ -298,8 +298,9 @@ describe("keys", { timeout: 30_000 }, () => {
     await key(field, { key: "z", ctrlKey: true });
     expect(undone).toEqual(["newer"]);
 
+    // The shortcuts list loads its code when first asked for.
     await key(window, { key: "?" });
-    expect(text()).toContain("Single keys work when you aren’t typing.");
+    await waitFor(() => expect(text()).toContain("Single keys work when you aren’t typing."));
   });
 });
 
