@@ -19,6 +19,7 @@ import { SecondsText } from "../../kit/ticking-text.tsx";
 import { titleWithAlso } from "../../lib/labels.ts";
 import { isBlockType } from "../../lib/vocabulary.ts";
 import { clockDuration, clockTime, dayOf, shortDuration } from "../../lib/time.ts";
+import { queryKeys } from "../../lib/query-keys.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { useNow, useNowActions, type NowModel, type Shown } from "../../services/now.ts";
 import { dayTotals } from "../../services/areas/day-totals.ts";
@@ -114,7 +115,8 @@ export function TrayScreen() {
     },
     enabled: Boolean(platform.capture),
   });
-  const meetings = useQuery({ queryKey: ["meetings", "settings"], queryFn: () => core.api.meetingSettings(), enabled: signedIn });
+  // The settings under the key the meetings' own screens read, in the shape they cache.
+  const meetings = useQuery({ queryKey: queryKeys.meetingSettings(), queryFn: async () => (await core.api.meetingSettings()).settings, enabled: signedIn });
 
   const openMain = (path: string) => void platform.windows?.openMain(path).catch(() => {});
   const openLog = () => (platform.tray ? platform.tray.openQuickLog() : openMain("/today"));
@@ -200,7 +202,7 @@ export function TrayScreen() {
         {meetings.data && (
           <li>
             <button type="button" className="tray__item press" onClick={() => openMain("/settings/meetings")}>
-              Meeting capture: {meetings.data.settings.on ? "On" : "Off"}
+              Meeting capture: {meetings.data.on ? "On" : "Off"}
             </button>
           </li>
         )}

@@ -6,6 +6,7 @@ import type { CoreStack } from "../../testing/core-stack.ts";
 import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
 import { voiceLogSchema } from "../../client/schemas/logs.ts";
 import { at, block, lifeArea, planItem, v7, voiceLog } from "../../testing/fixtures/records.ts";
+import { queryKeys } from "../../lib/query-keys.ts";
 import { shortDuration } from "../../lib/time.ts";
 import { lastBlocks, nextPlan, TrayScreen } from "./index.tsx";
 import { until } from "../../testing/until.ts";
@@ -124,6 +125,16 @@ describe("the tray popup", () => {
     const { core } = await open([], (_, host) => void host.answer("capture_shortcut_get", shortcut));
     await until(() => expect(core.queryClient.getQueryState(["capture-shortcut"])?.status).toBe("success"));
     expect([...button("Capture this").querySelectorAll("kbd")].map((chip) => chip.textContent)).toEqual(keys);
+  });
+
+  it("says whether meeting capture is on, from the settings the meetings' screens cache under the same key", async () => {
+    const { core } = await open();
+    await until(() => expect(text()).toContain("Meeting capture: On"));
+    // In the shape the settings screen reads: the settings themselves, not the answer around them.
+    expect(core.queryClient.getQueryData<{ on: boolean }>(queryKeys.meetingSettings())?.on).toBe(true);
+    await act(async () => void (await core.api.updateMeetingSettings({ on: false })));
+    await act(async () => void core.queryClient.invalidateQueries({ queryKey: queryKeys.meetingSettings() }));
+    await until(() => expect(text()).toContain("Meeting capture: Off"));
   });
 
   it("Quit QUV ends the program", async () => {
