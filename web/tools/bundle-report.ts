@@ -12,7 +12,7 @@ export const WINDOW_STARTS: Record<string, readonly string[]> = {
   "main (Today)": ["src/host/boot/main-root.tsx", "src/shell/shell.tsx", "src/screens/today/index.tsx"],
   "quick-log": ["src/host/boot/small-window-root.tsx", "src/screens/quick-log/index.tsx"],
   tray: ["src/host/boot/small-window-root.tsx", "src/screens/tray/index.tsx"],
-  capture: ["src/host/boot/small-window-root.tsx", "src/screens/capture/index.tsx"],
+  capture: ["src/host/boot/capture-root.tsx"],
   meeting: ["src/meeting/meeting-host.tsx", "src/meeting/capture-host.ts"],
 };
 

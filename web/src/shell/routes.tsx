@@ -185,7 +185,7 @@ export function buildRouteTree(): AnyRoute {
     outside("/sign-in", { component: flow }),
     outside("/quick-log", { component: shows("quick-log", "QuickLogScreen") }),
     outside("/tray", { component: shows("tray", "TrayScreen") }),
-    outside("/capture", { component: shows("capture", "CaptureScreen") }),
+    outside("/capture", { component: shows("capture", "CaptureInApp") }),
     outside("/admin", { component: shows("admin", "AdminScreen") }),
     outside("/admin/$section", { component: shows("admin", "AdminScreen") }),
   ];

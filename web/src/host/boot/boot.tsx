@@ -107,6 +107,10 @@ export async function boot(document: Document): Promise<void> {
     const [{ startMeetingCapture }, { MeetingHost }] = await Promise.all([import("../../meeting/capture-host.ts"), import("../../meeting/meeting-host.tsx"), look]);
     const controller = await startMeetingCapture(createPlatformApi(adapter));
     mount(container, <MeetingHost controller={controller} />);
+  } else if (info.window === "capture") {
+    // The capture card reaches the service through the client alone, as the meeting window does.
+    const [{ CaptureRoot }] = await Promise.all([import("./capture-root.tsx"), look]);
+    mount(container, <CaptureRoot api={createPlatformApi(adapter)} platform={adapter} prefs={prefs} container={container} />);
   } else if (isSmallWindow(info.window)) {
     const [{ SmallWindowRoot, createAppCore }] = await Promise.all([import("./small-window-root.tsx"), look]);
     const core = createAppCore(adapter, { prefs });

@@ -23,7 +23,7 @@ const loaders: Record<ScreenFolder, ScreenLoader> = {
   onboarding: () => import("../../screens/onboarding/index.tsx"),
   "quick-log": () => import("../../screens/quick-log/index.tsx"),
   tray: () => import("../../screens/tray/index.tsx"),
-  capture: () => import("../../screens/capture/index.tsx"),
+  capture: () => import("../../screens/capture/in-app.tsx"),
   admin: () => import("../../screens/admin/index.tsx"),
 };
 

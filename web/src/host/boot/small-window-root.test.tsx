@@ -13,9 +13,19 @@ import { exampleAnswer } from "../../testing/fake-host.ts";
 import { registerBuildScreens } from "./screens.ts";
 import { registerScreens } from "../../shell/screens.ts";
 import { SmallWindowRoot } from "./small-window-root.tsx";
+import { CaptureRoot } from "./capture-root.tsx";
 import { until } from "../../testing/until.ts";
 
 registerBuildScreens();
+
+/** The window's root as the boot mounts it: the capture window's own, the others' shared one. */
+function rootOf(kind: "quick_log" | "tray" | "capture", core: AppCore<PlatformAdapter>, container: HTMLElement) {
+  return kind === "capture" ? (
+    <CaptureRoot api={core.api} platform={core.platform} prefs={core.prefs} container={container} />
+  ) : (
+    <SmallWindowRoot kind={kind} core={core} container={container} />
+  );
+}
 
 /** Cores the tests made: disposed after each test, so none of their timers or requests outlives the file. */
 let cores: AppCore<PlatformAdapter>[] = [];
@@ -95,7 +105,7 @@ it.each([
   document.body.append(container);
   let contentHeight = 90;
   container.getBoundingClientRect = () => ({ height: contentHeight }) as DOMRect;
-  await act(async () => mount(container).render(<SmallWindowRoot kind={kind} core={core} container={container} />));
+  await act(async () => mount(container).render(rootOf(kind, core, container)));
   // The screen loads on first use; waiting for it inside act keeps its arrival from rendering outside of it.
   await until(() => expect(container.querySelector("[data-screen]")).not.toBeNull(), 10_000);
   await settle();
@@ -120,17 +130,20 @@ it.each([
   ]);
 });
 
-it("shows the sign-in once the session of a small window ends", async () => {
-  new FakeHost({ label: "tray", visible: true }).install();
-  const core = smallCore("tray");
+it.each([
+  { kind: "tray", label: "tray", screen: "tray" },
+  { kind: "capture", label: "capture", screen: "capture" },
+] as const)("shows the sign-in once the session of the $label window ends", async ({ kind, label, screen }) => {
+  new FakeHost({ label, visible: true }).install();
+  const core = smallCore(kind);
   const container = document.createElement("div");
   document.body.append(container);
-  await act(async () => mount(container).render(<SmallWindowRoot kind="tray" core={core} container={container} />));
-  await until(() => expect(container.querySelector('[data-screen="tray"]')).not.toBeNull(), 10_000);
+  await act(async () => mount(container).render(rootOf(kind, core, container)));
+  await until(() => expect(container.querySelector(`[data-screen="${screen}"]`)).not.toBeNull(), 10_000);
 
   await act(async () => core.api.session.end("signed_out"));
   await until(() => expect(container.textContent).toContain("Send code"), 10_000);
-  expect(container.querySelector('[data-screen="tray"]')).toBeNull();
+  expect(container.querySelector(`[data-screen="${screen}"]`)).toBeNull();
 });
 
 it("says a screen failed to load, with Try again that loads it afresh", async () => {

@@ -1,91 +1,71 @@
-// The root of the quick-log, tray and capture windows: one screen, thrown away and mounted fresh each time the
-// window is opened again, and a native window fitted to its content. The screen is mounted on its own, without the
+// The root of the quick-log and tray windows: one screen, thrown away and mounted fresh each time the window is
+// opened again, and a native window fitted to its content. The screen is mounted on its own, without the
 // router and the shell, so a small window loads its screen's code and no other; only a window whose session ends
 // loads the app to show the sign-in.
-import { Component, lazy, Suspense, useEffect, useRef, useState, type ComponentType, type ReactNode } from "react";
+import { lazy, Suspense, useEffect, useRef, useState, type ComponentType } from "react";
 import { shape } from "../contract/shape.ts";
 import { listenTyped } from "../contract/call.ts";
 import { events } from "../contract/names.ts";
 import { navigatePayloadSchema } from "../contract/schemas.ts";
-import {
-  fitSmallWindow,
-  isWindowVisible,
-  onWindowBlur,
-  smallWindowHeight,
-  type SmallWindowKind,
-} from "../adapter/windows.ts";
+import { isWindowVisible, onWindowBlur, type SmallWindowKind } from "../adapter/windows.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { AppCoreProvider } from "../../core/context.tsx";
 import { usePrimedSounds } from "../../core/prime-sounds.ts";
-import { Button } from "../../kit/button.tsx";
 import { loadScreen, type ScreenFolder } from "../../shell/screens.ts";
 import type { PlatformAdapter } from "../adapter/types.ts";
+import { ScreenFailure, useFittedWindow } from "./small-window-parts.tsx";
 
 // The boot makes the window's core with this root's code, not with the page's entry that the meeting window shares.
 export { createAppCore } from "../../core/app-core.ts";
 
-export function SmallWindowRoot({ kind, core, container }: { kind: SmallWindowKind; core: AppCore<PlatformAdapter>; container: HTMLElement }) {
-  const counter = useRef(kind === "capture" ? 1 : 0);
-  const [mountKey, setMountKey] = useState<number | null>(kind === "capture" ? 1 : null);
+/** The small windows that hold a screen of the app; the capture window has a root of its own (capture-root.tsx). */
+export type ScreenWindowKind = Exclude<SmallWindowKind, "capture">;
+
+export function SmallWindowRoot({ kind, core, container }: { kind: ScreenWindowKind; core: AppCore<PlatformAdapter>; container: HTMLElement }) {
+  const counter = useRef(0);
+  const [mountKey, setMountKey] = useState<number | null>(null);
 
   useEffect(() => {
     const remount = () => setMountKey(++counter.current);
     const stops = [listenTyped(events.host.navigate, navigatePayloadSchema, remount)];
     if (kind === "quick_log") stops.push(listenTyped(events.tracker.quickLogOpen, shape.unknown(), remount));
-    if (kind !== "capture") {
-      let cancelled = false;
-      isWindowVisible().then(
-        (visible) => {
-          if (visible && !cancelled) setMountKey((key) => key ?? ++counter.current);
-        },
-        () => {},
-      );
-      stops.push(() => {
-        cancelled = true;
-      });
-      stops.push(
-        onWindowBlur(() => {
-          setMountKey(null);
-          // Only a screen that records loads the recording's code: with nothing starting or listening there is
-          // nothing to cancel, and the tray does not load it for this.
-          const phase = core.view.getState().recorder;
-          if (phase === "starting" || phase === "listening") {
-            void import("../../services/logs/recording.ts").then(({ cancelActiveRecording }) => cancelActiveRecording(core as AppCore), () => {});
-          }
-        }),
-      );
-    }
+    let cancelled = false;
+    isWindowVisible().then(
+      (visible) => {
+        if (visible && !cancelled) setMountKey((key) => key ?? ++counter.current);
+      },
+      () => {},
+    );
+    stops.push(() => {
+      cancelled = true;
+    });
+    stops.push(
+      onWindowBlur(() => {
+        setMountKey(null);
+        // Only a screen that records loads the recording's code: with nothing starting or listening there is
+        // nothing to cancel, and the tray does not load it for this.
+        const phase = core.view.getState().recorder;
+        if (phase === "starting" || phase === "listening") {
+          void import("../../services/logs/recording.ts").then(({ cancelActiveRecording }) => cancelActiveRecording(core as AppCore), () => {});
+        }
+      }),
+    );
     return () => stops.forEach((stop) => stop());
   }, [kind, core]);
 
-  const mounted = mountKey !== null;
-  useEffect(() => {
-    if (!mounted) return;
-    let lastHeight: number | null = null;
-    const fit = () => {
-      const height = smallWindowHeight(container.getBoundingClientRect().height);
-      if (height === lastHeight) return;
-      lastHeight = height;
-      void fitSmallWindow(kind, height, core.platform.desktop.info.os).catch(() => {});
-    };
-    const observer = new ResizeObserver(fit);
-    observer.observe(container);
-    fit();
-    return () => observer.disconnect();
-  }, [mounted, kind, core, container]);
+  useFittedWindow(kind, container, core.platform.desktop.info.os, mountKey !== null);
 
   if (mountKey === null) return null;
   return <SmallWindowApp key={mountKey} kind={kind} core={core as AppCore} />;
 }
 
-const screens: Record<SmallWindowKind, { folder: ScreenFolder; name: string }> = {
+const screens: Record<ScreenWindowKind, { folder: ScreenFolder; name: string }> = {
   quick_log: { folder: "quick-log", name: "QuickLogScreen" },
   tray: { folder: "tray", name: "TrayScreen" },
-  capture: { folder: "capture", name: "CaptureScreen" },
 };
 
 /** The window's screen, loaded by each mount: a load that failed is tried again by the next opening or "Try again". */
-function lazyScreen(kind: SmallWindowKind): ComponentType {
+function lazyScreen(kind: ScreenWindowKind): ComponentType {
   const { folder, name } = screens[kind];
   return lazy(async () => {
     const found = (await loadScreen(folder))[name];
@@ -96,7 +76,7 @@ function lazyScreen(kind: SmallWindowKind): ComponentType {
 
 const QuvApp = lazy(async () => ({ default: (await import("../../shell/app.tsx")).QuvApp }));
 
-function SmallWindowApp({ kind, core }: { kind: SmallWindowKind; core: AppCore }) {
+function SmallWindowApp({ kind, core }: { kind: ScreenWindowKind; core: AppCore }) {
   const [attempt, setAttempt] = useState(0);
   const [Screen, setScreen] = useState(() => lazyScreen(kind));
   const [signedOut, setSignedOut] = useState(false);
@@ -125,27 +105,4 @@ function SmallWindowApp({ kind, core }: { kind: SmallWindowKind; core: AppCore }
       </ScreenFailure>
     </AppCoreProvider>
   );
-}
-
-/** A screen that failed to load or to draw says so, with "Try again", in place of an empty window. */
-class ScreenFailure extends Component<{ onRetry: () => void; children: ReactNode }, { failed: boolean }> {
-  override state = { failed: false };
-
-  static getDerivedStateFromError() {
-    return { failed: true };
-  }
-
-  override render() {
-    if (!this.state.failed) return this.props.children;
-    return (
-      <div className="shell-card" role="alert">
-        <div className="card shell-card__box">
-          <p>Something went wrong. Try again.</p>
-          <Button variant="primary" onClick={this.props.onRetry}>
-            Try again
-          </Button>
-        </div>
-      </div>
-    );
-  }
 }

@@ -5,7 +5,7 @@ import type { CoreStack } from "../../testing/core-stack.ts";
 import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
 import { v7 } from "../../testing/fixtures/records.ts";
 import { CAPTURE_TITLES_KEY, CAPTURE_TITLES_MAX, captureLine, withTitle } from "./capture.ts";
-import { CaptureScreen } from "./index.tsx";
+import { CaptureInApp } from "./in-app.tsx";
 import { until } from "../../testing/until.ts";
 
 let stack: CoreStack | null = null;
@@ -19,7 +19,7 @@ const at_ms = Date.parse("2026-03-02T09:05:00.000Z");
 const windowCapture = { kind: "window", at_ms, app: "chrome", site: "github.com", title: "Pull request #12" };
 
 async function show(capture: unknown, before: (stack: CoreStack) => void = () => {}) {
-  stack = await mountWithCore(<CaptureScreen />, { host: { label: "capture" } }, (made) => {
+  stack = await mountWithCore(<CaptureInApp />, { host: { label: "capture" } }, (made) => {
     made.host.answer("capture_take", capture);
     before(made);
   });

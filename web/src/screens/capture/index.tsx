@@ -2,12 +2,11 @@
 // closes by itself a little later (not while the pointer rests on it).
 import { useEffect, useRef, useState } from "react";
 import { uuidv7 } from "../../client/ids.ts";
-import { useAppCore, useTimeZone } from "../../core/context.tsx";
-import type { PlatformAdapter } from "../../host/adapter/types.ts";
 import { Button } from "../../kit/button.tsx";
 import { Icon } from "../../kit/icons.tsx";
 import { clockTime } from "../../lib/time.ts";
 import { CAPTURE_TITLES_KEY, captureLine, capturePut, withTitle, type WindowCapture } from "./capture.ts";
+import { useCaptureDeps } from "./deps.ts";
 
 type Marked = { captureId: string; itemId: string; at: number; line: string; capture: WindowCapture };
 export type CaptureState =
@@ -23,16 +22,14 @@ export const CLOSE_AFTER_REMOVED_MS = 1_600;
 export const HOVER_RECHECK_MS = 1_000;
 
 export function CaptureScreen() {
-  const core = useAppCore();
-  const platform = core.platform as Partial<PlatformAdapter>;
-  const zone = useTimeZone();
+  const { api, platform, clock, timers, zone } = useCaptureDeps();
   const [state, setState] = useState<CaptureState>({ kind: "waiting" });
   const hovered = useRef(false);
   const close = () => void platform.windows?.closeSelf().catch(() => {});
 
   const send = async (marked: Marked) => {
     try {
-      await core.api.putCapture(marked.captureId, capturePut(marked.capture, marked.itemId));
+      await api.putCapture(marked.captureId, capturePut(marked.capture, marked.itemId));
     } catch {
       setState((current) => (current.kind === "marked" && current.captureId === marked.captureId ? { ...marked, kind: "failed" } : current));
     }
@@ -46,11 +43,11 @@ export function CaptureScreen() {
       if (!capture) return close();
       if (capture.kind !== "window") return setState({ kind: capture.kind, at: capture.at_ms });
       const window: WindowCapture = { ...capture, kind: "window" };
-      const marked: Marked = { captureId: uuidv7(core.clock), itemId: uuidv7(core.clock), at: capture.at_ms, line: captureLine(window), capture: window };
+      const marked: Marked = { captureId: uuidv7(clock), itemId: uuidv7(clock), at: capture.at_ms, line: captureLine(window), capture: window };
       setState({ kind: "marked", ...marked });
       if (capture.title.trim()) {
-        const stored = await core.platform.kv.get(CAPTURE_TITLES_KEY).catch(() => null);
-        await core.platform.kv.set(CAPTURE_TITLES_KEY, withTitle(stored ?? null, marked.captureId, capture.title)).catch(() => {});
+        const stored = await platform.kv.get(CAPTURE_TITLES_KEY).catch(() => null);
+        await platform.kv.set(CAPTURE_TITLES_KEY, withTitle(stored ?? null, marked.captureId, capture.title)).catch(() => {});
       }
       await send(marked);
     };
@@ -66,12 +63,12 @@ export function CaptureScreen() {
     if (settledKind === null) return;
     let timer: unknown;
     const check = () => {
-      if (hovered.current) timer = core.timers.setTimeout(check, HOVER_RECHECK_MS);
+      if (hovered.current) timer = timers.setTimeout(check, HOVER_RECHECK_MS);
       else close();
     };
-    timer = core.timers.setTimeout(check, settledKind === "removed" ? CLOSE_AFTER_REMOVED_MS : CLOSE_AFTER_MS);
-    return () => core.timers.clearTimeout(timer);
-  }, [settledKind, core]);
+    timer = timers.setTimeout(check, settledKind === "removed" ? CLOSE_AFTER_REMOVED_MS : CLOSE_AFTER_MS);
+    return () => timers.clearTimeout(timer);
+  }, [settledKind, timers]);
 
   if (state.kind === "waiting") {
     return (
@@ -120,7 +117,7 @@ export function CaptureScreen() {
               variant="quiet"
               onClick={() => {
                 setState({ ...state, kind: "removed" });
-                void core.api.deleteCapture(state.captureId).catch(() => {});
+                void api.deleteCapture(state.captureId).catch(() => {});
               }}
             >
               Undo
