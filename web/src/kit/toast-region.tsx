@@ -1,9 +1,10 @@
 // The toast region: the core's toasts at the foot of the window, announced politely. The region is there from the
 // first screen on, so what comes into it is announced; the toasts' own code loads with the first toast.
-import { Component, useState, type ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import type { ToastStore } from "../core/toasts.ts";
 import { useStore } from "../lib/store.ts";
 import { Button } from "./button.tsx";
+import { FailureBoundary } from "./failure-boundary.tsx";
 import { onDemand } from "./on-demand.tsx";
 
 /** The fast motion duration: how long a leaving toast stays drawn. */
@@ -29,24 +30,16 @@ export function ToastRegion({ toasts }: { toasts: ToastStore }) {
 }
 
 /** Toasts whose code could not load say so where they would be, with "Try again", which loads it afresh. */
-class ListFailure extends Component<{ onRetry: () => void; children: ReactNode }, { failed: boolean }> {
-  override state = { failed: false };
-
-  static getDerivedStateFromError() {
-    return { failed: true };
-  }
-
-  override render() {
-    if (!this.state.failed) return this.props.children;
-    return (
-      <div className="toast" role="alert" data-tone="danger">
-        <div className="toast__body">
-          <p className="toast__text">Something went wrong. Try again.</p>
-        </div>
-        <Button variant="ghost" size="sm" onClick={this.props.onRetry}>
-          Try again
-        </Button>
+function ListFailure({ onRetry, children }: { onRetry: () => void; children: ReactNode }) {
+  const failed = (
+    <div className="toast" role="alert" data-tone="danger">
+      <div className="toast__body">
+        <p className="toast__text">Something went wrong. Try again.</p>
       </div>
-    );
-  }
+      <Button variant="ghost" size="sm" onClick={onRetry}>
+        Try again
+      </Button>
+    </div>
+  );
+  return <FailureBoundary fallback={failed}>{children}</FailureBoundary>;
 }

@@ -1,8 +1,9 @@
 // What every small window's root does around its screen, whichever code it loads: the native window fitted to its
 // content, and a screen that failed to load or to draw shown as such, with "Try again", in place of an empty window.
-import { Component, useEffect, type ReactNode } from "react";
+import { useEffect, type ReactNode } from "react";
 import { fitSmallWindow, smallWindowHeight, type SmallWindowKind } from "../adapter/windows.ts";
 import { Button } from "../../kit/button.tsx";
+import { FailureBoundary } from "../../kit/failure-boundary.tsx";
 
 /** While `active`, keeps the native window as tall as the container's content. */
 export function useFittedWindow(kind: SmallWindowKind, container: HTMLElement, os: string, active: boolean): void {
@@ -22,24 +23,16 @@ export function useFittedWindow(kind: SmallWindowKind, container: HTMLElement, o
   }, [active, kind, os, container]);
 }
 
-export class ScreenFailure extends Component<{ onRetry: () => void; children: ReactNode }, { failed: boolean }> {
-  override state = { failed: false };
-
-  static getDerivedStateFromError() {
-    return { failed: true };
-  }
-
-  override render() {
-    if (!this.state.failed) return this.props.children;
-    return (
-      <div className="shell-card" role="alert">
-        <div className="card shell-card__box">
-          <p>Something went wrong. Try again.</p>
-          <Button variant="primary" onClick={this.props.onRetry}>
-            Try again
-          </Button>
-        </div>
+export function ScreenFailure({ onRetry, children }: { onRetry: () => void; children: ReactNode }) {
+  const failed = (
+    <div className="shell-card" role="alert">
+      <div className="card shell-card__box">
+        <p>Something went wrong. Try again.</p>
+        <Button variant="primary" onClick={onRetry}>
+          Try again
+        </Button>
       </div>
-    );
-  }
+    </div>
+  );
+  return <FailureBoundary fallback={failed}>{children}</FailureBoundary>;
 }

@@ -7,12 +7,12 @@ import { LOG_TYPES } from "../../client/schemas/logs.ts";
 import { ChipButton } from "../../kit/chips.tsx";
 import { Icon } from "../../kit/icons.tsx";
 import { Button } from "../../kit/button.tsx";
-import { LogRow } from "../../kit/log/log-row.tsx";
 import { Page } from "../../kit/page.tsx";
 import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
-import { daySections, openLog, useLogPages } from "../../kit/log/log-pages.ts";
+import { openLog, useLogPages } from "../../kit/log/log-pages.ts";
+import { LogDays } from "../../kit/log/log-days.tsx";
 import { quickFilters, type QuickFilter } from "../../kit/log/quick-filters.ts";
 
 export type LogFilter = QuickFilter["filter"];
@@ -36,7 +36,6 @@ export function AreaLogsScreen({ areaId }: { areaId?: string }) {
   const area = areaId ? names.catalog.area(areaId) : undefined;
   const title = areaId ? `All logs in ${area?.name ?? "this area"}` : "Every log";
   const logs = chosen.data?.pages.flatMap((page) => page.logs) ?? [];
-  const sections = daySections(logs, zone, core.now());
 
   return (
     <Page title={title} sub="Filter by type, tag or person" {...(areaId ? { back: { to: `/areas/${areaId}`, label: area?.name ?? "Area" } } : {})}>
@@ -73,22 +72,15 @@ export function AreaLogsScreen({ areaId }: { areaId?: string }) {
         <p className="muted">Nothing here yet. It fills in as you log.</p>
       ) : (
         <>
-          {sections.map((section) => (
-            <section key={section.day} aria-label={section.label}>
-              <h2 className="quv-heading">{section.label}</h2>
-              <ul className="area-page__rows">
-                {section.logs.map((log, index) => (
-                  <LogRow
-                    key={index}
-                    item={log.item}
-                    timeZone={zone}
-                    lookups={{ area: (id) => names.catalog.area(id) ?? null, typeName: (type) => LOG_TYPES.find((entry) => entry.id === type)?.name }}
-                    open={(item) => openLog(navigate, item, zone)}
-                  />
-                ))}
-              </ul>
-            </section>
-          ))}
+          <LogDays
+            logs={logs}
+            zone={zone}
+            now={core.now()}
+            lookups={{ area: (id) => names.catalog.area(id) ?? null, typeName: (type) => LOG_TYPES.find((entry) => entry.id === type)?.name }}
+            open={(item) => openLog(navigate, item, zone)}
+            heading="h2"
+            classes={{ heading: "quv-heading", rows: "area-page__rows" }}
+          />
           {chosen.hasNextPage && (
             <Button size="sm" busy={chosen.isFetchingNextPage} onClick={() => void chosen.fetchNextPage()}>
               Show more

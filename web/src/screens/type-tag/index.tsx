@@ -10,10 +10,11 @@ import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { useCatalog } from "../../core/day-data.ts";
 import { Button } from "../../kit/button.tsx";
 import { IconTile } from "../../kit/chips.tsx";
-import { daySections, useLogPages, type ListedLog, type LogsFilter } from "../../kit/log/log-pages.ts";
+import { useLogPages, type ListedLog, type LogsFilter } from "../../kit/log/log-pages.ts";
+import { LogDays } from "../../kit/log/log-days.tsx";
 import { useSectionLevel } from "../../kit/page-depth.ts";
 import { useLogSheet } from "../../kit/log/log-sheet.tsx";
-import { LogGlyph, LogRow } from "../../kit/log/log-row.tsx";
+import { LogGlyph } from "../../kit/log/log-row.tsx";
 import { areaTint, typeGlyph } from "../../kit/log/rows.ts";
 import type { LogGlyphName } from "../../lib/log-glyphs.ts";
 import { TypedLogForm } from "../../kit/log-entry.tsx";
@@ -144,22 +145,15 @@ function NamePage({ kind, id, name, glyph, about, filter, areas, actions, childr
           <p className="muted">{TYPE_TAG_TEXT.empty}</p>
         ) : (
           <>
-            {daySections(logs, zone, now).map((section) => (
-              <section key={section.day} className="name-page__day" aria-label={section.label}>
-                <DayHeading className="name-page__day-title">{section.label}</DayHeading>
-                <ul className="name-page__rows">
-                  {section.logs.map((log, index) => (
-                    <LogRow
-                      key={index}
-                      item={log.item}
-                      timeZone={zone}
-                      lookups={{ area: (areaId) => catalog.area(areaId) ?? null, typeName: (type) => LOG_TYPES.find((entry) => entry.id === type)?.name }}
-                      open={logSheet.open}
-                    />
-                  ))}
-                </ul>
-              </section>
-            ))}
+            <LogDays
+              logs={logs}
+              zone={zone}
+              now={now}
+              lookups={{ area: (areaId) => catalog.area(areaId) ?? null, typeName: (type) => LOG_TYPES.find((entry) => entry.id === type)?.name }}
+              open={logSheet.open}
+              heading={DayHeading}
+              classes={{ day: "name-page__day", heading: "name-page__day-title", rows: "name-page__rows" }}
+            />
             {list.hasNextPage && (
               <Button size="sm" busy={list.isFetchingNextPage} onClick={() => void list.fetchNextPage()}>
                 {TYPE_TAG_TEXT.more}
