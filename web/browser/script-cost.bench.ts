@@ -28,11 +28,14 @@ interface Target {
   label?: string;
   /** What shows once the window's first screen is in. */
   ready: string;
+  /** The window's size where it has one of its own: a window's first screen can depend on its width. */
+  viewport?: { width: number; height: number };
 }
 
 const REACT_ONLY: Target = { name: "React only", ready: "#root p" };
 const WINDOWS: Target[] = [
-  { name: "main (Today)", label: "main", ready: '[data-screen="today"]' },
+  // The main window opens 1100 by 720, where Today draws its desk: its first screen is in once the day's lanes are.
+  { name: "main (Today)", label: "main", ready: '[data-screen="today"] .tl-desk__lane', viewport: { width: 1100, height: 720 } },
   { name: "quick-log", label: "quick-log", ready: '[data-screen="quick-log"] .quick-log__meter' },
   { name: "tray", label: "tray", ready: '[data-screen="tray"] .tray__recent' },
   { name: "capture", label: "capture", ready: '[data-screen="capture"] h1, [data-screen="capture"] p' },
@@ -83,7 +86,7 @@ afterAll(async () => {
 
 /** One cold load of a target in a context of its own, traced until its first screen is in and its requests are answered. */
 async function coldLoad(target: Target): Promise<Load> {
-  const context: BrowserContext = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const context: BrowserContext = await browser.newContext({ viewport: target.viewport ?? { width: 1280, height: 800 } });
   try {
     const origin = target.label ? app.url : reactOnly.url;
     let settled = async () => {};

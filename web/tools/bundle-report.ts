@@ -9,7 +9,9 @@ import type { Plugin } from "vite";
 
 /** The modules a window kind starts from, besides the page's entry: its root and the screen it opens on. */
 export const WINDOW_STARTS: Record<string, readonly string[]> = {
-  "main (Today)": ["src/host/boot/main-root.tsx", "src/shell/shell.tsx", "src/screens/today/index.tsx"],
+  // The main window opens 1100 px wide, where Today draws its desk with the day's lanes in it: the lanes' module is
+  // part of its first screen, though Today loads it only once it draws.
+  "main (Today)": ["src/host/boot/main-root.tsx", "src/shell/shell.tsx", "src/screens/today/index.tsx", "src/screens/timeline/index.tsx"],
   "quick-log": ["src/host/boot/small-window-root.tsx", "src/screens/quick-log/index.tsx"],
   tray: ["src/host/boot/small-window-root.tsx", "src/screens/tray/index.tsx"],
   capture: ["src/host/boot/capture-root.tsx"],
