@@ -11,7 +11,7 @@ import type { Plugin } from "vite";
 export const WINDOW_STARTS: Record<string, readonly string[]> = {
   // The main window opens 1100 px wide, where Today draws its desk with the day's lanes in it: the lanes' module is
   // part of its first screen, though Today loads it only once it draws.
-  "main (Today)": ["src/host/boot/main-root.tsx", "src/shell/shell.tsx", "src/screens/today/index.tsx", "src/screens/timeline/index.tsx"],
+  "main (Today)": ["src/host/boot/main-root.tsx", "src/shell/shell.tsx", "src/screens/today/index.tsx", "src/screens/timeline/desk-day.tsx"],
   "quick-log": ["src/host/boot/small-window-root.tsx", "src/screens/quick-log/index.tsx"],
   tray: ["src/host/boot/small-window-root.tsx", "src/screens/tray/index.tsx"],
   capture: ["src/host/boot/capture-root.tsx"],

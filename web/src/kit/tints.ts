@@ -42,3 +42,10 @@ export function areaCategory(area: AreaLike | null | undefined): ColorCategory {
 export function areaPalette(area: AreaLike | null | undefined): string {
   return area ? areaCategory(area) : "misc";
 }
+
+/** An area's colours as the custom properties a tinted piece reads: its graphic, text, tint and glow. */
+export function areaTint(area: AreaLike | null | undefined): TintStyle {
+  const palette = areaPalette(area);
+  const part = (name: string) => `var(--n-area-${palette}-${name})`;
+  return { "--a": part("graphic"), "--a-text": part("text"), "--a-tint": part("tint"), "--a-glow": part("glow") };
+}

@@ -3,6 +3,8 @@
 export const screenFolders = [
   "today",
   "timeline",
+  // Today's desk draws the day's lanes from a module of the timeline's own, without the timeline page and its sheets.
+  "timeline/desk-day",
   "areas",
   "type-tag",
   "names",

@@ -4,6 +4,7 @@ import { registerScreens, type ScreenFolder, type ScreenLoader } from "../../she
 const loaders: Record<ScreenFolder, ScreenLoader> = {
   today: () => import("../../screens/today/index.tsx"),
   timeline: () => import("../../screens/timeline/index.tsx"),
+  "timeline/desk-day": () => import("../../screens/timeline/desk-day.tsx"),
   areas: () => import("../../screens/areas/index.tsx"),
   "type-tag": () => import("../../screens/type-tag/index.tsx"),
   names: () => import("../../screens/names/index.tsx"),

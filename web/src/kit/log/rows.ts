@@ -3,7 +3,7 @@
 import { logGlyphs, type LogGlyphName } from "../../lib/log-glyphs.ts";
 import { shortDuration } from "../../lib/time.ts";
 import { countAmountText, momentLabel } from "../../services/moments/marks.ts";
-import { areaPalette, type AreaLike, type TintStyle } from "../tints.ts";
+import type { AreaLike } from "../tints.ts";
 
 export function isLogGlyph(name: unknown): name is LogGlyphName {
   return typeof name === "string" && Object.hasOwn(logGlyphs, name);
@@ -38,11 +38,7 @@ export function typeGlyph(type: string | null | undefined, known: (type: string)
   return isLogGlyph(type) ? type : "task";
 }
 
-export function areaTint(area: AreaLike | null | undefined): TintStyle {
-  const palette = areaPalette(area);
-  const part = (name: string) => `var(--n-area-${palette}-${name})`;
-  return { "--a": part("graphic"), "--a-text": part("text"), "--a-tint": part("tint"), "--a-glow": part("glow") };
-}
+export { areaTint } from "../tints.ts";
 
 export interface LoggedAmount {
   value: number;

@@ -27,6 +27,7 @@ import { areaWhy, byName, originText, pickChips, sayChangeExample, steppedEdge, 
 import { areaList } from "../../services/areas/areas-model.ts";
 import { stopAt } from "../../services/now.ts";
 import { TimeField } from "./time-field.tsx";
+import "./sheets.css";
 
 const MINUTE_MS = 60_000;
 const NEEDS_CONNECTION = "This needs a connection: QUV checks names on the server. Try again when you’re back online.";

@@ -6,11 +6,12 @@ import type { PlanItem } from "../../client/schemas/timeline.ts";
 import { lengthText } from "../../services/plans/length.ts";
 import type { LifeArea } from "../../client/schemas/catalogue.ts";
 import { cx } from "../../kit/class-join.ts";
-import { Glyph, Icon } from "../../kit/icons.tsx";
-import { areaTint } from "../../kit/log/rows.ts";
+import { Glyph } from "../../kit/icons.tsx";
 import { MomentMargin } from "../../kit/moments.tsx";
+import { areaTint } from "../../kit/tints.ts";
 import type { MarginMark } from "../../services/moments/marks.ts";
 import { FLAG, placeFlags, type FlagInput } from "./flags.ts";
+import { pieceClass, pieceGlyph } from "./piece-look.tsx";
 import { hoursBesideNow, LAYOUT, minuteY, samePieceProps, type Lane, type Piece, type TimelineModel } from "./model.ts";
 
 export interface DayTimelineProps {
@@ -38,24 +39,6 @@ export interface DayTimelineProps {
 
 /** A piece's own label grows a line as it grows: its title from 16 px, the span from 36 px, the project from 52 px. */
 export const LABEL_LINES_PX = { META: 36, SUB: 52 } as const;
-
-export const pieceGlyph = (piece: Piece) => {
-  if (piece.glyph === "plus") return <Icon name="plus" size={14} />;
-  if (piece.glyph === "meeting") return <Glyph name="pair" size={14} />;
-  return piece.glyph ? <Glyph name={piece.glyph} size={14} /> : null;
-};
-
-/** A piece's look: its kind, ink and plan state, whether it runs or starts before the window, and what else is asked. */
-export const pieceClass = (piece: Piece, ...more: (string | false | null | undefined)[]) =>
-  cx(
-    "tl-piece press",
-    `tl-piece--${piece.kind}`,
-    `tl-piece--${piece.ink}`,
-    piece.running && "tl-piece--running",
-    piece.cut && "tl-piece--cut",
-    piece.state && `tl-piece--${piece.state}`,
-    ...more,
-  );
 
 const GRIP_STEP_MS = 15 * 60_000;
 const TAP_PX = 4;

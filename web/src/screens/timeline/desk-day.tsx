@@ -2,29 +2,62 @@
 // 6 AM to midnight, with the hours, a rule each half hour and the now line. The lanes and their pieces are the
 // timeline's own model; this grid only places them. A finished block in ink can be made longer or shorter from the
 // grip at its end. A piece opens its detail in the place Today gives it (its aside), with the timeline's sheets.
-import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type ComponentType } from "react";
 import type { Block } from "../../client/schemas/timeline.ts";
+import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore } from "../../core/context.tsx";
 import type { MeetingAhead } from "../../core/day-data.ts";
 import { Button } from "../../kit/button.tsx";
 import { cx } from "../../kit/class-join.ts";
-import { areaTint } from "../../kit/log/rows.ts";
-import type { AreaLike } from "../../kit/tints.ts";
-import { SheetHostContext } from "../../kit/sheet.tsx";
+import { onFirstOpen } from "../../kit/on-demand.tsx";
+import type { LegendDay } from "../../kit/legend-sheet.tsx";
+import { areaTint, type AreaLike } from "../../kit/tints.ts";
 import { blockTitle } from "../../lib/labels.ts";
 import { useStore } from "../../lib/store.ts";
 import { clockTime, dayRange, hoursDuration } from "../../lib/time.ts";
+import { TIMING } from "../../lib/timing.ts";
 import { blockTypeWords, isBlockType } from "../../lib/vocabulary.ts";
-import { blockEdits } from "../../services/blocks/block-edits.ts";
-import { BlockSheet } from "./block-sheet.tsx";
-import { pieceClass, pieceGlyph } from "./day-timeline.tsx";
+import { legendDayOf, useDayTimeline } from "./day-rows.ts";
 import { DESK_DAY, deskHours, deskPlace, deskScrollTop, deskY, gripEnd } from "./desk.ts";
-import { legendDayOf, useDayTimeline } from "./index.tsx";
 import { samePieceProps, type Lane, type Piece } from "./model.ts";
-import { PlanSheet } from "./plan-sheet.tsx";
-import { LegendSheet } from "../../kit/legend-sheet.tsx";
-import { AppGroupSheet, MeetingSheet } from "./sheets.tsx";
+import { pieceClass, pieceGlyph } from "./piece-look.tsx";
 import "./desk-day.css";
+
+/** A detail sheet's own props, and where it opens: Today's aside, given as its sheets' host. */
+type Opened<P> = Omit<P, "onClose"> & { open: boolean; onOpenChange(open: boolean): void; host: HTMLElement };
+
+/** A sheet of a piece's detail, drawn in the aside while its piece is open; its code loads when a piece first opens one. */
+function detailSheet<P extends { onClose(): void }>(load: () => Promise<ComponentType<P>>) {
+  return onFirstOpen<Opened<P>>(async () => {
+    const [{ SheetHostContext }, Sheet] = await Promise.all([import("../../kit/sheet.tsx"), load()]);
+    return function DetailSheet({ open, onOpenChange, host, ...props }: Opened<P>) {
+      if (!open) return null;
+      return (
+        <SheetHostContext.Provider value={host}>
+          <Sheet {...(props as unknown as P)} onClose={() => onOpenChange(false)} />
+        </SheetHostContext.Provider>
+      );
+    };
+  });
+}
+
+// The sheets and the key load when first opened: the lanes draw without them, and most days open few or none.
+const BlockSheet = detailSheet(async () => (await import("./block-sheet.tsx")).BlockSheet);
+const PlanSheet = detailSheet(async () => (await import("./plan-sheet.tsx")).PlanSheet);
+const MeetingSheet = detailSheet(async () => (await import("./sheets.tsx")).MeetingSheet);
+const AppGroupSheet = detailSheet(async () => (await import("./sheets.tsx")).AppGroupSheet);
+const LegendSheet = onFirstOpen(async () => {
+  const { LegendSheet: Legend } = await import("../../kit/legend-sheet.tsx");
+  return function DayLegend({ open, onOpenChange, day }: { open: boolean; onOpenChange(open: boolean): void; day: LegendDay }) {
+    return <Legend open={open} day={day} onClose={() => onOpenChange(false)} />;
+  };
+});
+
+/**
+ * The block edits that save a grip's new end, loaded when a grip is first taken: the lanes draw without them. A load
+ * that fails is tried afresh by the next.
+ */
+const loadBlockEdits = async (core: AppCore) => (await import("../../services/blocks/block-edits.ts")).blockEdits(core);
 
 const MINUTE_MS = 60_000;
 const COLUMNS: readonly { key: Lane["key"]; name: string }[] = [
@@ -61,7 +94,13 @@ function typeWord(piece: Piece): string | null {
 }
 
 /** The handle at a block's end: dragging it moves the end in 5-minute steps; release saves it. */
-function EndGrip({ block, limit, onMove, onEnd }: { block: Block; limit(): number; onMove(end: number | null): void; onEnd(end: number): void }) {
+function EndGrip({ block, limit, onGrab, onMove, onEnd }: {
+  block: Block;
+  limit(): number;
+  onGrab(): void;
+  onMove(end: number | null): void;
+  onEnd(end: number): void;
+}) {
   const start = Date.parse(block.start_at);
   const end = Date.parse(block.end_at);
   const drag = useRef<{ y: number; end: number } | null>(null);
@@ -75,6 +114,7 @@ function EndGrip({ block, limit, onMove, onEnd }: { block: Block; limit(): numbe
         event.stopPropagation();
         event.currentTarget.setPointerCapture?.(event.pointerId);
         drag.current = { y: event.clientY, end };
+        onGrab();
         onMove(end);
       }}
       onPointerMove={(event) => {
@@ -100,6 +140,8 @@ function EndGrip({ block, limit, onMove, onEnd }: { block: Block; limit(): numbe
 /** What a piece asks of the day; one object for the day's life, so a piece that did not change is not drawn again. */
 interface PieceActions {
   select(piece: Piece): void;
+  /** A grip was taken: what saves its end starts loading. */
+  grab(): void;
   move(key: string, end: number | null): void;
   end(block: Block, end: number): void;
   /** The latest a block may end now. */
@@ -154,7 +196,7 @@ const DeskPiece = memo(
             </span>
           )}
         </button>
-        {grip && <EndGrip block={block} limit={actions.limit} onMove={(end) => actions.move(piece.key, end)} onEnd={(end) => actions.end(block, end)} />}
+        {grip && <EndGrip block={block} limit={actions.limit} onGrab={actions.grab} onMove={(end) => actions.move(piece.key, end)} onEnd={(end) => actions.end(block, end)} />}
         {grip && movingEnd !== null && (
           <span className="tl-desk__tip xs" role="status">
             Ends {clockTime(movingEnd, zone)} · {hoursDuration(movingEnd - Date.parse(block.start_at))}
@@ -206,6 +248,9 @@ export function DeskDay({ detailHost, onDetailChange }: DeskDayProps) {
   // Leaving the day view gives the aside back.
   useEffect(() => () => onDetailChange(false), [onDetailChange]);
   const closeDetail = () => setDetail(null);
+  const detailClosed = (open: boolean) => {
+    if (!open) closeDetail();
+  };
   const select = (piece: Piece) => {
     if (piece.plan) setDetail({ kind: "plan", id: piece.plan.id.toLowerCase() });
     else if (piece.block) setDetail({ kind: "block", id: piece.block.id.toLowerCase() });
@@ -214,7 +259,10 @@ export function DeskDay({ detailHost, onDetailChange }: DeskDayProps) {
   };
   const endBlock = (block: Block, end: number) => {
     const title = blockTitle(block, (id) => catalog.project(id)?.name);
-    void blockEdits(core).patch(block, { end_at: new Date(end).toISOString() }, { note: `${title} now ends ${clockTime(end, zone)}` });
+    loadBlockEdits(core).then(
+      (edits) => void edits.patch(block, { end_at: new Date(end).toISOString() }, { note: `${title} now ends ${clockTime(end, zone)}` }),
+      () => core.toasts.push({ tone: "danger", text: "That didn't save. Check your connection and try again.", durationMs: TIMING.NOTICE_TOAST_MS }),
+    );
   };
   const selectedKey = detail && detailOpen ? detailKey(detail) : null;
   const latest = useRef({ select, endBlock, limit });
@@ -224,11 +272,12 @@ export function DeskDay({ detailHost, onDetailChange }: DeskDayProps) {
   const actions = useMemo<PieceActions>(
     () => ({
       select: (piece) => latest.current.select(piece),
+      grab: () => void loadBlockEdits(core).catch(() => {}),
       move: (key, end) => setMoving(end === null ? null : { key, end }),
       end: (block, end) => latest.current.endBlock(block, end),
       limit: () => latest.current.limit,
     }),
-    [],
+    [core],
   );
 
   if (data.status === "error") {
@@ -296,24 +345,37 @@ export function DeskDay({ detailHost, onDetailChange }: DeskDayProps) {
       <LegendSheet
         open={keyOpen}
         day={legendDayOf(model, data.view.blocks, [], { cardWaits: false, laneBars: false })}
-        onClose={() => setKeyOpen(false)}
+        onOpenChange={setKeyOpen}
       />
       {detailOpen && detailHost && (
-        <SheetHostContext.Provider value={detailHost}>
+        <>
           {detailBlock && (
-            <BlockSheet key={detailBlock.id} block={detailBlock} dayBlocks={data.view.blocks} dayLayers={data.view.layers} catalog={catalog} zone={zone} offTimeline onClose={closeDetail} />
+            <BlockSheet
+              key={detailBlock.id}
+              open
+              onOpenChange={detailClosed}
+              host={detailHost}
+              block={detailBlock}
+              dayBlocks={data.view.blocks}
+              dayLayers={data.view.layers}
+              catalog={catalog}
+              zone={zone}
+              offTimeline
+            />
           )}
-          {detailPlan && <PlanSheet key={detailPlan.id} item={detailPlan} zone={zone} onClose={closeDetail} />}
-          {detail?.kind === "meeting" && <MeetingSheet meeting={detail.meeting} zone={zone} onClose={closeDetail} />}
+          {detailPlan && <PlanSheet key={detailPlan.id} open onOpenChange={detailClosed} host={detailHost} item={detailPlan} zone={zone} />}
+          {detail?.kind === "meeting" && <MeetingSheet open onOpenChange={detailClosed} host={detailHost} meeting={detail.meeting} zone={zone} />}
           {detail?.kind === "group" && (
             <AppGroupSheet
+              open
+              onOpenChange={detailClosed}
+              host={detailHost}
               piece={detail.piece}
               laneName={deskLaneName(model.lanes.find((lane) => lane.pieces.some((piece) => piece.key === detail.piece.key)))}
               zone={zone}
-              onClose={closeDetail}
             />
           )}
-        </SheetHostContext.Provider>
+        </>
       )}
     </section>
   );

@@ -1,15 +1,14 @@
 // The timeline page: one day as lanes of time, with the day's header and arrows, the lane and zoom switches on
 // narrow pages, the list of QUV's guesses to check on wide ones, and the sheets its pieces open. It sets the day
 // navigator on the core while it is shown, so that other screens can open a block on it.
-import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useRouterState } from "@tanstack/react-router";
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { Block, PlanItem } from "../../client/schemas/timeline.ts";
 import { lengthText } from "../../services/plans/length.ts";
 import type { AppCore } from "../../core/app-core.ts";
-import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
-import { dayFor, type Day } from "../../core/day.ts";
-import { useCatalog, useDay, useMeetingsAhead, type MeetingAhead } from "../../core/day-data.ts";
+import { useAppCore } from "../../core/context.tsx";
+import type { Day } from "../../core/day.ts";
+import { useCatalog, type MeetingAhead } from "../../core/day-data.ts";
 import { blockRunningAt } from "../../core/continue-offer.ts";
 import { createDayNavigator } from "../../core/navigator.ts";
 import { undoToast } from "../../core/toasts.ts";
@@ -20,28 +19,27 @@ import { cx } from "../../kit/class-join.ts";
 import { useMedia, useReducedMotion } from "../../kit/hooks.ts";
 import { useSwipe, type SwipeStep } from "../../kit/today/swipe.ts";
 import { Icon } from "../../kit/icons.tsx";
-import { KeySheet, LegendSheet, type LegendDay } from "../../kit/legend-sheet.tsx";
+import { KeySheet, LegendSheet } from "../../kit/legend-sheet.tsx";
 import { MomentSheet, useSwitches } from "../../kit/moments.tsx";
-import { marginMarks, type MarginMark } from "../../services/moments/marks.ts";
+import { marginMarks } from "../../services/moments/marks.ts";
 import { Page } from "../../kit/page.tsx";
 import { Segmented } from "../../kit/segmented.tsx";
-import { queryKeys } from "../../lib/query-keys.ts";
 import { blockTitle } from "../../lib/labels.ts";
 import { clockTime, dayOf } from "../../lib/time.ts";
 import { DayTimeline } from "./day-timeline.tsx";
-import { blocksToCheck, buildTimeline, minuteY, scaleFor, type Lane, type Piece, type TimelineModel, type Zoom } from "./model.ts";
+import { blocksToCheck, minuteY, scaleFor, type Lane, type Piece, type Zoom } from "./model.ts";
 import { BlockSheet } from "./block-sheet.tsx";
 import { PlanSheet } from "./plan-sheet.tsx";
 import { AppGroupSheet, CheckSheet, MeetingSheet } from "./sheets.tsx";
 import { useWifiQuestion, WifiPlaceDock } from "./wifi-dock.tsx";
 import { useAvailableHeight } from "./available-height.ts";
+import { legendDayOf, useDayRows, useModel } from "./day-rows.ts";
 import { QuestionDock } from "../../kit/today/dock.tsx";
 import { useRhythm } from "../../services/today/rhythm.ts";
 import { useTodayQueue } from "../../services/today/queue-hook.ts";
 import "./timeline.css";
 
 export { DayTimeline } from "./day-timeline.tsx";
-export { DeskDay } from "./desk-day.tsx";
 export { BlockSheet } from "./block-sheet.tsx";
 export { PlanSheet } from "./plan-sheet.tsx";
 export { buildTimeline, blocksToCheck, scaleFor, type Piece, type TimelineModel, type Zoom } from "./model.ts";
@@ -96,85 +94,15 @@ function useBase(date: string | undefined, day: Day): string {
   return path.startsWith("/today") ? "/today" : "/timeline";
 }
 
-function useFirstReport(): number | null {
-  const { api } = useAppCore();
-  const query = useQuery({ queryKey: queryKeys.devices(), queryFn: async () => (await api.devices()).devices });
-  return useMemo(() => {
-    const reporting = (query.data ?? []).filter((device) => device.platform !== "web" && device.platform !== "assistant");
-    return reporting.length ? Math.min(...reporting.map((device) => Date.parse(device.created_at))) : null;
-  }, [query.data]);
-}
-
-const typing = (target: EventTarget | null) =>
-  target instanceof HTMLElement &&
-  (target.isContentEditable || Boolean(target.closest("input, textarea, select, [role=listbox], [role=slider], [role=dialog], dialog")));
-
-/** What a drawn day shows, for its legend (the Key of a day view). */
-export function legendDayOf(
-  model: TimelineModel,
-  blocks: readonly Block[],
-  marks: readonly MarginMark[],
-  shown: { cardWaits: boolean; laneBars: boolean },
-): LegendDay {
-  const pieces = model.lanes.flatMap((lane) => lane.pieces);
-  return {
-    ink: pieces.some((piece) => piece.kind === "block" && piece.ink === "ink"),
-    pencil: pieces.some((piece) => piece.ink === "guess" || piece.ink === "plan"),
-    tied: pieces.some((piece) => piece.tied),
-    moments: marks.length > 0,
-    openPromise: marks.some((mark) => mark.open),
-    today: model.now !== null,
-    types: [...new Set(blocks.map((block) => block.type))],
-    ...shown,
-  };
-}
-
 export interface TimelineScreenProps {
   date?: string;
   blockId?: string;
   itemId?: string;
 }
 
-/** A day's rows as the timeline draws them: the day, its loaded rows, the meetings ahead and the catalogue. */
-function useDayRows(date: string | undefined) {
-  const zone = useTimeZone();
-  const now = useTick(60_000);
-  const today = dayOf(now, zone);
-  const day = dayFor(date ?? today, now, zone);
-  const data = useDay(day.day, zone);
-  const meetings = useMeetingsAhead(day.day, zone);
-  const catalog = useCatalog();
-  const firstReport = useFirstReport();
-  return { zone, now, today, day, data, meetings: meetings.data, catalog, firstReport };
-}
-
-/** The timeline model of a day's rows; `tied` is the block a waiting card is about. */
-function useModel(rows: ReturnType<typeof useDayRows>, tied: string | null = null) {
-  const { day, zone, now, data, meetings, firstReport, catalog } = rows;
-  return useMemo(
-    () =>
-      buildTimeline({
-        day,
-        zone,
-        now,
-        blocks: data.view.blocks,
-        layers: data.view.layers,
-        plans: data.view.plans,
-        meetings: meetings ?? [],
-        firstReport,
-        projectName: (id) => catalog.project(id)?.name,
-        tied: tied ? new Set([tied.toLowerCase()]) : undefined,
-      }),
-    // The day object is rebuilt each render; its date and kind say all of it.
-    [day.day, day.kind, zone, now, data.view, meetings, firstReport, catalog, tied],
-  );
-}
-
-/** A day as the timeline draws it: the day, its loaded rows, the catalogue and the model. Today's screen uses it too. */
-export function useDayTimeline(date: string | undefined) {
-  const rows = useDayRows(date);
-  return { ...rows, model: useModel(rows) };
-}
+const typing = (target: EventTarget | null) =>
+  target instanceof HTMLElement &&
+  (target.isContentEditable || Boolean(target.closest("input, textarea, select, [role=listbox], [role=slider], [role=dialog], dialog")));
 
 export function TimelineScreen({ date, blockId, itemId }: TimelineScreenProps) {
   const core = useAppCore();

@@ -10,6 +10,7 @@ import { hoursDuration, typedTime } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { planSayExample } from "../../services/blocks/sheet-text.ts";
 import { TimeField } from "./time-field.tsx";
+import "./sheets.css";
 
 const MINUTE_MS = 60_000;
 

@@ -12,6 +12,7 @@ import { blockTitle } from "../../lib/labels.ts";
 import { clockTime, hoursDuration } from "../../lib/time.ts";
 import { relationWords, type Relation } from "../../lib/vocabulary.ts";
 import { spanText, type Piece } from "./model.ts";
+import "./sheets.css";
 
 export const CHECK_TEXT = {
   title: "To check",

@@ -3,6 +3,7 @@
 // nothing changes, the field shows the old time again.
 import { useEffect, useState, type KeyboardEvent } from "react";
 import { clockTime } from "../../lib/time.ts";
+import "./sheets.css";
 
 export interface TimeFieldProps {
   label: string;

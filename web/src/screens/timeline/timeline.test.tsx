@@ -18,9 +18,9 @@ import { until as waitFor } from "../../testing/until.ts";
 
 // Every drawn piece takes its area's tint once per drawing; counting the calls counts the pieces drawn.
 const tints = vi.hoisted(() => ({ calls: 0 }));
-vi.mock("../../kit/log/rows.ts", async (actual) => {
-  const rows = await actual<typeof import("../../kit/log/rows.ts")>();
-  return { ...rows, areaTint: (...args: Parameters<typeof rows.areaTint>) => (tints.calls++, rows.areaTint(...args)) };
+vi.mock("../../kit/tints.ts", async (actual) => {
+  const tinted = await actual<typeof import("../../kit/tints.ts")>();
+  return { ...tinted, areaTint: (...args: Parameters<typeof tinted.areaTint>) => (tints.calls++, tinted.areaTint(...args)) };
 });
 
 beforeAll(async () => {

@@ -21,6 +21,7 @@ import { dayTotals } from "../../services/areas/day-totals.ts";
 import { greetings as greetingOf } from "../../theme/sky.ts";
 import { quickLogKeys } from "../../shell/navigation.ts";
 import { screen } from "../../shell/routes.tsx";
+import { loadScreen } from "../../shell/screens.ts";
 import { nowDetail, progressOf, soFarSentence } from "./model.ts";
 import { DayFailed, SyncLine, type TodayData, longDate } from "./data.tsx";
 import { NowButtons, NowClock, NowKind, peopleOf } from "./now-parts.tsx";
@@ -50,8 +51,6 @@ const HeaderWeather = memo(function HeaderWeather() {
   );
 });
 
-/** The day's lanes, drawn by the timeline's module (loaded on first use). */
-const DeskDay = screen("timeline", "DeskDay");
 /** The week, which the desk opens only on W or its switch: loaded once the desk is up. */
 const loadWeek = () => import("./week.tsx");
 const WeekView = onDemand(async () => (await loadWeek()).WeekView);
@@ -88,6 +87,10 @@ export function DeskToday({ data }: { data: TodayData }) {
     if (stoppable) void actions.stop(stoppable.block, stoppable.title);
   };
 
+  // The day's lanes are drawn by a module of the timeline's, which starts loading with the desk, while the day loads.
+  // Once it is in, they draw at once: the lazy piece is made only while it is still on its way.
+  const DeskDay = screen("timeline/desk-day", "DeskDay");
+  useEffect(() => void loadScreen("timeline/desk-day").catch(() => {}), []);
   useEffect(() => void loadWeek().catch(() => {}), []);
 
   useEffect(() => {

@@ -342,6 +342,42 @@ describe("the Today screen", () => {
     await until(() => expect(aside()).toContain("Today so far"));
   });
 
+  it.each([
+    ["a plan", "Plan", '[data-key^="plan:"]', "On your plan"],
+    ["an app group", "This PC", '[data-key^="app:"]', "Figma"],
+  ])("on the desk, %s opens its sheet in place of the aside, and closing it gives the aside back", async (_kind, laneName, selector, shown) => {
+    await mount({
+      wide: true,
+      layers: [{ id: uuid(301), start_at: at("04:30"), end_at: at("05:00"), app: "figma.exe" }],
+      plans: [{ id: v7(201), title: "Write the report", start_at: at("08:00"), end_at: at("09:00") }],
+    });
+    const piece = await waitLong(() => {
+      const found = lane(laneName)?.querySelector<HTMLButtonElement>(selector);
+      if (!found) throw new Error("no piece yet");
+      return found;
+    });
+    await act(async () => piece.click());
+    await waitLong(() => expect(document.querySelector("aside .sheet")?.textContent).toContain(shown));
+    expect(aside()).not.toContain("Today so far");
+    await act(async () => document.querySelector<HTMLButtonElement>("aside .sheet__close")!.click());
+    await until(() => expect(aside()).toContain("Today so far"));
+  });
+
+  it("on the desk, Key opens the legend of what the day shows", async () => {
+    await mount({ wide: true, blocks: [block({ id: v7(1), title: "Deck", start_at: at("04:30"), end_at: at("05:30") })] });
+    await waitLong(() => expect(lane("Main")?.textContent).toContain("Deck"));
+    await act(async () => [...document.querySelectorAll<HTMLButtonElement>(".tl-desk__name button")].find((entry) => entry.textContent === "Key")!.click());
+    const legend = await waitLong(() => {
+      const found = document.querySelector('[role="dialog"]');
+      if (!found) throw new Error("no legend yet");
+      return found;
+    });
+    expect(legend.textContent).toContain("Reading your day");
+    // The day has a block in ink and nothing in pencil.
+    expect(legend.textContent).toContain("Solid:");
+    expect(legend.textContent).not.toContain("Dashed:");
+  });
+
   it("on the desk, a block's sheet says why it has its life area and puts it in another by the chips", async () => {
     const stack = await mount({
       wide: true,
