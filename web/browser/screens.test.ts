@@ -475,7 +475,8 @@ const smallWindows: { name: string; label: string; content: string; then?: (page
       await at.getByRole("group", { name: "Quick phrases" }).waitFor({ timeout: 5_000 });
     },
   },
-  { name: "tray", label: "tray", content: '[data-screen="tray"] .tray__recent' },
+  // What runs now, with its area's tint: the demo day has a block running at any hour, but none before it just after midnight.
+  { name: "tray", label: "tray", content: '[data-screen="tray"] .tray__now[data-tint="area"]' },
   { name: "capture", label: "capture", content: '[data-screen="capture"] h1, [data-screen="capture"] p' },
 ];
 

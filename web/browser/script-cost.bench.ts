@@ -37,7 +37,7 @@ const WINDOWS: Target[] = [
   // The main window opens 1100 by 720, where Today draws its desk: its first screen is in once the day's lanes are.
   { name: "main (Today)", label: "main", ready: '[data-screen="today"] .tl-desk__lane', viewport: { width: 1100, height: 720 } },
   { name: "quick-log", label: "quick-log", ready: '[data-screen="quick-log"] .quick-log__meter' },
-  { name: "tray", label: "tray", ready: '[data-screen="tray"] .tray__recent' },
+  { name: "tray", label: "tray", ready: '[data-screen="tray"] .tray__now[data-tint="area"]' },
   { name: "capture", label: "capture", ready: '[data-screen="capture"] h1, [data-screen="capture"] p' },
   { name: "meeting", label: "meeting", ready: 'button[aria-label^="QUV meeting capture"]' },
 ];

@@ -94,7 +94,8 @@ describe("the connections list", () => {
     expect(rowNamed("GitHub")?.getAttribute("aria-label")).toBe("GitHub: 3 stretches this week named by hand · 1 h 30 m in GitHub. off");
     await press(button("Turn on GitHub"));
     await waitFor(() => expect(stack.host.callsOf("open_external").map((call) => call.args)).toEqual([{ url: "https://tools.example/authorize" }]));
-    expect(text()).toContain("Finish in GitHub’s page, then come back here.");
+    // The toast's code loads with the first toast.
+    await waitFor(() => expect(text()).toContain("Finish in GitHub’s page, then come back here."));
     expect(stack.service.requestsOf("startIntegration").map((request) => request.params.provider)).toEqual(["github"]);
   });
 
