@@ -218,7 +218,8 @@ describe("the Log button", { timeout: 30_000 }, () => {
     await waitFor(() => expect(logButton()?.getAttribute("aria-label")).toBe("Log"));
     await act(async () => logButton()!.click());
     await waitFor(() => expect(dialog()?.querySelector('[aria-label="Type a log"]')).toBeTruthy());
-    expect(text()).toContain("No microphone here. Type instead.");
+    // Said in a toast, whose code loads with the first toast.
+    await waitFor(() => expect(text()).toContain("No microphone here. Type instead."));
     expect(logButton()!.getAttribute("aria-label")).toBe("Type a log");
   });
 });
