@@ -87,7 +87,7 @@ interface DemoIds {
   adminSection: string | null;
 }
 
-type Row = { id: string; start_at?: string; day?: string; type?: string; voice_log_id?: string | null; source_log_id?: string | null };
+type Row = { id: string; start_at?: string; end_at?: string; day?: string; type?: string; voice_log_id?: string | null; source_log_id?: string | null };
 
 /** The demo account's records the routes name, read as the desktop reads them. */
 async function demoIds(session: DeskSession): Promise<DemoIds> {
@@ -98,7 +98,14 @@ async function demoIds(session: DeskSession): Promise<DemoIds> {
   // Up to the end of tomorrow: early in the day, today's plan is all still to come.
   const dayAfter = new Date(now.getFullYear(), now.getMonth(), now.getDate() + 2);
   const timeline = (await session.read(`/v1/timeline?from=${yesterday.toISOString()}&to=${dayAfter.toISOString()}`)) as { blocks: Row[]; plan_items: Row[] };
-  const onDay = (rows: Row[], day: string) => rows.filter((row) => (row.day ?? dayOf(new Date(row.start_at!))) === day && row.type !== "sleep");
+  // A block is on the days it runs in: just after midnight, the block running then began the evening before.
+  const runsIn = (row: Row, day: string) => {
+    const [year, month, date] = day.split("-").map(Number) as [number, number, number];
+    const from = new Date(year, month - 1, date).getTime();
+    const to = new Date(year, month - 1, date + 1).getTime();
+    return Date.parse(row.start_at!) < to && Date.parse(row.end_at ?? row.start_at!) > from;
+  };
+  const onDay = (rows: Row[], day: string) => rows.filter((row) => (row.day ? row.day === day : runsIn(row, day)) && row.type !== "sleep");
   const today = dayOf(now);
   const first = <T,>(rows: T[], what: string): T => {
     if (rows[0] === undefined) throw new Error(`the demo account has no ${what}`);
