@@ -1,5 +1,6 @@
 // Pieces whose code loads the first time they are drawn or opened, so a window that never shows one never loads it.
 import { lazy, Suspense, useEffect, useState, type ComponentType } from "react";
+import { codeOnDemand } from "../lib/code-on-demand.ts";
 import { Button } from "./button.tsx";
 
 /** A piece loaded when first drawn. A load that failed is tried again the next time the piece is drawn (after the
@@ -40,29 +41,18 @@ export type FirstOpenPiece<P> = ComponentType<P> & {
  * uses it. A load that failed says so where the piece would be, with "Try again".
  */
 export function onFirstOpen<P extends Openable>(load: () => Promise<ComponentType<P>>): FirstOpenPiece<P> {
-  let loaded: ComponentType<P> | null = null;
-  let loading: Promise<ComponentType<P>> | null = null;
-  const start = () => {
-    loading ??= load().then(
-      (piece) => (loaded = piece),
-      (error: unknown) => {
-        loading = null;
-        throw error;
-      },
-    );
-    return loading;
-  };
+  const code = codeOnDemand(load);
 
   function FirstOpen(props: P) {
     const [opened, setOpened] = useState(props.open);
     const [failed, setFailed] = useState(false);
     const [, setArrived] = useState(0);
     if (props.open && !opened) setOpened(true);
-    const waiting = opened && loaded === null && !failed;
+    const waiting = opened && code.loaded() === null && !failed;
     useEffect(() => {
       if (!waiting) return;
       let live = true;
-      start().then(
+      code.load().then(
         () => live && setArrived((count) => count + 1),
         () => live && setFailed(true),
       );
@@ -71,12 +61,12 @@ export function onFirstOpen<P extends Openable>(load: () => Promise<ComponentTyp
       };
     }, [waiting]);
 
-    const Piece = loaded;
+    const Piece = code.loaded();
     if (Piece) return <Piece {...props} />;
     if (failed && props.open) return <LoadFailed onRetry={() => setFailed(false)} onClose={() => props.onOpenChange(false)} />;
     return null;
   }
-  return Object.assign(FirstOpen, { preload: async () => void (await start()) });
+  return Object.assign(FirstOpen, { preload: async () => void (await code.load()) });
 }
 
 function LoadFailed({ onRetry, onClose }: { onRetry(): void; onClose(): void }) {

@@ -7,7 +7,7 @@ import { CaptionPipeline } from "./caption-pipeline.ts";
 import { displaySpeaker } from "./caption-text.ts";
 import { cutText } from "./cut-text.ts";
 import type { CommittedLine } from "./line-assembler.ts";
-import type { OnDemand } from "./on-demand.ts";
+import type { OnDemand } from "../lib/code-on-demand.ts";
 import { SwitchOnPlan, SwitchOnPlanner } from "./switch-on-planner.ts";
 
 export type MarkKind = "highlight" | "decision" | "task";

@@ -16,7 +16,7 @@ import {
 import { shape } from "../host/contract/shape.ts";
 import type { ChecksOnDemand } from "./call-capture.ts";
 import { MeetingCaptureController, type CaptureHost } from "./controller.ts";
-import { onDemand, type OnDemand } from "./on-demand.ts";
+import { codeOnDemand, type OnDemand } from "../lib/code-on-demand.ts";
 import { OpQueue } from "./op-queue.ts";
 
 const ignore = () => {};
@@ -30,7 +30,7 @@ export const LoadRetry = { FIRST_MS: 1_000, MAX_MS: 30_000 } as const;
  * waits for the code meanwhile (a call's ops, what the desktop told) waits on, and nothing of it is lost.
  */
 export function loadedUntilThere<T>(what: string, load: () => Promise<T>, wait: (ms: number) => Promise<void> = sleep): OnDemand<T> {
-  const code = onDemand(load);
+  const code = codeOnDemand(load);
   let loading: Promise<T> | null = null;
   const attempt = async (): Promise<T> => {
     for (let pause: number = LoadRetry.FIRST_MS; ; pause = Math.min(pause * 2, LoadRetry.MAX_MS)) {

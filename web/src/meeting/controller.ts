@@ -7,7 +7,7 @@ import { createStore, type Store } from "../lib/store.ts";
 import type { CallCapture, CaptureDeps, MarkKind } from "./call-capture.ts";
 import { cutText } from "./cut-text.ts";
 import type { CommittedLine } from "./line-assembler.ts";
-import type { OnDemand } from "./on-demand.ts";
+import type { OnDemand } from "../lib/code-on-demand.ts";
 import type { LostReason } from "./op-queue.ts";
 import type { PlannerStatus } from "./switch-on-planner.ts";
 

@@ -7,7 +7,7 @@ import { captureHarness, meetingStatus, watchOn } from "../testing/capture-harne
 import type { MeetingCaptureController as Controller } from "./controller.ts";
 import { FakeHost } from "../testing/fake-host.ts";
 import { MeetingHost, stageCards, type CardsOnDemand } from "./meeting-host.tsx";
-import { onDemand } from "./on-demand.ts";
+import { codeOnDemand } from "../lib/code-on-demand.ts";
 import { linesText } from "./words.ts";
 
 let host: FakeHost;
@@ -62,7 +62,7 @@ function mount(watch = watchOn, cards?: CardsOnDemand) {
 /** The cards' code as a window has it before it arrived: each load waits for the test, which answers it. */
 function lateCards() {
   const loads: { arrive(): void; fail(): void }[] = [];
-  const cards = onDemand(
+  const cards = codeOnDemand(
     () =>
       new Promise<Awaited<ReturnType<typeof stageCards.load>>>((resolve, reject) => {
         loads.push({ arrive: () => resolve(stageCards.loaded()!), fail: () => reject(new Error("chunk not found")) });

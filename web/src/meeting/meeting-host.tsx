@@ -10,7 +10,7 @@ import { BrandMark } from "../kit/brand-mark.tsx";
 import { Button } from "../kit/button.tsx";
 import type { Props } from "./cards/parts.tsx";
 import type { ControllerView, MeetingCaptureController } from "./controller.ts";
-import { onDemand, type OnDemand } from "./on-demand.ts";
+import { codeOnDemand, type OnDemand } from "../lib/code-on-demand.ts";
 import { linesText } from "./words.ts";
 
 const TICK_MS = 500;
@@ -60,7 +60,7 @@ function useWindowFit(box: RefObject<HTMLDivElement | null>, shown: boolean): vo
 
 export type CardsOnDemand = OnDemand<ComponentType<Props>>;
 
-export const stageCards: CardsOnDemand = onDemand(async () => (await import("./cards/stage-card.tsx")).StageCard);
+export const stageCards: CardsOnDemand = codeOnDemand(async () => (await import("./cards/stage-card.tsx")).StageCard);
 
 /** Whether the stage shows a card: the offer, the settings, an alert, or the capture card or transcript opened. */
 const cardDue = (view: ControllerView) => (view.stage === "circle" ? view.card !== null : view.stage !== "hidden");

@@ -7,6 +7,7 @@ import type { Rhythm } from "../../client/schemas/account.ts";
 import { useAppCore, useSession } from "../../core/context.tsx";
 import { nameList } from "../../lib/labels.ts";
 import { addDays, clockTime, hoursDuration, shortDayLabel } from "../../lib/time.ts";
+import { codeOnDemand } from "../../lib/code-on-demand.ts";
 import { TIMING } from "../../lib/timing.ts";
 import type { ClosingActions } from "./closing-actions.ts";
 import { RHYTHM_KEY } from "./rhythm.ts";
@@ -15,16 +16,8 @@ const DAWN = { from: 300, to: 659 };
 const NIGHT_FROM = 1_260;
 const FAILED = "Something went wrong. Try again.";
 
-let actionsModule: Promise<typeof import("./closing-actions.ts")> | null = null;
-
 /** The code of the closing's answers, loaded once; a load that failed is tried again with the next answer. */
-function loadActions() {
-  actionsModule ??= import("./closing-actions.ts").catch((error: unknown) => {
-    actionsModule = null;
-    throw error;
-  });
-  return actionsModule;
-}
+const loadActions = codeOnDemand(() => import("./closing-actions.ts")).load;
 
 export interface Away {
   from: string;

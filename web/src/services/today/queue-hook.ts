@@ -16,6 +16,7 @@ import type { SendResult } from "../../core/services.ts";
 import { eveningCheck, useCheckHistory } from "../moments/evening-check.ts";
 import { suggestionNames, useVisibleSuggestions } from "../moments/group-suggestions.ts";
 import { useSwitches } from "../settings/hooks.ts";
+import { codeOnDemand } from "../../lib/code-on-demand.ts";
 import { useNow } from "../now.ts";
 import { useRhythm } from "./rhythm.ts";
 import {
@@ -39,16 +40,12 @@ export const permissionKey = (id: PermissionId) => `quv.today.permission.${id}`;
 export const FAILED = "That didn't save. Check your connection and try again.";
 const LIKELY_FRESH_MS = 300_000;
 
-let answersModule: Promise<typeof import("./answers.ts")> | null = null;
-
 /** The code of the answers, loaded once; a load that failed is tried again with the next answer. */
-function loadAnswers() {
-  answersModule ??= import("./answers.ts").catch(() => {
-    answersModule = null;
+const answersCode = codeOnDemand(() => import("./answers.ts"));
+const loadAnswers = () =>
+  answersCode.load().catch(() => {
     throw new Error(FAILED);
   });
-  return answersModule;
-}
 
 interface QueueTable {
   settled: ReadonlySet<string>;

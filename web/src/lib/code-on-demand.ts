@@ -1,5 +1,5 @@
-// Code the meeting window loads when it is first needed rather than with the window, which is made hidden when the
-// desktop starts and may never see a call.
+// Code a window loads when it is first needed rather than with the window: loaded once for every asker, and a load
+// that failed is forgotten, so the next ask tries afresh.
 
 export interface OnDemand<T> {
   /** What the load answered, once it has; else null. */
@@ -8,7 +8,7 @@ export interface OnDemand<T> {
   load(): Promise<T>;
 }
 
-export function onDemand<T>(load: () => Promise<T>): OnDemand<T> {
+export function codeOnDemand<T>(load: () => Promise<T>): OnDemand<T> {
   let value: T | null = null;
   let loading: Promise<T> | null = null;
   return {
