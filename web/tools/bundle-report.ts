@@ -14,6 +14,9 @@ export const WINDOW_STARTS: Record<string, readonly string[]> = {
   "main (Today)": ["src/host/boot/main-root.tsx", "src/shell/shell.tsx", "src/screens/today/index.tsx", "src/screens/timeline/desk-day.tsx"],
   "quick-log": ["src/host/boot/small-window-root.tsx", "src/screens/quick-log/index.tsx"],
   tray: ["src/host/boot/small-window-root.tsx", "src/screens/tray/index.tsx"],
+  // What the quick-log and tray windows load on their first opening once their core and screen are there.
+  "quick-log+": ["src/host/boot/small-window-root.tsx", "src/core/app-core.ts", "src/host/boot/small-window-app.tsx", "src/screens/quick-log/index.tsx"],
+  "tray+": ["src/host/boot/small-window-root.tsx", "src/core/app-core.ts", "src/host/boot/small-window-app.tsx", "src/screens/tray/index.tsx"],
   capture: ["src/host/boot/capture-root.tsx"],
   meeting: ["src/meeting/meeting-host.tsx", "src/meeting/capture-host.ts"],
 };

@@ -112,11 +112,22 @@ export async function boot(document: Document): Promise<void> {
     const [{ CaptureRoot }] = await Promise.all([import("./capture-root.tsx"), look]);
     mount(container, <CaptureRoot api={createPlatformApi(adapter)} platform={adapter} prefs={prefs} container={container} />);
   } else if (isSmallWindow(info.window)) {
-    const [{ SmallWindowRoot, createAppCore }] = await Promise.all([import("./small-window-root.tsx"), look]);
-    const core = createAppCore(adapter, { prefs });
-    stops.push(() => core.dispose());
-    mount(container, <SmallWindowRoot kind={info.window} core={core} container={container} />);
-    loadServicesSoon(core);
+    const [{ SmallWindowRoot, windowLive, loadFirstLook }] = await Promise.all([import("./small-window-root.tsx"), look]);
+    // The core loads while the window draws its screen's first look; a page stopped before it came stops it at once.
+    let stopped = false;
+    let made: AppCore | null = null;
+    stops.push(() => {
+      stopped = true;
+      made?.dispose();
+    });
+    const live = windowLive(adapter, prefs, (core) => {
+      if (stopped) return core.dispose();
+      made = core;
+      loadServicesSoon(core);
+    });
+    void live.load().catch(() => {});
+    const FirstLook = await loadFirstLook(info.window);
+    mount(container, <SmallWindowRoot kind={info.window} platform={adapter} live={live} FirstLook={FirstLook} container={container} />);
   } else {
     await look;
   }

@@ -23,8 +23,9 @@ export function useFittedWindow(kind: SmallWindowKind, container: HTMLElement, o
   }, [active, kind, os, container]);
 }
 
-export function ScreenFailure({ onRetry, children }: { onRetry: () => void; children: ReactNode }) {
-  const failed = (
+/** What the window shows in place of a screen that could not load or draw. */
+export function ScreenFailed({ onRetry }: { onRetry: () => void }) {
+  return (
     <div className="shell-card" role="alert">
       <div className="card shell-card__box">
         <p>Something went wrong. Try again.</p>
@@ -34,5 +35,8 @@ export function ScreenFailure({ onRetry, children }: { onRetry: () => void; chil
       </div>
     </div>
   );
-  return <FailureBoundary fallback={failed}>{children}</FailureBoundary>;
+}
+
+export function ScreenFailure({ onRetry, children }: { onRetry: () => void; children: ReactNode }) {
+  return <FailureBoundary fallback={<ScreenFailed onRetry={onRetry} />}>{children}</FailureBoundary>;
 }

@@ -12,18 +12,30 @@ import type { AppInfo } from "../contract/schemas.ts";
 import { exampleAnswer } from "../../testing/fake-host.ts";
 import { registerBuildScreens } from "./screens.ts";
 import { registerScreens } from "../../shell/screens.ts";
-import { SmallWindowRoot } from "./small-window-root.tsx";
+import { SmallWindowRoot, type FirstLookProps, type WindowLive } from "./small-window-root.tsx";
+import { SmallWindowApp } from "./small-window-app.tsx";
+import { codeOnDemand } from "../../lib/code-on-demand.ts";
 import { CaptureRoot } from "./capture-root.tsx";
 import { until } from "../../testing/until.ts";
 
 registerBuildScreens();
+
+/** A window's core that has loaded already, as on every opening after the first. */
+const loadedLive = (core: AppCore<PlatformAdapter>) => {
+  const live: WindowLive = { core: core as AppCore, App: SmallWindowApp };
+  return { loaded: () => live, load: async () => live };
+};
+
+function screenRoot(kind: "quick_log" | "tray", core: AppCore<PlatformAdapter>, container: HTMLElement) {
+  return <SmallWindowRoot kind={kind} platform={core.platform} live={loadedLive(core)} FirstLook={null} container={container} />;
+}
 
 /** The window's root as the boot mounts it: the capture window's own, the others' shared one. */
 function rootOf(kind: "quick_log" | "tray" | "capture", core: AppCore<PlatformAdapter>, container: HTMLElement) {
   return kind === "capture" ? (
     <CaptureRoot api={core.api} platform={core.platform} prefs={core.prefs} container={container} />
   ) : (
-    <SmallWindowRoot kind={kind} core={core} container={container} />
+    screenRoot(kind, core, container)
   );
 }
 
@@ -81,7 +93,7 @@ it("cancels a recording that is under way when the window loses focus", async ()
   core.view.set({ recorder: "listening" });
   const container = document.createElement("div");
   document.body.append(container);
-  await act(async () => mount(container).render(<SmallWindowRoot kind="quick_log" core={core} container={container} />));
+  await act(async () => mount(container).render(screenRoot("quick_log", core, container)));
   await until(() => expect(container.querySelector('[data-screen="quick-log"]')).not.toBeNull(), 10_000);
 
   await act(async () => host.emitTo("quick-log", "window://blur"));
@@ -161,7 +173,7 @@ it("says a screen failed to load, with Try again that loads it afresh", async ()
   const core = smallCore("quick_log");
   const container = document.createElement("div");
   document.body.append(container);
-  await act(async () => mount(container).render(<SmallWindowRoot kind="quick_log" core={core} container={container} />));
+  await act(async () => mount(container).render(screenRoot("quick_log", core, container)));
   const retry = () => [...container.querySelectorAll("button")].find((button) => button.textContent === "Try again");
   await until(() => expect(retry()).toBeDefined(), 10_000);
   expect(container.querySelector('[role="alert"]')?.textContent).toContain("Something went wrong.");
@@ -173,4 +185,40 @@ it("says a screen failed to load, with Try again that loads it afresh", async ()
   // the next opening of the window mounts the screen fresh, without another load failing
   await act(async () => host.emitTo("quick-log", "quick-log://open"));
   await until(() => expect(container.querySelector('[data-screen="quick-log"]')).not.toBeNull(), 10_000);
+});
+
+it("draws the screen's first look until the core and the screen are there, and says when the core cannot load", async () => {
+  const host = new FakeHost({ label: "tray", visible: true }).install();
+  const core = smallCore("tray");
+  let arrive: (() => void) | null = null;
+  let failing = true;
+  const live = codeOnDemand<WindowLive>(async () => {
+    if (failing) throw new TypeError("Failed to fetch dynamically imported module");
+    await new Promise<void>((resolve) => (arrive = resolve));
+    return { core: core as AppCore, App: SmallWindowApp };
+  });
+  const FirstLook = ({ platform }: FirstLookProps) => <p data-first-look={platform.desktop.info.os}>QUV</p>;
+  const container = document.createElement("div");
+  document.body.append(container);
+  await act(async () =>
+    mount(container).render(<SmallWindowRoot kind="tray" platform={core.platform} live={live} FirstLook={FirstLook} container={container} />),
+  );
+  const retry = () => [...container.querySelectorAll("button")].find((button) => button.textContent === "Try again");
+  await until(() => expect(retry()).toBeDefined());
+  expect(container.querySelector("[data-first-look]")).toBeNull();
+
+  failing = false;
+  await act(async () => retry()!.click());
+  await until(() => expect(container.querySelector("[data-first-look]")).not.toBeNull());
+  expect(retry()).toBeUndefined();
+  expect(container.querySelector("[data-screen]")).toBeNull();
+
+  await act(async () => arrive!());
+  await until(() => expect(container.querySelector('[data-screen="tray"]')).not.toBeNull(), 10_000);
+  expect(container.querySelector("[data-first-look]")).toBeNull();
+  // a later opening has the core at once
+  await act(async () => host.emitTo("tray", "window://blur"));
+  await act(async () => host.emitTo("tray", "navigate", { path: "/tray" }));
+  await until(() => expect(container.querySelector('[data-screen="tray"]')).not.toBeNull(), 10_000);
+  expect(container.querySelector("[data-first-look]")).toBeNull();
 });

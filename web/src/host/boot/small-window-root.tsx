@@ -1,29 +1,87 @@
 // The root of the quick-log and tray windows: one screen, thrown away and mounted fresh each time the window is
 // opened again, and a native window fitted to its content. The screen is mounted on its own, without the
 // router and the shell, so a small window loads its screen's code and no other; only a window whose session ends
-// loads the app to show the sign-in.
-import { lazy, Suspense, useEffect, useRef, useState, type ComponentType } from "react";
+// loads the app to show the sign-in. The root itself needs neither the app core nor the query cache: while they and
+// the screen load, on the window's first opening, it draws the screen's first look, which needs the platform alone.
+import { useEffect, useRef, useState, type ComponentType, type ReactNode } from "react";
 import { shape } from "../contract/shape.ts";
 import { listenTyped } from "../contract/call.ts";
 import { events } from "../contract/names.ts";
 import { navigatePayloadSchema } from "../contract/schemas.ts";
 import { isWindowVisible, onWindowBlur, type SmallWindowKind } from "../adapter/windows.ts";
 import type { AppCore } from "../../core/app-core.ts";
-import { AppCoreProvider } from "../../core/context.tsx";
-import { usePrimedSounds } from "../../core/prime-sounds.ts";
-import { loadScreen, type ScreenFolder } from "../../shell/screens.ts";
+import type { PreferencesStore } from "../../core/prefs.ts";
+import { codeOnDemand, type OnDemand } from "../../lib/code-on-demand.ts";
 import type { PlatformAdapter } from "../adapter/types.ts";
-import { ScreenFailure, useFittedWindow } from "./small-window-parts.tsx";
-
-// The boot makes the window's core with this root's code, not with the page's entry that the meeting window shares.
-export { createAppCore } from "../../core/app-core.ts";
+import { ScreenFailed, useFittedWindow } from "./small-window-parts.tsx";
+import type { SmallWindowAppProps } from "./small-window-app.tsx";
 
 /** The small windows that hold a screen of the app; the capture window has a root of its own (capture-root.tsx). */
 export type ScreenWindowKind = Exclude<SmallWindowKind, "capture">;
 
-export function SmallWindowRoot({ kind, core, container }: { kind: ScreenWindowKind; core: AppCore<PlatformAdapter>; container: HTMLElement }) {
+export interface FirstLookProps {
+  platform: PlatformAdapter;
+}
+
+/** The window's core and what draws with it, once their code has loaded. */
+export interface WindowLive {
+  core: AppCore;
+  App: ComponentType<SmallWindowAppProps>;
+}
+
+/**
+ * The window's core, made once its code has loaded; a load that failed is tried afresh by "Try again". `made` hears
+ * of the core as soon as it exists, so its owner can stop it with the page.
+ */
+export function windowLive(platform: PlatformAdapter, prefs: PreferencesStore, made: (core: AppCore) => void): OnDemand<WindowLive> {
+  return codeOnDemand(async () => {
+    const [{ createAppCore }, { SmallWindowApp }] = await Promise.all([import("../../core/app-core.ts"), import("./small-window-app.tsx")]);
+    const core = createAppCore(platform, { prefs }) as AppCore;
+    made(core);
+    return { core, App: SmallWindowApp };
+  });
+}
+
+// Each screen's first look sits in its folder, in a module that imports nothing of the core.
+const firstLookModules = import.meta.glob<Record<string, unknown>>("../../screens/*/first-look.tsx");
+const firstLooks: Record<ScreenWindowKind, { path: string; name: string }> = {
+  quick_log: { path: "../../screens/quick-log/first-look.tsx", name: "QuickLogFirstLook" },
+  tray: { path: "../../screens/tray/first-look.tsx", name: "TrayFirstLook" },
+};
+
+/** The first look of the window's screen; none (the window stays empty a moment longer) where it cannot load. */
+export async function loadFirstLook(kind: ScreenWindowKind): Promise<ComponentType<FirstLookProps> | null> {
+  const { path, name } = firstLooks[kind];
+  const module = await firstLookModules[path]?.().catch(() => null);
+  return (module?.[name] as ComponentType<FirstLookProps> | undefined) ?? null;
+}
+
+export interface SmallWindowRootProps {
+  kind: ScreenWindowKind;
+  platform: PlatformAdapter;
+  live: OnDemand<WindowLive>;
+  FirstLook: ComponentType<FirstLookProps> | null;
+  container: HTMLElement;
+}
+
+export function SmallWindowRoot({ kind, platform, live, FirstLook, container }: SmallWindowRootProps) {
   const counter = useRef(0);
   const [mountKey, setMountKey] = useState<number | null>(null);
+  const [ready, setReady] = useState(() => live.loaded());
+  const [failed, setFailed] = useState(false);
+  const [attempt, setAttempt] = useState(0);
+
+  useEffect(() => {
+    if (ready) return;
+    let current = true;
+    live.load().then(
+      (loaded) => current && setReady(loaded),
+      () => current && setFailed(true),
+    );
+    return () => {
+      current = false;
+    };
+  }, [live, ready, attempt]);
 
   useEffect(() => {
     const remount = () => setMountKey(++counter.current);
@@ -43,66 +101,29 @@ export function SmallWindowRoot({ kind, core, container }: { kind: ScreenWindowK
       onWindowBlur(() => {
         setMountKey(null);
         // Only a screen that records loads the recording's code: with nothing starting or listening there is
-        // nothing to cancel, and the tray does not load it for this.
-        const phase = core.view.getState().recorder;
-        if (phase === "starting" || phase === "listening") {
-          void import("../../services/logs/recording.ts").then(({ cancelActiveRecording }) => cancelActiveRecording(core as AppCore), () => {});
+        // nothing to cancel, and the tray does not load it for this. A window without its core records nothing.
+        const core = live.loaded()?.core;
+        const phase = core?.view.getState().recorder;
+        if (core && (phase === "starting" || phase === "listening")) {
+          void import("../../services/logs/recording.ts").then(({ cancelActiveRecording }) => cancelActiveRecording(core), () => {});
         }
       }),
     );
     return () => stops.forEach((stop) => stop());
-  }, [kind, core]);
+  }, [kind, live]);
 
-  useFittedWindow(kind, container, core.platform.desktop.info.os, mountKey !== null);
+  useFittedWindow(kind, container, platform.desktop.info.os, mountKey !== null);
 
   if (mountKey === null) return null;
-  return <SmallWindowApp key={mountKey} kind={kind} core={core as AppCore} />;
-}
-
-const screens: Record<ScreenWindowKind, { folder: ScreenFolder; name: string }> = {
-  quick_log: { folder: "quick-log", name: "QuickLogScreen" },
-  tray: { folder: "tray", name: "TrayScreen" },
-};
-
-/** The window's screen, loaded by each mount: a load that failed is tried again by the next opening or "Try again". */
-function lazyScreen(kind: ScreenWindowKind): ComponentType {
-  const { folder, name } = screens[kind];
-  return lazy(async () => {
-    const found = (await loadScreen(folder))[name];
-    if (!found) throw new Error(`The ${folder} screen module has no ${name}.`);
-    return { default: found as ComponentType };
-  });
-}
-
-const QuvApp = lazy(async () => ({ default: (await import("../../shell/app.tsx")).QuvApp }));
-
-function SmallWindowApp({ kind, core }: { kind: ScreenWindowKind; core: AppCore }) {
-  const [attempt, setAttempt] = useState(0);
-  const [Screen, setScreen] = useState(() => lazyScreen(kind));
-  const [signedOut, setSignedOut] = useState(false);
-  useEffect(() => core.api.session.subscribe((state) => setSignedOut(state === "signed_out")), [core]);
-  usePrimedSounds(core);
-
-  if (signedOut) {
-    return (
-      <Suspense fallback={null}>
-        <QuvApp core={core} initialPath="/sign-in" />
-      </Suspense>
-    );
-  }
+  const waiting: ReactNode = FirstLook ? <FirstLook platform={platform} /> : null;
+  if (ready) return <ready.App key={mountKey} kind={kind} core={ready.core} waiting={waiting} />;
+  if (!failed) return waiting;
   return (
-    <AppCoreProvider core={core}>
-      <ScreenFailure
-        key={attempt}
-        onRetry={() => {
-          setScreen(() => lazyScreen(kind));
-          setAttempt((count) => count + 1);
-        }}
-      >
-        <Suspense fallback={null}>
-          <Screen />
-        </Suspense>
-      </ScreenFailure>
-    </AppCoreProvider>
+    <ScreenFailed
+      onRetry={() => {
+        setFailed(false);
+        setAttempt((count) => count + 1);
+      }}
+    />
   );
 }
