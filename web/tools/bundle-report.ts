@@ -17,8 +17,9 @@ export const WINDOW_STARTS: Record<string, readonly string[]> = {
   // What the quick-log and tray windows load on their first opening once their core and screen are there.
   "quick-log+": ["src/host/boot/small-window-root.tsx", "src/core/app-core.ts", "src/host/boot/small-window-app.tsx", "src/screens/quick-log/index.tsx"],
   "tray+": ["src/host/boot/small-window-root.tsx", "src/core/app-core.ts", "src/host/boot/small-window-app.tsx", "src/screens/tray/index.tsx"],
-  capture: ["src/host/boot/capture-root.tsx"],
-  meeting: ["src/meeting/meeting-host.tsx", "src/meeting/capture-host.ts"],
+  // The boot loads the service client beside these two roots, which draw with it.
+  capture: ["src/host/boot/capture-root.tsx", "src/core/platform-api.ts"],
+  meeting: ["src/meeting/meeting-host.tsx", "src/meeting/capture-host.ts", "src/core/platform-api.ts"],
 };
 
 export interface ChunkInfo {

@@ -15,7 +15,6 @@ import { createBrowserSignIn } from "../adapter/browser-sign-in.ts";
 import { applyLook } from "./look.ts";
 import { showOutsideNotice } from "./outside.ts";
 import type { AppCore } from "../../core/app-core.ts";
-import { createPlatformApi } from "../../core/platform-api.ts";
 import { createPreferencesStore } from "../../core/prefs.ts";
 import { registerServices } from "../../core/services.ts";
 import { registerBuildScreens } from "./screens.ts";
@@ -103,13 +102,19 @@ export async function boot(document: Document): Promise<void> {
   stops.push(listenTyped(events.host.sessionChanged, sessionStatusSchema, (status) => sessions.follow(status, Date.now())));
 
   if (info.window === "meeting") {
-    // The meeting window reaches the service through the client alone: it has none of the app core's screens.
-    const [{ startMeetingCapture }, { MeetingHost }] = await Promise.all([import("../../meeting/capture-host.ts"), import("../../meeting/meeting-host.tsx"), look]);
+    // The meeting window reaches the service through the client alone: it has none of the app core's screens. The
+    // client is not in the page's entry: the quick-log and tray windows draw their first look without it.
+    const [{ startMeetingCapture }, { MeetingHost }, { createPlatformApi }] = await Promise.all([
+      import("../../meeting/capture-host.ts"),
+      import("../../meeting/meeting-host.tsx"),
+      import("../../core/platform-api.ts"),
+      look,
+    ]);
     const controller = await startMeetingCapture(createPlatformApi(adapter));
     mount(container, <MeetingHost controller={controller} />);
   } else if (info.window === "capture") {
     // The capture card reaches the service through the client alone, as the meeting window does.
-    const [{ CaptureRoot }] = await Promise.all([import("./capture-root.tsx"), look]);
+    const [{ CaptureRoot }, { createPlatformApi }] = await Promise.all([import("./capture-root.tsx"), import("../../core/platform-api.ts"), look]);
     mount(container, <CaptureRoot api={createPlatformApi(adapter)} platform={adapter} prefs={prefs} container={container} />);
   } else if (isSmallWindow(info.window)) {
     const [{ SmallWindowRoot, windowLive, loadFirstLook }] = await Promise.all([import("./small-window-root.tsx"), look]);
