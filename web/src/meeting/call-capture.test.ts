@@ -100,7 +100,7 @@ describe("a followed call's ops", () => {
     const { made, bodies } = capture();
     made.tries = 4;
     made.wentLoud = true;
-    made.queueMark("decision", null, start + 1_000);
+    made.queueMark("decision", start + 1_000);
     made.close(start + 60_000);
     expect(bodies().at(-1)).toMatchObject({ kind: "meeting", ended_at: at(60_000), stats: { tries: 4, loud: true } });
   });
@@ -164,7 +164,7 @@ describe("ops asked for before the checks have loaded", () => {
     const { made, ops, shown, say, bodies } = capture({ checks: late.checks });
     expect(late.loads()).toBe(1);
     const marked: string[] = [];
-    made.queueMark("task", null, start + 500, (id) => marked.push(id));
+    made.queueMark("task", start + 500, (id) => marked.push(id));
     say(1_000, "Ilse", "Hello everyone");
     made.pipeline.tick(start + 4_000);
     made.queueNote("call Ada");
@@ -190,7 +190,7 @@ describe("ops asked for before the checks have loaded", () => {
     },
     { label: "a note the schema refuses is not queued, nor the meeting for it", act: (made: CallCapture) => made.queueNote("x".repeat(10_001)), kinds: [] },
     { label: "a blank note before anything else needs no op", act: (made: CallCapture) => made.queueNote("  "), kinds: [] },
-    { label: "a mark goes out after its meeting", act: (made: CallCapture) => made.queueMark("decision", null, start), kinds: ["meeting", "mark"] },
+    { label: "a mark goes out after its meeting", act: (made: CallCapture) => made.queueMark("decision", start), kinds: ["meeting", "mark"] },
   ])("check as the loaded checks do: $label", async ({ act, kinds }) => {
     for (const late of [null, lateChecks()]) {
       const { made, ops, shown } = capture(late ? { checks: late.checks } : {});
@@ -205,15 +205,31 @@ describe("ops asked for before the checks have loaded", () => {
 
 describe("marks and notes", () => {
   it("mark the line just said and withdraw the mark by its id", () => {
-    const { made, ops } = capture();
-    const lineId = "0190f3a4-5b6c-7d8e-9f01-23456789ab11";
-    let markId = "";
-    made.queueMark("highlight", lineId, start + 2_000, (id) => (markId = id));
-    made.withdrawMark(markId);
-    expect(ops.slice(1)).toEqual([
-      { kind: "mark", meeting_id: made.id, mark_id: markId, body: JSON.stringify({ kind: "highlight", line_id: lineId, at: at(2_000) }) },
-      { kind: "mark", meeting_id: made.id, mark_id: markId, body: null },
+    const { made, ops, shown, say } = capture();
+    say(1_000, "Ilse", "Hello everyone");
+    made.pipeline.tick(start + 4_000);
+    const lineId = shown[0]!.id;
+    let marked: [string, string | null] = ["", null];
+    made.queueMark("highlight", start + 5_000, (...queued) => (marked = queued));
+    made.withdrawMark(marked[0]);
+    expect(marked[1]).toBe(lineId);
+    expect(ops.slice(2)).toEqual([
+      { kind: "mark", meeting_id: made.id, mark_id: marked[0], body: JSON.stringify({ kind: "highlight", line_id: lineId, at: at(5_000) }) },
+      { kind: "mark", meeting_id: made.id, mark_id: marked[0], body: null },
     ]);
+  });
+
+  it("mark the line said last even when it still waits for the checks", async () => {
+    const late = lateChecks();
+    const { made, ops, shown, say, bodies } = capture({ checks: late.checks });
+    say(1_000, "Ilse", "Hello everyone");
+    made.pipeline.tick(start + 4_000);
+    const lines: (string | null)[] = [];
+    made.queueMark("decision", start + 5_000, (_, lineId) => lines.push(lineId));
+    await late.arrive();
+    expect(lines).toEqual([shown[0]!.id]);
+    expect(ops.map((op) => op.kind)).toEqual(["meeting", "lines", "mark"]);
+    expect(bodies().at(-1)).toMatchObject({ kind: "decision", line_id: shown[0]!.id });
   });
 
   it.each([
@@ -222,7 +238,7 @@ describe("marks and notes", () => {
     { typed: " \n ", note: null },
   ])("send the note $typed as $note once the meeting went out", ({ typed, note }) => {
     const { made, ops } = capture();
-    made.queueMark("task", null, start);
+    made.queueMark("task", start);
     made.queueNote(typed);
     expect(ops.map((op) => op.kind)).toEqual(["meeting", "mark", "note"]);
     expect(JSON.parse((ops[2] as { body: string }).body)).toEqual({ note });

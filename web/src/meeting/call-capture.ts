@@ -52,6 +52,7 @@ export class CallCapture {
   wentLoud = false;
   lastGone: "by_you" | "by_app" | null = null;
   lastLineAt: number | null = null;
+  private lastLineId: string | null = null;
   verifying = false;
   /** The store lost ops of this call: the meeting record goes out again before the next op. */
   private unannounced = false;
@@ -115,17 +116,23 @@ export class CallCapture {
     if (body === null || !this.announce(checks)) return false;
     this.deps.queue({ kind: "lines", meeting_id: this.id, lines: [{ id: line.id, body }] });
     this.lastLineAt = line.endedAt;
+    this.lastLineId = line.id;
     return true;
   }
 
-  /** Queues a mark on the line just said; `onQueued` hears the mark's id when it went out (nothing when it did not). */
-  queueMark(kind: MarkKind, lineId: string | null, now: number, onQueued: (markId: string) => void = () => {}): void {
+  /**
+   * Queues a mark on the line just said; `onQueued` hears the mark's id and line when it went out (nothing when it did
+   * not). The line is the last one queued before the mark in the call's order, so a mark made while the lines before
+   * it wait for their checks still lands on the line that was said last.
+   */
+  queueMark(kind: MarkKind, now: number, onQueued: (markId: string, lineId: string | null) => void = () => {}): void {
     this.inOrder((checks) => {
+      const lineId = this.lastLineId;
       const body = checks.mark({ kind, line_id: lineId, at: wireTime(now) });
       if (body === null || !this.announce(checks)) return;
       const markId = this.deps.newId();
       this.deps.queue({ kind: "mark", meeting_id: this.id, mark_id: markId, body });
-      onQueued(markId);
+      onQueued(markId, lineId);
     });
   }
 

@@ -251,6 +251,10 @@ describe("the code loaded on demand", () => {
     expect(controller.view.marked).toBeNull();
     checks.arrive();
     await vi.waitFor(() => expect(host.callsOf("meeting_queue").map(({ args }) => (args as { op: { kind: string } }).op.kind)).toEqual(["meeting", "lines", "mark"]));
-    expect(controller.view.marked).toMatchObject({ kind: "highlight", lineId: null });
+    // The mark lands on the line said before it, which waited for the checks with it.
+    const [lineId] = controller.view.lines.map((line) => line.id);
+    expect(lineId).toBeDefined();
+    expect(controller.view.marked).toMatchObject({ kind: "highlight", lineId });
+    expect(controller.view.marks).toEqual({ [lineId!]: ["highlight"] });
   });
 });

@@ -323,8 +323,7 @@ export class MeetingCaptureController {
   mark(kind: MarkKind): void {
     const capture = this.capture;
     if (!capture) return;
-    const lineId = this.view.lines.at(-1)?.id ?? null;
-    capture.queueMark(kind, lineId, this.host.now(), (markId) => {
+    capture.queueMark(kind, this.host.now(), (markId, lineId) => {
       if (this.capture !== capture) return;
       const marks = lineId === null ? this.view.marks : { ...this.view.marks, [lineId]: [...(this.view.marks[lineId] ?? []), kind] };
       this.update({ marks, marked: { id: markId, kind, lineId } });
