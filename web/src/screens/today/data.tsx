@@ -15,7 +15,7 @@ import { useClosing } from "../../services/today/closing.ts";
 import { useRhythm } from "../../services/today/rhythm.ts";
 import { useTodayQueue } from "../../services/today/queue-hook.ts";
 import { useLook } from "../../theme/look.ts";
-import { type GreetingPhase } from "../../theme/sky.ts";
+import { phaseAndGreeting } from "../../theme/sky.ts";
 import { durationText, nextItems, soFar, soFarSentence, type SoFarItem } from "./model.ts";
 
 export const WIDE_QUERY = "(min-width: 900px)";
@@ -97,7 +97,10 @@ export function useToday() {
   const firstDay = day.status === "ready" && day.view.blocks.length === 0 && day.view.plans.length === 0 && (meetings.data ?? []).length === 0 && !model.shown && !model.pause;
   const loading = day.status === "loading" || model.status === "loading";
   useSeenReport(!loading && day.status === "ready", today);
-  return { core, zone, model, now, today, day, minute, queue, closing, next, so, meetingsAhead: meetings.data ?? [], plansToday, plansTomorrow, firstDay, loading, look, phase: look.sky.phase as GreetingPhase };
+  // The hero greets by the time of day where the user is, whatever sky a fixed theme paints.
+  const nowMinute = Math.floor(now / MINUTE_MS);
+  const phase = useMemo(() => phaseAndGreeting(nowMinute * MINUTE_MS, zone).phase, [nowMinute, zone]);
+  return { core, zone, model, now, today, day, minute, queue, closing, next, so, meetingsAhead: meetings.data ?? [], plansToday, plansTomorrow, firstDay, loading, look, phase };
 }
 
 export type TodayData = ReturnType<typeof useToday>;

@@ -202,6 +202,17 @@ describe("the Today screen", () => {
     });
   });
 
+  it.each([
+    // The account's day is India's: 18:00 is 11:30 PM there, 03:30 is 9 AM.
+    { theme: "light" as const, now: "18:00", hello: "Good night." },
+    { theme: "night" as const, now: "03:30", hello: "Good morning." },
+  ])("greets by the time of day, not by the sky the $theme theme fixes: $hello at $now UTC", async ({ theme, now, hello }) => {
+    const stack = await mount({ now, blocks: [block({ id: v7(1), title: "Deck", start_at: at("05:00"), end_at: at("05:30") })] });
+    await act(async () => void (await stack.core.prefs.setLook("next")));
+    await act(async () => void (await stack.core.prefs.setTheme(theme)));
+    await until(() => expect(document.querySelector(".today__hello")?.textContent).toBe(hello));
+  });
+
   it("on the desk, P resumes while paused; S and P do nothing with nothing running", async () => {
     const stack: CoreStack = await mount({ wide: true });
     await until(() => expect(text()).toContain("Say it, or type it."));
