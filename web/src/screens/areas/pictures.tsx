@@ -1,5 +1,6 @@
 // The picture of an area's day, drawn in a 600 by 200 box stretched to its frame: what fits the kind of area, solid for
 // what was logged, dashed or hatched for guesses and plans, with a dot at the current minute for today.
+import { useId } from "react";
 import { shortDuration } from "../../lib/time.ts";
 import { initialsOf, nameList } from "../../lib/labels.ts";
 import type { AreaDay } from "../../services/areas/area-day.ts";
@@ -11,6 +12,8 @@ import {
   WEEK_CAPTION,
   DEFAULT_BED_MIN,
   DEFAULT_WAKE_MIN,
+  DAY_END_MIN,
+  DAY_START_MIN,
   clockHeight,
   coins,
   deskClock,
@@ -71,19 +74,40 @@ export function pictureLabel({ area, logs, sleep, personName }: Pick<PictureProp
 }
 
 function Marks({ area, logs, sleep, large, nowMinute }: Pick<PictureProps, "area" | "logs" | "sleep" | "large" | "nowMinute">) {
+  const hatch = useId();
   switch (area.key) {
     case "work": {
       const column = 568 / 18;
       const nowHour = nowMinute === null ? null : Math.floor(nowMinute / 60);
       return (
         <>
+          <defs>
+            <pattern id={hatch} width={6} height={6} patternUnits="userSpaceOnUse" patternTransform="rotate(45)">
+              <rect width={3} height={6} className="area-picture__hatch" />
+            </pattern>
+          </defs>
           {hourBars(logs).map((bar, index) => {
-            const height = (bar.minutes / 60) * 136;
             const x = 16 + index * column;
+            let bottom = 170;
             return (
               <g key={bar.hour}>
                 {bar.hour === nowHour && <rect x={x} y={30} width={column} height={140} className="area-picture__now-hour" />}
-                <rect x={x + 2} y={170 - height} width={column - 4} height={height} rx={3} className="area-picture__bar" />
+                {bar.parts.map((part, at) => {
+                  const height = (part.minutes / 60) * 136;
+                  bottom -= height;
+                  return (
+                    <rect
+                      key={at}
+                      x={x + 2}
+                      y={bottom}
+                      width={column - 4}
+                      height={height}
+                      rx={3}
+                      style={part.fill === "pencil" ? { fill: `url(#${hatch})` } : undefined}
+                      className={`area-picture__bar area-picture__bar--${part.fill}`}
+                    />
+                  );
+                })}
                 {large && bar.meeting && <rect x={x + column / 2 - 5} y={22} width={10} height={7} rx={1.5} className="area-picture__meeting" />}
               </g>
             );
@@ -195,9 +219,11 @@ const across = (minute: number) => `${(xOf(minute) / 600) * 100}%`;
  * things taken in) have no place for now, so no dot.
  */
 function nowDepth(key: string | null, nowMinute: number, sleep: SleepEdges): number | null {
+  // Before 6 AM now lies off the line the day is drawn along: a dot at its start would say it was 6 AM.
+  const onLine = nowMinute >= DAY_START_MIN && nowMinute <= DAY_END_MIN;
   switch (key) {
     case "work":
-      return 186 / 200;
+      return onLine ? 186 / 200 : null;
     case "health": {
       const wake = sleep.wake ?? DEFAULT_WAKE_MIN;
       const bed = sleep.bed ?? DEFAULT_BED_MIN;
@@ -208,7 +234,7 @@ function nowDepth(key: string | null, nowMinute: number, sleep: SleepEdges): num
     case "knowledge":
       return null;
     default:
-      return 120 / 200;
+      return onLine ? 120 / 200 : null;
   }
 }
 

@@ -70,9 +70,19 @@ describe("picture geometry", () => {
 
   it("logs overlapping the same hour never fill more than that hour", () => {
     const bars = hourBars([log(540, 600), log(545, 590, { type: "meeting" }), log(610, 640)]);
-    expect(bars[3]).toEqual({ hour: 9, minutes: 60, meeting: true });
-    expect(bars[4]).toEqual({ hour: 10, minutes: 30, meeting: false });
+    expect(bars[3]).toEqual({ hour: 9, minutes: 60, meeting: true, parts: [{ minutes: 60, fill: "ink" }] });
+    expect(bars[4]).toEqual({ hour: 10, minutes: 30, meeting: false, parts: [{ minutes: 30, fill: "ink" }] });
     expect(bars).toHaveLength(18);
+  });
+
+  it("fills an hour log by log in order of start, never past the hour: what was logged solid, a guess hatched, a plan dashed", () => {
+    const bars = hourBars([log(570, 640, { state: "plan" }), log(540, 560, { state: "running" }), log(555, 575, { state: "pencil" })]);
+    expect(bars[3]!.parts).toEqual([
+      { minutes: 20, fill: "ink" },
+      { minutes: 20, fill: "pencil" },
+      { minutes: 20, fill: "plan" },
+    ]);
+    expect(bars[4]).toMatchObject({ minutes: 40, parts: [{ minutes: 40, fill: "plan" }] });
   });
 
   it("a day without sleep stretches has no wake or bed time; the arch peaks halfway", () => {

@@ -114,28 +114,40 @@ export function xOf(minute: number): number {
 
 // ---- work: an hour a bar ----
 
+export type BarFill = "ink" | "pencil" | "plan";
+
 export interface HourBar {
   hour: number;
   /** Minutes of the hour filled, at most 60. */
   minutes: number;
   meeting: boolean;
+  /** What fills the hour from the bottom, log by log in order of start: what was logged, QUV's guesses, plans. */
+  parts: { minutes: number; fill: BarFill }[];
 }
+
+const barFill = (log: PictureLog): BarFill => (log.state === "pencil" || log.state === "plan" ? log.state : "ink");
 
 /** Eighteen bars from 6 AM, each filled by the minutes of the logs in its hour; overlapping logs never overfill it. */
 export function hourBars(logs: readonly PictureLog[]): HourBar[] {
+  const ordered = [...logs].sort((a, b) => a.start - b.start);
   return Array.from({ length: 18 }, (_, index) => {
     const from = DAY_START_MIN + index * 60;
     const to = from + 60;
     let filled = 0;
     let meeting = false;
-    for (const log of logs) {
-      const overlap = Math.max(0, Math.min(log.end, to) - Math.max(log.start, from));
-      if (overlap > 0) {
-        filled += overlap;
-        if (log.type === "meeting" || log.type === "call") meeting = true;
-      }
+    const parts: HourBar["parts"] = [];
+    for (const log of ordered) {
+      const within = Math.max(0, Math.min(log.end, to) - Math.max(log.start, from));
+      if (within > 0 && (log.type === "meeting" || log.type === "call")) meeting = true;
+      const overlap = Math.min(within, 60 - filled);
+      if (overlap <= 0) continue;
+      filled += overlap;
+      const fill = barFill(log);
+      const last = parts.at(-1);
+      if (last?.fill === fill) last.minutes += overlap;
+      else parts.push({ minutes: overlap, fill });
     }
-    return { hour: 6 + index, minutes: Math.min(60, filled), meeting };
+    return { hour: 6 + index, minutes: filled, meeting, parts };
   });
 }
 
