@@ -1,6 +1,6 @@
 // The quick-log box: opens listening (or typing, without a microphone), sends one log, shows what QUV understood,
 // and closes itself once the log has settled.
-import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { VoiceLog } from "../../client/schemas/logs.ts";
 import { useConsent } from "../../core/consent.ts";
 import { useAppCore } from "../../core/context.tsx";
@@ -10,28 +10,35 @@ import type { PlatformAdapter } from "../../host/adapter/types.ts";
 import { AskOnceDialog } from "../../kit/ask-once-dialog.tsx";
 import { Button } from "../../kit/button.tsx";
 import { Chip, ChipButton } from "../../kit/chips.tsx";
-import { KeyChip } from "../../kit/fields.tsx";
 import { useDebounced } from "../../kit/hooks.ts";
 import { BlockGlyph } from "../../kit/icons.tsx";
 import { quickPhrases, TYPED_LOG_MAX } from "../../kit/quick-phrases.ts";
 import { ConsentBlock } from "../../kit/titles.tsx";
 import { ToastRegion } from "../../kit/toast-region.tsx";
-import { MicButton } from "../../kit/voice/mic-button.tsx";
 import { isBlockType, blockTypeWords } from "../../lib/vocabulary.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { useStore } from "../../lib/store.ts";
 import { nameList } from "../../lib/labels.ts";
 import { useRecorder, useTypedSend, useVoiceLog } from "../../services/logs/hooks.ts";
 import { useNow } from "../../services/now.ts";
-import { CLOSE_ANYWAY_MS, closeDelay, meterFactors, PREVIEW_DELAY_MS, PREVIEW_MIN_CHARS, previewOf, type Preview } from "./quick-log.ts";
+import { peekEarly, takeEarly, type EntryMode } from "./early-input.ts";
+import { LevelMeter, LogItButton, QuickLogBox, QuickLogEntry, QuickLogFooter, TypedField } from "./parts.tsx";
+import {
+  CLOSE_ANYWAY_MS,
+  closeDelay,
+  inControl,
+  isPrintable,
+  meterLabelOf,
+  PREVIEW_DELAY_MS,
+  PREVIEW_MIN_CHARS,
+  previewOf,
+  statusOf,
+  type Preview,
+} from "./quick-log.ts";
 
 export const HOVER_RECHECK_MS = 1_000;
 
-type Mode = "voice" | "type";
 type Link = SendContext["capture"] | null;
-
-const isPrintable = (event: KeyboardEvent) => event.key.length === 1 && !event.ctrlKey && !event.altKey && !event.metaKey;
-const inControl = (target: EventTarget | null) => target instanceof Element && target.closest("button, input, textarea, a") !== null;
 
 export function QuickLogScreen() {
   const core = useAppCore();
@@ -40,11 +47,11 @@ export function QuickLogScreen() {
   const catalog = useCatalog();
   const nowModel = useNow();
   const running = nowModel.shown;
-  const [mode, setMode] = useState<Mode>("voice");
+  // What the first look took before this screen came (early-input.ts): the first render goes on from it.
+  const [typedEarly] = useState(() => peekEarly().input);
   const [logId, setLogId] = useState<string | null>(null);
   /** A recording the service could not take, waiting in the logs service for "Try again". */
   const [keptId, setKeptId] = useState<string | null>(null);
-  const [text, setText] = useState("");
   /** Why the last typed send failed; the text stays for "Try again" until it is sent or changed. */
   const [failure, setFailure] = useState<string | null>(null);
   const [heard, setHeard] = useState<string | null>(null);
@@ -81,25 +88,27 @@ export function QuickLogScreen() {
     [close],
   );
   const recorder = useRecorder({ onSent });
+  const [mode, setMode] = useState<EntryMode>(() => typedEarly?.mode ?? (recorder.available ? "voice" : "type"));
+  // Read by the first mount's start after it waited: a key may have chosen typing meanwhile.
+  const modeNow = useRef(mode);
+  const switchTo = useCallback((next: EntryMode) => {
+    modeNow.current = next;
+    setMode(next);
+  }, []);
+  const [text, setText] = useState(() => typedEarly?.text ?? "");
+  const [focusField, setFocusField] = useState(typedEarly?.mode === "type");
+  // Until the first mount has taken the note link and started the recorder, the box shows it starting, as the first
+  // look did, rather than a moment of "Enter logs it".
+  const [opening, setOpening] = useState(true);
+  const phase = opening && mode === "voice" && recorder.phase === "idle" ? "starting" : recorder.phase;
   const listening = recorder.phase === "starting" || recorder.phase === "listening";
+  const shownListening = phase === "starting" || phase === "listening";
   const sent = logId !== null;
 
   const startVoice = useCallback(() => {
-    setMode("voice");
+    switchTo("voice");
     void recorder.start(noticeShown, link.current ? { capture: link.current } : {});
-  }, [recorder, noticeShown]);
-
-  // First mount: take the note link, then listen at once where a microphone is.
-  const started = useRef(false);
-  useEffect(() => {
-    if (started.current) return;
-    started.current = true;
-    void (async () => {
-      link.current = platform.capture ? await platform.capture.takeNote().then((note) => (note ? { capture_id: note.capture_id, item_id: note.item_id ?? null } : null), () => null) : null;
-      if (recorder.available) startVoice();
-      else setMode("type");
-    })();
-  }, [platform, recorder.available, startVoice]);
+  }, [recorder, noticeShown, switchTo]);
 
   useEffect(() => {
     if (recorder.phase === "listening") setPeak((value) => Math.max(value, recorder.level));
@@ -118,12 +127,12 @@ export function QuickLogScreen() {
       else {
         // Nothing is lost: what failed (a typed text or a quick phrase) waits in the field for "Try again".
         setHeard(null);
-        setMode("type");
+        switchTo("type");
         setText(trimmed);
         setFailure(result.message);
       }
     },
-    [sent, listening, recorder, send, noticeShown, close],
+    [sent, listening, recorder, send, noticeShown, close, switchTo],
   );
 
   // A kept recording leaves the list when it was sent (its log is cached by then) or discarded.
@@ -157,8 +166,44 @@ export function QuickLogScreen() {
   }, [mode, sent, text, settledText, catalog.projects, catalog.people]);
 
   // Keys anywhere in the window.
-  const keys = useRef({ mode, sent, listening, recorder, startVoice, close });
-  keys.current = { mode, sent, listening, recorder, startVoice, close };
+  const keys = useRef({ mode, sent, listening, recorder, startVoice, close, sendTyped });
+  keys.current = { mode, sent, listening, recorder, startVoice, close, sendTyped };
+
+  // First mount: go on from what the first look took, take the note link, then listen at once where a microphone
+  // is, unless a key chose typing meanwhile, the box is closing, or the window went away.
+  const started = useRef(false);
+  const mounted = useRef(false);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    // Keys may have come between the first render and now: what the first look holds now counts.
+    const { input, closed } = takeEarly();
+    if (closed) {
+      setOpening(false);
+      close();
+      return;
+    }
+    if (input) {
+      switchTo(input.mode);
+      setText(input.text);
+      if (input.mode === "type") setFocusField(true);
+    }
+    void (async () => {
+      link.current = platform.capture ? await platform.capture.takeNote().then((note) => (note ? { capture_id: note.capture_id, item_id: note.item_id ?? null } : null), () => null) : null;
+      setOpening(false);
+      if (!mounted.current || closing.current) return;
+      const latest = keys.current;
+      if (input?.send) void latest.sendTyped(input.text);
+      else if (modeNow.current === "voice" && latest.recorder.available) latest.startVoice();
+      else switchTo("type");
+    })();
+  }, [platform, close, switchTo]);
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const state = keys.current;
@@ -173,7 +218,7 @@ export function QuickLogScreen() {
         event.preventDefault();
         if (state.mode === "voice") {
           if (state.listening) void state.recorder.cancel();
-          setMode("type");
+          switchTo("type");
           queueMicrotask(() => field.current?.focus());
         } else {
           state.startVoice();
@@ -187,7 +232,7 @@ export function QuickLogScreen() {
         event.preventDefault();
         if (state.mode === "voice") {
           if (state.listening) void state.recorder.cancel();
-          setMode("type");
+          switchTo("type");
           setText(event.key);
         } else {
           setText((value) => (value + event.key).slice(0, TYPED_LOG_MAX));
@@ -198,70 +243,33 @@ export function QuickLogScreen() {
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  }, [switchTo]);
 
   const logged = log?.status === "applied";
   const understanding = recorder.phase === "sending" || (sent && !logged);
-  const status = logged
-    ? "Logged"
-    : understanding
-      ? "Understanding…"
-      : listening
-        ? "Listening… stop talking, or press Enter"
-        : stillKept
-          ? "Not sent yet"
-          : "Enter logs it";
-  const meterLabel = logged ? "Logged" : understanding ? "Understanding…" : "Listening…";
+  const status = statusOf({ logged, understanding, listening: shownListening, kept: stillKept });
   const showMeter = mode === "voice" || (sent && !heard);
   const words = log?.transcript || heard;
 
   return (
-    <section
-      className="surface-window ql quick-log"
-      data-screen="quick-log"
-      role="dialog"
-      aria-label="Log what you’re doing"
-      data-leaving={leaving ? "true" : undefined}
-      onPointerEnter={() => (hovered.current = true)}
-      onPointerLeave={() => (hovered.current = false)}
-    >
-      {/* The box shows no title of its own; a screen reader still hears what it is. */}
-      <h1 className="sr-only">Log what you’re doing</h1>
-      <div className="quick-log__entry">
-        <MicButton
-          phase={recorder.phase}
-          size="tray"
-          disabled={sent || !recorder.available}
-          start={startVoice}
-          stop={() => void recorder.stop()}
-        />
+    <QuickLogBox leaving={leaving} onHover={(inside) => (hovered.current = inside)}>
+      <QuickLogEntry mic={{ phase, disabled: sent || !recorder.available, start: startVoice, stop: () => void recorder.stop() }}>
         {showMeter ? (
-          <LevelMeter level={listening ? recorder.level : logged ? peak : 0} thinking={understanding} label={meterLabel} />
+          <LevelMeter level={listening ? recorder.level : logged ? peak : 0} thinking={understanding} label={meterLabelOf({ logged, understanding })} />
         ) : (
-          <div className="field quick-log__field">
-            <input
-              ref={field}
-              className="input"
-              aria-label="Type a log"
-              placeholder="What are you doing? e.g. Lunch with Ilse"
-              maxLength={TYPED_LOG_MAX}
-              readOnly={sent}
-              value={text}
-              onChange={(event) => {
-                setText(event.target.value);
-                setFailure(null);
-              }}
-              onKeyDown={(event) => {
-                if (event.key === "Enter" && !sent && !event.nativeEvent.isComposing) {
-                  event.preventDefault();
-                  event.stopPropagation();
-                  void sendTyped(text);
-                }
-              }}
-            />
-          </div>
+          <TypedField
+            fieldRef={field}
+            value={text}
+            readOnly={sent}
+            autoFocus={focusField}
+            onChange={(value) => {
+              setText(value);
+              setFailure(null);
+            }}
+            onEnter={() => void sendTyped(text)}
+          />
         )}
-      </div>
+      </QuickLogEntry>
 
       {!sent && preview && <PreviewChips preview={preview} areaName={(id) => catalog.area(id)?.name ?? null} />}
 
@@ -272,7 +280,7 @@ export function QuickLogScreen() {
         </div>
       )}
 
-      {!sent && !listening && nowModel.status === "ready" && (
+      {!sent && !shownListening && nowModel.status === "ready" && (
         <div className="quick-log__now">
           {running && <p className="small muted">Now: {running.also ? `${running.title} · ${running.also}` : running.title}</p>}
           <div className="chip-row" role="group" aria-label="Quick phrases">
@@ -287,21 +295,7 @@ export function QuickLogScreen() {
 
       <ConsentBlock />
 
-      <footer className="quick-log__footer">
-        {failure && !sent ? (
-          <p className="small quick-log__failure" role="alert">
-            {failure}
-          </p>
-        ) : (
-          <p className="small" role="status" aria-live="polite">
-            {status}
-          </p>
-        )}
-        {!sent && (
-          <p className="small muted quick-log__keys">
-            <KeyChip>Tab</KeyChip> {mode === "voice" ? "type instead" : "talk instead"} <KeyChip>Esc</KeyChip> cancel
-          </p>
-        )}
+      <QuickLogFooter status={status} failure={sent ? null : failure} keysFor={sent ? null : mode}>
         {logged && logId && (
           <Button
             size="sm"
@@ -313,25 +307,11 @@ export function QuickLogScreen() {
             Undo
           </Button>
         )}
-        {mode === "type" && text.trim() && !sent && (
-          <Button size="sm" variant="primary" onClick={() => void sendTyped(text)}>
-            {failure ? "Try again" : "Log it"} <KeyChip>Enter</KeyChip>
-          </Button>
-        )}
-      </footer>
+        {mode === "type" && text.trim() && !sent && <LogItButton retry={Boolean(failure)} onClick={() => void sendTyped(text)} />}
+      </QuickLogFooter>
       <ToastRegion toasts={core.toasts} />
       <AskOnceDialog askOnce={core.askOnce} />
-    </section>
-  );
-}
-
-function LevelMeter({ level, thinking, label }: { level: number; thinking: boolean; label: string }) {
-  return (
-    <div className="quick-log__meter" role="img" aria-label={label} data-thinking={thinking ? "true" : undefined}>
-      {meterFactors.map((factor, index) => (
-        <span key={index} className="quick-log__bar" style={{ "--bar": (level * factor).toFixed(3) } as CSSProperties} />
-      ))}
-    </div>
+    </QuickLogBox>
   );
 }
 

@@ -1,5 +1,5 @@
 // The quick-log box's rules that need no screen: the preview of who and what a typed log names, the level meter's
-// bars, and when the box closes after a log.
+// bars, the keys the box takes, the status line, and when the box closes after a log.
 import type { Person, Project } from "../../client/schemas/catalogue.ts";
 import type { VoiceLog } from "../../client/schemas/logs.ts";
 
@@ -57,6 +57,34 @@ export const meterFactors: readonly number[] = Array.from(
   { length: METER_BARS },
   (_, index) => 0.35 + 0.65 * Math.abs(0.6 * Math.sin(0.55 * index) + 0.4 * Math.sin(0.21 * index)),
 );
+
+/** A key that types a character, not a shortcut. */
+export const isPrintable = (event: KeyboardEvent) => event.key.length === 1 && !event.ctrlKey && !event.altKey && !event.metaKey;
+/** Whether a key went to a control of its own, which takes it there. */
+export const inControl = (target: EventTarget | null) => target instanceof Element && target.closest("button, input, textarea, a") !== null;
+
+export interface BoxState {
+  logged: boolean;
+  /** A clip or a typed text is with the service and not yet read. */
+  understanding: boolean;
+  /** The recorder is starting or listening. */
+  listening: boolean;
+  /** A recording the service could not take waits for "Try again". */
+  kept: boolean;
+}
+
+/** The status line under the box. */
+export function statusOf({ logged, understanding, listening, kept }: BoxState): string {
+  if (logged) return "Logged";
+  if (understanding) return "Understanding…";
+  if (listening) return "Listening… stop talking, or press Enter";
+  return kept ? "Not sent yet" : "Enter logs it";
+}
+
+/** What the level meter says to a screen reader. */
+export function meterLabelOf({ logged, understanding }: Pick<BoxState, "logged" | "understanding">): string {
+  return logged ? "Logged" : understanding ? "Understanding…" : "Listening…";
+}
 
 export const CLOSE_UNDERSTOOD_MS = 2_400;
 export const CLOSE_ANYWAY_MS = 8_000;
