@@ -8,7 +8,6 @@ import { useCatalog, useDay, type Catalog } from "../../core/day-data.ts";
 import type { PlatformAdapter } from "../../host/adapter/types.ts";
 import { AskOnceDialog } from "../../kit/ask-once-dialog.tsx";
 import { Button } from "../../kit/button.tsx";
-import { KeyChips } from "../../kit/fields.tsx";
 import { BlockGlyph, Icon } from "../../kit/icons.tsx";
 import { onDemand } from "../../kit/on-demand.tsx";
 import { NavIcon } from "../../kit/nav-icon.tsx";
@@ -23,6 +22,7 @@ import { queryKeys } from "../../lib/query-keys.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { useNow, useNowActions, type NowModel, type Shown } from "../../services/now.ts";
 import { dayTotals } from "../../services/areas/day-totals.ts";
+import { openMain, TrayActions, TrayDayUnknown, TrayFrame, TrayMenu, TrayMenuItem, TrayNowRow, TrayNowUnknown } from "./parts.tsx";
 
 // What says the day did not load, drawn only then: its code loads with the failure.
 const Failed = onDemand(async () => (await import("../../kit/page-view.tsx")).Failed);
@@ -64,32 +64,26 @@ function TrayClock({ model, shown }: { model: NowModel; shown: Shown }) {
 /** What runs now, from the now model: a log just sent shows at once, before its block arrives. */
 function TrayNow({ model }: { model: NowModel }) {
   const { shown, paused, catalog } = model;
+  // Until the day is known, "Nothing running" could be wrong: the row stays as the first look drew it.
+  if (model.status === "loading" && !shown && !paused) return <TrayNowUnknown />;
   const area = shownArea(shown, catalog);
   const title = shown ? (shown.also ? `${shown.title} · ${shown.also}` : shown.title) : paused ? (paused.what ?? "Tracking paused") : "Nothing running";
+  const glyph = paused ? (
+    <Icon name="pause" size={18} />
+  ) : !shown ? (
+    <Icon name="mic" size={18} />
+  ) : shown.block?.call ? (
+    <NavIcon name="call" size={18} />
+  ) : isBlockType(shown.type) ? (
+    <BlockGlyph type={shown.type} size={18} />
+  ) : (
+    <Icon name="mic" size={18} />
+  );
   return (
-    <div className="tray__now" data-tint={area ? "area" : "neutral"} style={categoryTint(areaCategory(area))}>
-      <span className="tray__glyph" aria-hidden="true">
-        {paused ? (
-          <Icon name="pause" size={18} />
-        ) : !shown ? (
-          <Icon name="mic" size={18} />
-        ) : shown.block?.call ? (
-          <NavIcon name="call" size={18} />
-        ) : isBlockType(shown.type) ? (
-          <BlockGlyph type={shown.type} size={18} />
-        ) : (
-          <Icon name="mic" size={18} />
-        )}
-      </span>
-      <div className="tray__now-text">
-        <p className="tray__title">{title}</p>
-        {paused ? (
-          <p className="small muted">Paused</p>
-        ) : (
-          shown && <TrayClock model={model} shown={shown} />
-        )}
-      </div>
-    </div>
+    <TrayNowRow tint={area ? "area" : "neutral"} style={categoryTint(areaCategory(area))} glyph={glyph}>
+      <p className="tray__title">{title}</p>
+      {paused ? <p className="small muted">Paused</p> : shown && <TrayClock model={model} shown={shown} />}
+    </TrayNowRow>
   );
 }
 
@@ -118,39 +112,25 @@ export function TrayScreen() {
   // The settings under the key the meetings' own screens read, in the shape they cache.
   const meetings = useQuery({ queryKey: queryKeys.meetingSettings(), queryFn: async () => (await core.api.meetingSettings()).settings, enabled: signedIn });
 
-  const openMain = (path: string) => void platform.windows?.openMain(path).catch(() => {});
-  const openLog = () => (platform.tray ? platform.tray.openQuickLog() : openMain("/today"));
-
   const next = nextPlan(day.view.plans, now);
   const recent = lastBlocks(day.view.blocks, running, now);
 
   return (
-    <section className="surface-window tray" data-screen="tray" aria-label="QUV">
-      {/* The popup shows no title of its own; a screen reader still hears what it is. */}
-      <h1 className="sr-only">QUV</h1>
+    <TrayFrame>
       <TrayNow model={model} />
 
-      <div className="tray__actions">
-        {paused ? (
-          <Button size="sm" disabled={actions.busy === "resume"} onClick={() => void actions.resume()}>
-            Resume
-          </Button>
-        ) : (
-          <Button size="sm" disabled={actions.busy === "pause"} onClick={() => void actions.pause()}>
-            Pause
-          </Button>
-        )}
-        <Button size="sm" disabled={!running || actions.busy === "stop"} onClick={() => running && shown && void actions.stop(running, shown.title)}>
-          Stop
-        </Button>
-        <Button size="sm" variant="primary" onClick={openLog}>
-          Log
-        </Button>
-      </div>
+      <TrayActions
+        platform={platform}
+        paused={paused}
+        pause={paused ? { disabled: actions.busy === "resume", onClick: () => void actions.resume() } : { disabled: actions.busy === "pause", onClick: () => void actions.pause() }}
+        stop={{ disabled: !running || actions.busy === "stop", onClick: () => running && shown && void actions.stop(running, shown.title) }}
+      />
 
       {day.status === "error" ? (
         // Only the day's part says it failed: Log and the list below do not need it.
         <Failed text="Couldn’t load today’s blocks." retry={day.retry} />
+      ) : day.status === "loading" ? (
+        <TrayDayUnknown />
       ) : (
         <p className="small tray__day">
           Today so far {shortDuration(dayTotals(day.view.blocks, day.range.from, now).total)}
@@ -174,7 +154,7 @@ export function TrayScreen() {
                   </span>
                   <span className="small muted">{clockTime(Date.parse(block.start_at), zone)}</span>
                   {block.status === "suggested" && block.voice_log_id && (
-                    <Button size="sm" variant="quiet" aria-label={`Check ${name}`} onClick={() => openMain(`/today/blocks/${block.id}`)}>
+                    <Button size="sm" variant="quiet" aria-label={`Check ${name}`} onClick={() => openMain(platform, `/today/blocks/${block.id}`)}>
                       Check
                     </Button>
                   )}
@@ -185,35 +165,17 @@ export function TrayScreen() {
         </section>
       )}
 
-      <ul className="tray__menu">
-        <li>
-          <button type="button" className="tray__item press" onClick={() => openMain("/today")}>
-            Open QUV
-          </button>
-        </li>
-        {platform.capture && (
-          <li>
-            <button type="button" className="tray__item press" onClick={() => platform.capture!.captureThis()}>
-              Capture this
-              {captureKeys.data && <KeyChips keys={captureKeys.data} />}
-            </button>
-          </li>
-        )}
-        {meetings.data && (
-          <li>
-            <button type="button" className="tray__item press" onClick={() => openMain("/settings/meetings")}>
-              Meeting capture: {meetings.data.on ? "On" : "Off"}
-            </button>
-          </li>
-        )}
-        <li>
-          <button type="button" className="tray__item press" onClick={() => void platform.tray?.quit().catch(() => {})}>
-            Quit QUV
-          </button>
-        </li>
-      </ul>
+      <TrayMenu
+        platform={platform}
+        captureKeys={captureKeys.data}
+        more={
+          meetings.data && (
+            <TrayMenuItem onClick={() => openMain(platform, "/settings/meetings")}>Meeting capture: {meetings.data.on ? "On" : "Off"}</TrayMenuItem>
+          )
+        }
+      />
       <ToastRegion toasts={core.toasts} />
       <AskOnceDialog askOnce={core.askOnce} />
-    </section>
+    </TrayFrame>
   );
 }
