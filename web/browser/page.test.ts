@@ -1,8 +1,9 @@
 // The built page in Chromium: outside the desktop, each window kind booting on the fake host, and the look.
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
+import path from "node:path";
+import type { Browser, Page, Route } from "playwright-core";
 import meetingFixtures from "../src/host/contract/fixtures/meeting.json";
-import { launchChromium, preparePage, servePage, visit, type Visit } from "./harness.ts";
+import { launchChromium, preparePage, servePage, shotsDir, visit, type Visit } from "./harness.ts";
 
 let browser: Browser;
 let server: { url: string; close: () => Promise<void> };
@@ -99,6 +100,33 @@ describe("each window kind boots on the fake host", () => {
     expect(fit.fit.width).toBeGreaterThanOrEqual(80);
     expect(fit.fit.width).toBeLessThanOrEqual(80 + 8 + 280);
     expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe("rgba(0, 0, 0, 0)");
+  });
+});
+
+describe("the quick-log window's first opening", () => {
+  it("draws the box while the app core loads, and a log typed into it then is sent once the screen is there", async () => {
+    // The core's code comes only when the test lets it, as on a first opening over a busy machine.
+    const core = /\/assets\/app-core-[\w-]+\.js$/;
+    const held: Route[] = [];
+    await shared.route(core, (route) => void held.push(route));
+    const viewport = shared.viewportSize();
+    await shared.setViewportSize({ width: 608, height: 360 });
+    try {
+      const page = await open({ label: "quick-log", visible: true, service: {} });
+      await expect.poll(() => held.length).toBeGreaterThan(0);
+      const box = page.locator('[data-first-look="true"]');
+      await box.locator(".quick-log__meter").waitFor();
+      await box.screenshot({ path: path.join(shotsDir, "quick-log-first-look-608.png") });
+      await page.keyboard.type("tea");
+      await page.keyboard.press("Enter");
+      await page.locator('[data-first-look="true"] input[readonly]').waitFor();
+      for (const route of held.splice(0)) await route.continue();
+    } finally {
+      await shared.unroute(core);
+      if (viewport) await shared.setViewportSize(viewport);
+    }
+    await shared.locator('[data-screen="quick-log"]:not([data-first-look]) .quick-log__words').waitFor();
+    expect(await shared.textContent(".quick-log__words")).toBe("tea");
   });
 });
 
