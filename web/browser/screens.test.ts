@@ -471,11 +471,11 @@ describe.concurrent.each(views)("every route at $width px, $look look, $scheme",
 
 /** The small windows, each at the size it fits itself to, on the demo account: what shows that it has come. */
 const smallWindows: { name: string; label: string; content: string; then?: (page: Page) => Promise<void> }[] = [
-  { name: "quick-log", label: "quick-log", content: '[data-screen="quick-log"] .quick-log__meter' },
+  { name: "quick-log", label: "quick-log", content: '[data-screen="quick-log"]:not([data-first-look]) .quick-log__meter' },
   {
     name: "quick-log-typing",
     label: "quick-log",
-    content: '[data-screen="quick-log"] .quick-log__meter',
+    content: '[data-screen="quick-log"]:not([data-first-look]) .quick-log__meter',
     // Tab types instead: what runs now and the quick phrases show.
     then: async (at) => {
       await at.keyboard.press("Tab");

@@ -1,6 +1,7 @@
 // What each window kind's script costs Chromium to load, beside a page that only renders one component with React,
-// built by the same toolchain in the same run: the bytes of script the window loads until its first screen is in,
-// and the renderer's CPU parsing and compiling it and evaluating its modules, read from a trace of the load
+// built by the same toolchain in the same run: the bytes of script the window loads until its first screen is in
+// (for the quick-log and tray windows, the screen's first look, read apart, and the screen with the service's first
+// answers), and the renderer's CPU parsing and compiling it and evaluating its modules, read from a trace of the load
 // (tools/trace-cost.ts). Every load is cold: a new browser context (its own cache and renderer) with the cache off.
 // The kinds take turns load by load, so a machine that gets busier part way weighs on all of them alike; each figure
 // is the median of LOADS loads (QUV_TRACE_LOADS, 5 unless set). The trace's compile events cost a few microseconds
@@ -30,13 +31,22 @@ interface Target {
   ready: string;
   /** The window's size where it has one of its own: a window's first screen can depend on its width. */
   viewport?: { width: number; height: number };
+  /**
+   * Script held back until the measure ends: a small window's first look is what it draws while its core loads, so
+   * its cost is read with the core held back, and with no answer of the service waited for.
+   */
+  holdBack?: string;
 }
+
+const CORE_CHUNK = "**/assets/app-core-*.js";
 
 const REACT_ONLY: Target = { name: "React only", ready: "#root p" };
 const WINDOWS: Target[] = [
   // The main window opens 1100 by 720, where Today draws its desk: its first screen is in once the day's lanes are.
   { name: "main (Today)", label: "main", ready: '[data-screen="today"] .tl-desk__lane', viewport: { width: 1100, height: 720 } },
-  { name: "quick-log", label: "quick-log", ready: '[data-screen="quick-log"] .quick-log__meter' },
+  { name: "quick-log look", label: "quick-log", ready: '[data-screen="quick-log"][data-first-look] .quick-log__meter', holdBack: CORE_CHUNK },
+  { name: "quick-log", label: "quick-log", ready: '[data-screen="quick-log"]:not([data-first-look]) .quick-log__meter' },
+  { name: "tray look", label: "tray", ready: '[data-screen="tray"] .tray__placeholder', holdBack: CORE_CHUNK },
   { name: "tray", label: "tray", ready: '[data-screen="tray"] .tray__now[data-tint="area"]' },
   { name: "capture", label: "capture", ready: '[data-screen="capture"] h1, [data-screen="capture"] p' },
   { name: "meeting", label: "meeting", ready: 'button[aria-label^="QUV meeting capture"]' },
@@ -101,6 +111,7 @@ async function coldLoad(target: Target): Promise<Load> {
       await context.addInitScript({ path: inject("fakeHostScript") });
     }
     const page = await context.newPage();
+    if (target.holdBack) await page.route(target.holdBack, () => new Promise<void>(() => {}));
     const scripts: Promise<number>[] = [];
     page.on("response", (response) => {
       if (response.request().resourceType() === "script" && response.url().startsWith(`${origin}/`)) scripts.push(response.body().then((body) => body.length));
@@ -111,7 +122,7 @@ async function coldLoad(target: Target): Promise<Load> {
     const events = await traced(cdp, async () => {
       await page.goto(`${origin}/`);
       await page.locator(target.ready).first().waitFor({ timeout: 60_000 });
-      await settled();
+      if (!target.holdBack) await settled();
     });
     const bytes = (await Promise.all(scripts)).reduce((sum, size) => sum + size, 0);
     return { bytes, ...scriptCost(events, pageProcess(events, origin)) };

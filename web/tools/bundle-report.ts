@@ -12,9 +12,10 @@ export const WINDOW_STARTS: Record<string, readonly string[]> = {
   // The main window opens 1100 px wide, where Today draws its desk with the day's lanes in it: the lanes' module is
   // part of its first screen, though Today loads it only once it draws.
   "main (Today)": ["src/host/boot/main-root.tsx", "src/shell/shell.tsx", "src/screens/today/index.tsx", "src/screens/timeline/desk-day.tsx"],
-  "quick-log": ["src/host/boot/small-window-root.tsx", "src/screens/quick-log/index.tsx"],
-  tray: ["src/host/boot/small-window-root.tsx", "src/screens/tray/index.tsx"],
-  // What the quick-log and tray windows load on their first opening once their core and screen are there.
+  // The quick-log and tray windows draw their screen's first look while the core and the screen load; the rows with
+  // a "+" count what they have loaded once the screen is there.
+  "quick-log": ["src/host/boot/small-window-root.tsx", "src/screens/quick-log/first-look.tsx"],
+  tray: ["src/host/boot/small-window-root.tsx", "src/screens/tray/first-look.tsx"],
   "quick-log+": ["src/host/boot/small-window-root.tsx", "src/core/app-core.ts", "src/host/boot/small-window-app.tsx", "src/screens/quick-log/index.tsx"],
   "tray+": ["src/host/boot/small-window-root.tsx", "src/core/app-core.ts", "src/host/boot/small-window-app.tsx", "src/screens/tray/index.tsx"],
   // The boot loads the service client beside these two roots, which draw with it.
