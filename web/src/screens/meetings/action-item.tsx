@@ -120,7 +120,7 @@ export function ActionItem({ meetingId, item, today, nameOf, choices, meetingLin
             }}
           >
             <input
-              className="field__input"
+              className="input"
               value={typed}
               maxLength={NAME_MAX}
               placeholder="Someone else’s name"

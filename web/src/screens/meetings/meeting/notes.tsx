@@ -25,7 +25,7 @@ export function QuickNote({ meeting, stamp }: { meeting: Meeting; stamp: (line: 
   const [text, setText] = useState("");
   return (
     <input
-      className="field__input"
+      className="input"
       maxLength={QUICK_NOTE_MAX}
       placeholder={PAGE_TEXT.quickNote}
       aria-label={PAGE_TEXT.quickNoteLabel}
@@ -60,7 +60,7 @@ export function NoteField({ meeting }: { meeting: Meeting }) {
       <h2 className="meetings-section__title">Your note</h2>
       <textarea
         ref={field}
-        className="field__input meeting-note"
+        className="input meeting-note"
         rows={3}
         maxLength={NOTE_MAX}
         placeholder={PAGE_TEXT.notePlaceholder}

@@ -73,7 +73,7 @@ export function TranscriptColumn({ meeting, desk, zone, ordered, shownLines, mod
     <section className="meeting-transcript" aria-label="The transcript">
       <div className="meeting-transcript__tools">
         <input
-          className="field__input"
+          className="input"
           type="search"
           placeholder={PAGE_TEXT.search}
           aria-label={PAGE_TEXT.search}
