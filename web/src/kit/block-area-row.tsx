@@ -101,7 +101,7 @@ export function BlockAreaRow({ block, label = true }: { block: Block; label?: bo
         <div className="area-row__form">
           <p className="small muted">For “{block.title?.trim() || plainLabel(block)}”, and anything like it later. QUV gives it a colour and a mark.</p>
           <input
-            className="field"
+            className="input"
             autoFocus
             maxLength={NEW_AREA_NAME_MAX_CHARS}
             placeholder="Name it, like Family or Life admin"

@@ -151,7 +151,7 @@ function WordBlock({ entry, lower, busy, onWord }: { entry: JournalEntry; lower:
           }}
         >
           <input
-            className="field"
+            className="input"
             value={own}
             maxLength={JOURNAL_LIMITS.WORD_MAX_CHARS}
             placeholder="Your word"

@@ -117,7 +117,7 @@ export function ExportSheet({ open, onOpenChange }: { open: boolean; onOpenChang
       {label}
       <input
         type="date"
-        className="field"
+        className="input"
         value={value}
         max={today}
         onChange={(event) => {

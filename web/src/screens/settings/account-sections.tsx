@@ -164,7 +164,7 @@ export function WorkDomainsSection() {
         }}
       >
         <input
-          className="field"
+          className="input"
           aria-label="Work domain"
           placeholder="example.com"
           maxLength={WORK_DOMAIN_TEXT_MAX}
@@ -240,9 +240,11 @@ function DeleteAccount() {
     <RowGroup label="Delete account">
       <p className="small muted">Deletes your timeline, logs, projects, rules and connections at once, on every device. There’s no undo.</p>
       {step === "idle" && (
-        <Button variant="quiet" size="sm" onClick={() => setStep("explain")}>
-          Delete account…
-        </Button>
+        <span className="set-row__end">
+          <Button variant="quiet" size="sm" onClick={() => setStep("explain")}>
+            Delete account…
+          </Button>
+        </span>
       )}
       {step === "explain" && (
         <>
@@ -261,7 +263,7 @@ function DeleteAccount() {
         <>
           {until !== null && !Number.isNaN(until) && <p>Code sent. It works until {clockTime(until, zone)}.</p>}
           <input
-            className="field"
+            className="input"
             aria-label="6-digit code"
             placeholder="••••••"
             inputMode="numeric"
@@ -404,7 +406,7 @@ function AreaEditor({ area, areas, onDone }: { area: LifeArea | null; areas: rea
     >
       <label className="set-editor__field">
         <span className="small">Name</span>
-        <input className="field" maxLength={200} placeholder="e.g. Learning" value={name} onChange={(event) => setName(event.target.value)} />
+        <input className="input" maxLength={200} placeholder="e.g. Learning" value={name} onChange={(event) => setName(event.target.value)} />
       </label>
       <ColourPicker label="Colour" value={color} areaKey={area?.key ?? null} onChange={setColor} />
       {problem && (

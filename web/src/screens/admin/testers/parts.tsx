@@ -38,16 +38,16 @@ export function RecordFields({ record, onChange }: { record: RecordValues; onCha
     <>
       <label>
         Cohort
-        <input className="field" value={record.cohort} placeholder="Private beta 1" maxLength={40} onChange={(event) => change({ cohort: event.target.value })} />
+        <input className="input" value={record.cohort} placeholder="Private beta 1" maxLength={40} onChange={(event) => change({ cohort: event.target.value })} />
       </label>
       <PlatformChips value={record.platforms} onChange={(platforms) => change({ platforms })} />
       <label>
         Invited on
-        <input className="field" type="date" value={record.invitedOn} onChange={(event) => event.target.value && change({ invitedOn: event.target.value })} />
+        <input className="input" type="date" value={record.invitedOn} onChange={(event) => event.target.value && change({ invitedOn: event.target.value })} />
       </label>
       <label>
         Started on
-        <input className="field" type="date" value={record.startedOn} onChange={(event) => change({ startedOn: event.target.value })} />
+        <input className="input" type="date" value={record.startedOn} onChange={(event) => change({ startedOn: event.target.value })} />
       </label>
     </>
   );
@@ -104,7 +104,7 @@ export function AddTester({ onDone }: { onDone(id: string | null): void }) {
       <p className="small muted">They need an QUV account: ask them to sign in once first.</p>
       <label>
         Email of their QUV account
-        <input className="field" type="email" value={email} onChange={(event) => setEmail(event.target.value)} />
+        <input className="input" type="email" value={email} onChange={(event) => setEmail(event.target.value)} />
       </label>
       <RecordFields record={record} onChange={setRecord} />
       <FormFoot error={error} saving={saving} label="Add" onCancel={() => onDone(null)} />
@@ -172,7 +172,7 @@ export function NoteForm({ note, onDone, testerId }: { note: TesterNote | null; 
       </div>
       <label>
         When
-        <input className="field" type="datetime-local" value={when} onChange={(event) => setWhen(event.target.value)} />
+        <input className="input" type="datetime-local" value={when} onChange={(event) => setWhen(event.target.value)} />
       </label>
       <label>
         What was said or noticed

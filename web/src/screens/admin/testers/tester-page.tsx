@@ -131,7 +131,7 @@ export function Issues({ tester, tracker = ISSUE_TRACKER_URL }: { tester: Tester
           } else setError(outcome.message);
         }}
       >
-        <input className="field" aria-label="Issue number" placeholder="Issue number" value={text} onChange={(event) => setText(event.target.value)} />
+        <input className="input" aria-label="Issue number" placeholder="Issue number" value={text} onChange={(event) => setText(event.target.value)} />
         <Button type="submit" size="sm">
           Link
         </Button>
