@@ -9,6 +9,8 @@ import { registerBuildScreens } from "../../testing/screens.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
 import { until } from "../../testing/until.ts";
 import { groupTrack } from "./parts.tsx";
+import { clockNowDepth, nowDepth } from "./pictures.tsx";
+import { clockHeight } from "../../services/areas/pictures.ts";
 
 beforeAll(async () => {
   registerBuildScreens();
@@ -136,6 +138,28 @@ describe("a group's week track", () => {
     const track = groupTrack({ groupId: "g", name: "G", ms: minutes * 60_000, usualMs: usual === null ? null : usual * 60_000, unusual: null });
     expect(track.fill).toBeCloseTo(fill, 2);
     expect(track.usualAt).toBe(usual === null ? null : 0.62);
+  });
+});
+
+describe("the now dot", () => {
+  // Minutes of the day: 5:30 AM is 330, 6 AM 360, 2 PM 840, 11:30 PM 1410.
+  it.each([
+    ["work", 330, { wake: null, bed: null }, false],
+    ["work", 840, { wake: null, bed: null }, true],
+    ["health", 330, { wake: 300, bed: 1380 }, false],
+    ["health", 400, { wake: 300, bed: 1380 }, true],
+    ["health", 400, { wake: 420, bed: 1380 }, false],
+    ["health", 1410, { wake: 420, bed: 1380 }, false],
+    ["misc", 330, { wake: null, bed: null }, false],
+    ["misc", 840, { wake: null, bed: null }, true],
+    ["relationships", 840, { wake: null, bed: null }, false],
+  ] as const)("on %s's picture at minute %d (woke at %o) shows: %s", (key, minute, sleep, shown) => {
+    expect(nowDepth(key, minute, sleep) !== null).toBe(shown);
+  });
+
+  it("sits on the body clock's arch only between waking and bed, and never before the drawing's 6 AM", () => {
+    expect(clockNowDepth(300, 240, 1380)).toBeNull();
+    expect(clockNowDepth(600, 240, 1380)).toBeCloseTo(clockHeight(600, 240, 1380) / 200, 5);
   });
 });
 

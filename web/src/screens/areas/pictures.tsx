@@ -214,21 +214,27 @@ export function DayPicture({ day, area, large = false, caption = false, withPlan
 const across = (minute: number) => `${(xOf(minute) / 600) * 100}%`;
 
 /**
+ * How far down the body clock's now dot sits, as a share of the height, or null when now is off its arch: before
+ * waking, after bed, and before 6 AM, where the drawing has no place (an early riser's dot at 5 AM drew at 6 AM).
+ */
+export function clockNowDepth(nowMinute: number, wake: number, bed: number): number | null {
+  const onLine = nowMinute >= DAY_START_MIN && nowMinute <= DAY_END_MIN;
+  return onLine && nowMinute >= wake && nowMinute <= bed ? clockHeight(nowMinute, wake, bed) / 200 : null;
+}
+
+/**
  * How far down the now dot sits, as a share of the height: on the line the picture draws the day along (under the
  * hour bars, on the body clock's arch, on the line of the day). Pictures without a line of the day (people, money,
  * things taken in) have no place for now, so no dot.
  */
-function nowDepth(key: string | null, nowMinute: number, sleep: SleepEdges): number | null {
+export function nowDepth(key: string | null, nowMinute: number, sleep: Pick<SleepEdges, "wake" | "bed">): number | null {
   // Before 6 AM now lies off the line the day is drawn along: a dot at its start would say it was 6 AM.
   const onLine = nowMinute >= DAY_START_MIN && nowMinute <= DAY_END_MIN;
   switch (key) {
     case "work":
       return onLine ? 186 / 200 : null;
-    case "health": {
-      const wake = sleep.wake ?? DEFAULT_WAKE_MIN;
-      const bed = sleep.bed ?? DEFAULT_BED_MIN;
-      return nowMinute >= wake && nowMinute <= bed ? clockHeight(nowMinute, wake, bed) / 200 : null;
-    }
+    case "health":
+      return clockNowDepth(nowMinute, sleep.wake ?? DEFAULT_WAKE_MIN, sleep.bed ?? DEFAULT_BED_MIN);
     case "relationships":
     case "finance":
     case "knowledge":
@@ -350,6 +356,7 @@ export function DeskBodyClock({ day, area, large = false, caption = false }: { d
   const minute = Math.floor((day.now - day.dayFrom) / 60_000);
   const now = Math.min(bed, Math.max(wake, minute));
   const on = (at: number) => clockHeight(at, wake, bed);
+  const depth = clockNowDepth(minute, wake, bed);
   return (
     <figure className={large ? "area-picture area-picture--large" : "area-picture"}>
       {large && <Scale />}
@@ -365,7 +372,7 @@ export function DeskBodyClock({ day, area, large = false, caption = false }: { d
             ),
           )}
         </svg>
-        {minute >= wake && minute <= bed && <span className="area-picture__now" style={{ left: across(minute), top: `${(on(minute) / 200) * 100}%` }} aria-hidden="true" />}
+        {depth !== null && <span className="area-picture__now" style={{ left: across(minute), top: `${depth * 100}%` }} aria-hidden="true" />}
       </div>
       {large && (
         <p className="area-picture__note xs muted">
