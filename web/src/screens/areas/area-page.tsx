@@ -204,7 +204,7 @@ export function AreaPage({ areaId, period, desk = false }: { areaId: string; per
       measure={desk ? "full" : "reading"}
       className="area-page"
     >
-      <div style={areaTint(catalogArea ?? null)} className="area-page__body">
+      <div style={areaTint(catalogArea ?? null)} className={desk && !area.off ? "area-page__body area-page__body--desk" : "area-page__body"}>
         {area.off ? (
           <>
             <p className="area-page__sentence">
@@ -223,64 +223,66 @@ export function AreaPage({ areaId, period, desk = false }: { areaId: string; per
           </>
         ) : (
           <>
-            <Sentence area={area} data={data} desk={desk} name={(id) => names.project(id)} />
-            {desk ? <DeskPicture day={data.day} area={area} week={data.period === "week"} large caption /> : <DayPicture day={data.day} area={area} caption />}
-            <dl className="area-page__numbers">
-              {numbers.map((entry) => (
-                <div key={entry.label} className="area-page__number">
-                  <dt className="small muted">{entry.label}</dt>
-                  <dd className={entry.value === null ? "muted" : undefined}>{entry.value ?? (desk ? "–" : (entry.missing ?? "–"))}</dd>
-                </div>
-              ))}
-            </dl>
-            {notice && !desk && (
-              <p className="area-page__notice small">
-                <span aria-hidden="true">✦ </span>
-                <b>QUV noticed:</b> {notice.text}
-              </p>
-            )}
-            <section aria-label={logs.length > 0 || desk ? "Today's logs" : "Recent"} className="area-page__logs">
-              <h2 className="quv-heading">{logs.length > 0 || desk ? "Today's logs" : "Recent"}</h2>
-              {desk && logs.length > 0 && <p className="xs muted">{logs.length} · click one to open it</p>}
-              {logs.length === 0 ? (
-                <p className="small muted">
-                  {desk
-                    ? `Nothing in ${area.name} today yet. Say “${area.key === "knowledge" ? "reading Deep Work" : "starting …"}” and it lands here.`
-                    : "Nothing here yet. It fills in as you log."}
+            <div className="area-page__main">
+              <Sentence area={area} data={data} desk={desk} name={(id) => names.project(id)} />
+              {desk ? <DeskPicture day={data.day} area={area} week={data.period === "week"} large caption /> : <DayPicture day={data.day} area={area} caption />}
+              <dl className="area-page__numbers">
+                {numbers.map((entry) => (
+                  <div key={entry.label} className="area-page__number">
+                    <dt className="small muted">{entry.label}</dt>
+                    <dd className={entry.value === null ? "muted" : undefined}>{entry.value ?? (desk ? "–" : (entry.missing ?? "–"))}</dd>
+                  </div>
+                ))}
+              </dl>
+              {notice && !desk && (
+                <p className="area-page__notice small">
+                  <span aria-hidden="true">✦ </span>
+                  <b>QUV noticed:</b> {notice.text}
                 </p>
-              ) : (
-                <ul className="area-page__rows">
-                  {(desk ? logs.slice().reverse() : logs.slice(0, 3)).map((item) => (
-                    <LogRow
-                      key={"block" in item ? item.block.id : "moment" in item ? item.moment.id : ""}
-                      item={item}
-                      timeZone={data.day.zone}
-                      lookups={{ area: (id) => names.catalog.area(id) ?? null }}
-                      open={(opened) => openLog(navigate, opened, data.day.zone)}
-                    />
-                  ))}
-                </ul>
               )}
-            </section>
-            <nav className="areas-links">
-              <Link to="/areas/$areaId/logs" params={{ areaId: area.id } as never} className="areas-link press">
-                <span className="areas-link__title">All logs in {area.name}</span>
-                <span className="small muted">Filter by type, tag or person</span>
-              </Link>
-              {area.key === "work" && (
-                <Link to="/timesheet" className="areas-link press">
-                  <span className="areas-link__title">Timesheet</span>
-                  <span className="small muted">Hours by project, ready to send</span>
+              <section aria-label={logs.length > 0 || desk ? "Today's logs" : "Recent"} className="area-page__logs">
+                <h2 className="quv-heading">{logs.length > 0 || desk ? "Today's logs" : "Recent"}</h2>
+                {desk && logs.length > 0 && <p className="xs muted">{logs.length} · click one to open it</p>}
+                {logs.length === 0 ? (
+                  <p className="small muted">
+                    {desk
+                      ? `Nothing in ${area.name} today yet. Say “${area.key === "knowledge" ? "reading Deep Work" : "starting …"}” and it lands here.`
+                      : "Nothing here yet. It fills in as you log."}
+                  </p>
+                ) : (
+                  <ul className="area-page__rows">
+                    {(desk ? logs.slice().reverse() : logs.slice(0, 3)).map((item) => (
+                      <LogRow
+                        key={"block" in item ? item.block.id : "moment" in item ? item.moment.id : ""}
+                        item={item}
+                        timeZone={data.day.zone}
+                        lookups={{ area: (id) => names.catalog.area(id) ?? null }}
+                        open={(opened) => openLog(navigate, opened, data.day.zone)}
+                      />
+                    ))}
+                  </ul>
+                )}
+              </section>
+              <nav className="areas-links">
+                <Link to="/areas/$areaId/logs" params={{ areaId: area.id } as never} className="areas-link press">
+                  <span className="areas-link__title">All logs in {area.name}</span>
+                  <span className="small muted">Filter by type, tag or person</span>
                 </Link>
-              )}
-              {area.key === "private" && (
-                <Link to="/journal" className="areas-link press">
-                  <span className="areas-link__title">Your journal</span>
-                  <span className="small muted">Today's page and the earlier ones</span>
-                </Link>
-              )}
-            </nav>
-            {area.key === "finance" && <MoneySection />}
+                {area.key === "work" && (
+                  <Link to="/timesheet" className="areas-link press">
+                    <span className="areas-link__title">Timesheet</span>
+                    <span className="small muted">Hours by project, ready to send</span>
+                  </Link>
+                )}
+                {area.key === "private" && (
+                  <Link to="/journal" className="areas-link press">
+                    <span className="areas-link__title">Your journal</span>
+                    <span className="small muted">Today's page and the earlier ones</span>
+                  </Link>
+                )}
+              </nav>
+              {area.key === "finance" && <MoneySection />}
+            </div>
             {desk && <SideColumn area={area} notice={notice?.text ?? null} day={data.day} period={data.period} />}
           </>
         )}
