@@ -216,6 +216,40 @@ describe("the people desk", { timeout: 30_000 }, () => {
   });
 });
 
+describe("a person's next plan and what is open", { timeout: 30_000 }, () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  // The desk's summary tells them; the narrow page has no summary, so its hero and its list do.
+  it.each([
+    ["the desk", true, 0],
+    ["the narrow page", false, 1],
+  ])("on %s are told once", async (_, desk, lists) => {
+    vi.stubGlobal("matchMedia", (query: string) => ({ matches: desk && /min-width: 900px/.test(query), media: query, addEventListener() {}, removeEventListener() {} }));
+    const lunch = planItem({ id: uuid(61), day: "2026-03-05", title: "Lunch with Nils", start_at: "2026-03-05T13:00:00Z", end_at: "2026-03-05T14:00:00Z", people_ids: [NILS] });
+    await show(`/people/${NILS}`, {
+      setUp: (service) =>
+        service.on("page", () => ({
+          json: {
+            kind: "person",
+            id: NILS,
+            name: "Nils",
+            archived: false,
+            week_start: "2026-03-02",
+            time_zone: "UTC",
+            time: { ms: 0, usual_ms: 0, usual_weeks: 0, low_ms: 0, high_ms: 0, unusual: false },
+            last_at: null,
+            recent: [],
+            open: [{ plan_item: lunch }],
+            usually_with: [],
+          },
+        })),
+    });
+    const nextLines = () => [...document.querySelectorAll("p")].filter((line) => line.textContent?.startsWith("Next: Lunch with Nils"));
+    await waitFor(() => expect(nextLines()).toHaveLength(1));
+    expect(document.querySelectorAll("section[aria-label='What’s open']")).toHaveLength(lists);
+  });
+});
+
 describe("the week together on a person's page", { timeout: 30_000 }, () => {
   afterEach(() => vi.unstubAllGlobals());
 

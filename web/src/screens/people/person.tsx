@@ -390,7 +390,8 @@ export function PersonPage({ personId }: { personId: string }) {
           {status}
         </p>
       )}
-      {nextPlan && <p className="small">{PERSON_TEXT.next(planWords(nextPlan, now, zone))}</p>}
+      {/* The desk's summary tells the next plan and what is open already. */}
+      {!desk && nextPlan && <p className="small">{PERSON_TEXT.next(planWords(nextPlan, now, zone))}</p>}
       <LogWith first={first} />
       <MoneyWith person={person} />
       <p className="small muted">
@@ -399,7 +400,7 @@ export function PersonPage({ personId }: { personId: string }) {
       </p>
       <TimeTogether page={page} now={now} />
       <UsuallyOn answer={answer} />
-      <OpenItems answer={answer} now={now} />
+      {!desk && <OpenItems answer={answer} now={now} />}
       {link && <TogetherSection link={link} />}
       <MeetingsTogether personId={person.id} />
       <Section title={groupsIn.length === 0 ? "Groups in common" : `${groupsIn.length} ${groupsIn.length === 1 ? "group" : "groups"} in common`}>
