@@ -3,6 +3,13 @@ import { clock12, dayArc, dayBands, usualDayLine, type UsualDay } from "../../se
 
 const pct = (minute: number) => `${(minute / 1_440) * 100}%`;
 
+/** The strip's ticks, each under its hour. */
+const TICKS = [
+  [360, "6 AM"],
+  [720, "Noon"],
+  [1_080, "6 PM"],
+] as const;
+
 // The arc spans the top half of a circle, from waking on the left to sleep on the right.
 const ARC = { cx: 100, cy: 96, r: 88 } as const;
 const arcPoint = (along: number) => {
@@ -40,9 +47,11 @@ export function RhythmPicture({ day }: { day: UsualDay }) {
         ))}
       </div>
       <div className="you-ticks xs muted" aria-hidden="true">
-        <span>6 AM</span>
-        <span>Noon</span>
-        <span>6 PM</span>
+        {TICKS.map(([minute, label]) => (
+          <span key={minute} style={{ left: pct(minute) }}>
+            {label}
+          </span>
+        ))}
       </div>
       <dl className="you-times small">
         {day.wake && (
