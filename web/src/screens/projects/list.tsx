@@ -127,7 +127,7 @@ export function ProjectsList({ detail }: { detail?: ReactNode }) {
               </ChipButton>
               {used.map((entry) => (
                 <ChipButton key={entry.id} selected={areaId === entry.id} onClick={() => setAreaId(entry.id)}>
-                  <span className={`projects-area-dot cat cat--${areaCategory(entry)}`} aria-hidden="true" /> {entry.name}
+                  <span className="projects-area-dot" style={categoryTint(areaCategory(entry))} aria-hidden="true" /> {entry.name}
                 </ChipButton>
               ))}
             </div>
