@@ -192,7 +192,7 @@ function DeskFind({ initial }: { initial?: string }) {
             const area = catalog.area(result.area_id);
             return (
               <div key={result.id}>
-                {heading && <h3 className="label">{resultGroups.find((entry) => entry.key === groupOf(result))!.label}</h3>}
+                {heading && <h3 className="label find__group">{resultGroups.find((entry) => entry.key === groupOf(result))!.label}</h3>}
                 <button
                   type="button"
                   role="option"
@@ -280,7 +280,7 @@ function DeskFind({ initial }: { initial?: string }) {
                 {groupOf(preview) === "log" && "”"}
               </blockquote>
               {preview.source === "capture" && (
-                <p className="xs muted">
+                <p className="xs muted find-preview__note">
                   <LogGlyph name="sparkle" size={14} /> {findTexts.captureNote}
                 </p>
               )}
