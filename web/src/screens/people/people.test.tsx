@@ -459,6 +459,17 @@ describe("a shared group's page", { timeout: 30_000 }, () => {
     await waitFor(() => expect(stack.service.requestsOf("askToSharedGroup").map((request) => request.body)).toEqual([{ link_ids: [uuid(2002)] }]));
   });
 
+  it("shares the user's moments from its switch", async () => {
+    const stack = await show(`/people/shared/${uuid(40)}`, { shared: [climbing] });
+    const share = await waitFor(() => {
+      const found = document.querySelector<HTMLButtonElement>("button[role='switch'][aria-label='Share my moments']");
+      expect(found?.getAttribute("aria-checked")).toBe("false");
+      return found!;
+    });
+    await press(share);
+    await waitFor(() => expect(stack.service.requestsOf("setSharedMoments").map((request) => request.body)).toEqual([{ on: true }]));
+  });
+
   it("says when there is no such group", async () => {
     await show(`/people/shared/${uuid(41)}`, { shared: [climbing] });
     await waitFor(() => expect(text()).toContain("You may have left it, or it was removed."));

@@ -8,6 +8,7 @@ import type { Connection } from "../../client/schemas/people.ts";
 import type { SharedGroup } from "../../client/schemas/shared-groups.ts";
 import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { Button } from "../../kit/button.tsx";
+import { Switch } from "../../kit/controls/switch.tsx";
 import { copyText } from "../../kit/copy-text.ts";
 import { EmptyState } from "../../kit/empty-state.tsx";
 import { Page } from "../../kit/page.tsx";
@@ -205,13 +206,13 @@ export function SharedGroupSection({ group }: { group: SharedGroup }) {
           </span>
         </button>
       </Section>
-      <label className="pv-line">
+      <div className="pv-line">
         <span>
           Share my moments
           <span className="small muted"> · When you log time with people in it: what, when and who of the group. Nothing else.</span>
         </span>
-        <input type="checkbox" role="switch" checked={group.sharing} onChange={() => void actions.setMoments(group, !group.sharing)} />
-      </label>
+        <Switch aria-label="Share my moments" checked={group.sharing} onCheckedChange={(on) => void actions.setMoments(group, on)} />
+      </div>
       <Section title="A goal together">
         <button type="button" className="pv-item press" onClick={() => setGoalOpen(true)}>
           {goal ? (
