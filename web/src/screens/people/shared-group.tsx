@@ -159,22 +159,26 @@ export function SharedGroupSection({ group }: { group: SharedGroup }) {
         <ul className="pv-rows">
           {group.members.map((member) => {
             const sub = [member.role === "admin" ? "Admin" : null, member.state === "asked" ? "Asked" : member.state === "requested" ? "Wants to join" : null].filter(Boolean).join(" · ");
+            // The role and state follow the name on its line, where the row's padding keeps them in line with it.
+            const label = (
+              <span>
+                {member.name}
+                {sub && <span className="small muted"> · {sub}</span>}
+              </span>
+            );
             const name = member.person_id ? (
               <Link to="/people/$personId" params={{ personId: member.person_id }} className="pv-item press">
-                {member.name}
+                {label}
               </Link>
             ) : (
-              <span className="pv-item">{member.name}</span>
+              <span className="pv-item">{label}</span>
             );
             return (
               <li key={member.id} className="pv-line">
                 <span className="people-face" aria-hidden="true">
                   {personInitials(member.name)}
                 </span>
-                <span className="people-row__text">
-                  {name}
-                  {sub && <span className="small muted"> {sub}</span>}
-                </span>
+                <span className="people-row__text">{name}</span>
                 {admin && member.state === "requested" && (
                   <>
                     <Button size="sm" onClick={() => void actions.answer(group, member.id, member.name, "let_in")}>
