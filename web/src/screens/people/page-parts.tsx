@@ -172,7 +172,10 @@ export function OpenItems({ answer, now }: { answer: PageAnswer | undefined; now
           <li key={item.plan_item?.id ?? item.moment?.id ?? index}>
             {item.plan_item ? (
               <Link to={itemPath("plan", item.plan_item.id, Date.parse(item.plan_item.start_at), now, zone)} className="pv-item press">
-                {item.plan_item.title || "A plan"} <span className="small muted">· {clockTime(Date.parse(item.plan_item.start_at), zone)} · plan</span>
+                {/* One run of text: the row lays its children apart, which left the dot adrift of the time. */}
+                <span>
+                  {item.plan_item.title || "A plan"} <span className="small muted">· {clockTime(Date.parse(item.plan_item.start_at), zone)} · plan</span>
+                </span>
               </Link>
             ) : (
               <span className="pv-item">{item.moment?.text || "A promise"}</span>
