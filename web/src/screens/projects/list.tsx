@@ -12,14 +12,14 @@ import { EmptyState } from "../../kit/empty-state.tsx";
 import { Glyph, Icon } from "../../kit/icons.tsx";
 import { Page, SplitView } from "../../kit/page.tsx";
 import { Failed, SkeletonRows } from "../../kit/page-view.tsx";
-import { areaCategory, categoryTint } from "../../kit/tints.ts";
+import { areaCategory, categoryTint, tint } from "../../kit/tints.ts";
 import { addDays, dayOf } from "../../lib/time.ts";
 import { PROJECT_TEXT, projectRows, useProjectWeek, weekTime, type ProjectRow } from "../../services/projects/projects.ts";
 
 /** The folder tile of a project, in its main area's colours. */
 export function FolderTile({ area, size = 16 }: { area: LifeArea | undefined; size?: number }) {
   return (
-    <IconTile tint={categoryTint(areaCategory(area ?? null))}>
+    <IconTile tint={tint({ category: areaCategory(area ?? null) })}>
       <Glyph name="folder" size={size} />
     </IconTile>
   );
