@@ -16,6 +16,7 @@ import { useSectionLevel } from "../../kit/page-depth.ts";
 import { useLogSheet } from "../../kit/log/log-sheet.tsx";
 import { LogGlyph } from "../../kit/log/log-row.tsx";
 import { areaTint, typeGlyph } from "../../kit/log/rows.ts";
+import { areaCategory, tint } from "../../kit/tints.ts";
 import type { LogGlyphName } from "../../lib/log-glyphs.ts";
 import { TypedLogForm } from "../../kit/log-entry.tsx";
 import { Page } from "../../kit/page.tsx";
@@ -105,7 +106,7 @@ function NamePage({ kind, id, name, glyph, about, filter, areas, actions, childr
       title={name}
       back={{ to: "/names", label: TYPE_TAG_TEXT.back }}
       icon={
-        <IconTile tint={areaTint(areas[0] ?? null)}>
+        <IconTile tint={areas[0] ? tint({ category: areaCategory(areas[0]) }) : {}}>
           <LogGlyph name={glyph} size={20} />
         </IconTile>
       }
