@@ -36,6 +36,8 @@ export function DayGraphic({ data, label, hatched = false }: { data: TodayData; 
   const lines = stretches.filter((stretch) => stretch.kind !== "moment");
   const moments = stretches.filter((stretch) => stretch.kind === "moment");
   const nowMinute = minuteOf(now);
+  // Before 6 AM now lies off the line the day is drawn along: a mark at its start would say it was 6 AM.
+  const nowOnLine = nowMinute >= 360;
   const open = () => void navigate({ to: "/timeline" });
   const aria = `Today from 6 AM to midnight. ${label}`;
   const pieces = (mixes: { done: number; plan: number }, ground: string) =>
@@ -73,9 +75,13 @@ export function DayGraphic({ data, label, hatched = false }: { data: TodayData; 
               </circle>
             );
           })}
-          <circle cx={sun.x} cy={sun.y} r={17} className="arc__glow" opacity={sky.sunUp} />
-          <circle cx={sun.x} cy={sun.y} r={5.5} className="arc__sun" opacity={sky.sunUp} />
-          <circle cx={sun.x} cy={sun.y} r={4.5} className="arc__ring" fill="none" opacity={1 - sky.sunUp} />
+          {nowOnLine && (
+            <>
+              <circle cx={sun.x} cy={sun.y} r={17} className="arc__glow" opacity={sky.sunUp} />
+              <circle cx={sun.x} cy={sun.y} r={5.5} className="arc__sun" opacity={sky.sunUp} />
+              <circle cx={sun.x} cy={sun.y} r={4.5} className="arc__ring" fill="none" opacity={1 - sky.sunUp} />
+            </>
+          )}
           {moonLine.length > 0 && (
             <path d={moonShape(moonAt.x, moonAt.y, 4.5, skyDay.lit, skyDay.waxing)} className="arc__moon" opacity={sky.moonUp * (0.55 + 0.45 * sky.night)} />
           )}
@@ -120,7 +126,7 @@ export function DayGraphic({ data, label, hatched = false }: { data: TodayData; 
             <title>{moment.label}</title>
           </circle>
         ))}
-        <circle cx={x(nowMinute)} cy={24} r={7} className="strip__now" />
+        {nowOnLine && <circle cx={x(nowMinute)} cy={24} r={7} className="strip__now" />}
         {[
           [360, "6 AM", "start"],
           [720, "Noon", "middle"],

@@ -4,6 +4,7 @@ import { JournalButton } from "../../kit/journal/journal-button.tsx";
 import { NavIcon } from "../../kit/nav-icon.tsx";
 import { ConsentBlock } from "../../kit/titles.tsx";
 import { clockTime } from "../../lib/time.ts";
+import { isDaylight } from "../../theme/sky.ts";
 import { soFarSentence } from "./model.ts";
 import { DayFailed, SoFarLine, SyncLine, type TodayData, weekdayOf } from "./data.tsx";
 import { Hero, NowCard } from "./now-parts.tsx";
@@ -14,7 +15,8 @@ export function NarrowToday({ data }: { data: TodayData }) {
   const navigate = useNavigate();
   const { zone, now, look, phase } = data;
   const label = phase === "night" ? "Today" : "So far";
-  const moon = look.sky.sky.night > 0.5;
+  // A fixed theme paints one sky all day; the date line's sun or moon tells the hour where the user is.
+  const moon = look.sky.fixed ? !isDaylight(now, zone) : look.sky.sky.night > 0.5;
   return (
     <div className="page page--full today today--narrow" data-screen="today">
       <h1 className="sr-only">Today</h1>

@@ -12,6 +12,7 @@ import { NowOpenerContext, type NowOpener } from "../../kit/contexts.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { TodayScreen } from "./index.tsx";
 import { until } from "../../testing/until.ts";
+import { navIcons } from "../../lib/nav-icons.ts";
 
 // The desk's day is drawn by the timeline's module, loaded as the boot registers it.
 beforeAll(() => registerBuildScreens());
@@ -211,6 +212,23 @@ describe("the Today screen", () => {
     await act(async () => void (await stack.core.prefs.setLook("next")));
     await act(async () => void (await stack.core.prefs.setTheme(theme)));
     await until(() => expect(document.querySelector(".today__hello")?.textContent).toBe(hello));
+  });
+
+  it.each([
+    // India's 2:30 AM (21:00 UTC) lies before the picture's 6 AM, and its 10 AM (04:30 UTC) on it.
+    { look: "classic" as const, theme: "system" as const, now: "21:00", icon: "moon", mark: null },
+    { look: "next" as const, theme: "light" as const, now: "21:00", icon: "moon", mark: null },
+    { look: "classic" as const, theme: "system" as const, now: "04:30", icon: "sun", mark: ".strip__now" },
+    { look: "next" as const, theme: "night" as const, now: "04:30", icon: "sun", mark: ".arc__sun" },
+  ])("in the $look look with the $theme theme at $now UTC, the date line shows the $icon and the day's picture marks now only on its line", async ({ look, theme, now, icon, mark }) => {
+    // A block of the small hours keeps the day from being a first one, so that the picture is drawn.
+    const stack = await mount({ now, blocks: [block({ id: v7(1), title: "Deck", start_at: at(now === "21:00" ? "19:00" : "03:00"), end_at: at(now === "21:00" ? "20:00" : "04:00") })] });
+    await act(async () => void (await stack.core.prefs.setLook(look)));
+    await act(async () => void (await stack.core.prefs.setTheme(theme)));
+    await until(() => expect(document.querySelector(look === "next" ? ".today__graphic .arc__ground" : ".today__graphic .strip__ground")).not.toBeNull());
+    expect(document.querySelector(".today__date path")?.getAttribute("d")).toBe(navIcons[icon as "sun" | "moon"].d);
+    expect(document.querySelectorAll(".strip__now, .arc__sun, .arc__glow, .arc__ring")).toHaveLength(mark === null ? 0 : look === "next" ? 3 : 1);
+    if (mark) expect(document.querySelector(mark)).not.toBeNull();
   });
 
   it("on the desk, P resumes while paused; S and P do nothing with nothing running", async () => {
