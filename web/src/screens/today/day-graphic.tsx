@@ -7,6 +7,9 @@ import { clockTime, dayRange } from "../../lib/time.ts";
 import { arcPath, arcPoint, areaShares, dayStretches, moonPath, moonShape, hatchedGaps } from "./model.ts";
 import { MINUTE_MS, type TodayData } from "./data.tsx";
 
+/** The picture's first minute: 6 AM. */
+const DAY_START = 360;
+
 const MIXES = { arc: { done: 45, plan: 60 }, strip: { done: 55, plan: 50 } } as const;
 
 /** An area's colour mixed with the ground (full for what runs now). */
@@ -34,15 +37,17 @@ export function DayGraphic({ data, label, hatched = false }: { data: TodayData; 
   });
   const palette = (id: string | null) => areaPalette(id ? model.catalog.area(id) : null);
   const lines = stretches.filter((stretch) => stretch.kind !== "moment");
-  const moments = stretches.filter((stretch) => stretch.kind === "moment");
   const nowMinute = minuteOf(now);
-  // Before 6 AM now lies off the line the day is drawn along: a mark at its start would say it was 6 AM.
-  const nowOnLine = nowMinute >= 360;
+  // What lies before 6 AM is off the line the day is drawn along: a mark at its start would say it was 6 AM. A stretch
+  // that began before shows from 6 AM on; one that ended before, a moment before, and now before show nothing.
+  const nowOnLine = nowMinute >= DAY_START;
+  const onLine = lines.filter((stretch) => minuteOf(stretch.to) > DAY_START);
+  const moments = stretches.filter((stretch) => stretch.kind === "moment" && minuteOf(stretch.from) >= DAY_START);
   const open = () => void navigate({ to: "/timeline" });
   const aria = `Today from 6 AM to midnight. ${label}`;
   const pieces = (mixes: { done: number; plan: number }, ground: string) =>
-    lines.flatMap((stretch) =>
-      areaShares(minuteOf(stretch.from), minuteOf(stretch.to), stretch.areas).map((share, index) => ({
+    onLine.flatMap((stretch) =>
+      areaShares(Math.max(DAY_START, minuteOf(stretch.from)), minuteOf(stretch.to), stretch.areas).map((share, index) => ({
         key: `${stretch.key}:${index}`,
         ...share,
         kind: stretch.kind,

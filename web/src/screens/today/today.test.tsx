@@ -220,15 +220,21 @@ describe("the Today screen", () => {
     { look: "next" as const, theme: "light" as const, now: "21:00", icon: "moon", mark: null },
     { look: "classic" as const, theme: "system" as const, now: "04:30", icon: "sun", mark: ".strip__now" },
     { look: "next" as const, theme: "night" as const, now: "04:30", icon: "sun", mark: ".arc__sun" },
-  ])("in the $look look with the $theme theme at $now UTC, the date line shows the $icon and the day's picture marks now only on its line", async ({ look, theme, now, icon, mark }) => {
-    // A block of the small hours keeps the day from being a first one, so that the picture is drawn.
-    const stack = await mount({ now, blocks: [block({ id: v7(1), title: "Deck", start_at: at(now === "21:00" ? "19:00" : "03:00"), end_at: at(now === "21:00" ? "20:00" : "04:00") })] });
+  ])("in the $look look with the $theme theme at $now UTC, the date line shows the $icon and the day's picture marks only what lies on its line", async ({ look, theme, now, icon, mark }) => {
+    // Blocks of the small hours (12:30 to 1:30 AM, and one running since 2 AM) keep the day from being a first one, so
+    // that the picture is drawn; at 10 AM the day has a block from 8:30 to 9:30 AM.
+    const blocks =
+      now === "21:00"
+        ? [block({ id: v7(1), title: "Deck", start_at: at("19:00"), end_at: at("20:00") }), block({ id: v7(2), title: "Notes", start_at: at("20:30"), end_at: null })]
+        : [block({ id: v7(1), title: "Deck", start_at: at("03:00"), end_at: at("04:00") })];
+    const stack = await mount({ now, blocks });
     await act(async () => void (await stack.core.prefs.setLook(look)));
     await act(async () => void (await stack.core.prefs.setTheme(theme)));
     await until(() => expect(document.querySelector(look === "next" ? ".today__graphic .arc__ground" : ".today__graphic .strip__ground")).not.toBeNull());
     expect(document.querySelector(".today__date path")?.getAttribute("d")).toBe(navIcons[icon as "sun" | "moon"].d);
     expect(document.querySelectorAll(".strip__now, .arc__sun, .arc__glow, .arc__ring")).toHaveLength(mark === null ? 0 : look === "next" ? 3 : 1);
     if (mark) expect(document.querySelector(mark)).not.toBeNull();
+    expect(document.querySelectorAll(".strip__done, .strip__running, .arc__done, .arc__running").length > 0).toBe(mark !== null);
   });
 
   it("on the desk, P resumes while paused; S and P do nothing with nothing running", async () => {
