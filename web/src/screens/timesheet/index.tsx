@@ -71,11 +71,16 @@ function DeskBody({ sheet, today, rows }: { sheet: Timesheet; today: string; row
         <tbody key={group.area?.id ?? `without-${index}`}>
           {group.area && (
             <tr className="ts-group">
-              <th scope="colgroup" colSpan={9}>
+              <th scope="rowgroup">
                 <span className="chip ts-area" style={areaTint(group.area)}>
                   <AreaMark area={group.area} /> {group.area.name}
                 </span>
               </th>
+              {/* Cells of their own, so that today's shaded column runs through the area's head unbroken. */}
+              {sheet.days.map((day) => (
+                <td key={day} className={day === today ? "ts-today" : undefined} />
+              ))}
+              <td />
             </tr>
           )}
           {group.rows.map((row) => (

@@ -122,6 +122,11 @@ describe("the timesheet desk", { timeout: 30_000 }, () => {
     await waitFor(() => expect(bodies()).toEqual([["Work", "Launch"], ["Health", "Gym"], ["Pitch"], ["No project"]]));
     // Work comes before Health as the areas are ordered, whatever the service's order of projects.
     expect(document.querySelector(".ts-group .ts-area")?.getAttribute("style")).toContain("--a-tint");
+    // Today's shaded column runs unbroken from the head through each area's head to the total.
+    const todayColumn = [...document.querySelectorAll(".ts-table tr")].map((row) => [...row.children].findIndex((cell) => cell.classList.contains("ts-today")));
+    expect(todayColumn.length).toBeGreaterThan(4);
+    expect(new Set(todayColumn)).toEqual(new Set([todayColumn[0]]));
+    expect(todayColumn[0]).toBeGreaterThan(0);
   });
 });
 
