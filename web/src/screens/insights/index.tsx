@@ -180,6 +180,7 @@ function DayBody({ day, zone, onPencil }: { day: string; zone: string; onPencil(
           <Button
             variant="quiet"
             size="sm"
+            flush
             onClick={() => {
               const focusDay = dayOf(Date.parse(focus.startAt), zone);
               void navigate(
