@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { Block, PlanItem } from "../../client/schemas/timeline.ts";
 import { at, block as blockFixture, planItem, v7 } from "../../testing/fixtures/records.ts";
 import { areaRows, areaShares, countWord, dayMeetings, dayStretches, durationText, hatchedGaps, heroOf, morningItems, morningShows, nextItems, progressOf, readMorningAnswers, soFar, soFarName, type HeroInputs, type NextItem } from "./model.ts";
-import { weekColumns } from "./week.tsx";
+import { WEEK_LANE_PX, weekBar, weekColumns } from "./week.tsx";
 
 const ms = (clock: string) => Date.parse(at(clock));
 const block = (n: number, fields: Record<string, unknown>) => blockFixture({ id: v7(n), ...fields }) as unknown as Block;
@@ -166,6 +166,27 @@ describe("the week", () => {
       ["Sun 8", "Plans only", null],
     ]);
     expect(weekColumns("2026-02-23", "2026-03-02", () => [], range, ms("10:00"))[0]).toMatchObject({ head: "Mon 23", note: "Feb", tracked: 0 });
+  });
+});
+
+describe("a stretch in the week's lane", () => {
+  // The day's midnight is 00:00 of the fixtures' date; the lane runs from its 6 AM (0 px) to midnight, 0.62 px a minute.
+  const midnight = ms("00:00");
+  const hour = 3_600_000;
+  it.each([
+    ["a morning's hour", ms("09:00"), ms("10:00"), { top: 111.6, height: 37.2 }],
+    ["a night's sleep from 11 PM ends at the lane's foot", ms("23:00"), ms("23:00") + 8 * hour, { top: 632.4, height: WEEK_LANE_PX - 632.4 }],
+    ["the end of a night that began the evening before starts at the lane's head", ms("00:00") - hour, ms("06:30"), { top: 0, height: 18.6 }],
+    ["a stretch of the small hours leaves no mark", ms("01:30"), ms("02:00"), null],
+    ["a stretch that ends at 6 AM leaves no mark", ms("05:00"), ms("06:00"), null],
+    ["a stretch of a minute is still seen", ms("12:00"), ms("12:01"), { top: 223.2, height: 2 }],
+  ])("%s", (_case, start, end, bar) => {
+    const placed = weekBar(start, end, midnight);
+    if (bar === null) expect(placed).toBeNull();
+    else {
+      expect(placed?.top).toBeCloseTo(bar.top, 6);
+      expect(placed?.height).toBeCloseTo(bar.height, 6);
+    }
   });
 });
 

@@ -60,6 +60,22 @@ const WEEK_PX_PER_MINUTE = 0.62;
 
 const WEEK_FROM_MINUTE = 360;
 
+/** The height of a day's lane: 6 AM to midnight. */
+export const WEEK_LANE_PX = (1440 - WEEK_FROM_MINUTE) * WEEK_PX_PER_MINUTE;
+
+/**
+ * Where a stretch sits in its day's lane (instants in ms, `dayFrom` the day's midnight): clipped to 6 AM and midnight,
+ * at least 2 px high; null when none of it lies on the lane. A night's sleep that runs past midnight ends at the lane's
+ * foot, and a stretch of the small hours leaves no mark at 6 AM.
+ */
+export function weekBar(start: number, end: number, dayFrom: number): { top: number; height: number } | null {
+  const y = (at: number) => ((at - dayFrom) / MINUTE_MS - WEEK_FROM_MINUTE) * WEEK_PX_PER_MINUTE;
+  const top = Math.max(0, y(start));
+  const bottom = Math.min(WEEK_LANE_PX, y(end));
+  if (bottom <= 0 || top >= WEEK_LANE_PX) return null;
+  return { top, height: Math.max(2, bottom - top) };
+}
+
 /** Seven days from Monday: what was done (up to now today), the plans ahead dashed, and each past day's total. */
 export function WeekView({ data, monday }: { data: TodayData; monday: string }) {
   const core = useAppCore();
@@ -81,8 +97,7 @@ export function WeekView({ data, monday }: { data: TodayData; monday: string }) 
     return [...rows.blocks.values()].filter((block) => block.deleted_at === null && block.type !== "untracked" && Date.parse(block.start_at) < range.to && Date.parse(block.end_at) > range.from && Date.parse(block.start_at) < now);
   };
   const columns = weekColumns(monday, data.today, blocksOf, (day) => dayRange(day, zone), now);
-  const y = (at: number, day: string) => Math.max(0, ((at - dayRange(day, zone).from) / MINUTE_MS - WEEK_FROM_MINUTE) * WEEK_PX_PER_MINUTE);
-  const height = (1440 - WEEK_FROM_MINUTE) * WEEK_PX_PER_MINUTE;
+  const height = WEEK_LANE_PX;
   return (
     <section className="today__week" aria-label="Week" aria-busy={week.isPending}>
       <div className="today__week-grid" style={{ gridTemplateRows: `auto ${height}px auto` }}>
@@ -112,13 +127,12 @@ export function WeekView({ data, monday }: { data: TodayData; monday: string }) 
               </span>
               <span className="today__week-lane">
                 {blocksOf(column.day).map((block) => {
-                  const top = y(Date.parse(block.start_at), column.day);
-                  const bottom = y(Math.min(Date.parse(block.end_at), now), column.day);
-                  return <span key={block.id} className="today__week-block" style={{ top, height: Math.max(2, bottom - top) }} />;
+                  const bar = weekBar(Date.parse(block.start_at), Math.min(Date.parse(block.end_at), now), dayRange(column.day, zone).from);
+                  return bar && <span key={block.id} className="today__week-block" style={bar} />;
                 })}
                 {plans.map((plan) => {
-                  const top = y(Date.parse(plan.start_at), column.day);
-                  return <span key={plan.id} className="today__week-block today__week-block--plan" style={{ top, height: Math.max(2, y(Date.parse(plan.end_at), column.day) - top) }} />;
+                  const bar = weekBar(Date.parse(plan.start_at), Date.parse(plan.end_at), dayRange(column.day, zone).from);
+                  return bar && <span key={plan.id} className="today__week-block today__week-block--plan" style={bar} />;
                 })}
               </span>
               <span className="xs num">{column.tracked === null ? "—" : durationText(column.tracked)}</span>
