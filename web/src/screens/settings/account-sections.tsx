@@ -241,7 +241,7 @@ function DeleteAccount() {
       <p className="small muted">Deletes your timeline, logs, projects, rules and connections at once, on every device. There’s no undo.</p>
       {step === "idle" && (
         <span className="set-row__end">
-          <Button variant="quiet" size="sm" onClick={() => setStep("explain")}>
+          <Button variant="quiet" size="sm" flush onClick={() => setStep("explain")}>
             Delete account…
           </Button>
         </span>
