@@ -106,7 +106,7 @@ function WhenQuvAsks({ rhythm }: { rhythm: Rhythm }) {
   };
   return (
     <RowGroup label="When QUV asks">
-      <Row title="When QUV asks" sub={modeSub}>
+      <Row sub={modeSub}>
         <Segmented label="When QUV asks" value={mode} options={(["few", "live"] as const).map((value) => ({ value, label: MODE_WORDS[value] }))} onChange={chooseMode} />
       </Row>
       {mode === "few" && <CheckinTimes rhythm={rhythm} />}

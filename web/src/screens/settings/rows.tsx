@@ -34,11 +34,12 @@ export function RowGroup({ label, aside, children }: { label?: string; aside?: R
   );
 }
 
-export function Row({ title, sub, end, children }: { title: ReactNode; sub?: ReactNode; end?: ReactNode; children?: ReactNode }) {
+/** A row without a title sits under a group label that already names it. */
+export function Row({ title, sub, end, children }: { title?: ReactNode; sub?: ReactNode; end?: ReactNode; children?: ReactNode }) {
   return (
     <div className="set-row">
       <div className="set-row__text">
-        <span className="set-row__title">{title}</span>
+        {title !== undefined && <span className="set-row__title">{title}</span>}
         {sub && <span className="set-row__sub small muted">{sub}</span>}
         {children}
       </div>
