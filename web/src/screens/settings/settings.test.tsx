@@ -5,7 +5,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
-import { device, group, layer, lifeArea, place, project, rule, uuid } from "../../testing/fixtures/records.ts";
+import { device, group, layer, lifeArea, place, project, rule, testerRecord, uuid } from "../../testing/fixtures/records.ts";
 import { mountWithCore, typeInto, unmountWithCore } from "../../testing/mounted.tsx";
 import { useAppCore } from "../../core/context.tsx";
 import { ToastRegion } from "../../kit/toast-region.tsx";
@@ -621,6 +621,19 @@ describe("help", () => {
     await act(async () => buttonNamed("Open")!.click());
     await waitFor(() => expect(document.querySelector(".toasts")?.textContent).toContain("Couldn't open that page. QUV opens only its own and its partners' pages."));
     expect(stack.host.callsOf("open_external").map((call) => call.args)).toEqual([{ url: "https://api.quv.example/guide" }]);
+  });
+});
+
+describe("testing QUV", () => {
+  it("shows the tester's contact choice on its switch and sends the opposite when pressed", async () => {
+    const { stack } = await show("/settings/testing", (made) => {
+      made.service.on("myTester", () => ({ json: { tester: testerRecord({ ok_to_contact: true }) } }));
+      made.service.on("setTesterContact", (request) => ({ json: { tester: testerRecord({ ok_to_contact: (request.body as { ok_to_contact: boolean }).ok_to_contact }) } }));
+    });
+    await waitFor(() => expect(switchNamed("OK to be contacted")?.getAttribute("aria-checked")).toBe("true"));
+    await act(async () => switchNamed("OK to be contacted")!.click());
+    await waitFor(() => expect(switchNamed("OK to be contacted")!.getAttribute("aria-checked")).toBe("false"));
+    expect(stack.service.requestsOf("setTesterContact").map((request) => request.body)).toEqual([{ ok_to_contact: false }]);
   });
 });
 
