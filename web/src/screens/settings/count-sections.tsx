@@ -100,6 +100,7 @@ export function CountSection() {
           end={
             <span className="set-row__end">
               <input
+                className="input set-time"
                 type="time"
                 step={1800}
                 aria-label="Caffeine cut-off time"
