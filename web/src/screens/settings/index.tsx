@@ -136,7 +136,8 @@ function Wide({ section }: { section: SettingsSection | null }) {
 function Narrow({ section }: { section: SettingsSection | null }): ReactNode {
   if (section === null) return <ListPage />;
   return (
-    <Page title={SETTINGS_COPY.title} back={{ to: "/settings", label: SETTINGS_COPY.title, crumb: SETTINGS_COPY.title }} id="settings">
+    // The way back goes to the page the title names, so its word would stand twice in a row beside the title.
+    <Page title={SETTINGS_COPY.title} back={{ to: "/settings", label: SETTINGS_COPY.title }} id="settings">
       <Section section={section} wide={false} />
     </Page>
   );
