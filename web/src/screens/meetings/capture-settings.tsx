@@ -186,7 +186,7 @@ export function MeetingCaptureSettings() {
             const last = lastCaptured(list.meetings, entry.source);
             return (
               <li key={entry.source}>
-                {entry.source === "extension" ? <Icon name="globe" size={16} /> : entry.source === "desktop" ? <Icon name="folder" size={16} /> : <NavIcon name="people" size={16} />}
+                {entry.source === "extension" ? <Icon name="globe" size={16} /> : entry.source === "desktop" ? <Icon name="laptop" size={16} /> : <NavIcon name="phone" size={16} />}
                 <span>
                   <strong>{entry.title}</strong>
                   <br />
