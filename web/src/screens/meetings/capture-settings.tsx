@@ -276,7 +276,7 @@ export function MeetingCaptureSettings() {
       </section>
 
       <div>
-        <Button variant="ghost" onClick={() => void update({ on: false }, CAPTURE_TEXT.turnedOff)}>
+        <Button variant="quiet" flush onClick={() => void update({ on: false }, CAPTURE_TEXT.turnedOff)}>
           {CAPTURE_TEXT.turnOff}
         </Button>
       </div>
