@@ -91,7 +91,7 @@ function SentBefore() {
   ].sort((a, b) => b.at - a.at);
   return (
     <section aria-label="Sent before" className="feedback-sent">
-      <h2 className="quv-subtitle">Sent before</h2>
+      <h2 className="quv-heading">Sent before</h2>
       {items.length === 0 ? (
         <p className="small muted">Nothing sent yet.</p>
       ) : (
