@@ -372,7 +372,19 @@ const dayDots = (at: Page): Promise<Offender[]> =>
   });
 
 /** Screens whose quiet buttons under text are set on that text's edge; the others still set them a padding in. */
-const quietLined = new Set(["today", "areas-week", "journal", "timesheet"]);
+const quietLined = new Set([
+  "today",
+  "areas-week",
+  "journal",
+  "timesheet",
+  "settings",
+  ...SETTINGS.map((section) => `settings-${section}`),
+  "connections",
+  "connection",
+  "meeting-capture",
+  "meetings",
+  "feedback",
+]);
 
 /** Elements whose text breaks over more than one line: a figure such as "13 h 30 m" reads wrong split. */
 const wrapped = (at: Page, selector: string): Promise<Offender[]> =>
