@@ -24,6 +24,7 @@ import { COUNT_GLYPHS, type CountKind } from "../../services/moments/marks.ts";
 import { useSwitches } from "../../services/settings/hooks.ts";
 import { useUsualDay } from "../../services/you/hooks.ts";
 import { pageRoute } from "../../lib/page-links.ts";
+import { projectAreaIds } from "../../services/projects/projects.ts";
 import { sleptMs } from "./area-figures.ts";
 
 /** The caffeine cut-off until the user sets one: 2 PM. */
@@ -57,7 +58,7 @@ export function SideColumn({ area, notice, day, period }: { area: AreaEntry; not
       );
       break;
     case "work":
-      card = <ProjectsCard />;
+      card = <ProjectsCard areaId={area.id} />;
       break;
     case "relationships":
       card = <PeopleCard />;
@@ -78,8 +79,8 @@ export function SideColumn({ area, notice, day, period }: { area: AreaEntry; not
   );
 }
 
-/** Work's side card: the projects with the most time this week, and names that may be the same project. */
-function ProjectsCard() {
+/** Work's side card: the area's projects with the most time this week, and names that may be the same project. */
+function ProjectsCard({ areaId }: { areaId: string }) {
   const core = useAppCore();
   const names = useCatalogueNames();
   const week = useWeekFigures();
@@ -87,8 +88,13 @@ function ProjectsCard() {
   const hidden = useStore(hiddenPairs(core), (state) => state.keys);
   const [reviewing, setReviewing] = useState(false);
   const pairs = (duplicates.data ?? []).filter((pair) => !hidden.has(pair.key));
+  // The week's figures hold every project; the card is the area's.
+  const inArea = (id: string) => {
+    const project = names.catalog.project(id);
+    return project !== undefined && projectAreaIds(project).some((entry) => entry.toLowerCase() === areaId.toLowerCase());
+  };
   const projects = (week.data?.projects ?? [])
-    .filter((project) => project.ms > 0)
+    .filter((project) => project.ms > 0 && inArea(project.id))
     .sort((a, b) => b.ms - a.ms)
     .slice(0, 5);
   const line = duplicatesLine(pairs);

@@ -4,7 +4,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { installInsights, type InsightsFake } from "../../testing/fake-service/insights.ts";
-import { block, lifeArea, moment, v7 } from "../../testing/fixtures/records.ts";
+import { block, lifeArea, moment, project, v7 } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
 import { until } from "../../testing/until.ts";
@@ -200,6 +200,27 @@ describe("the areas desk", { timeout: 30_000 }, () => {
     await key("]");
     await waitFor(() => expect(document.querySelector("[aria-label='People this week']")?.textContent).toContain("10 m"));
     expect(document.querySelectorAll("[aria-label='People this week'] li")).toHaveLength(1);
+  });
+
+  it("work's side card lists the area's projects with the most time this week, not those of other areas", async () => {
+    const launch = project({ id: v7(830), name: "Launch", area_id: id("work") });
+    const spanish = project({ id: v7(831), name: "Spanish", area_id: id("knowledge") });
+    const hiring = project({ id: v7(832), name: "Hiring", area_id: id("work") });
+    await show(`/areas/${id("work")}`, {
+      desk: true,
+      setUp: (made) => {
+        made.service.account().catalogue.set("projects", new Map([launch, spanish, hiring].map((entry) => [entry.id.toLowerCase(), entry as never])));
+        insights.week = {
+          projects: [
+            { project_id: spanish.id, ms: 9_000_000 },
+            { project_id: launch.id, ms: 3_600_000 },
+            { project_id: hiring.id, ms: 5_400_000 },
+          ],
+        };
+      },
+    });
+    const rows = () => [...document.querySelectorAll("[aria-label='Projects this week'] li")].map((row) => row.textContent);
+    await waitFor(() => expect(rows()).toEqual(["Hiring 1 h 30 m", "Launch 1 h 00 m"]));
   });
 
   it("finance shows the month's money and who owes whom, each with a way to settle", async () => {
