@@ -292,7 +292,11 @@ function WeekBody({ label, onPencil }: { label: string; onPencil(ids: readonly s
           />
         )}
         <p className="small muted">{BALANCE_SUBS[by][finished ? 1 : 0]}</p>
-        {anyUsual && <p className="xs muted">{finished ? "your usual" : "your usual by now"}</p>}
+        {anyUsual && (
+          <p className="xs muted insights-key">
+            <span className="insights-key__usual">{finished ? "your usual" : "your usual by now"}</span>
+          </p>
+        )}
         {week.isPending ? (
           <InsightsSkeleton />
         ) : week.isError ? (
