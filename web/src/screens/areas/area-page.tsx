@@ -4,7 +4,7 @@ import { Link, useNavigate } from "@tanstack/react-router";
 import { useEffect, useRef, useState } from "react";
 import { Button } from "../../kit/button.tsx";
 import { LogRow } from "../../kit/log/log-row.tsx";
-import { areaTint } from "../../kit/log/rows.ts";
+import { areaTint, type RowBlock } from "../../kit/log/rows.ts";
 import { Page } from "../../kit/page.tsx";
 import { openLog } from "../../kit/log/log-pages.ts";
 import { OWN_ESCAPE } from "../../kit/sheet.tsx";
@@ -18,6 +18,12 @@ import { MoneySection, SideColumn } from "./area-side.tsx";
 import { pageKey } from "./keys.ts";
 import { DayPicture, DeskPicture } from "./pictures.tsx";
 import { AreaIcon, PeriodSwitch, periodSearch, usePeriodData, type PeriodData, type RoutePeriod } from "./parts.tsx";
+
+/**
+ * On work's desk page a stretch without a logged type shows the area's glyph, a meeting or a call its own, instead of
+ * the glyph of a task.
+ */
+const workRowType = (block: RowBlock & { type?: string }) => (block.type === "meeting" || block.type === "call" ? block.type : "work");
 
 function MoreMenu({ area }: { area: AreaEntry }) {
   const [open, setOpen] = useState(false);
@@ -256,7 +262,7 @@ export function AreaPage({ areaId, period, desk = false }: { areaId: string; per
                         key={"block" in item ? item.block.id : "moment" in item ? item.moment.id : ""}
                         item={item}
                         timeZone={data.day.zone}
-                        lookups={{ area: (id) => names.catalog.area(id) ?? null }}
+                        lookups={{ area: (id) => names.catalog.area(id) ?? null, ...(desk && area.key === "work" ? { inferType: workRowType } : {}) }}
                         open={(opened) => openLog(navigate, opened, data.day.zone)}
                       />
                     ))}

@@ -11,6 +11,7 @@ import { until } from "../../testing/until.ts";
 import { groupTrack } from "./parts.tsx";
 import { clockNowDepth, nowDepth } from "./pictures.tsx";
 import { clockHeight } from "../../services/areas/pictures.ts";
+import { logGlyphs } from "../../lib/log-glyphs.ts";
 
 beforeAll(async () => {
   registerBuildScreens();
@@ -257,6 +258,22 @@ describe("the areas desk", { timeout: 30_000 }, () => {
     const numbers = () => [...(tile("Work")?.querySelectorAll(".areas-cell__number") ?? [])].map((number) => number.textContent);
     await waitFor(() => expect(numbers()).toEqual(["Worked2 h 45 m", "Meetings45 m", "Longest focus1 h 30 m"]));
     expect(tile("Health")!.querySelector(".areas-cell__numbers")).toBeNull();
+  });
+
+  it("work's logs show the area's glyph, a meeting its own and a logged type its type's", async () => {
+    await show(`/areas/${id("work")}`, {
+      desk: true,
+      blocks: [
+        { id: v7(1), type: "focus", title: "Deck", start_at: ist("07:00"), end_at: ist("08:30"), areas: inArea("work") },
+        { id: v7(2), type: "meeting", title: "Standup", start_at: ist("09:00"), end_at: ist("09:15"), areas: inArea("work") },
+        { id: v7(3), type: "focus", title: "Call Ravi", start_at: ist("09:30"), end_at: ist("09:45"), areas: inArea("work"), log: { type: "call", type_by: "you", tags: [], amount: null } },
+      ],
+    });
+    const glyphOf = (title: string) =>
+      [...document.querySelectorAll("section[aria-label=\"Today's logs\"] .lg-row")].find((row) => row.textContent?.includes(title))?.querySelector(".lg-glyph path")?.getAttribute("d");
+    await waitFor(() => expect(glyphOf("Deck")).toBe(logGlyphs.work[0]!.d));
+    expect(glyphOf("Standup")).toBe(logGlyphs.meeting[0]!.d);
+    expect(glyphOf("Call Ravi")).toBe(logGlyphs.call[0]!.d);
   });
 
   it("health draws its body clock from the usual times and tells the usual bed, weight and height", async () => {
