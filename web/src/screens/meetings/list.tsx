@@ -239,7 +239,7 @@ export function MeetingsList() {
             ))}
           </ul>
           {rows.length > FOLDED_ITEMS && (
-            <Button size="sm" variant="ghost" onClick={() => setUnfolded((value) => !value)}>
+            <Button size="sm" variant="quiet" flush onClick={() => setUnfolded((value) => !value)}>
               {unfolded ? LIST_TEXT.showFewer : `Show all ${rows.length}`}
             </Button>
           )}
