@@ -121,6 +121,8 @@ export function PlansScreen() {
   // On the desk, "Ahead today" lists today's plans (each opens with its length controls), so the days below start
   // tomorrow rather than list them a second time.
   const withPlans = days.filter((day) => (grouped.get(day)?.length ?? 0) > 0 && !(wide && day === today));
+  // The week is empty only when today has nothing either, whether or not its plans are listed above.
+  const weekEmpty = days.every((day) => (grouped.get(day)?.length ?? 0) === 0);
   const retry = () => void core.queryClient.invalidateQueries({ queryKey: ["plans", "day"] });
 
   return (
@@ -162,7 +164,7 @@ export function PlansScreen() {
           ))}
         </div>
       ) : withPlans.length === 0 ? (
-        !failed && <p className="plans-empty">{PLANS_TEXT.empty}</p>
+        !failed && weekEmpty && <p className="plans-empty">{PLANS_TEXT.empty}</p>
       ) : (
         withPlans.map((day) => (
           <section key={day} className="plans-day" aria-labelledby={`plans-day-${day}`}>

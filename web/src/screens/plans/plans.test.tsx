@@ -2,7 +2,7 @@
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { createMemoryHistory } from "@tanstack/react-router";
-import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { PlanItem } from "../../client/schemas/timeline.ts";
 import { createPlansService } from "../../services/plans/plans-service.ts";
 import { QuvApp } from "../../shell/app.tsx";
@@ -13,6 +13,7 @@ import { steppedTimers } from "../../testing/stepped-timers.ts";
 import { planHandlers } from "../../testing/fake-service/plans.ts";
 import { aheadKind, aheadToday, barPlacement, compactRange, trackOf } from "./track.ts";
 import { untilFound, until as waitFor } from "../../testing/until.ts";
+import { windowOf } from "../../testing/window-width.ts";
 
 // The screen's module is loaded before the first test, so no test pays for it under a busy machine.
 beforeAll(async () => {
@@ -28,6 +29,7 @@ let stack: CoreStack | null = null;
 let root: Root | null = null;
 let timers = steppedTimers();
 afterEach(() => {
+  vi.unstubAllGlobals();
   act(() => root?.unmount());
   root = null;
   stack?.dispose();
@@ -77,9 +79,18 @@ describe("the plans screen", { timeout: 30_000 }, () => {
     expect(text()).toContain("Dashed until it happens.");
   });
 
-  it("says so when nothing is planned", async () => {
-    await showPlans([]);
-    await waitFor(() => expect(text()).toContain("Nothing planned this week."));
+  it.each([
+    { width: 850, week: "nothing planned", plans: [], empty: true },
+    { width: 1280, week: "nothing planned", plans: [], empty: true },
+    // On the desk today's plans are listed ahead, not among the days: the week is not empty for that.
+    { width: 1280, week: "a plan today only", plans: [plan(1, "2026-03-02", "18:00", "19:30", "Gym")], empty: false },
+    { width: 850, week: "a plan today only", plans: [plan(1, "2026-03-02", "18:00", "19:30", "Gym")], empty: false },
+  ])("at $width px with $week, says the week is empty: $empty", async ({ width, plans, empty }) => {
+    windowOf(width);
+    await showPlans(plans);
+    await waitFor(() => expect(text()).toContain(plans.length ? "Gym" : "Nothing planned this week."));
+    await waitFor(() => expect(document.querySelector('[aria-label="Loading your plans"]')).toBeNull());
+    expect(text().includes("Nothing planned this week.")).toBe(empty);
   });
 
   it("says so when a day failed, and shows the days that loaded", async () => {
