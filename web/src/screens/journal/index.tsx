@@ -257,7 +257,7 @@ function ListPage({ today, index, onOpen }: { today: string; index: number; onOp
     <ul className="journal-list">
       {index === 0 && !entries.some((entry) => entry.day === today) && (
         <li>
-          <button type="button" className="journal-list__item press" onClick={() => onOpen(today)}>
+          <button type="button" className="journal-list__item journal-list__item--write press" onClick={() => onOpen(today)}>
             <NotebookGlyph />
             <span>Write today's page</span>
           </button>
