@@ -17,7 +17,7 @@ import { FigureBar } from "../../kit/insights/figure-bar.tsx";
 import { InsightsError, InsightsSkeleton, NewAreaCard, ReviewList, useReview } from "../../kit/insights/review.tsx";
 import { Page } from "../../kit/page.tsx";
 import { Segmented } from "../../kit/segmented.tsx";
-import { Sheet } from "../../kit/sheet.tsx";
+import { Sheet, SheetFooter } from "../../kit/sheet.tsx";
 import { useSlide } from "../../kit/slide.ts";
 import { plainLabel } from "../../lib/labels.ts";
 import { themeDurationMs } from "../../lib/motion.ts";
@@ -374,16 +374,19 @@ function PencilSheet({ ids, from, to, onClose }: { ids: readonly string[]; from:
     setConfirming(false);
     if (done) onClose();
   };
-  const footer =
-    guessed.length > 0 ? (
-      <Button variant="primary" busy={confirming || insightActions(core).busy(areasKey(guessed))} onClick={() => void confirmAll()}>
-        {guessed.length === ids.length ? `Confirm all ${guessed.length}` : `Confirm ${guessed.length}`}
-      </Button>
-    ) : (
-      <Button variant="primary" onClick={onClose}>
-        Done
-      </Button>
-    );
+  const footer = (
+    <SheetFooter
+      primary={
+        guessed.length > 0
+          ? {
+              label: guessed.length === ids.length ? `Confirm all ${guessed.length}` : `Confirm ${guessed.length}`,
+              busy: confirming || insightActions(core).busy(areasKey(guessed)),
+              onPress: () => void confirmAll(),
+            }
+          : { label: "Done", onPress: onClose }
+      }
+    />
+  );
   return (
     <Sheet open onOpenChange={(open) => !open && onClose()} label="Stretches in pencil" title="Stretches in pencil" modal footer={footer}>
       <p className="small muted">QUV's best guess for each, and why. Tap the right area to ink it in.</p>

@@ -9,7 +9,7 @@ import { Button } from "../../kit/button.tsx";
 import { ChipButton, KindChip } from "../../kit/chips.tsx";
 import { saveFile, type FileSaver } from "../../kit/save-file.ts";
 import { Segmented } from "../../kit/segmented.tsx";
-import { Sheet } from "../../kit/sheet.tsx";
+import { Sheet, SheetFooter } from "../../kit/sheet.tsx";
 import { TIMING } from "../../lib/timing.ts";
 import { isBlockType } from "../../lib/vocabulary.ts";
 import {
@@ -61,15 +61,13 @@ export function FixSheet({ sheet, open, onOpenChange, now }: { sheet: Timesheet;
       title={TS_TEXT.fixTitle}
       summary={TS_TEXT.fixSub}
       footer={
-        remaining.length > 0 ? (
-          <Button variant="primary" onClick={() => void assignAll()}>
-            {TS_TEXT.assign(remaining.length, remaining.length === items.length)}
-          </Button>
-        ) : (
-          <Button variant="primary" onClick={() => onOpenChange(false)}>
-            {TS_TEXT.done}
-          </Button>
-        )
+        <SheetFooter
+          primary={
+            remaining.length > 0
+              ? { label: TS_TEXT.assign(remaining.length, remaining.length === items.length), onPress: () => void assignAll() }
+              : { label: TS_TEXT.done, onPress: () => onOpenChange(false) }
+          }
+        />
       }
     >
       {projects.length === 0 ? (
