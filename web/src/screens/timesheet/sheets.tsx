@@ -79,7 +79,8 @@ export function FixSheet({ sheet, open, onOpenChange, now }: { sheet: Timesheet;
             const suggested = item.stretch.suggestion?.project_id ?? null;
             const first = chosen ?? suggested;
             const ordered = [...projects].sort((a, b) => Number(b.id === first) - Number(a.id === first));
-            const sure = chosen !== null || (item.stretch.suggestion?.sure ?? false);
+            // Pencil marks a guess not yet sure; with no guess at all there is nothing in pencil.
+            const pencil = chosen === null && item.stretch.suggestion !== null && !item.stretch.suggestion.sure;
             return (
               <li key={item.id} className="ts-fix__item">
                 <div className="ts-fix__head">
@@ -88,7 +89,7 @@ export function FixSheet({ sheet, open, onOpenChange, now }: { sheet: Timesheet;
                   <span className="num small">{duration(item.ms)}</span>
                 </div>
                 <p className="small muted">{item.when}</p>
-                <p className={sure ? "small" : "small ts-pencil"}>{reasonLine(item, chosen, name)}</p>
+                <p className={pencil ? "small ts-pencil" : "small"}>{reasonLine(item, chosen, name)}</p>
                 <div className="chip-row" role="group" aria-label={TS_TEXT.projectFor(item.title)}>
                   {ordered.map((project) => (
                     <ChipButton key={project.id} selected={chosen === project.id} disabled={busy !== null} onClick={() => void pick(item.id, project.id)}>

@@ -88,6 +88,26 @@ describe("the timesheet", { timeout: 30_000 }, () => {
   });
 });
 
+describe("the fix sheet", { timeout: 30_000 }, () => {
+  it.each([
+    { guess: "a sure guess", suggestion: { project_id: LAUNCH, basis: "title_names", count: 1, of: 1, sure: true }, reason: "Launch, because its title names it.", pencil: false },
+    { guess: "a guess not yet sure", suggestion: { project_id: LAUNCH, basis: "most_of_week", count: 1, of: 1, sure: false }, reason: "Launch, because most of your work this week is for it.", pencil: true },
+    { guess: "no guess", suggestion: null, reason: "No guess yet. Tap its project.", pencil: false },
+  ])("with $guess draws its reason in pencil: $pencil", async ({ suggestion, reason, pencil }) => {
+    await show((stack) =>
+      stack.service.on("timesheet", (request) => {
+        const answer = week((request.query as { start: string }).start);
+        return { json: { ...answer, no_project: { ...answer.no_project, stretches: answer.no_project.stretches.map((stretch) => ({ ...stretch, suggestion })) } } };
+      }),
+    );
+    await waitFor(() => expect(button("Fix")).toBeDefined());
+    await act(async () => button("Fix")!.click());
+    const line = () => [...document.querySelectorAll(".ts-fix__item p")].find((entry) => entry.textContent === reason);
+    await waitFor(() => expect(line()).toBeDefined());
+    expect(line()!.classList.contains("ts-pencil")).toBe(pencil);
+  });
+});
+
 describe("the timesheet desk", { timeout: 30_000 }, () => {
   afterEach(() => vi.unstubAllGlobals());
 
