@@ -173,7 +173,7 @@ export function DeskToday({ data }: { data: TodayData }) {
       ) : (
         <div className="today__desk">
           <div className="today__band">
-            <section className="today__card" aria-label="Now">
+            <section className="today__card today__card--now" aria-label="Now">
               {model.paused ? (
                 <>
                   <p className="today__bold">Paused {model.paused.what ?? ""}</p>
