@@ -257,7 +257,7 @@ export function SharedGroupSection({ group }: { group: SharedGroup }) {
           </ul>
         )}
       </Section>
-      <Button size="sm" variant="quiet" onClick={() => actions.leave(group)}>
+      <Button size="sm" variant="quiet" flush onClick={() => actions.leave(group)}>
         Leave {group.name}
       </Button>
       {group.week_ms > 0 && <p className="small">Your time with them this week: {shortDuration(group.week_ms)}</p>}

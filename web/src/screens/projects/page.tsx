@@ -69,7 +69,7 @@ function Notes({ projectId, name, kept }: { projectId: string; name: string; kep
           </div>
         </form>
       ) : (
-        <Button size="sm" variant="quiet" onClick={() => setAdding(true)}>
+        <Button size="sm" variant="quiet" flush onClick={() => setAdding(true)}>
           {NOTE_TEXT.add}
         </Button>
       )}
@@ -107,7 +107,7 @@ export function ProjectPage({ projectId }: { projectId: string }) {
       <header className="projects-hero">
         <FolderTile area={catalog.area(areaIds[0] ?? "")} size={28} />
         <h2 className="quv-title">{project.name}</h2>
-        <Link to="/you/projects" search={{ project: project.id } as never} className="btn btn--quiet btn--sm press" aria-label={PROJECT_TEXT.editLabel(project.name)}>
+        <Link to="/you/projects" search={{ project: project.id } as never} className="btn btn--quiet btn--sm btn--flush press" aria-label={PROJECT_TEXT.editLabel(project.name)}>
           {PROJECT_TEXT.edit}
         </Link>
         <AreaTags areaIds={areaIds} area={(id) => catalog.area(id)} />
