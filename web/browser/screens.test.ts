@@ -152,7 +152,8 @@ const SETTINGS = ["account", "general", "meetings", "privacy", "devices", "track
 
 /** Every route of the route table a user can stand on in the main window (redirects are checked apart). */
 const routes: Route[] = [
-  { name: "today", path: () => "/today", content: '[data-screen="today"]' },
+  // The desk's lanes load after the screen: its look is whole once they are there.
+  { name: "today", path: () => "/today", content: '.today--narrow, .today--desk .tl-desk' },
   { name: "today-block", path: (d) => `/today/blocks/${d.block}`, content: '[role="dialog"]' },
   { name: "today-plan", path: (d) => `/today/plan/${d.plan}`, content: '[role="dialog"]' },
   { name: "plan-review", path: (d) => (d.voiceLog ? `/today/plan/review/${d.voiceLog}` : null) },
