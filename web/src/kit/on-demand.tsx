@@ -1,6 +1,6 @@
 // Pieces whose code loads the first time they are drawn or opened, so a window that never shows one never loads it.
-import { lazy, Suspense, useEffect, useState, type ComponentType } from "react";
-import { codeOnDemand } from "../lib/code-on-demand.ts";
+import { lazy, Suspense, useState, type ComponentType } from "react";
+import { codeOnDemand, useCodeOnDemand } from "../lib/code-on-demand.ts";
 import { Button } from "./button.tsx";
 
 /** A piece loaded when first drawn. A load that failed is tried again the next time the piece is drawn (after the
@@ -45,25 +45,10 @@ export function onFirstOpen<P extends Openable>(load: () => Promise<ComponentTyp
 
   function FirstOpen(props: P) {
     const [opened, setOpened] = useState(props.open);
-    const [failed, setFailed] = useState(false);
-    const [, setArrived] = useState(0);
     if (props.open && !opened) setOpened(true);
-    const waiting = opened && code.loaded() === null && !failed;
-    useEffect(() => {
-      if (!waiting) return;
-      let live = true;
-      code.load().then(
-        () => live && setArrived((count) => count + 1),
-        () => live && setFailed(true),
-      );
-      return () => {
-        live = false;
-      };
-    }, [waiting]);
-
-    const Piece = code.loaded();
+    const { loaded: Piece, failed, retry } = useCodeOnDemand(code, opened);
     if (Piece) return <Piece {...props} />;
-    if (failed && props.open) return <LoadFailed onRetry={() => setFailed(false)} onClose={() => props.onOpenChange(false)} />;
+    if (failed && props.open) return <LoadFailed onRetry={retry} onClose={() => props.onOpenChange(false)} />;
     return null;
   }
   return Object.assign(FirstOpen, { preload: async () => void (await code.load()) });

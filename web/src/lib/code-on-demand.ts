@@ -1,5 +1,6 @@
 // Code a window loads when it is first needed rather than with the window: loaded once for every asker, and a load
 // that failed is forgotten, so the next ask tries afresh.
+import { useEffect, useState } from "react";
 
 export interface OnDemand<T> {
   /** What the load answered, once it has; else null. */
@@ -22,4 +23,27 @@ export function codeOnDemand<T>(load: () => Promise<T>): OnDemand<T> {
         },
       )),
   };
+}
+
+/**
+ * The code for a component that draws with it: loaded while `wanted`, and drawn again once it has come. A load that
+ * failed stays failed until `retry`, which asks afresh.
+ */
+export function useCodeOnDemand<T>(code: OnDemand<T>, wanted = true): { loaded: T | null; failed: boolean; retry(): void } {
+  const [failed, setFailed] = useState(false);
+  const [, setArrived] = useState(0);
+  const loaded = code.loaded();
+  const loading = wanted && loaded === null && !failed;
+  useEffect(() => {
+    if (!loading) return;
+    let live = true;
+    code.load().then(
+      () => live && setArrived((count) => count + 1),
+      () => live && setFailed(true),
+    );
+    return () => {
+      live = false;
+    };
+  }, [code, loading]);
+  return { loaded, failed, retry: () => setFailed(false) };
 }

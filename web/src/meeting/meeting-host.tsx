@@ -2,7 +2,7 @@
 // captured and, above it, one card at a time. The window is exactly as large as the control: the page measures it
 // and asks the desktop to size, place, show or hide the window. The cards' code loads when the window first shows
 // anything: most of the window's life passes hidden, or as the bare dot.
-import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore, type ComponentType, type RefObject } from "react";
+import { useEffect, useLayoutEffect, useRef, useSyncExternalStore, type ComponentType, type RefObject } from "react";
 import { callPlain } from "../host/contract/call.ts";
 import { meetingCommands } from "../host/contract/names.ts";
 import type { MeetingWindowFit } from "../host/contract/schemas.ts";
@@ -10,7 +10,7 @@ import { BrandMark } from "../kit/brand-mark.tsx";
 import { Button } from "../kit/button.tsx";
 import type { Props } from "./cards/parts.tsx";
 import type { ControllerView, MeetingCaptureController } from "./controller.ts";
-import { codeOnDemand, type OnDemand } from "../lib/code-on-demand.ts";
+import { codeOnDemand, useCodeOnDemand, type OnDemand } from "../lib/code-on-demand.ts";
 import { linesText } from "./words.ts";
 
 const TICK_MS = 500;
@@ -65,26 +65,6 @@ export const stageCards: CardsOnDemand = codeOnDemand(async () => (await import(
 /** Whether the stage shows a card: the offer, the settings, an alert, or the capture card or transcript opened. */
 const cardDue = (view: ControllerView) => (view.stage === "circle" ? view.card !== null : view.stage !== "hidden");
 
-/** The cards' code, loading while `wanted`; a failed load is tried afresh after `retry`. */
-function useCards(cards: CardsOnDemand, wanted: boolean) {
-  const [failed, setFailed] = useState(false);
-  const [, setArrived] = useState(0);
-  const Card = cards.loaded();
-  const loading = wanted && Card === null && !failed;
-  useEffect(() => {
-    if (!loading) return;
-    let live = true;
-    cards.load().then(
-      () => live && setArrived((count) => count + 1),
-      () => live && setFailed(true),
-    );
-    return () => {
-      live = false;
-    };
-  }, [cards, loading]);
-  return { Card, failed, retry: () => setFailed(false) };
-}
-
 export function MeetingHost({ controller, cards = stageCards }: { controller: MeetingCaptureController; cards?: CardsOnDemand }) {
   const view = useSyncExternalStore(controller.subscribe, controller.getView);
   const box = useRef<HTMLDivElement>(null);
@@ -107,7 +87,7 @@ export function MeetingHost({ controller, cards = stageCards }: { controller: Me
   }, [controller]);
 
   const shown = view.stage !== "hidden";
-  const { Card, failed, retry } = useCards(cards, shown);
+  const { loaded: Card, failed, retry } = useCodeOnDemand(cards, shown);
   const waiting = cardDue(view) && Card === null && !failed;
   // A card the user opened from the dot comes above the dot when its code is there; a card the window shows by
   // itself (the offer, the settings, an alert) comes with it, whole.

@@ -11,7 +11,7 @@ import { navigatePayloadSchema } from "../contract/schemas.ts";
 import { isWindowVisible, onWindowBlur, type SmallWindowKind } from "../adapter/windows.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import type { PreferencesStore } from "../../core/prefs.ts";
-import { codeOnDemand, type OnDemand } from "../../lib/code-on-demand.ts";
+import { codeOnDemand, useCodeOnDemand, type OnDemand } from "../../lib/code-on-demand.ts";
 import type { PlatformAdapter } from "../adapter/types.ts";
 import { ScreenFailed, useFittedWindow } from "./small-window-parts.tsx";
 import type { SmallWindowAppProps } from "./small-window-app.tsx";
@@ -67,21 +67,7 @@ export interface SmallWindowRootProps {
 export function SmallWindowRoot({ kind, platform, live, FirstLook, container }: SmallWindowRootProps) {
   const counter = useRef(0);
   const [mountKey, setMountKey] = useState<number | null>(null);
-  const [ready, setReady] = useState(() => live.loaded());
-  const [failed, setFailed] = useState(false);
-  const [attempt, setAttempt] = useState(0);
-
-  useEffect(() => {
-    if (ready) return;
-    let current = true;
-    live.load().then(
-      (loaded) => current && setReady(loaded),
-      () => current && setFailed(true),
-    );
-    return () => {
-      current = false;
-    };
-  }, [live, ready, attempt]);
+  const { loaded: ready, failed, retry } = useCodeOnDemand(live);
 
   useEffect(() => {
     const remount = () => setMountKey(++counter.current);
@@ -118,12 +104,5 @@ export function SmallWindowRoot({ kind, platform, live, FirstLook, container }: 
   const waiting: ReactNode = FirstLook ? <FirstLook platform={platform} /> : null;
   if (ready) return <ready.App key={mountKey} kind={kind} core={ready.core} waiting={waiting} />;
   if (!failed) return waiting;
-  return (
-    <ScreenFailed
-      onRetry={() => {
-        setFailed(false);
-        setAttempt((count) => count + 1);
-      }}
-    />
-  );
+  return <ScreenFailed onRetry={retry} />;
 }
