@@ -2,23 +2,13 @@
 // You page's answer to a question asked there, and Today's card for quiet days away with the toast of days filled in.
 // Each view passes the page-wide checks with no console error; the screenshots go to build/screens/.
 import path from "node:path";
-import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Locator, Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import type { Locator } from "playwright-core";
 import { pageChecks, type Offender } from "./checks.ts";
-import { collectErrors, openSeededDay, shotsDir, visit, type SeededBrowser } from "./harness.ts";
+import { shotsDir, visit, seededDayForFile } from "./harness.ts";
 
-let opened: SeededBrowser;
-let page: Page;
-let errors: string[] = [];
-
-beforeAll(async () => {
-  opened = await openSeededDay(inject("pageDir"), inject("fakeHostScript"));
-  page = opened.page;
-  // After the fake host's script and before the page's own, so the answers are in place before any screen asks.
-  await page.addInitScript(answerInPage);
-  collectErrors(page, () => errors);
-});
-afterAll(() => opened?.close());
+// After the fake host's script and before the page's own, so the answers are in place before any screen asks.
+const day = seededDayForFile((page) => page.addInitScript(answerInPage));
 
 const views = (["light", "dark"] as const).flatMap((scheme) => [850, 1280].map((width) => ({ scheme, width })));
 
@@ -39,8 +29,8 @@ function answerInPage() {
 }
 
 const navigate = (to: string) =>
-  page.evaluate((target) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path: target }), to);
-const settled = () => page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => {}))));
+  day.page.evaluate((target) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path: target }), to);
+const settled = () => day.page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => {}))));
 /** Scrolls what holds the element to its end, so the element stands clear of the now bar at the window's foot. */
 async function toEnd(element: Locator) {
   await element.evaluate((node) => {
@@ -54,53 +44,53 @@ const nonEmpty = (found: Record<string, Offender[]>) => Object.fromEntries(Objec
 
 describe.each(views)("answers in place at $width px, $scheme", (view) => {
   it("You answers a question under its field; Today names the quiet days and what was kept, and offers See them", { timeout: 90_000 }, async () => {
-    errors = [];
+    day.errors = [];
     const problems: Record<string, Record<string, Offender[]>> = {};
-    await page.setViewportSize({ width: view.width, height: 800 });
-    await visit(page, opened.origin, {
+    await day.page.setViewportSize({ width: view.width, height: 800 });
+    await visit(day.page, day.origin, {
       scenario: { label: "main", service: { seed: "day" }, stores: { "ui-prefs.json": { "quv.prefs.look": "classic", "quv.prefs.theme": view.scheme } } },
       colorScheme: view.scheme,
     });
-    await page.locator('[data-screen="today"]').waitFor();
+    await day.page.locator('[data-screen="today"]').waitFor();
     await navigate("/you");
-    await page.locator('#main h1:text-is("You")').waitFor();
+    await day.page.locator('#main h1:text-is("You")').waitFor();
     if (view.width >= 900) {
       // Off Today, the side navigation's foot shows what runs now within the window, however long its lists.
-      const card = await page.locator(".sidenav .nav-now").boundingBox();
+      const card = await day.page.locator(".sidenav .nav-now").boundingBox();
       expect(card).not.toBeNull();
       expect(card!.y + card!.height).toBeLessThanOrEqual(800);
     }
 
-    const field = page.getByRole("searchbox", { name: "Ask about you" });
+    const field = day.page.getByRole("searchbox", { name: "Ask about you" });
     await field.fill("How have I changed this month?");
     await field.press("Enter");
-    const answer = page.getByText("You slept 40 minutes more than last month.");
+    const answer = day.page.getByText("You slept 40 minutes more than last month.");
     await answer.waitFor();
     await toEnd(answer);
-    await page.screenshot({ path: path.join(shotsDir, `you-answer-${view.width}-${view.scheme}.png`) });
-    problems.you = nonEmpty(await pageChecks(page));
+    await day.page.screenshot({ path: path.join(shotsDir, `you-answer-${view.width}-${view.scheme}.png`) });
+    problems.you = nonEmpty(await pageChecks(day.page));
     // Answered where it was asked: still on You.
-    await page.locator('#main h1:text-is("You")').waitFor();
+    await day.page.locator('#main h1:text-is("You")').waitFor();
 
     await navigate("/today");
-    const dock = page.locator('[aria-label="QUV needs you"]').filter({ hasText: "are quiet." });
+    const dock = day.page.locator('[aria-label="QUV needs you"]').filter({ hasText: "are quiet." });
     await dock.waitFor();
     expect(await dock.textContent()).toContain("Your phone and laptop kept some of it: 2 h 30 m of work, 2 meetings, 1 move and 9 stretches.");
     await toEnd(dock);
 
-    await page.screenshot({ path: path.join(shotsDir, `today-away-${view.width}-${view.scheme}.png`) });
-    problems.away = nonEmpty(await pageChecks(page));
+    await day.page.screenshot({ path: path.join(shotsDir, `today-away-${view.width}-${view.scheme}.png`) });
+    problems.away = nonEmpty(await pageChecks(day.page));
 
     await dock.getByRole("button", { name: "Fill them in" }).click();
-    const toast = page.locator(".toasts").filter({ hasText: "3 days filled in, in pencil. Check them any time." });
+    const toast = day.page.locator(".toasts").filter({ hasText: "3 days filled in, in pencil. Check them any time." });
     await toast.getByRole("button", { name: "See them" }).waitFor();
     await settled();
-    await page.screenshot({ path: path.join(shotsDir, `today-filled-${view.width}-${view.scheme}.png`) });
-    problems.filled = nonEmpty(await pageChecks(page));
+    await day.page.screenshot({ path: path.join(shotsDir, `today-filled-${view.width}-${view.scheme}.png`) });
+    problems.filled = nonEmpty(await pageChecks(day.page));
     await toast.getByRole("button", { name: "See them" }).click();
-    await page.locator('#main h1:has-text("26 Feb")').waitFor();
+    await day.page.locator('#main h1:has-text("26 Feb")').waitFor();
 
-    expect(errors).toEqual([]);
+    expect(day.errors).toEqual([]);
     expect(Object.fromEntries(Object.entries(problems).filter(([, found]) => Object.keys(found).length > 0))).toEqual({});
   });
 });

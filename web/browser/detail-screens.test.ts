@@ -3,22 +3,12 @@
 // the week, a found result's day and a search that found nothing), the areas and two kinds of area, a person and the
 // timesheet. Each view has no console error and nothing wider than the window; the screenshots go to build/screens/.
 import path from "node:path";
-import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
 import { uuid, v7 } from "../src/testing/fixtures/records.ts";
 import { overflow, type Offender } from "./checks.ts";
-import { collectErrors, openSeededDay, shotsDir as shots, visit, type SeededBrowser } from "./harness.ts";
+import { shotsDir as shots, visit, seededDayForFile } from "./harness.ts";
 
-let opened: SeededBrowser;
-let page: Page;
-let errors: string[] = [];
-
-beforeAll(async () => {
-  opened = await openSeededDay(inject("pageDir"), inject("fakeHostScript"));
-  page = opened.page;
-  collectErrors(page, () => errors);
-});
-afterAll(() => opened?.close());
+const day = seededDayForFile();
 
 const STANDUP = v7(3900);
 const WORK = uuid(2100);
@@ -29,14 +19,14 @@ const views = [850, 1280].flatMap((width) => (["light", "dark"] as const).map((s
 type View = (typeof views)[number];
 
 async function open(view: View) {
-  await page.setViewportSize({ width: view.width, height: 800 });
+  await day.page.setViewportSize({ width: view.width, height: 800 });
   const theme = view.scheme === "dark" ? "night" : "afternoon";
-  await visit(page, opened.origin, {
+  await visit(day.page, day.origin, {
     scenario: { label: "main", service: { seed: "day" }, stores: { "ui-prefs.json": { "quv.prefs.theme": theme } } },
     colorScheme: view.scheme,
     path: "/",
   });
-  await page.locator('[data-screen="today"], [data-placeholder="today"]').first().waitFor();
+  await day.page.locator('[data-screen="today"], [data-placeholder="today"]').first().waitFor();
   await scriptService();
 }
 
@@ -46,7 +36,7 @@ async function open(view: View) {
  * that finds the annual price once and then nothing.
  */
 async function scriptService() {
-  await page.evaluate(([work, health, relationships, finance]) => {
+  await day.page.evaluate(([work, health, relationships, finance]) => {
     const canvas = document.createElement("canvas");
     canvas.width = 160;
     canvas.height = 90;
@@ -112,23 +102,23 @@ async function scriptService() {
 }
 
 async function navigate(to: string) {
-  await page.evaluate((path) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path }), to);
+  await day.page.evaluate((path) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path }), to);
 }
 
 async function settle(ready: string) {
-  await page.locator(ready).first().waitFor({ timeout: 15_000 });
-  await page.waitForFunction(() => document.querySelectorAll('#main [aria-busy="true"], #main .skeleton').length === 0, null, { timeout: 15_000 });
-  await page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => {}))));
+  await day.page.locator(ready).first().waitFor({ timeout: 15_000 });
+  await day.page.waitForFunction(() => document.querySelectorAll('#main [aria-busy="true"], #main .skeleton').length === 0, null, { timeout: 15_000 });
+  await day.page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => {}))));
 }
 
 /** Looks at what shows: nothing wider than the window; the screenshot for a person to look at. */
 async function look(name: string, view: View, problems: Record<string, Offender[]>) {
-  await page.evaluate(() => document.fonts.ready);
-  const wide = await overflow(page);
-  const scrolls = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+  await day.page.evaluate(() => document.fonts.ready);
+  const wide = await overflow(day.page);
+  const scrolls = await day.page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
   if (scrolls > 0) wide.push({ element: "html", detail: `the page scrolls ${scrolls} px sideways` });
   if (wide.length > 0) problems[name] = wide;
-  await page.screenshot({ path: path.join(shots, `${name}-${view.width}-${view.scheme}.png`), fullPage: true });
+  await day.page.screenshot({ path: path.join(shots, `${name}-${view.width}-${view.scheme}.png`), fullPage: true });
 }
 
 const screens = [
@@ -145,7 +135,7 @@ const screens = [
 
 describe.each(views)("the detail screens at $width px, $scheme", (view) => {
   it("show without console errors or anything wider than the window", { timeout: 240_000 }, async () => {
-    errors = [];
+    day.errors = [];
     const problems: Record<string, Offender[]> = {};
     await open(view);
     for (const screen of screens) {
@@ -157,29 +147,29 @@ describe.each(views)("the detail screens at $width px, $scheme", (view) => {
     // Insights' search: a found result opens on its day; a search that finds nothing says so and offers to widen.
     await navigate("/areas/insights");
     await settle('section[aria-label="By life area"], .insights-empty');
-    await page.getByRole("searchbox", { name: "Find something you said" }).fill("annual price");
-    await page.locator(".insights-search__results button").first().click();
+    await day.page.getByRole("searchbox", { name: "Find something you said" }).fill("annual price");
+    await day.page.locator(".insights-search__results button").first().click();
     await settle(".search-day__window");
     await look("insights-found-day", view, problems);
-    await page.getByRole("button", { name: "Results for “annual price”" }).click();
-    await page.getByRole("searchbox", { name: "Find something you said" }).fill("chai");
+    await day.page.getByRole("button", { name: "Results for “annual price”" }).click();
+    await day.page.getByRole("searchbox", { name: "Find something you said" }).fill("chai");
     await settle(".search-nothing");
     await look("insights-nothing", view, problems);
 
-    expect(errors).toEqual([]);
+    expect(day.errors).toEqual([]);
     expect(problems).toEqual({});
   });
 });
 
 describe("a shared screen in Chromium", () => {
   it("shows the picture that crossed the proxy as base64 JPEG text, and empty tiles for the others, never a broken image", { timeout: 120_000 }, async () => {
-    errors = [];
+    day.errors = [];
     await open({ width: 850, scheme: "light" });
     await navigate(`/meetings/${STANDUP}`);
-    const shared = page.locator('section[aria-label="Shared screen"]');
+    const shared = day.page.locator('section[aria-label="Shared screen"]');
     await shared.locator("img").waitFor();
     // Both empty tiles come once their answers are read; the picture has decoded.
-    await page.waitForFunction(() => document.querySelectorAll('section[aria-label="Shared screen"] .meeting-screen__empty').length === 2);
+    await day.page.waitForFunction(() => document.querySelectorAll('section[aria-label="Shared screen"] .meeting-screen__empty').length === 2);
     const pictures = await shared.locator("img").evaluateAll((images) =>
       (images as HTMLImageElement[]).map((image) => ({ decoded: image.complete && image.naturalWidth > 0, src: image.src.slice(0, 23), alt: image.alt })),
     );
@@ -188,6 +178,6 @@ describe("a shared screen in Chromium", () => {
       "No picture of the shared screen at 9:41 AM",
       "No picture of the shared screen at 9:42 AM",
     ]);
-    expect(errors).toEqual([]);
+    expect(day.errors).toEqual([]);
   });
 });

@@ -7,6 +7,7 @@ import type { AddressInfo } from "node:net";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import { afterAll, beforeAll, inject } from "vitest";
 import { SEEDED_NOW } from "../src/testing/seeded-day.ts";
 
 const contentTypes: Record<string, string> = {
@@ -143,6 +144,37 @@ export interface SeededBrowser {
   origin: string;
   page: Page;
   close(): Promise<void>;
+}
+
+/** The seeded day a test file's tests share, and what its page reported as errors since a test last emptied `errors`. */
+export interface SeededFile {
+  readonly page: Page;
+  readonly origin: string;
+  errors: string[];
+}
+
+/**
+ * Opens the seeded day before the file's tests (running `setUp` on its page first) and closes it after them, gathering
+ * the page's errors meanwhile.
+ */
+export function seededDayForFile(setUp?: (page: Page) => Promise<unknown>): SeededFile {
+  let opened: SeededBrowser | null = null;
+  const file = {
+    get page() {
+      return opened!.page;
+    },
+    get origin() {
+      return opened!.origin;
+    },
+    errors: [] as string[],
+  };
+  beforeAll(async () => {
+    opened = await openSeededDay(inject("pageDir"), inject("fakeHostScript"));
+    await setUp?.(opened.page);
+    collectErrors(opened.page, () => file.errors);
+  });
+  afterAll(() => opened?.close());
+  return file;
 }
 
 /**

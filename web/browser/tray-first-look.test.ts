@@ -2,26 +2,16 @@
 // which Log already works in, and the screen taking its place without moving what the first look drew. The core's
 // code is held back until the test lets it through, as a slow first load would. Screenshots go to build/screens/.
 import path from "node:path";
-import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Page } from "playwright-core";
-import { collectErrors, openSeededDay, shotsDir as shots, visit, type SeededBrowser } from "./harness.ts";
+import { describe, expect, it } from "vitest";
+import { shotsDir as shots, visit, seededDayForFile } from "./harness.ts";
 
-let opened: SeededBrowser;
-let page: Page;
-let errors: string[] = [];
-
-beforeAll(async () => {
-  opened = await openSeededDay(inject("pageDir"), inject("fakeHostScript"));
-  page = opened.page;
-  collectErrors(page, () => errors);
-});
-afterAll(() => opened?.close());
+const day = seededDayForFile();
 
 type HostView = { calls: { cmd: string; args: unknown }[]; size: { width: number; height: number } | null };
 
 /** Where each of the popup's parts starts and how tall the row of what runs is, in the page's pixels. */
 const layout = () =>
-  page.evaluate(() => {
+  day.page.evaluate(() => {
     const top = (selector: string) => document.querySelector(selector)!.getBoundingClientRect().top;
     return { now: top(".tray__now"), actions: top(".tray__actions"), day: top(".tray__day"), nowHeight: document.querySelector(".tray__now")!.getBoundingClientRect().height };
   });
@@ -30,47 +20,47 @@ const views = (["classic", "next"] as const).flatMap((look) => (["light", "dark"
 
 describe("the tray's first opening", () => {
   it.each(views)("draws the first look until the core comes, then the screen in its place ($look look, $scheme)", async ({ look, scheme }) => {
-    errors = [];
+    day.errors = [];
     let release = () => {};
     let heldBack = 0;
     const held = new Promise<void>((resolve) => (release = resolve));
-    await page.route("**/assets/app-core-*.js", async (route) => {
+    await day.page.route("**/assets/app-core-*.js", async (route) => {
       heldBack += 1;
       await held;
       await route.continue();
     });
     try {
       const theme = look === "next" ? (scheme === "dark" ? "night" : "afternoon") : scheme;
-      await page.setViewportSize({ width: 388, height: 800 });
-      await visit(page, opened.origin, {
+      await day.page.setViewportSize({ width: 388, height: 800 });
+      await visit(day.page, day.origin, {
         scenario: { label: "tray", visible: true, service: { seed: "day" }, stores: { "ui-prefs.json": { "quv.prefs.look": look, "quv.prefs.theme": theme } } },
         colorScheme: scheme,
       });
-      await page.locator(".tray__placeholder").first().waitFor();
+      await day.page.locator(".tray__placeholder").first().waitFor();
       // What shows is the first look, not the screen waiting for its day: the core's code is the one held back.
       await expect.poll(() => heldBack).toBe(1);
-      await page.waitForFunction(() => (window as unknown as { __QUV_FAKE__: HostView }).__QUV_FAKE__.size !== null);
-      const size = await page.evaluate(() => (window as unknown as { __QUV_FAKE__: HostView }).__QUV_FAKE__.size!);
-      await page.setViewportSize(size);
+      await day.page.waitForFunction(() => (window as unknown as { __QUV_FAKE__: HostView }).__QUV_FAKE__.size !== null);
+      const size = await day.page.evaluate(() => (window as unknown as { __QUV_FAKE__: HostView }).__QUV_FAKE__.size!);
+      await day.page.setViewportSize(size);
       const first = await layout();
-      await page.screenshot({ path: path.join(shots, `tray-first-look-${size.width}-${look}-${scheme}.png`) });
+      await day.page.screenshot({ path: path.join(shots, `tray-first-look-${size.width}-${look}-${scheme}.png`) });
 
       // Log needs the desktop alone: it opens the quick-log window while the core is still on its way.
-      await page.getByRole("button", { name: "Log", exact: true }).click();
-      await page.waitForFunction(() =>
+      await day.page.getByRole("button", { name: "Log", exact: true }).click();
+      await day.page.waitForFunction(() =>
         (window as unknown as { __QUV_FAKE__: HostView }).__QUV_FAKE__.calls.some((call) => call.cmd === "window_show" && (call.args as { window?: string }).window === "quick_log"),
       );
-      expect(await page.locator(".tray__placeholder").count()).toBeGreaterThan(0);
+      expect(await day.page.locator(".tray__placeholder").count()).toBeGreaterThan(0);
 
       release();
-      await page.locator('.tray__now[data-tint="area"]').waitFor();
-      expect(await page.locator(".tray__placeholder").count()).toBe(0);
+      await day.page.locator('.tray__now[data-tint="area"]').waitFor();
+      expect(await day.page.locator(".tray__placeholder").count()).toBe(0);
       // What runs, the actions and the day's line stay where the first look put them; what comes below them is new.
       expect(await layout()).toEqual(first);
-      expect(errors).toEqual([]);
+      expect(day.errors).toEqual([]);
     } finally {
       release();
-      await page.unroute("**/assets/app-core-*.js");
+      await day.page.unroute("**/assets/app-core-*.js");
     }
   });
 });
