@@ -4,18 +4,13 @@ import { lazy, Suspense, useEffect, useState, type ComponentType, type ReactNode
 import type { AppCore } from "../../core/app-core.ts";
 import { AppCoreProvider } from "../../core/context.tsx";
 import { usePrimedSounds } from "../../core/prime-sounds.ts";
-import { loadScreen, type ScreenFolder } from "../../shell/screens.ts";
-import type { ScreenWindowKind } from "./small-window-root.tsx";
+import { loadScreen } from "../../shell/screens.ts";
+import { windowScreens, type ScreenWindowKind } from "./small-window-root.tsx";
 import { ScreenFailure } from "./small-window-parts.tsx";
-
-const screens: Record<ScreenWindowKind, { folder: ScreenFolder; name: string }> = {
-  quick_log: { folder: "quick-log", name: "QuickLogScreen" },
-  tray: { folder: "tray", name: "TrayScreen" },
-};
 
 /** The window's screen, loaded by each mount: a load that failed is tried again by the next opening or "Try again". */
 function lazyScreen(kind: ScreenWindowKind): ComponentType {
-  const { folder, name } = screens[kind];
+  const { folder, screen: name } = windowScreens[kind];
   return lazy(async () => {
     const found = (await loadScreen(folder))[name];
     if (!found) throw new Error(`The ${folder} screen module has no ${name}.`);

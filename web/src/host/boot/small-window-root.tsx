@@ -13,6 +13,7 @@ import type { AppCore } from "../../core/app-core.ts";
 import type { PreferencesStore } from "../../core/prefs.ts";
 import { codeOnDemand, useCodeOnDemand, type OnDemand } from "../../lib/code-on-demand.ts";
 import type { PlatformAdapter } from "../adapter/types.ts";
+import type { ScreenFolder } from "../../shell/screens.ts";
 import { ScreenFailed, useFittedWindow } from "./small-window-parts.tsx";
 import type { SmallWindowAppProps } from "./small-window-app.tsx";
 
@@ -42,18 +43,20 @@ export function windowLive(platform: PlatformAdapter, prefs: PreferencesStore, m
   });
 }
 
+/** Each window's screen: its folder, the screen its module exports, and the first look beside it. */
+export const windowScreens: Record<ScreenWindowKind, { folder: ScreenFolder; screen: string; firstLook: string }> = {
+  quick_log: { folder: "quick-log", screen: "QuickLogScreen", firstLook: "QuickLogFirstLook" },
+  tray: { folder: "tray", screen: "TrayScreen", firstLook: "TrayFirstLook" },
+};
+
 // Each screen's first look sits in its folder, in a module that imports nothing of the core.
 const firstLookModules = import.meta.glob<Record<string, unknown>>("../../screens/*/first-look.tsx");
-const firstLooks: Record<ScreenWindowKind, { path: string; name: string }> = {
-  quick_log: { path: "../../screens/quick-log/first-look.tsx", name: "QuickLogFirstLook" },
-  tray: { path: "../../screens/tray/first-look.tsx", name: "TrayFirstLook" },
-};
 
 /** The first look of the window's screen; none (the window stays empty a moment longer) where it cannot load. */
 export async function loadFirstLook(kind: ScreenWindowKind): Promise<ComponentType<FirstLookProps> | null> {
-  const { path, name } = firstLooks[kind];
-  const module = await firstLookModules[path]?.().catch(() => null);
-  return (module?.[name] as ComponentType<FirstLookProps> | undefined) ?? null;
+  const { folder, firstLook } = windowScreens[kind];
+  const module = await firstLookModules[`../../screens/${folder}/first-look.tsx`]?.().catch(() => null);
+  return (module?.[firstLook] as ComponentType<FirstLookProps> | undefined) ?? null;
 }
 
 export interface SmallWindowRootProps {
