@@ -95,6 +95,22 @@ const press = async (element: HTMLElement | undefined) => {
 };
 const rowNames = () => [...document.querySelectorAll("ul[aria-label='People'] .people-row__name")].map((element) => element.textContent);
 
+/** Nils's page as the service answers it, a quiet week with nothing said or open unless given. */
+const nilsPage = (fields: Record<string, unknown> = {}) => ({
+  kind: "person",
+  id: NILS,
+  name: "Nils",
+  archived: false,
+  week_start: "2026-03-02",
+  time_zone: "UTC",
+  time: { ms: 0, usual_ms: 0, usual_weeks: 0, low_ms: 0, high_ms: 0, unusual: false },
+  last_at: null,
+  recent: [],
+  open: [],
+  usually_with: [],
+  ...fields,
+});
+
 describe("the people list", { timeout: 30_000 }, () => {
   it("filters by chip and by what people say for a relation, and says why nothing is left", async () => {
     await show("/people", { groups: [group({ id: uuid(10), name: "Crew", person_ids: [ASHA, NILS] })] });
@@ -174,19 +190,10 @@ describe("the people desk", { timeout: 30_000 }, () => {
         service.on("insightsWeekPeople", () => ({ json: { people: [{ person_id: ASHA, ms: 7_500_000 }, { person_id: NILS, ms: 600_000, days_ms: [0, 0, 0, 600_000, 0, 0, 0] }] } }));
         const said = (n: number, at: string, text: string) => ({ moment: moment({ id: uuid(80 + n), kind: "note", at, text, people_ids: [NILS] }) });
         service.on("page", () => ({
-          json: {
-            kind: "person",
-            id: NILS,
-            name: "Nils",
-            archived: false,
-            week_start: "2026-03-02",
-            time_zone: "UTC",
+          json: nilsPage({
             time: { ms: 600_000, usual_ms: 0, usual_weeks: 0, low_ms: 0, high_ms: 0, unusual: false },
-            last_at: null,
             recent: [said(1, "2026-03-03T10:00:00.000Z", "Nils wants the draft by Friday"), said(2, "2026-03-04T16:30:00.000Z", "lunch with Nils, he moves to Oslo in May")],
-            open: [],
-            usually_with: [],
-          },
+          }),
         }));
       },
     });
@@ -228,21 +235,7 @@ describe("a person's next plan and what is open", { timeout: 30_000 }, () => {
     const lunch = planItem({ id: uuid(61), day: "2026-03-05", title: "Lunch with Nils", start_at: "2026-03-05T13:00:00Z", end_at: "2026-03-05T14:00:00Z", people_ids: [NILS] });
     await show(`/people/${NILS}`, {
       setUp: (service) =>
-        service.on("page", () => ({
-          json: {
-            kind: "person",
-            id: NILS,
-            name: "Nils",
-            archived: false,
-            week_start: "2026-03-02",
-            time_zone: "UTC",
-            time: { ms: 0, usual_ms: 0, usual_weeks: 0, low_ms: 0, high_ms: 0, unusual: false },
-            last_at: null,
-            recent: [],
-            open: [{ plan_item: lunch }],
-            usually_with: [],
-          },
-        })),
+        service.on("page", () => ({ json: nilsPage({ open: [{ plan_item: lunch }] }) })),
     });
     const nextLines = () => [...document.querySelectorAll("p")].filter((line) => line.textContent?.startsWith("Next: Lunch with Nils"));
     await waitFor(() => expect(nextLines()).toHaveLength(1));
