@@ -4,13 +4,14 @@ import { useEffect, useState, type ReactNode } from "react";
 import { useAppCore } from "../../core/context.tsx";
 import { Button } from "../../kit/button.tsx";
 import { BlockGlyph } from "../../kit/icons.tsx";
+import { SayChangeButton } from "../../kit/log-entry.tsx";
 import { NavIcon } from "../../kit/nav-icon.tsx";
 import { QuestionDock } from "../../kit/today/dock.tsx";
 import { typeLabel } from "../../lib/labels.ts";
 import { clockTime } from "../../lib/time.ts";
 import { isBlockType } from "../../lib/vocabulary.ts";
 import { useJournalRecorder } from "../../services/journal/recorder.ts";
-import { awayKept, awayTitle, type Closing } from "../../services/today/closing.ts";
+import { awayKept, awayTitle, draftContext, draftSayExample, type Closing, type Draft } from "../../services/today/closing.ts";
 import { type TodayQueue } from "../../services/today/queue-hook.ts";
 import { durationText, type NextItem } from "./model.ts";
 import { type TodayData, shortClock } from "./data.tsx";
@@ -48,6 +49,16 @@ export function NextSection({ items, zone, golden }: { items: NextItem[]; zone: 
   );
 }
 
+/** Where the draft's day opens: today's timeline, or tomorrow's day. */
+const draftDayPath = (draft: Draft, tomorrow: boolean) => (tomorrow ? `/day/${draft.day}` : "/timeline");
+const draftTitle = (tomorrow: boolean) => (tomorrow ? "Tomorrow, a draft" : "Today, a draft");
+
+/** The draft's spoken change: an ordinary voice log, which the service reads against the draft's day. */
+function DraftSayChange({ data, draft }: { data: TodayData; draft: Draft }) {
+  return <SayChangeButton example={draftSayExample(draft, data.now, data.zone)} className="today__draft-say" />;
+}
+
+/** The narrow screen's draft: its rows in full, under what comes next. */
 export function DraftSection({ data, closing }: { data: TodayData; closing: Closing }) {
   const navigate = useNavigate();
   const [all, setAll] = useState(false);
@@ -55,13 +66,13 @@ export function DraftSection({ data, closing }: { data: TodayData; closing: Clos
   if (!card) return null;
   const { draft, tomorrow } = card;
   const rows = all ? draft.items : draft.items.slice(0, 3);
-  const dayPath = tomorrow ? `/day/${draft.day}` : "/timeline";
+  const dayPath = draftDayPath(draft, tomorrow);
   const reason = (source: string) => (source === "calendar" ? "from your calendar" : source === "usual" ? "your usual" : "planned");
   return (
-    <section className="today__draft" aria-label={tomorrow ? "Tomorrow, a draft" : "Today, a draft"}>
+    <section className="today__draft" aria-label={draftTitle(tomorrow)}>
       <h2 className="today__heading">
         <button type="button" className="press" onClick={() => void navigate({ to: dayPath } as never)}>
-          {tomorrow ? "Tomorrow, a draft" : "Today, a draft"}
+          {draftTitle(tomorrow)}
         </button>{" "}
         <span className="xs muted">in pencil</span>
       </h2>
@@ -89,6 +100,7 @@ export function DraftSection({ data, closing }: { data: TodayData; closing: Clos
           Looks right
         </Button>
       </div>
+      <DraftSayChange data={data} draft={draft} />
     </section>
   );
 }
@@ -110,11 +122,27 @@ function OfferAnswers({ closing, feature }: { closing: Closing; feature: "write_
 function ClosingCardView({ data, closing, onSayPage }: { data: TodayData; closing: Closing; onSayPage(): void }) {
   const navigate = useNavigate();
   const card = closing.card;
-  if (!card || card.kind === "draft") return null;
+  if (!card) return null;
   let title: string;
   let context: string | null = null;
   let actions: ReactNode;
+  let after: ReactNode = null;
   switch (card.kind) {
+    case "draft":
+      title = draftTitle(card.tomorrow);
+      context = draftContext(card.draft, data.now, data.zone);
+      actions = (
+        <>
+          <Button size="sm" variant="primary" onClick={() => void closing.saveDraft(card.draft, card.tomorrow)}>
+            Looks right
+          </Button>
+          <Button size="sm" variant="ghost" onClick={() => void navigate({ to: draftDayPath(card.draft, card.tomorrow) } as never)}>
+            Show me
+          </Button>
+        </>
+      );
+      after = <DraftSayChange data={data} draft={card.draft} />;
+      break;
     case "away":
       title = awayTitle(card.away);
       context = awayKept(card.away);
@@ -171,6 +199,7 @@ function ClosingCardView({ data, closing, onSayPage }: { data: TodayData; closin
         <p className="dock__title">{title}</p>
         {context && <p className="dock__context small muted">{context}</p>}
         <div className="dock__answers">{actions}</div>
+        {after}
       </article>
     </section>
   );
@@ -198,8 +227,11 @@ function PageListening({ recorder }: { recorder: ReturnType<typeof useJournalRec
   );
 }
 
-/** The card area: today's page being spoken, else the closing's own card, else the question dock with its head. */
-export function CardArea({ data, more }: { data: TodayData; more?: (count: number) => string }) {
+/**
+ * The card area: today's page being spoken, else the closing's own card, else the question dock with its head. The
+ * draft is a card here only where the screen does not show it as a section of its own (`draftAsCard`).
+ */
+export function CardArea({ data, more, draftAsCard = false }: { data: TodayData; more?: (count: number) => string; draftAsCard?: boolean }) {
   const { queue, closing } = data;
   const core = useAppCore();
   const recorder = useJournalRecorder(data.today);
@@ -208,7 +240,7 @@ export function CardArea({ data, more }: { data: TodayData; more?: (count: numbe
     if (nothingHeard) core.toasts.push({ tone: "info", text: "Nothing heard. Say it again, or write it.", durationMs: 6_000 });
   }, [core, nothingHeard]);
   if (recorder.phase === "starting" || recorder.phase === "listening") return <PageListening recorder={recorder} />;
-  if (closing.card && closing.card.kind !== "draft") return <ClosingCardView data={data} closing={closing} onSayPage={() => void recorder.start()} />;
+  if (closing.card && (closing.card.kind !== "draft" || draftAsCard)) return <ClosingCardView data={data} closing={closing} onSayPage={() => void recorder.start()} />;
   return <QuestionDock queue={queue} head={<DockHead queue={queue} closing={closing} />} more={more} />;
 }
 

@@ -26,7 +26,7 @@ import { nowDetail, progressOf, soFarSentence } from "./model.ts";
 import { DayFailed, SyncLine, type TodayData, longDate } from "./data.tsx";
 import { NowButtons, NowClock, NowKind, peopleOf } from "./now-parts.tsx";
 import { DayGraphic } from "./day-graphic.tsx";
-import { CardArea, DraftSection } from "./cards.tsx";
+import { CardArea } from "./cards.tsx";
 import { AreasSoFar, MeetingsOfTheDay, ThreeThings } from "./desk-aside.tsx";
 
 function isTyping(target: EventTarget | null): boolean {
@@ -242,10 +242,9 @@ export function DeskToday({ data }: { data: TodayData }) {
               <>
                 <ThreeThings data={data} />
                 {/* The card's dock counts what waits behind it; a second count here would read as a second queue. */}
-                <CardArea data={data} more={(count) => `${count} more after this`} />
+                <CardArea data={data} more={(count) => `${count} more after this`} draftAsCard />
                 <AreasSoFar data={data} />
                 <MeetingsOfTheDay data={data} />
-                <DraftSection data={data} closing={data.closing} />
               </>
             )}
           </aside>

@@ -274,6 +274,49 @@ describe("the Today screen", () => {
     expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toContain("Not tonight. Your journal is there when you want it.");
   });
 
+  describe("the draft plan at dawn", () => {
+    // 02:00 UTC is 7:30 AM for the account: the morning's draft is offered until 11 AM.
+    const item = (key: string, title: string, from: string, to: string, source = "usual") => ({
+      key, source, title, type: "focus", log_type: null, project_id: null, start_at: at(from), end_at: at(to), plan_id: null, pencil: source === "usual", why: { time: "", length: "" },
+    });
+    const draft = {
+      day: "2026-03-02",
+      set: false,
+      items: [item("a", "Gym", "02:30", "03:30"), item("b", "Deep work", "04:30", "06:00"), item("c", "Standup", "05:00", "05:15", "calendar"), item("d", "Lunch", "07:00", "07:45")],
+    };
+    // A day with something in it: a first day shows only its welcome.
+    const withDraft = (wide: boolean) => mount({ wide, now: "02:00", blocks: [block({ id: v7(1), title: "Deck", start_at: at("01:00"), end_at: at("01:30") })], setUp: ({ service }) => service.on("draft", () => ({ json: draft })) });
+    const button = (label: string) => [...document.querySelectorAll("button")].find((entry) => entry.textContent?.startsWith(label));
+
+    it("on the desk is a card: what is ahead, Looks right, Show me, which opens the day, and Say a change", async () => {
+      await withDraft(true);
+      const card = await waitLong(() => {
+        const found = document.querySelector('[aria-label="QUV needs you"] .dock__card');
+        expect(found?.querySelector(".dock__title")?.textContent).toBe("Today, a draft");
+        return found!;
+      });
+      expect(card.querySelector(".dock__context")?.textContent).toBe("Gym 8:00 AM, Deep work 10:00 AM, Standup 10:30 AM and 1 more, in pencil, from your calendar and your usual.");
+      expect([...card.querySelectorAll(".dock__answers button")].map((entry) => entry.textContent)).toEqual(["Looks right", "Show me"]);
+      expect(card.querySelector(".say-change")?.textContent).toContain("Say a change“gym 8:30 pe kar do”");
+      expect(document.querySelector("section.today__draft")).toBeNull();
+      await act(async () => button("Show me")!.click());
+      await until(() => expect(text()).toContain("timeline page"));
+    });
+
+    it("in the narrow column is a section of its rows, with Looks right and Say a change", async () => {
+      await withDraft(false);
+      const section = await waitLong(() => {
+        const found = document.querySelector('section[aria-label="Today, a draft"]');
+        expect(found).not.toBeNull();
+        return found!;
+      });
+      expect(section.querySelectorAll("li")).toHaveLength(3);
+      expect(section.textContent).toContain("Show 1 more");
+      expect(section.querySelector(".say-change")?.textContent).toContain("Say a change");
+      expect(document.querySelector(".dock__title")?.textContent).not.toBe("Today, a draft");
+    });
+  });
+
   it("names quiet days and what the devices kept; Fill them in offers Undo and See them, which opens the first day", async () => {
     const away = { from: "2026-02-26", to: "2026-02-28", days: 3, kept: { work_ms: 9_000_000, meetings: 2, moves: 0, stretches: 9 } };
     const stack = await mount({ away, blocks: [block({ id: v7(1), title: "Deck", start_at: at("05:00"), end_at: at("06:00") })] });

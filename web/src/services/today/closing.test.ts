@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Rhythm } from "../../client/schemas/account.ts";
 import { at } from "../../testing/fixtures/records.ts";
-import { awayKept, awayTitle, closingCard, draftContext, offerDue, type ClosingInputs, type Draft } from "./closing.ts";
+import { awayKept, awayTitle, closingCard, draftContext, draftSayExample, offerDue, type ClosingInputs, type Draft } from "./closing.ts";
 
 const rhythm = (fields: Partial<Rhythm> = {}): Rhythm => ({
   checkins: { mode: "live", times: ["09:00", "13:00", "19:00"], by: "default" },
@@ -64,10 +64,22 @@ describe("the closing card", () => {
     expect(offerDue(shown("2026-03-01"), "write_page", "2026-03-02")).toBe(false);
   });
 
-  it("reads the draft's items still ahead, and the quiet days", () => {
-    expect(draftContext(draft(), Date.parse(at("08:30")), "UTC")).toBe("Deep work 9:00 AM, in pencil, from your usual.");
-    const withCalendar = draft({ items: [...draft().items, { ...draft().items[0]!, key: "c", source: "calendar", title: "Standup" }] });
-    expect(draftContext(withCalendar, Date.parse(at("06:00")), "UTC")).toBe("Gym 7:00 AM, Deep work 9:00 AM, Standup 7:00 AM, in pencil, from your calendar and your usual.");
+  const item = draft().items[0]!;
+  const more = [
+    { ...item, key: "c", title: "Standup", start_at: at("10:00"), end_at: at("10:15") },
+    { ...item, key: "d", title: null, type: "break", start_at: at("12:00"), end_at: at("12:45") },
+  ];
+  it.each([
+    ["an item that ended over a minute ago is left out", draft(), Date.parse(at("08:30")), "Deep work 9:00 AM, in pencil, from your usual."],
+    ["one that ended within the minute is still named", draft(), Date.parse(at("08:00")) + 30_000, "Gym 7:00 AM, Deep work 9:00 AM, in pencil, from your usual."],
+    ["past three, the rest are counted; an untitled one goes by its type", draft({ items: [...draft().items, ...more] }), Date.parse(at("06:00")), "Gym 7:00 AM, Deep work 9:00 AM, Standup 10:00 AM and 1 more, in pencil, from your usual."],
+    ["a calendar item, even one gone by, names the calendar", draft({ items: [{ ...item, source: "calendar" }, ...draft().items.slice(1)] }), Date.parse(at("08:30")), "Deep work 9:00 AM, in pencil, from your calendar and your usual."],
+  ] as const)("the draft card's context: %s", (_name, value, now, line) => {
+    expect(draftContext(value, now, "UTC")).toBe(line);
+  });
+
+  it("offers a spoken change to the draft's next item, and names the quiet days", () => {
+    expect(draftSayExample(draft(), Date.parse(at("08:30")), "UTC")).toBe("deep work 9:30 pe kar do");
     expect(awayTitle(away)).toBe("Thu 26 Feb to Sat 28 Feb are quiet.");
     expect(awayTitle({ ...away, to: "2026-02-27", days: 2 })).toBe("Thu 26 Feb and Fri 27 Feb are quiet.");
   });

@@ -5,10 +5,11 @@ import { useQuery } from "@tanstack/react-query";
 import { useCallback, useEffect, useRef } from "react";
 import type { Rhythm } from "../../client/schemas/account.ts";
 import { useAppCore, useSession } from "../../core/context.tsx";
-import { nameList } from "../../lib/labels.ts";
+import { nameList, typeLabel } from "../../lib/labels.ts";
 import { addDays, clockTime, hoursDuration, shortDayLabel } from "../../lib/time.ts";
 import { codeOnDemand } from "../../lib/code-on-demand.ts";
 import { TIMING } from "../../lib/timing.ts";
+import { planSayExample } from "../blocks/sheet-text.ts";
 import type { ClosingActions } from "./closing-actions.ts";
 import { RHYTHM_KEY } from "./rhythm.ts";
 
@@ -101,13 +102,23 @@ export function closingCard(inputs: ClosingInputs): ClosingCard | null {
   return null;
 }
 
+const draftName = (item: DraftItem) => item.title ?? typeLabel(item.type);
+/** The draft's items that have not ended by a minute ago. */
+const itemsAhead = (draft: Draft, now: number) => draft.items.filter((item) => Date.parse(item.end_at) > now - 60_000);
+
 /** "Nap 2:00 PM, Gym 6:00 PM and 2 more, in pencil, from your usual." */
 export function draftContext(draft: Draft, now: number, zone: string): string {
-  const ahead = draft.items.filter((item) => Date.parse(item.end_at) > now - 60_000);
-  const names = ahead.slice(0, 3).map((item) => `${item.title ?? item.type} ${clockTime(Date.parse(item.start_at), zone)}`);
+  const ahead = itemsAhead(draft, now);
+  const names = ahead.slice(0, 3).map((item) => `${draftName(item)} ${clockTime(Date.parse(item.start_at), zone)}`);
   const rest = ahead.length - names.length;
   const calendar = draft.items.some((item) => item.source === "calendar");
   return `${names.join(", ")}${rest > 0 ? ` and ${rest} more` : ""}, in pencil, ${calendar ? "from your calendar and your usual." : "from your usual."}`;
+}
+
+/** The example under the draft's "Say a change": moving its first item still ahead (else its first) half an hour. */
+export function draftSayExample(draft: Draft, now: number, zone: string): string {
+  const item = itemsAhead(draft, now)[0] ?? draft.items[0];
+  return item ? planSayExample({ title: draftName(item), start_at: item.start_at }, zone) : "move the gym to 7:30";
 }
 
 /** "Mon 5 Jan to Wed 7 Jan are quiet." or "… and … are quiet." for two days. */
