@@ -4,6 +4,7 @@ import type { RowItem } from "../../kit/log/rows.ts";
 import { shortDuration } from "../../lib/time.ts";
 import type { AreaDay } from "../../services/areas/area-day.ts";
 import { blockAreaId, rupees, type AreaEntry, type AreaFigures } from "../../services/areas/areas-model.ts";
+import { stepsText } from "../../services/areas/measures.ts";
 import { pictureLogs, workNumbers } from "../../services/areas/pictures.ts";
 import { pictureInput } from "./pictures.tsx";
 
@@ -35,13 +36,16 @@ export interface AreaNumber {
   missing?: string;
 }
 
-/** The area's three figures. */
-export function areaNumbers(area: AreaEntry, today: AreaFigures, weekMs: number | null, usualMs: number | null, slept: number): AreaNumber[] {
+/** The area's three figures; for health, the day's steps take the week's place once some were counted. */
+export function areaNumbers(area: AreaEntry, today: AreaFigures, weekMs: number | null, usualMs: number | null, slept: number, steps: number | null = null): AreaNumber[] {
   const week: AreaNumber = { label: "This week", value: weekMs ? shortDuration(weekMs) : null };
   switch (area.key) {
     case "health":
-      // Steps would take the week's place; they come only from the phone's health data, which reaches no screen here.
-      return [{ label: "Slept", value: slept > 0 ? shortDuration(slept) : null, missing: "Not noted" }, { label: "Moved", value: shortDuration(today.movedMs) }, week];
+      return [
+        { label: "Slept", value: slept > 0 ? shortDuration(slept) : null, missing: "Not noted" },
+        { label: "Moved", value: shortDuration(today.movedMs) },
+        steps !== null ? { label: "Steps", value: stepsText(steps) } : week,
+      ];
     case "finance":
       return [{ label: "Spent today", value: rupees(today.money) }, { label: "Amounts", value: String(today.moneyCount) }, week];
     case "relationships":

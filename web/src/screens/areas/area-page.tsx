@@ -175,7 +175,7 @@ export function AreaPage({ areaId, period, desk = false }: { areaId: string; per
     desk && area.key === "work" && data.period === "day"
       ? workNumberList(data.day, area.id)
       : today
-        ? areaNumbers(area, today, week?.ms ?? null, week?.usualMs ?? null, sleptMs(data.day))
+        ? areaNumbers(area, today, week?.ms ?? null, week?.usualMs ?? null, sleptMs(data.day), data.day.health.steps)
         : [];
 
   const actions = desk ? (

@@ -15,7 +15,7 @@ import { useWeekFigures, type AreaDay } from "../../services/areas/area-day.ts";
 import type { AreaEntry } from "../../services/areas/areas-model.ts";
 import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
 import { answerPair, duplicatesKey, duplicatesLine, hiddenPairs, pairReason, type DuplicatePair } from "../../services/areas/duplicates.ts";
-import { measureRows, useEarlierMoments } from "../../services/areas/measures.ts";
+import { dailyCountRows, measureRows, useEarlierMoments } from "../../services/areas/measures.ts";
 import { usualBedText } from "../../services/areas/pictures.ts";
 import { initialsOf } from "../../lib/labels.ts";
 import { useDayInsights, useWeekSpread } from "../../services/insights/figures.ts";
@@ -186,7 +186,8 @@ function CountsCard({ period, day }: { period: "day" | "week"; day: AreaDay }) {
     minute: switches?.caffeine_cutoff_minute ?? DEFAULT_CUTOFF_MINUTE,
   });
   const cutoff = counts.findIndex((row) => row.key === "cutoff");
-  const measures = measureRows([...earlier, ...day.view.moments], period, day.now, zone);
+  const moments = [...earlier, ...day.view.moments];
+  const measures = [...dailyCountRows(moments, period, day.now, zone), ...measureRows(moments, period, day.now, zone)];
   // The cut-off closes the card, after every figure.
   const rows = cutoff < 0 ? [...counts, ...measures] : [...counts.slice(0, cutoff), ...measures, ...counts.slice(cutoff)];
   if (rows.length === 0) return null;

@@ -276,7 +276,7 @@ describe("the areas desk", { timeout: 30_000 }, () => {
     expect(glyphOf("Call Ravi")).toBe(logGlyphs.call[0]!.d);
   });
 
-  it("health draws its body clock from the usual times and tells the usual bed, weight and height", async () => {
+  it("health draws its body clock from the usual times and tells the usual bed, steps, calories burned, weight and height", async () => {
     await show(`/areas/${id("health")}`, {
       desk: true,
       setUp: (made) => {
@@ -286,6 +286,9 @@ describe("the areas desk", { timeout: 30_000 }, () => {
         const moments = made.service.account().moments;
         moments.set(v7(910).toLowerCase(), count(910, "2026-02-26T03:00:00.000Z", "height", 171, "cm"));
         moments.set(v7(911).toLowerCase(), count(911, ist("08:00"), "weight", 72.4, "kg"));
+        moments.set(v7(912).toLowerCase(), count(912, ist("08:30"), "steps", 2_100, "steps"));
+        moments.set(v7(913).toLowerCase(), count(913, ist("09:30"), "steps", 1_500, "steps"));
+        moments.set(v7(914).toLowerCase(), count(914, ist("09:30"), "burned", 160, "kcal"));
       },
     });
     const caption = "Your body clock: up at your usual 6:45 AM, down at your usual 11:30 PM. Thick is what you did; dashed is a plan.";
@@ -294,6 +297,9 @@ describe("the areas desk", { timeout: 30_000 }, () => {
     await waitFor(() => expect(document.querySelector("[aria-label='Sleep']")?.textContent).toContain("Usual bed11:30 PM"));
     await waitFor(() => expect(document.querySelector("[aria-label='What you count']")?.textContent).toContain("Height 171 cm, Thu 26 Feb"));
     expect(document.querySelector("[aria-label='What you count']")!.textContent).toContain("Weight 72.4 kg");
+    expect(document.querySelector("[aria-label='What you count']")!.textContent).toContain("Steps 3,600 steps today");
+    expect(document.querySelector("[aria-label='What you count']")!.textContent).toContain("Calories burned 160 kcal today");
+    expect([...document.querySelectorAll(".area-page__number")].map((entry) => entry.textContent)).toContain("Steps3,600");
   });
 
   it("[ on the first area goes round to the last", async () => {

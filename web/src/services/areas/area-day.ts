@@ -14,6 +14,7 @@ import { queryKeys } from "../../lib/query-keys.ts";
 import { dayOf } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { areaFigures, areaList, momentAreaId, type AreaEntry, type AreaFigures } from "./areas-model.ts";
+import { healthCounts, type HealthCounts } from "./measures.ts";
 
 const MINUTE_MS = 60_000;
 const usualAreaKey = (type: string) => LOG_TYPES.find((entry) => entry.id === type)?.area ?? null;
@@ -24,6 +25,8 @@ export interface AreaDay {
   order: AreaEntry[];
   facts: Map<string, AreaFigures>;
   pencilMs: number;
+  /** The day's steps, calories, weight and height from its count moments. */
+  health: HealthCounts;
   /** The last millisecond of the current minute. */
   now: number;
   view: DayView;
@@ -59,12 +62,13 @@ export function useAreaDay(): AreaDay {
     [data.view, data.range.from, order, now, momentArea],
   );
   const pencilMs = [...facts.values()].reduce((sum, entry) => sum + entry.pencilMs, 0);
+  const health = useMemo(() => healthCounts(data.view.moments, data.range.from, now), [data.view.moments, data.range.from, now]);
   const status = areaDayStatus(data.status, catalog);
   const retry = useCallback(() => {
     data.retry();
     if (catalog.status === "error" || catalog.status === "offline") void queryClient.invalidateQueries({ queryKey: queryKeys.areas() });
   }, [data, catalog.status, queryClient]);
-  return { day: today, zone, order, facts, pencilMs, now, view: data.view, dayFrom: data.range.from, catalog, momentArea, status, retry };
+  return { day: today, zone, order, facts, pencilMs, health, now, view: data.view, dayFrom: data.range.from, catalog, momentArea, status, retry };
 }
 
 /**

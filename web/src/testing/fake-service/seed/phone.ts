@@ -1,10 +1,11 @@
 // The demo account's phone: a device of its own whose apps fill the day's Phone lane - the run tracked, the music
 // of the way in, the chats at lunch, a message looked at in the middle of focus, the evening's videos - on each day
-// of the week up to now, each under the block it fell in (none between blocks).
-import type { Layer } from "../../../client/schemas/timeline.ts";
+// of the week up to now, each under the block it fell in (none between blocks). As a phone with health data does,
+// it sends the steps walked since its last count through the day, and the calories the run burned.
+import type { Layer, Moment } from "../../../client/schemas/timeline.ts";
 import { stamp } from "../state.ts";
 import type { Seed } from "./index.ts";
-import { isWeekend } from "./timeline.ts";
+import { isWeekend, seedMoment } from "./timeline.ts";
 
 interface PhoneUse {
   from: string;
@@ -33,6 +34,26 @@ const WEEKEND: PhoneUse[] = [
   use("12:50", "12:55", "Photos", "photos"),
   use("16:30", "17:20", "Instagram", "social"),
   use("21:00", "21:45", "Netflix", "entertainment"),
+];
+
+/** A count the phone sends: at a time, steps since its last one, or calories burned. */
+type HealthCount = [clock: string, measure: "steps" | "burned", amount: number];
+
+const WORKDAY_HEALTH: HealthCount[] = [
+  ["09:00", "steps", 2_140],
+  ["13:45", "steps", 1_860],
+  ["18:00", "steps", 1_320],
+  ["19:20", "steps", 5_480],
+  ["19:20", "burned", 410],
+  ["22:00", "steps", 960],
+];
+
+const WEEKEND_HEALTH: HealthCount[] = [
+  ["09:35", "steps", 6_920],
+  ["09:35", "burned", 520],
+  ["13:00", "steps", 2_310],
+  ["17:30", "steps", 3_050],
+  ["21:50", "steps", 740],
 ];
 
 export const seedPhone: Seed = (account, context) => {
@@ -68,6 +89,13 @@ export const seedPhone: Seed = (account, context) => {
         deleted_at: null,
       };
       account.layers.set(layer.id.toLowerCase(), stamp(account, layer));
+    }
+  }
+  let counted = 0;
+  for (let offset = -6; offset <= 0; offset += 1) {
+    for (const [clock, measure, amount] of isWeekend(context.day(offset)) ? WEEKEND_HEALTH : WORKDAY_HEALTH) {
+      const fields: Partial<Moment> = { kind: "count", measure, amount, unit: measure === "steps" ? "steps" : "kcal", device_id: phone, source: "health" };
+      seedMoment(account, context, context.v7(14, ++counted), offset, clock, fields);
     }
   }
 };

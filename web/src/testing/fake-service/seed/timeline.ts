@@ -350,42 +350,47 @@ export const seedTimeline: Seed = (account, context) => {
   seedMoments(account, context, ids);
 };
 
+/**
+ * Gives the account a seeded moment, a note of this computer's unless `fields` say otherwise, made by a seed's area
+ * with its own numbers; one later than the clock's minute today is not made yet.
+ */
+export function seedMoment(account: AccountState, context: SeedContext, id: string, offset: number, clock: string, fields: Partial<Moment>): void {
+  if (offset === 0 && minutes(clock) > context.minuteOfDay) return;
+  const at = context.at(offset, clock);
+  const record: Moment = {
+    id,
+    kind: "note",
+    at,
+    status: "confirmed",
+    source: "tap",
+    text: null,
+    item: null,
+    amount: null,
+    amount_max: null,
+    unit: null,
+    detail: null,
+    project_id: null,
+    people_ids: [],
+    place_id: null,
+    voice_log_id: null,
+    journal_entry_id: null,
+    call_event_id: null,
+    plan_item_id: null,
+    done_at: null,
+    device_id: account.deviceId,
+    version: 1,
+    change_seq: "0",
+    created_at: at,
+    updated_at: at,
+    deleted_at: null,
+    ...fields,
+  };
+  add(account, account.moments, record);
+}
+
 function seedMoments(account: AccountState, context: SeedContext, ids: Ids): void {
   let number = 0;
-  const moment = (offset: number, clock: string, fields: Partial<Moment>) => {
-    if (offset === 0 && minutes(clock) > context.minuteOfDay) return;
-    number += 1;
-    const at = context.at(offset, clock);
-    const record: Moment = {
-      id: context.v7(30, number),
-      kind: "note",
-      at,
-      status: "confirmed",
-      source: "tap",
-      text: null,
-      item: null,
-      amount: null,
-      amount_max: null,
-      unit: null,
-      detail: null,
-      project_id: null,
-      people_ids: [],
-      place_id: null,
-      voice_log_id: null,
-      journal_entry_id: null,
-      call_event_id: null,
-      plan_item_id: null,
-      done_at: null,
-      device_id: account.deviceId,
-      version: 1,
-      change_seq: "0",
-      created_at: at,
-      updated_at: at,
-      deleted_at: null,
-      ...fields,
-    };
-    add(account, account.moments, record);
-  };
+  const moment = (offset: number, clock: string, fields: Partial<Moment>) => seedMoment(account, context, context.v7(30, ++number), offset, clock, fields);
   for (let offset = -6; offset <= 0; offset += 1) {
     moment(offset, "07:20", { kind: "count", item: "caffeine", amount: 1, unit: "cup" });
     moment(offset, "11:30", { kind: "count", item: "water", amount: 2, unit: "glass" });
