@@ -1,10 +1,10 @@
 // The log glyph, its tinted tile, and the one-line log row of the lists of areas, types, tags, people and more.
 import { logGlyphs, logGlyphSet, type LogGlyphName } from "../../lib/log-glyphs.ts";
-import { clockTime } from "../../lib/time.ts";
+import { clockTime, timeRange } from "../../lib/time.ts";
 import { cx } from "../class-join.ts";
 import { Icon } from "../icons.tsx";
 import type { TintStyle } from "../tints.ts";
-import { areaTint, rowData, typeGlyph, type RowItem, type RowLookups } from "./rows.ts";
+import { areaTint, rowData, typeGlyph, type RowData, type RowItem, type RowLookups } from "./rows.ts";
 
 export function LogGlyph({ name, size = 20 }: { name: LogGlyphName; size?: number }) {
   return (
@@ -45,16 +45,24 @@ export interface LogRowProps {
   timeZone: string;
   /** A day label in place of the clock time (lists across days), or nothing to keep the time. */
   dayLabel?: (start: number) => string | null | undefined;
+  /** A stretch shows its time range, not only its start. */
+  withRange?: boolean;
+  /** The sub-line in place of the row's own (its type and place). */
+  subLine?: (row: RowData, item: RowItem) => string;
   open: (item: RowItem) => void;
 }
 
-export function LogRow({ item, lookups, timeZone, dayLabel, open }: LogRowProps) {
-  const row = rowData(item, lookups);
-  if (!row) return null;
-  const time = dayLabel?.(row.start) || clockTime(row.start, timeZone);
+export function LogRow({ item, lookups, timeZone, dayLabel, withRange = false, subLine, open }: LogRowProps) {
+  const data = rowData(item, lookups);
+  if (!data) return null;
+  const row = subLine ? { ...data, sub: subLine(data, item) } : data;
+  const start = clockTime(row.start, timeZone);
+  const time = dayLabel?.(row.start) || (withRange && "block" in item ? timeRange(start, clockTime(Date.parse(item.block.end_at), timeZone)) : start);
   const typeName = lookups?.typeName;
   const glyph = typeGlyph(row.typeId, typeName && ((type) => Boolean(typeName(type))));
-  const name = [row.title, row.sub, time, row.end, row.pencil && "QUV's guess"].filter(Boolean).join(", ");
+  // A sub-line that says the guess already needs no second mention of it.
+  const guess = row.pencil && !row.sub.includes("QUV's guess") && "QUV's guess";
+  const name = [row.title, row.sub, time, row.end, guess].filter(Boolean).join(", ");
   return (
     <li>
       <button type="button" className="lg-row press" aria-label={name} onClick={() => open(item)}>

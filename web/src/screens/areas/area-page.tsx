@@ -4,9 +4,9 @@ import { Link, useNavigate } from "@tanstack/react-router";
 import { useEffect, useRef, useState } from "react";
 import { Button } from "../../kit/button.tsx";
 import { LogRow } from "../../kit/log/log-row.tsx";
-import { areaTint, type RowBlock } from "../../kit/log/rows.ts";
+import { areaTint, type RowBlock, type RowData, type RowItem } from "../../kit/log/rows.ts";
 import { Page } from "../../kit/page.tsx";
-import { openLog } from "../../kit/log/log-pages.ts";
+import { useLogSheet } from "../../kit/log/log-sheet.tsx";
 import { OWN_ESCAPE } from "../../kit/sheet.tsx";
 import { shortDuration } from "../../lib/time.ts";
 import { areaDescription } from "../../lib/vocabulary.ts";
@@ -24,6 +24,12 @@ import { AreaIcon, PeriodSwitch, periodSearch, usePeriodData, type PeriodData, t
  * the glyph of a task.
  */
 const workRowType = (block: RowBlock & { type?: string }) => (block.type === "meeting" || block.type === "call" ? block.type : "work");
+
+/** The desk's sub-line of a log: its type and place, its project, and whether it is QUV's guess. */
+function deskSubLine(row: RowData, item: RowItem, projectName: (id: string | null | undefined) => string | undefined): string {
+  const record = "block" in item ? (item.block as { project_id?: string | null }) : "moment" in item ? (item.moment as { project_id?: string | null }) : {};
+  return [row.sub, projectName(record.project_id), row.pencil ? "QUV's guess" : null].filter(Boolean).join(" · ");
+}
 
 function MoreMenu({ area }: { area: AreaEntry }) {
   const [open, setOpen] = useState(false);
@@ -115,6 +121,7 @@ export function AreaPage({ areaId, period, desk = false }: { areaId: string; per
   const data = usePeriodData(period);
   const names = useCatalogueNames();
   const navigate = useNavigate();
+  const logSheet = useLogSheet();
   const switchArea = useSwitchArea();
   const order = data.day.order;
   const index = order.findIndex((entry) => entry.id.toLowerCase() === areaId.toLowerCase());
@@ -263,7 +270,9 @@ export function AreaPage({ areaId, period, desk = false }: { areaId: string; per
                         item={item}
                         timeZone={data.day.zone}
                         lookups={{ area: (id) => names.catalog.area(id) ?? null, ...(desk && area.key === "work" ? { inferType: workRowType } : {}) }}
-                        open={(opened) => openLog(navigate, opened, data.day.zone)}
+                        withRange={desk}
+                        {...(desk ? { subLine: (row: RowData, opened: RowItem) => deskSubLine(row, opened, names.project) } : {})}
+                        open={logSheet.open}
                       />
                     ))}
                   </ul>
@@ -293,6 +302,7 @@ export function AreaPage({ areaId, period, desk = false }: { areaId: string; per
           </>
         )}
       </div>
+      {logSheet.sheet}
     </Page>
   );
 }

@@ -276,6 +276,22 @@ describe("the areas desk", { timeout: 30_000 }, () => {
     expect(glyphOf("Call Ravi")).toBe(logGlyphs.call[0]!.d);
   });
 
+  it("the desk's logs show a stretch's time range and its sub-line with the project and the guess, and open the log sheet", async () => {
+    await show(`/areas/${id("work")}`, {
+      desk: true,
+      blocks: [
+        { id: v7(1), type: "focus", title: "Deck", start_at: ist("07:00"), end_at: ist("08:30"), areas: inArea("work"), project_id: v7(600), status: "suggested", locked_fields: [], log: { type: "project", type_by: "quv", tags: [], amount: null } },
+      ],
+      setUp: (made) => void made.service.account().catalogue.set("projects", new Map([[v7(600).toLowerCase(), project({ id: v7(600), name: "Launch" }) as never]])),
+    });
+    const row = () => document.querySelector<HTMLButtonElement>("section[aria-label=\"Today's logs\"] .lg-row");
+    await waitFor(() => expect(row()?.querySelector(".lg-row__sub")?.textContent).toBe("Launch · QUV's guess"));
+    expect(row()!.querySelector(".lg-row__time")?.textContent).toBe("7:00 – 8:30 AM");
+    await act(async () => row()!.click());
+    await waitFor(() => expect(document.querySelector('[role="dialog"]')?.textContent).toContain("Deck"));
+    expect(document.querySelector("h1")?.textContent).toContain("Work");
+  });
+
   it("health draws its body clock from the usual times and tells the usual bed, steps, calories burned, weight and height", async () => {
     await show(`/areas/${id("health")}`, {
       desk: true,
@@ -335,5 +351,23 @@ describe("the log list", { timeout: 30_000 }, () => {
     await waitFor(() => expect(chip("Project")!.getAttribute("aria-pressed")).toBe("true"));
     await act(async () => chip("Project")!.click());
     await waitFor(() => expect(chip("Project")!.getAttribute("aria-pressed")).toBe("false"));
+  });
+
+  it("a listed stretch and a listed moment each open the log sheet, staying on the list", async () => {
+    const stretch = block({ id: v7(1), title: "Deck review", start_at: ist("09:00"), end_at: ist("09:30") });
+    const said = moment({ id: v7(2), kind: "idea", text: "Pricing in two tiers", at: ist("08:15") });
+    await show("/logs", { setUp: (made) => void made.service.on("logs", () => ({ status: 200, json: { logs: [{ block: stretch }, { moment: said }], ms: 0, next_to: null } })) });
+    for (const title of ["Deck review", "Pricing in two tiers"]) {
+      const row = await until(() => {
+        const found = [...document.querySelectorAll<HTMLButtonElement>(".lg-row")].find((entry) => entry.textContent?.includes(title));
+        if (!found) throw new Error(`no row for ${title} yet`);
+        return found;
+      });
+      await act(async () => row.click());
+      await waitFor(() => expect(document.querySelector('[role="dialog"]')?.textContent).toContain(title));
+      expect(document.querySelector("h1")?.textContent).toContain("Every log");
+      await key("Escape", document.querySelector('[role="dialog"]')!);
+      await waitFor(() => expect(document.querySelector('[role="dialog"]')).toBeNull());
+    }
   });
 });

@@ -1,7 +1,6 @@
 // Every log of the last 30 days, of one area or of all, newest first in sections per day, with chips that narrow the
 // list to the most frequent types, tags and person of what loaded.
 import { useQuery } from "@tanstack/react-query";
-import { useNavigate } from "@tanstack/react-router";
 import { useState } from "react";
 import { LOG_TYPES } from "../../client/schemas/logs.ts";
 import { ChipButton } from "../../kit/chips.tsx";
@@ -11,7 +10,8 @@ import { Page } from "../../kit/page.tsx";
 import { useAppCore, useTimeZone } from "../../core/context.tsx";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
-import { openLog, useLogPages } from "../../kit/log/log-pages.ts";
+import { useLogPages } from "../../kit/log/log-pages.ts";
+import { useLogSheet } from "../../kit/log/log-sheet.tsx";
 import { LogDays } from "../../kit/log/log-days.tsx";
 import { quickFilters, type QuickFilter } from "../../kit/log/quick-filters.ts";
 
@@ -21,7 +21,7 @@ export function AreaLogsScreen({ areaId }: { areaId?: string }) {
   const core = useAppCore();
   const names = useCatalogueNames();
   const zone = useTimeZone();
-  const navigate = useNavigate();
+  const logSheet = useLogSheet();
   const [filter, setFilter] = useState<LogFilter | null>(null);
   const area_id = areaId ? { area_id: areaId } : {};
   const base = useLogPages(area_id);
@@ -77,7 +77,7 @@ export function AreaLogsScreen({ areaId }: { areaId?: string }) {
             zone={zone}
             now={core.now()}
             lookups={{ area: (id) => names.catalog.area(id) ?? null, typeName: (type) => LOG_TYPES.find((entry) => entry.id === type)?.name }}
-            open={(item) => openLog(navigate, item, zone)}
+            open={logSheet.open}
             heading="h2"
             classes={{ heading: "quv-heading", rows: "area-page__rows" }}
           />
@@ -88,6 +88,7 @@ export function AreaLogsScreen({ areaId }: { areaId?: string }) {
           )}
         </>
       )}
+      {logSheet.sheet}
     </Page>
   );
 }
