@@ -118,11 +118,9 @@ export function PlansScreen() {
 
   const ahead = useMemo(() => aheadToday(grouped.get(today) ?? [], meetings.data ?? [], now), [grouped, meetings.data, today, now]);
 
-  // On the desk, "Ahead today" lists today's plans (each opens with its length controls), so the days below start
-  // tomorrow rather than list them a second time.
-  const withPlans = days.filter((day) => (grouped.get(day)?.length ?? 0) > 0 && !(wide && day === today));
-  // The week is empty only when today has nothing either, whether or not its plans are listed above.
-  const weekEmpty = days.every((day) => (grouped.get(day)?.length ?? 0) === 0);
+  // Every layout lists the week's days with their rows, today's too: "Ahead today" names what is still to come, the
+  // rows are where a plan's length is changed.
+  const withPlans = days.filter((day) => (grouped.get(day)?.length ?? 0) > 0);
   const retry = () => void core.queryClient.invalidateQueries({ queryKey: ["plans", "day"] });
 
   return (
@@ -164,7 +162,7 @@ export function PlansScreen() {
           ))}
         </div>
       ) : withPlans.length === 0 ? (
-        !failed && weekEmpty && <p className="plans-empty">{PLANS_TEXT.empty}</p>
+        !failed && <p className="plans-empty">{PLANS_TEXT.empty}</p>
       ) : (
         withPlans.map((day) => (
           <section key={day} className="plans-day" aria-labelledby={`plans-day-${day}`}>

@@ -82,15 +82,18 @@ describe("the plans screen", { timeout: 30_000 }, () => {
   it.each([
     { width: 850, week: "nothing planned", plans: [], empty: true },
     { width: 1280, week: "nothing planned", plans: [], empty: true },
-    // On the desk today's plans are listed ahead, not among the days: the week is not empty for that.
     { width: 1280, week: "a plan today only", plans: [plan(1, "2026-03-02", "18:00", "19:30", "Gym")], empty: false },
     { width: 850, week: "a plan today only", plans: [plan(1, "2026-03-02", "18:00", "19:30", "Gym")], empty: false },
-  ])("at $width px with $week, says the week is empty: $empty", async ({ width, plans, empty }) => {
+  ])("at $width px with $week, says the week is empty: $empty, and lists today's rows otherwise", async ({ width, plans, empty }) => {
     windowOf(width);
     await showPlans(plans);
     await waitFor(() => expect(text()).toContain(plans.length ? "Gym" : "Nothing planned this week."));
     await waitFor(() => expect(document.querySelector('[aria-label="Loading your plans"]')).toBeNull());
     expect(text().includes("Nothing planned this week.")).toBe(empty);
+    // Today's plans keep their row, with its length stepper, beside "Ahead today" on the desk.
+    const rows = [...document.querySelectorAll(".plans-day")].map((day) => [day.querySelector(".plans-day__title")?.textContent, day.querySelectorAll(".plan-row").length]);
+    expect(rows).toEqual(empty ? [] : [["Today", 1]]);
+    if (!empty) expect(document.querySelector('.plan-row [aria-label="Gym: 15 minutes longer"]')).not.toBeNull();
   });
 
   it("says so when a day failed, and shows the days that loaded", async () => {
