@@ -11,7 +11,9 @@
 //   splitDurations(page)  a duration such as "1 h 30 m" that a line break splits inside itself
 //   quietIndent(page)     quiet buttons under text whose word starts a padding right of that text's edge
 //   overlaps(page, sel)   pairs of the given elements whose boxes cross, or that cross the aside beside them
-//   frame(page)           where the page's title and its gutter start: equal on every screen of one width
+//   offScale(page)        text set in a size that is not one of the type scale's tokens
+//   fontSizes(page)       the sizes the view's text is set in, with how many elements carry each
+//   frame(page)           where the page's title, its way back, the line under it and its gutter start
 //
 // Elements are described by tag, classes and a bit of their text, enough to find them in a screenshot.
 import type { Page } from "playwright-core";
@@ -23,10 +25,20 @@ export interface Offender {
   detail: string;
 }
 
-/** Where a screen's frame sits: the left edges of its title and of its content, and the title's top. */
+/** Where a box starts, in px from the window's top left corner. */
+export interface Place {
+  left: number;
+  top: number;
+}
+
+/**
+ * Where a screen's frame sits: its title (the h1 a user sees, not a pane's), the way back above it, the line under it,
+ * and the left edge of its content. Null where the view shows none.
+ */
 export interface Frame {
-  titleLeft: number | null;
-  titleTop: number | null;
+  title: (Place & { bottom: number }) | null;
+  back: Place | null;
+  sub: Place | null;
   gutterLeft: number | null;
 }
 
@@ -97,7 +109,46 @@ async function install(page: Page): Promise<void> {
       const [r, g, b, a] = context.getImageData(0, 0, 1, 1).data;
       return [r!, g!, b!, a! / 255];
     };
-    scope.__quvChecks = { visible, hiddenForEveryone, srOnly, describe, textElements, textRect, rgba };
+    const px = (size: string) => Math.round(parseFloat(size) * 100) / 100;
+    /** Visible text with its font size in px. */
+    const sizedText = (): [HTMLElement, number][] =>
+      textElements()
+        .filter((element) => visible(element) && !srOnly(element))
+        .map((element) => [element, px(getComputedStyle(element).fontSize)]);
+    /**
+     * The type scale as the page's tokens set it: the text sizes and the sizes of the look's type roles, in px. Read
+     * from the root's rules and what the look writes on it, so that a look's own roles hold.
+     */
+    const scale = (): number[] => {
+      const names = new Set<string>();
+      const collect = (style: CSSStyleDeclaration) => {
+        for (const name of Array.from(style)) if (/^--quv-text-[0-9a-z]+$/.test(name) || /^--n-t-[a-z-]+-size$/.test(name)) names.add(name);
+      };
+      const walk = (list: CSSRuleList) => {
+        for (const rule of Array.from(list)) {
+          if (rule instanceof CSSStyleRule && rule.selectorText.startsWith(":root")) collect(rule.style);
+          else if ("cssRules" in rule) walk((rule as CSSGroupingRule).cssRules);
+        }
+      };
+      for (const sheet of Array.from(document.styleSheets)) {
+        try {
+          walk(sheet.cssRules);
+        } catch {
+          // A sheet of another origin keeps its rules to itself.
+        }
+      }
+      collect(document.documentElement.style);
+      const probe = document.createElement("span");
+      document.body.append(probe);
+      const sizes = new Set<number>();
+      for (const name of names) {
+        probe.style.fontSize = `var(${name})`;
+        sizes.add(px(getComputedStyle(probe).fontSize));
+      }
+      probe.remove();
+      return [...sizes].sort((a, b) => a - b);
+    };
+    scope.__quvChecks = { visible, hiddenForEveryone, srOnly, describe, textElements, textRect, rgba, sizedText, scale };
   });
 }
 
@@ -109,6 +160,8 @@ type Helpers = {
   textElements(): HTMLElement[];
   textRect(element: Element): DOMRect | null;
   rgba(color: string): [number, number, number, number];
+  sizedText(): [HTMLElement, number][];
+  scale(): number[];
 };
 
 /**
@@ -391,6 +444,33 @@ export function quietIndent(page: Page): Promise<Offender[]> {
   return run(page, quietIndentCheck, null);
 }
 
+/** Text whose size is none of the type scale's: a size of its own instead of a token. */
+const offScaleCheck = (h: Helpers): Offender[] => {
+  const scale = h.scale();
+  const offenders: { element: string; detail: string }[] = [];
+  for (const [element, size] of h.sizedText()) {
+    if (!scale.includes(size)) offenders.push({ element: h.describe(element), detail: `${size} px, the scale is ${scale.join(", ")} px` });
+  }
+  return offenders;
+};
+
+export function offScale(page: Page): Promise<Offender[]> {
+  return run(page, offScaleCheck, null);
+}
+
+/** The sizes (px) the view's visible text is set in, with how many elements carry each. */
+export function fontSizes(page: Page): Promise<Record<string, number>> {
+  return run(
+    page,
+    (h) => {
+      const counts: Record<string, number> = {};
+      for (const [, size] of h.sizedText()) counts[size] = (counts[size] ?? 0) + 1;
+      return counts;
+    },
+    null,
+  );
+}
+
 /**
  * Elements of `selector` whose boxes cross one another (by more than a pixel each way), or that cross into an
  * element of `aside` (the panel beside a drawing, which nothing of the drawing may cover).
@@ -415,19 +495,23 @@ export function overlaps(page: Page, selector: string, aside?: string): Promise<
 }
 
 /**
- * Where the view's header starts (the row of its title: a back link, an icon or the title itself) and where its
- * content starts: the leftmost thing painted in the main region (text, a control, a picture, or a box with a
- * background or a border), whatever boxes wrap it.
+ * Where the view's title, its way back and the line under the title start, and where its content starts: the
+ * leftmost thing painted in the main region (text, a control, a picture, or a box with a background or a border),
+ * whatever boxes wrap it.
  */
 export function frame(page: Page): Promise<Frame> {
   return run(page, (h) => {
     const main = document.querySelector("#main") ?? document.body;
-    // The screen's own header, not a pane's beside a list.
-    const row = Array.from(main.querySelectorAll(".page__title-row")).find(
-      (entry) => !entry.closest(".page--pane") && h.visible(entry) && Array.from(entry.children).some((child) => h.visible(child) && !h.srOnly(child)),
-    );
-    const title = row ?? Array.from(main.querySelectorAll("h1")).find((heading) => h.visible(heading) && !h.srOnly(heading)) ?? null;
-    const titleRect = title ? title.getBoundingClientRect() : null;
+    const own = (element: Element) => !element.closest(".page--pane, .split__detail") && h.visible(element) && !h.srOnly(element);
+    const place = (element: Element | undefined) => {
+      if (!element) return null;
+      const rect = element.getBoundingClientRect();
+      return { left: Math.round(rect.left), top: Math.round(rect.top), bottom: Math.round(rect.bottom) };
+    };
+    const heading = Array.from(main.querySelectorAll("h1")).find(own);
+    const title = place(heading);
+    const back = place(Array.from(main.querySelectorAll(".page__back")).find(own));
+    const sub = place(Array.from(main.querySelectorAll(".page__note")).find(own));
     const painted = (element: Element) => {
       if (["INPUT", "BUTTON", "SELECT", "TEXTAREA", "IMG", "svg", "CANVAS"].includes(element.tagName)) return true;
       const style = getComputedStyle(element);
@@ -443,7 +527,12 @@ export function frame(page: Page): Promise<Frame> {
       const rect = h.textRect(element) && !boxed && h.rgba(getComputedStyle(element).backgroundColor)[3] === 0 ? h.textRect(element)! : element.getBoundingClientRect();
       gutter = gutter === null ? rect.left : Math.min(gutter, rect.left);
     }
-    return { titleLeft: titleRect ? Math.round(titleRect.left) : null, titleTop: titleRect ? Math.round(titleRect.top) : null, gutterLeft: gutter === null ? null : Math.round(gutter) };
+    return {
+      title,
+      back: back && { left: back.left, top: back.top },
+      sub: sub && { left: sub.left, top: sub.top },
+      gutterLeft: gutter === null ? null : Math.round(gutter),
+    };
   }, null);
 }
 
@@ -457,6 +546,7 @@ const pageWide = {
   loosePunctuation: loosePunctuationCheck,
   stretched: stretchedCheck,
   splitDurations: splitDurationsCheck,
+  offScale: offScaleCheck,
 };
 
 /**

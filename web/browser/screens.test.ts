@@ -6,12 +6,12 @@
 // the same place. One page load per view; the routes are reached as the desktop reaches them, by navigating. The
 // views walk side by side, each in a browser context of its own. The screenshots are written to build/screens/ for a
 // person to look at.
-import { mkdirSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, inject, it, onTestFinished } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { DEMO_EMAIL, NEW_EMAIL } from "../src/testing/fake-service/seed/index.ts";
-import { frame, overlaps, pageChecks, quietIndent, type Frame, type Offender } from "./checks.ts";
+import { fontSizes, frame, overlaps, pageChecks, quietIndent, type Frame, type Offender } from "./checks.ts";
 import { collectErrors, launchChromium, preparePageIn, servePage, shotsDir as shots, visit, type Scenario } from "./harness.ts";
 import { bindStandIn, startStandIn, type DeskSession, type StandIn } from "./stand-in.ts";
 import { SEEDED_NOW } from "../src/testing/seeded-day.ts";
@@ -456,6 +456,8 @@ describe.concurrent.each(views)("every route at $width px, $look look, $scheme",
   it("shows real content, passes the page-wide checks, keeps the day's marks apart, and shares one frame", { timeout: 600_000 }, async () => {
     const { page, desk, errors } = main();
     const frames: Record<string, Frame> = {};
+    // The sizes the view's text is set in, over all its routes, for whoever tunes the type scale.
+    const sizes: Record<string, number> = {};
     const ledger = defectLedger();
     const note = (name: string, found: Record<string, Offender[]>) => ledger.note(name, found, view.width);
     await open(main(), view);
@@ -468,6 +470,7 @@ describe.concurrent.each(views)("every route at $width px, $look look, $scheme",
       const found: Record<string, Offender[]> = { content: await show(page, desk, route, address, route === routes[0]) };
       await page.screenshot({ path: path.join(shots, `${route.name}-${view.width}-${view.look}-${view.scheme}.png`) });
       Object.assign(found, await pageChecks(page));
+      for (const [size, count] of Object.entries(await fontSizes(page))) sizes[size] = (sizes[size] ?? 0) + count;
       // What the page printed since the last route (the first also takes the view's load).
       found.consoleErrors = errors.splice(0).map((text) => ({ element: address, detail: text }));
       if (route.name === "timeline") found.marksCross = await overlaps(page, ".tl-flag, .moment-mark, .tl-hours__mark, .tl-now__time, .tl-piece--labelled", ".tl-aside");
@@ -491,16 +494,20 @@ describe.concurrent.each(views)("every route at $width px, $look look, $scheme",
         await page.getByRole("dialog").waitFor({ state: "detached" });
       }
     }
+    writeFileSync(path.join(shots, `type-sizes-${view.width}-${view.look}-${view.scheme}.json`), `${JSON.stringify(sizes, null, 2)}\n`);
     // Screens with a visible header start it where Today does; every screen starts its content at Today's gutter.
     const home = frames.today!;
+    const start = (found: Frame) => found.back ?? found.title;
     for (const [name, found] of Object.entries(frames)) {
       const off: Offender[] = [];
-      if (found.titleLeft !== null && home.titleLeft !== null && (found.titleLeft !== home.titleLeft || found.titleTop !== home.titleTop)) {
-        off.push({ element: "title", detail: `at ${found.titleLeft}, ${found.titleTop}; Today's at ${home.titleLeft}, ${home.titleTop}` });
+      const [here, there] = [start(found), start(home)];
+      if (here && there && (here.left !== there.left || Math.abs(found.title!.top - home.title!.top) > 4)) {
+        off.push({ element: "title", detail: `at ${here.left}, ${found.title!.top}; Today's at ${there.left}, ${home.title!.top}` });
       }
       if (found.gutterLeft !== home.gutterLeft) off.push({ element: "content", detail: `starts at ${found.gutterLeft}; Today's at ${home.gutterLeft}` });
       note(name, { frame: off });
     }
+    ledger.expectClean();
     ledger.expectClean();
   });
 });

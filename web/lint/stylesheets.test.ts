@@ -52,6 +52,18 @@ describe("the check", () => {
       files: [{ path: "kit/chip.tsx", text: 'const style = { color: "var(--accent)" };' }],
       problems: ["kit/chip.tsx:1 --accent is not a design token"],
     },
+    {
+      case: "font sizes outside the type scale, in a stylesheet and in code",
+      files: [
+        { path: "screens/today/today.css", text: ".a {\n  font-size: 1.25rem;\n}\n.b { font-size: 10px; }" },
+        { path: "screens/ask/answer-view.tsx", text: "<text x={10} fontSize={10}>" },
+      ],
+      problems: [
+        "screens/today/today.css:2 font size 1.25rem: use a size of the type scale",
+        "screens/today/today.css:4 font size 10px: use a size of the type scale",
+        "screens/ask/answer-view.tsx:1 font size 10: use a size of the type scale",
+      ],
+    },
   ])("refuses $case", ({ files, problems }) => {
     expect(check(...files)).toEqual(problems);
   });
@@ -85,6 +97,10 @@ describe("the check", () => {
         { path: "theme/looks.ts", text: 'const onInk = dark ? "#111114" : "#FFFFFF";' },
         { path: "host/styles/theme.css", text: "@theme inline { --color-white: #fff; }" },
       ],
+    },
+    {
+      case: "sizes of the type scale and of the look's type roles",
+      files: [{ path: "kit/kit.css", text: ".a { font-size: var(--quv-text-sm); }\n.b { font-size: var(--n-t-page-title-size); }\n.c { font: inherit; font-size: inherit; }" }],
     },
     {
       case: "data colours of layers that draw nothing",

@@ -1,6 +1,6 @@
 // The stylesheet check: everything visual refers to the design tokens. A custom property that nothing defines
-// (`var(--surface-1, #fff)`) draws its fallback in every look, light and dark alike, and a literal colour never
-// follows the theme; both are refused outside the files that hold the tokens.
+// (`var(--surface-1, #fff)`) draws its fallback in every look, light and dark alike, a literal colour never follows
+// the theme, and a font size of its own breaks the type scale; all are refused outside the files that hold the tokens.
 import { readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { tokenStylesheet } from "../src/host/styles/tokens.ts";
@@ -140,6 +140,24 @@ function codeColors(text: string): { index: number; found: string }[] {
   return found;
 }
 
+/** A size of the type scale: a text size token, a type role's size, or the size around it. */
+const scaleSize = /^(?:var\(\s*(?:--quv-text-(?:xs|sm|base|lg|xl|2xl|3xl)|--n-t-[a-z-]+-size)\s*[,)]|inherit$)/;
+
+/** Font sizes in a stylesheet that are not of the type scale: each text takes its size from a token. */
+function cssSizes(text: string): { index: number; found: string }[] {
+  const found: { index: number; found: string }[] = [];
+  for (const declaration of text.matchAll(/font-size\s*:([^;{}]*)(?=[;}])/g)) {
+    const value = declaration[1]!.trim();
+    if (!scaleSize.test(value)) found.push({ index: declaration.index!, found: value });
+  }
+  return found;
+}
+
+/** Font sizes written in code (an SVG label's attribute, an inline style): the stylesheet's scale sets them. */
+function codeSizes(text: string): { index: number; found: string }[] {
+  return [...text.matchAll(/\bfontSize\s*[=:]\s*\{?\s*["'`]?([\d.]+\w*)/g)].map((match) => ({ index: match.index!, found: match[1]! }));
+}
+
 /**
  * The problems of the given files: references to custom properties that neither the tokens nor any of the files
  * define, and literal colours outside the token files.
@@ -165,6 +183,9 @@ export function checkStyles(files: readonly StyleFile[], tokens: ReadonlySet<str
       }
     }
     if (holdsTokens(file.path) || (!css && !renders(file.path))) continue;
+    for (const { index, found } of css ? cssSizes(text) : codeSizes(text)) {
+      problems.push({ path: file.path, line: lineAt(text, index), message: `font size ${found}: use a size of the type scale` });
+    }
     for (const { index, found } of css ? cssColors(text) : codeColors(text)) {
       problems.push({ path: file.path, line: lineAt(text, index), message: `literal colour ${found}: use a design token` });
     }

@@ -99,10 +99,10 @@ function SparklinePicture({ picture }: { picture: Sparkline }) {
           {shape.band && picture.band && (
             <>
               <rect x={0} y={shape.band.y} width={SPARK.plotWidth} height={shape.band.height} rx={4} className="answer-spark__band" fill="currentColor" opacity={0.12} />
-              <text x={SPARK.plotWidth} y={Math.round((shape.band.highY + 4) * 10) / 10} fontSize={10}>
+              <text x={SPARK.plotWidth} y={Math.round((shape.band.highY + 4) * 10) / 10} className="xs">
                 {valueText(picture.band.high, unit)}
               </text>
-              <text x={SPARK.plotWidth} y={Math.round((shape.band.lowY + 4) * 10) / 10} fontSize={10}>
+              <text x={SPARK.plotWidth} y={Math.round((shape.band.lowY + 4) * 10) / 10} className="xs">
                 {valueText(picture.band.low, unit)}
               </text>
             </>
@@ -112,10 +112,10 @@ function SparklinePicture({ picture }: { picture: Sparkline }) {
             <circle key={index} cx={dot.x} cy={dot.y} r={dot.r} fill="currentColor" />
           ))}
         </g>
-        <text x={10} y={94} fontSize={10}>
+        <text x={10} y={94} className="xs">
           {picture.from_label}
         </text>
-        <text x={236} y={94} fontSize={10} textAnchor="end">
+        <text x={236} y={94} className="xs" textAnchor="end">
           {picture.to_label}
         </text>
       </svg>
@@ -155,10 +155,10 @@ function StripPicture({ picture }: { picture: Strip }) {
       {shape.dashed && <line x1={shape.dashed.x1} x2={shape.dashed.x2} y1={STRIP.lineY} y2={STRIP.lineY} stroke="currentColor" strokeWidth={2} strokeDasharray="4 4" />}
       <circle cx={STRIP.startX} cy={STRIP.lineY} r={4.5} fill="currentColor" />
       <circle cx={STRIP.endX} cy={STRIP.lineY} r={4.5} fill={picture.open ? "none" : "currentColor"} stroke="currentColor" strokeWidth={1.5} />
-      <text x={STRIP.startX} y={STRIP.labelY} fontSize={10}>
+      <text x={STRIP.startX} y={STRIP.labelY} className="xs">
         {picture.from.label}
       </text>
-      <text x={STRIP.toLabelX} y={STRIP.labelY} fontSize={10} textAnchor="end">
+      <text x={STRIP.toLabelX} y={STRIP.labelY} className="xs" textAnchor="end">
         {picture.to.label}
       </text>
     </svg>
