@@ -27,7 +27,8 @@ TEST(LiveConnection, StateAndMessagesReachTheWindowsAndTheHook) {
   auto runtime = std::make_shared<sync::Runtime>();
   auto client = *host::ServiceClient::create("1.1.1", service.base_url(), std::make_shared<quv::test::FakeVault>(),
                                              *runtime);
-  ASSERT_TRUE(quv::test::block_on(*runtime, host::verify_with(client, host::VerifyCode{"demo@quv.example", "246810"})));
+  // The account that starts empty: nothing of it runs, so the clock moving it sends no message of its own.
+  ASSERT_TRUE(quv::test::block_on(*runtime, host::verify_with(client, host::VerifyCode{"new@quv.example", "135790"})));
 
   fw::testing::Harness harness;
   fw::Context context;
@@ -103,14 +104,14 @@ TEST(LiveConnection, TheInterfaceHostRunsTheFeedWhileThePageIsSignedIn) {
   }));
 
   const auto state = [](const char* name) { return Json{{"state", name}, {"resync", false}}; };
-  ASSERT_EQ(ok_value(app.call("main", "sign_in_code", {{"email", "demo@quv.example"}, {"code", "246810"}}))["state"],
+  ASSERT_EQ(ok_value(app.call("main", "sign_in_code", {{"email", "new@quv.example"}, {"code", "135790"}}))["state"],
             "signed_in");
   for (const std::string& label : labels) {
     ASSERT_TRUE(wait_heard(*app.window(label), "live://state", 2)) << label;
     EXPECT_EQ(heard(*app.window(label), "live://state"), (std::vector<Json>{state("connecting"), state("live")}))
         << label;
   }
-  const Json nudge = service.control("POST", "/nudges", "{}").json()["nudge"];
+  const Json nudge = service.control("POST", "/nudges", R"({"email":"new@quv.example"})").json()["nudge"];
   for (const std::string& label : labels) {
     ASSERT_TRUE(wait_heard(*app.window(label), "live://message", 2)) << label;
     const std::vector<Json> messages = heard(*app.window(label), "live://message");

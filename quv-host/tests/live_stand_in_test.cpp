@@ -41,7 +41,8 @@ struct Fixture {
   std::vector<std::string> hooked;
 
   Fixture() {
-    auto signed_in = block_on(runtime, verify_with(client, VerifyCode{"demo@quv.example", "246810"}));
+    // The account that starts empty: nothing of it runs, so the clock moving it sends no message of its own.
+    auto signed_in = block_on(runtime, verify_with(client, VerifyCode{"new@quv.example", "135790"}));
     if (!signed_in) throw std::runtime_error("no sign-in at the stand-in");
     live.set_message_hook([this](std::string_view message) {
       std::lock_guard lock(mutex);
@@ -80,8 +81,8 @@ TEST(LiveWithTheStandIn, ConnectsAndDeliversToEveryWindowAndTheHook) {
   EXPECT_EQ(connections[0]["token"], f.token());
 
   // What the service pushes reaches the windows and then the hook, in the order it was sent.
-  f.service.control("POST", "/nudges", "{}");
-  f.service.control("PATCH", "/settings", R"({"settings":{"tracking":{"paused":true}}})");
+  f.service.control("POST", "/nudges", R"({"email":"new@quv.example"})");
+  f.service.control("PATCH", "/settings", R"({"email":"new@quv.example","settings":{"tracking":{"paused":true}}})");
   f.service.control("POST", "/live/push", R"({"message":"not json"})");
   f.service.control("POST", "/live/push", R"({"message":{"type":"timeline_changed"},"binary":true})");
   f.service.control("POST", "/live/push", R"({"message":{"type":"voice_parsed","text":"x"}})");
@@ -134,7 +135,7 @@ TEST(LiveWithTheStandIn, AfterARefusedHandshakeTheSessionProbeDecides) {
     Fixture f;
     f.live.send(LiveCommand::Start);
     ASSERT_TRUE(f.wait_state(LiveState::Live));
-    f.service.control("POST", "/expire", "{}");
+    f.service.control("POST", "/expire", R"({"email":"new@quv.example"})");
     f.service.control("POST", "/live/close", R"({"drop":true})");
     ASSERT_TRUE(f.wait_state(LiveState::Live, 2));
     const auto attempts = f.live_requests();
@@ -148,7 +149,7 @@ TEST(LiveWithTheStandIn, AfterARefusedHandshakeTheSessionProbeDecides) {
     Fixture f;
     f.live.send(LiveCommand::Start);
     ASSERT_TRUE(f.wait_state(LiveState::Live));
-    f.service.control("POST", "/expire", "{}");
+    f.service.control("POST", "/expire", R"({"email":"new@quv.example"})");
     f.service.script(R"({"match":{"method":"POST","path":"/v1/auth/refresh"},"status":401,"times":1,)"
                      R"("body":{"error":"refresh_rejected"}})");
     f.service.control("POST", "/live/close", R"({"drop":true})");

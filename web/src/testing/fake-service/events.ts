@@ -1,9 +1,11 @@
 // The desktop's event batches (POST /v1/events): each event is created, found a duplicate of one already stored
 // (the same id and the same text), or rejected with its reason: content the service does not take, an id taken by
-// other content, a start too far ahead or too long ago, or a reason a test set.
+// other content, a start too far ahead or too long ago, or a reason a test set. The user's activity they report
+// carries on the block it follows: its end moves up to where the activity ends, as the desktop's events arrive.
 import type { ApiMethodName } from "../../client/api/table.ts";
+import type { Block } from "../../client/schemas/timeline.ts";
 import type { FakeService, Handler } from "./service.ts";
-import { areaOf, failure, ok, type AccountState } from "./state.ts";
+import { areaOf, failure, nextVersion, ok, type AccountState } from "./state.ts";
 
 interface WireEvent {
   id: string;
@@ -61,6 +63,35 @@ function reasonFor(service: FakeService, store: EventStore, event: WireEvent): s
   return null;
 }
 
+/** Activity that begins this soon after a block's end carries that block on; a longer pause leaves it ended. */
+const CARRIES_ON_MS = 180_000;
+/** Blocks no activity carries on: what the user was not doing. */
+const NOT_CARRIED = new Set<Block["type"]>(["sleep", "untracked", "away"]);
+
+/** Whether an event says the user was at the computer. */
+function isActivity(event: WireEvent): boolean {
+  if (event.source === "desktop_window" || event.source === "desktop_call") return true;
+  return event.source === "desktop_afk" && (event.data as { status?: string }).status === "active";
+}
+
+/**
+ * Carries blocks on with the activity of new events: the latest block begun by the event's start and ended no more
+ * than a short pause before it ends where the activity ends (never past the clock, nor into the block after it).
+ * An end the user set by hand stays.
+ */
+function carryOn(service: FakeService, account: AccountState, events: WireEvent[]): void {
+  const now = service.now();
+  for (const event of events.filter(isActivity).sort((a, b) => a.started_at.localeCompare(b.started_at))) {
+    const start = Date.parse(event.started_at);
+    const live = [...account.blocks.values()].filter((block) => block.deleted_at === null && !NOT_CARRIED.has(block.type));
+    const block = live.filter((candidate) => Date.parse(candidate.start_at) <= start).sort((a, b) => b.start_at.localeCompare(a.start_at))[0];
+    if (!block || block.locked_fields.includes("end_at") || Date.parse(block.end_at) < start - CARRIES_ON_MS) continue;
+    const next = live.map((other) => Date.parse(other.start_at)).filter((at) => at > Date.parse(block.start_at));
+    const end = Math.min(start + event.duration_ms, now, ...next);
+    if (end > Date.parse(block.end_at)) nextVersion(account, account.blocks, { ...block, end_at: new Date(end).toISOString() }, service.isoNow());
+  }
+}
+
 export const eventHandlers: Partial<Record<ApiMethodName, Handler>> = {
   uploadEvents: (request, account, service) => {
     const bytes = new TextEncoder().encode(JSON.stringify(request.body)).length;
@@ -71,6 +102,7 @@ export const eventHandlers: Partial<Record<ApiMethodName, Handler>> = {
       store.counts.rejected += 1;
       return { status: "rejected", id, error };
     };
+    const created: WireEvent[] = [];
     const results = (request.body as { events: WireEvent[] }).events.map((event) => {
       const text = JSON.stringify(event);
       const reason = reasonFor(service, store, event);
@@ -85,8 +117,10 @@ export const eventHandlers: Partial<Record<ApiMethodName, Handler>> = {
       store.byId.set(event.id, { seq, event, text });
       store.stored.push(event.id);
       store.counts.created += 1;
+      created.push(event);
       return { status: "created", id: event.id, seq: String(seq) };
     });
+    carryOn(service, account, created);
     return ok({ server_time: service.isoNow(), results });
   },
 };

@@ -10,6 +10,7 @@ import type { MethodSpec } from "../../client/api/define.ts";
 import type { ApiMethodName } from "../../client/api/table.ts";
 import { accountHandlers } from "./account.ts";
 import { adminHandlers } from "./admin.ts";
+import { announceChanges } from "./announce.ts";
 import { catalogueHandlers } from "./catalogue.ts";
 import { connectHandlers } from "./connect.ts";
 import { eventHandlers } from "./events.ts";
@@ -515,7 +516,9 @@ export class FakeService {
     if (repeat && repeat.name === request.name) {
       answer = repeat.answer as ScriptedAnswer;
     } else {
+      const before = account?.seq ?? 0n;
       answer = await this.answerFor(request, spec, account);
+      if (account) announceChanges(this, account, before);
     }
     const held = this.holds.get(request.name);
     if (held) await new Promise<void>((resolve) => held.push(resolve));

@@ -6,10 +6,13 @@ import { CLIENT_LIMITS } from "../../client/constants.ts";
 import type { Handler } from "./service.ts";
 import { block as fixtureBlock } from "../fixtures/records.ts";
 import { capturedOf, meetingsOf } from "./meetings.ts";
-import { followClock } from "./voice-logs.ts";
+import { followClock, runOnAs } from "./voice-logs.ts";
 import { changedSince, nextVersion, notFound, ok, overlaps, stamp, versionConflict, within, type AccountState } from "./state.ts";
 
 type Body = Record<string, unknown>;
+
+/** The fields a patch locks when it changes them. */
+const LOCKING: readonly Block["locked_fields"][number][] = ["title", "start_at", "end_at", "type", "project_id", "people_ids", "areas"];
 
 function findBlock(account: AccountState, id: string) {
   return account.blocks.get(id.toLowerCase());
@@ -103,7 +106,9 @@ export const timelineHandlers: Partial<Record<ApiMethodName, Handler>> = {
     if (found.refusal) return found.refusal;
     const defined = Object.fromEntries(Object.entries(changes).filter(([, value]) => value !== undefined));
     if (Array.isArray(defined.areas)) defined.areas = defined.areas.map((area: Body) => ({ ...area, origin: "manual" }));
-    return ok({ block: save(account, { ...found.block!, ...defined } as Block, service.isoNow()), conflicts: [], affected: [] });
+    // What the user set by hand stays as they set it: neither the clock nor the desktop's events move it again.
+    const locked_fields = [...new Set([...found.block!.locked_fields, ...LOCKING.filter((field) => field in defined)])];
+    return ok({ block: save(account, { ...found.block!, ...defined, locked_fields } as Block, service.isoNow()), conflicts: [], affected: [] });
   },
   deleteBlock: (request, account, service) => {
     const { base_version } = request.query as { base_version: number };
@@ -124,6 +129,7 @@ export const timelineHandlers: Partial<Record<ApiMethodName, Handler>> = {
     const first = save(account, { ...block, end_at: at }, now);
     const second = stamp(account, { ...block, id: service.newId(), start_at: at, version: 1, updated_at: now });
     account.blocks.set(second.id.toLowerCase(), second);
+    runOnAs(account, block.id, second.id);
     return ok({ blocks: [first, second] });
   },
   mergeBlock: (request, account, service) => {
@@ -135,6 +141,7 @@ export const timelineHandlers: Partial<Record<ApiMethodName, Handler>> = {
     const now = service.isoNow();
     const start = [found.block!.start_at, other.block!.start_at].sort()[0]!;
     const end = [found.block!.end_at, other.block!.end_at].sort()[1]!;
+    runOnAs(account, other.block!.id, found.block!.id);
     return ok({
       blocks: [save(account, { ...found.block!, start_at: start, end_at: end }, now), save(account, { ...other.block!, deleted_at: now }, now)],
     });

@@ -1,7 +1,8 @@
 // Logs said or typed ("Say what you're doing"): the service reads a typed log as a start of what it names (its type,
 // project and people found in the words), ends what ran and starts a block that runs until the next log; its end
-// follows the clock, a minute at a time, as the day is read. A log is undone, edited (read again) or answered. The
-// stand-in hears no audio: a spoken log is kept as one whose recording held no words.
+// follows the clock a minute at a time (the stand-in's clock moves it, and so does reading the day). A log is undone,
+// edited (read again) or answered. The stand-in hears no audio: a spoken log is kept as one whose recording held no
+// words.
 import type { ApiMethodName } from "../../client/api/table.ts";
 import type { Block } from "../../client/schemas/timeline.ts";
 import { uuidV7 } from "./sessions.ts";
@@ -67,13 +68,21 @@ export function followClock(account: AccountState, now: number): void {
   const store = logsOf(account);
   for (const id of store.running) {
     const block = account.blocks.get(id);
-    if (!block || block.deleted_at !== null) {
+    // An end the user set by hand (a stop) is theirs: the block no longer runs.
+    if (!block || block.deleted_at !== null || block.locked_fields.includes("end_at")) {
       store.running.delete(id);
       continue;
     }
     const end = minute(now);
     if (Date.parse(block.end_at) < end) nextVersion(account, account.blocks, { ...block, end_at: new Date(end).toISOString() }, new Date(now).toISOString());
   }
+}
+
+/** A running block that goes on as another (the later half of a split, the block a merge keeps) runs as that one. */
+export function runOnAs(account: AccountState, fromId: string, toId: string): void {
+  const running = logsOf(account).running;
+  if (!running.delete(fromId.toLowerCase())) return;
+  running.add(toId.toLowerCase());
 }
 
 /** Applies a typed log: what ran ends where the log starts, and the log's block starts running. */

@@ -3,6 +3,7 @@
 // sockets, releases). tools/stand-in/README.md lists every route.
 import { z } from "zod";
 import { changeSettings } from "../account.ts";
+import { announcing } from "../announce.ts";
 import { eventsOf, eventsReport } from "../events.ts";
 import { fullOf, meetingsOf } from "../meetings.ts";
 import { makeNudge, nudgesOf } from "../nudges.ts";
@@ -75,6 +76,15 @@ export function registerControl(router: Router, standIn: StandIn): void {
     }
     Object.assign(service.config, body);
     return answer(200, service.config);
+  });
+
+  // The service's time moved forward, as a program left running sees it pass: what runs follows at once.
+  const clockNow = () => ({ now_ms: service.now(), now: service.isoNow() });
+  route("GET", "/__control/clock", () => answer(200, clockNow()));
+  route("POST", "/__control/clock", (ctx) => {
+    const body = parsed(z.strictObject({ advance_ms: z.int().min(0).max(366 * 86_400_000) }), ctx.json());
+    standIn.clock.advance(body.advance_ms);
+    return answer(200, clockNow());
   });
 
   route("POST", "/__control/script", (ctx) => {
@@ -159,7 +169,7 @@ export function registerControl(router: Router, standIn: StandIn): void {
       ctx.json(),
     );
     const account = who(ctx, body);
-    const laid = seedHeavyDay(account, seedContext(service.now(), account.user.time_zone), body);
+    const laid = announcing(service, account, () => seedHeavyDay(account, seedContext(service.now(), account.user.time_zone), body));
     return answer(200, { blocks: laid.length, moments: body.moments });
   });
 

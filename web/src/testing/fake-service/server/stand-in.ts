@@ -9,6 +9,7 @@ import { FakeService, type Caller, type IncomingPart, type IncomingRequest, type
 import { fillOnFirstUse, refillDemo, seedAccounts, DEMO_CODE, DEMO_EMAIL, FILLED_ON, NEW_EMAIL, type SeededAccounts } from "../seed/index.ts";
 import { DEFAULT_CONFIG } from "../sessions.ts";
 import { dayIn } from "../zones.ts";
+import { StandInClock } from "./clock.ts";
 import { registerControl } from "./control.ts";
 import { Live, type WebSocketServerSource } from "./live.ts";
 import { Scripts, type Script } from "./scripts.ts";
@@ -114,6 +115,8 @@ export class BadRequest extends Error {}
 
 export interface StandIn {
   service: FakeService;
+  /** The service's clock, which tests may move forward; what runs follows it. */
+  clock: StandInClock;
   accounts: SeededAccounts;
   scripts: Scripts;
   live: Live;
@@ -204,7 +207,8 @@ function formParts(body: Buffer, boundary: string): IncomingPart[] {
 
 export function createStandIn(options: StandInOptions = {}): StandIn {
   const print = options.print ?? ((line: string) => void process.stdout.write(`${line}\n`));
-  const service = new FakeService({ sessions: "tokens", noDefaultAccount: true, print, ...(options.now ? { now: options.now } : {}) });
+  const clock = new StandInClock(options.now ?? (() => Date.now()));
+  const service = new FakeService({ sessions: "tokens", noDefaultAccount: true, print, now: clock.now });
   const seedOptions = { demoCode: options.demoCode ?? DEMO_CODE, ...(options.zone ? { zone: options.zone } : {}) };
   const scripts = new Scripts();
   const updates = new Updates();
@@ -219,6 +223,7 @@ export function createStandIn(options: StandInOptions = {}): StandIn {
   const keeper: StateFile | null = stateFile ? keepState(stateFile, service, print) : null;
   const standIn = {
     service,
+    clock,
     accounts: stateFile ? startFrom(stateFile) : seedAccounts(service, seedOptions),
     scripts,
     live,
@@ -421,6 +426,7 @@ export function createStandIn(options: StandInOptions = {}): StandIn {
       server.listen(port, host, () => {
         const address = server.address() as { port: number };
         service.baseUrl = `http://${host}:${address.port}`;
+        clock.start(service);
         resolve(service.baseUrl);
       });
     });
@@ -428,6 +434,7 @@ export function createStandIn(options: StandInOptions = {}): StandIn {
 
   function close(): Promise<void> {
     keeper?.save();
+    clock.stop();
     return new Promise((resolve) => {
       live.closeAll();
       server.closeAllConnections();
