@@ -143,7 +143,8 @@ function flakyVoiceService(service: CoreStack["service"]) {
 describe("a voice log whose upload fails, without a log outbox", () => {
   it.each([
     { how: "the connection is gone", fail: { drop: true }, text: "You're offline. Your recording is kept here until you try again." },
-    { how: "the service is down", fail: { status: 503, json: { error: "unavailable", message: "down" } }, text: "You're offline. Your recording is kept here until you try again." },
+    { how: "the service is down", fail: { status: 503, json: { error: "unavailable", message: "down" } }, text: "Couldn't send your recording. It's kept here until you try again." },
+    { how: "the service is busy", fail: { status: 429, json: { error: "rate_limited", message: "slow down" } }, text: "Couldn't send your recording. It's kept here until you try again." },
     { how: "the day's limit is reached", fail: { status: 429, json: { error: "daily_limit", message: "limit" } }, text: "That's today's limit of logs. Your recording is kept here until you send it or discard it." },
   ])("keeps the clip when $how, counts it as waiting and offers Try again", async ({ fail, text }) => {
     const { core, service } = start();

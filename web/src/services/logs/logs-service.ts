@@ -43,6 +43,7 @@ export const EMPTY_TYPED_TEXT = "Type what you're doing first.";
 export const QUEUED_TEXT = "Saved. It's sent when you're back online.";
 export const STILL_WORKING_TEXT = "Still working on it. It'll show on Today when it's ready.";
 export const KEPT_OFFLINE_TEXT = "You're offline. Your recording is kept here until you try again.";
+export const KEPT_FAILED_TEXT = "Couldn't send your recording. It's kept here until you try again.";
 export const KEPT_LIMIT_TEXT = "That's today's limit of logs. Your recording is kept here until you send it or discard it.";
 export const DISCARDED_TEXT = "Discarded. That recording is gone.";
 export const ANSWER_NOT_TAKEN_TEXT = "QUV couldn't use that answer, so nothing was taken. Its question is still on Today.";
@@ -58,8 +59,14 @@ export function errorText(error: unknown): string {
 
 const isDailyLimit = (error: unknown) => error instanceof ApiError && error.status === 429 && error.code === "daily_limit";
 
-/** What a kept recording's toast says after a failed upload. */
-export const keptText = (error: unknown) => (isDailyLimit(error) ? KEPT_LIMIT_TEXT : KEPT_OFFLINE_TEXT);
+/**
+ * What a kept recording's toast says after a failed upload: offline only when the request never reached the service;
+ * a service that answered busy or down did not take it.
+ */
+export function keptText(error: unknown): string {
+  if (isDailyLimit(error)) return KEPT_LIMIT_TEXT;
+  return error instanceof NetworkError ? KEPT_OFFLINE_TEXT : KEPT_FAILED_TEXT;
+}
 
 /** The counters and measures a log may suggest switching on, as the user reads them. */
 export const switchNames: { count: Record<string, string>; measure: Record<string, string> } = {
