@@ -1,7 +1,7 @@
 // The general settings: sounds, starting at login, the language and the user's phone number.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
-import { checkPhoneNumber, PHONE_COPY } from "../../client/data-sources.ts";
+import { checkPhoneNumber, PHONE_COPY, phoneErrorText } from "../../client/data-sources.ts";
 import { ApiError } from "../../client/errors.ts";
 import { useAppCore, useSession } from "../../core/context.tsx";
 import { Button } from "../../kit/button.tsx";
@@ -47,6 +47,8 @@ export function LaunchAtLoginRow({ sub }: { sub: string }) {
 const PHONE_EXAMPLE = "+91 98765 43210";
 
 /** The number kept for chats and calls: shown with whether it is proved and forgettable, or a field to give one. */
+const OWN_REFUSALS = new Set(["invalid_phone", "phone_not_configured"]);
+
 function PhoneRow() {
   const core = useAppCore();
   const signedIn = useSession() === "signed_in";
@@ -92,7 +94,8 @@ function PhoneRow() {
       core.queryClient.setQueryData(queryKeys.connectPhone(), answer.phone);
       setTyped("");
     } catch (error) {
-      if (error instanceof ApiError) setProblem(error.code === "invalid_phone" ? PHONE_COPY.invalidNumber : error.message || PHONE_COPY.notSaved);
+      // A refusal of the number itself or of the service's set-up reads as ours; any other keeps the service's reason.
+      if (error instanceof ApiError) setProblem(OWN_REFUSALS.has(error.code) ? phoneErrorText(error.code) : error.message || PHONE_COPY.notSaved);
       else setProblem(PHONE_COPY.notSaved);
     } finally {
       setBusy(false);

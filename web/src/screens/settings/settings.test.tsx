@@ -494,6 +494,7 @@ describe("the general section", () => {
   it.each([
     ["a number that does not read, without asking the service", "12345", null, "That doesn't look like a phone number. Type it with its country code, like +91 98765 43210."],
     ["the service's own reason", "098765 43210", { status: 429, json: { error: "rate_limited", message: "Too many numbers today." } }, "Too many numbers today."],
+    ["a service where finding by number is not set up", "098765 43210", { status: 503, json: { error: "phone_not_configured", message: "phone lookup off" } }, "Finding by number isn't set up on QUV's side yet."],
   ])("keeps the field and says why for %s", async (_, typed, refusal, reason) => {
     const { stack } = await show("/settings/general", ({ service }) => {
       service.on("phoneState", () => phone({}));
