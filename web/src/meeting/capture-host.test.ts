@@ -27,7 +27,7 @@ const captureHost = () => {
   made.push(capture);
   return capture;
 };
-const start = () => startMeetingCapture(api, captureHost());
+const start = async () => (await startMeetingCapture(api, captureHost())).controller;
 /** Started in the desktop's call: the call is followed once the code that follows it has loaded. */
 const startInCall = async () => {
   const controller = await start();
@@ -40,7 +40,7 @@ beforeEach(() => {
   api = stack.core.api;
 });
 afterEach(() => {
-  for (const capture of made) capture.ops.close();
+  for (const capture of made) capture.stop();
   made = [];
   stack.dispose();
 });
@@ -144,6 +144,26 @@ describe("startMeetingCapture", () => {
     expect(controller.view.label).toBe("Signed out · lines aren’t kept");
   });
 
+  it("once stopped, follows no event and hands nothing more to the desktop: a window started after gets none of its ops", async () => {
+    host.fail("meeting_queue", "outbox_unavailable");
+    service.answer("meetingSettings", { json: settings(true) });
+    const first = await startMeetingCapture(api, captureHost());
+    await vi.waitFor(() => expect(first.controller.view.planner).not.toBeNull());
+    first.controller.mark("highlight");
+    await vi.waitFor(() => expect(host.callsOf("meeting_queue").length).toBeGreaterThan(0));
+    first.stop();
+    const tried = host.callsOf("meeting_queue").length;
+    host.emit("meeting://settings");
+    expect(first.controller.view.stage).not.toBe("settings");
+
+    host.answer("meeting_queue", { waiting: 0 });
+    const second = await start();
+    host.emit("meeting://settings");
+    expect(second.view.stage).toBe("settings");
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(host.callsOf("meeting_queue")).toHaveLength(tried);
+  });
+
   it("fails when the desktop has no meeting state to give", async () => {
     host.fail("meeting_state", "outbox_unavailable");
     await expect(start()).rejects.toThrow();
@@ -217,6 +237,25 @@ describe("the code loaded on demand", () => {
     }
   });
 
+  it("stopped while it pauses after a failed load, tries no more and leaves no timer", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      const load = vi.fn(async () => Promise.reject(new Error("chunk not found")));
+      const checks = loadedUntilThere("checks", load);
+      void checks.load();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(vi.getTimerCount()).toBe(1);
+      checks.stop();
+      expect(vi.getTimerCount()).toBe(0);
+      await vi.advanceTimersByTimeAsync(LoadRetry.MAX_MS * 4);
+      expect(load).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+      warn.mockRestore();
+    }
+  });
+
   it("load when a call is first to be followed, and what came before each waits for it in order", async () => {
     const late = <T,>(code: T) => {
       let arrive = () => {};
@@ -229,7 +268,7 @@ describe("the code loaded on demand", () => {
     service.answer("meetingSettings", { json: settings(true) });
     const capture = createCaptureHost(api, loadedUntilThere("checks", checks.load), loadedUntilThere("call capture", code.load));
     made.push(capture);
-    const controller = await startMeetingCapture(api, capture);
+    const { controller } = await startMeetingCapture(api, capture);
     await flush();
     expect([code.load, checks.load].map((load) => load.mock.calls.length)).toEqual([0, 0]);
 

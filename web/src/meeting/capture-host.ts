@@ -25,31 +25,58 @@ const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve,
 /** How long a load of the window's code that failed waits before it is tried again. */
 export const LoadRetry = { FIRST_MS: 1_000, MAX_MS: 30_000 } as const;
 
+/** Code on demand that can be told it is no longer wanted. */
+export type StoppableOnDemand<T> = OnDemand<T> & { stop(): void };
+
 /**
  * Code loaded when first asked for. A load that fails is tried again after a growing pause until it succeeds: what
- * waits for the code meanwhile (a call's ops, what the desktop told) waits on, and nothing of it is lost.
+ * waits for the code meanwhile (a call's ops, what the desktop told) waits on, and nothing of it is lost. Once
+ * stopped (the window is going away) it tries no more and leaves no pause running; what waits for it waits for good.
  */
-export function loadedUntilThere<T>(what: string, load: () => Promise<T>, wait: (ms: number) => Promise<void> = sleep): OnDemand<T> {
+export function loadedUntilThere<T>(what: string, load: () => Promise<T>, wait?: (ms: number) => Promise<void>): StoppableOnDemand<T> {
   const code = codeOnDemand(load);
   let loading: Promise<T> | null = null;
+  let stopped = false;
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  let wake: (() => void) | null = null;
+  const pause = (ms: number) =>
+    new Promise<void>((resolve) => {
+      wake = resolve;
+      if (wait) void wait(ms).then(resolve);
+      else timer = setTimeout(resolve, ms);
+    });
+  const never = new Promise<never>(() => {});
   const attempt = async (): Promise<T> => {
-    for (let pause: number = LoadRetry.FIRST_MS; ; pause = Math.min(pause * 2, LoadRetry.MAX_MS)) {
+    for (let delay: number = LoadRetry.FIRST_MS; !stopped; delay = Math.min(delay * 2, LoadRetry.MAX_MS)) {
       try {
         return await code.load();
       } catch (error) {
+        if (stopped) break;
         console.warn(`The meeting window's ${what} could not load; trying again.`, error);
-        await wait(pause);
+        await pause(delay);
       }
     }
+    return never;
   };
-  return { loaded: code.loaded, load: () => (loading ??= attempt()) };
+  return {
+    loaded: code.loaded,
+    load: () => (loading ??= attempt()),
+    stop: () => {
+      stopped = true;
+      if (timer !== null) clearTimeout(timer);
+      wake?.();
+    },
+  };
 }
 
 export const checksOnDemand = (): ChecksOnDemand => loadedUntilThere("checks", async () => (await import("./body-checks.ts")).bodyChecks);
 export const callCodeOnDemand = (): CaptureHost["callCode"] => loadedUntilThere("call capture", async () => (await import("./call-capture.ts")).CallCapture);
 
-/** The capture host and the queue behind its `queue`, which the window also tells of sign-outs. */
-export type DesktopCaptureHost = CaptureHost & { readonly ops: OpQueue };
+/**
+ * The capture host and the queue behind its `queue`, which the window also tells of sign-outs; `stop` drops what waits
+ * and ends the loads still trying, when the window goes away.
+ */
+export type DesktopCaptureHost = CaptureHost & { readonly ops: OpQueue; stop(): void };
 
 /** The service calls the capture host makes: the account's meeting-capture switch. */
 export type CaptureApi = Pick<ApiClient, "meetingSettings" | "updateMeetingSettings">;
@@ -66,8 +93,14 @@ export function createCaptureHost(
 ): DesktopCaptureHost {
   // The store's answer (how many ops wait) is not used: an answer of any shape means the op was taken.
   const ops = new OpQueue({ send: (op) => callPlain(meetingCommands.queue, { op }), now: () => Date.now(), wait: sleep });
+  const stopLoad = (code: OnDemand<unknown>) => void ("stop" in code && typeof code.stop === "function" && code.stop());
   return {
     ops,
+    stop: () => {
+      ops.close();
+      stopLoad(checks);
+      stopLoad(callCode);
+    },
     checks,
     callCode,
     now: () => Date.now(),
@@ -95,23 +128,37 @@ export function createCaptureHost(
   };
 }
 
+/** The meeting window's capture: its controller, and `stop`, which ends what starting it began. */
+export interface MeetingCapture {
+  controller: MeetingCaptureController;
+  stop(): void;
+}
+
 /**
- * Builds the meeting window's controller from the desktop's meeting state and follows the desktop's meeting events.
- * A failing state request is not caught: without it the window has nothing to show.
+ * Builds the meeting window's controller from the desktop's meeting state and follows the desktop's meeting events
+ * until stopped. A failing state request is not caught: without it the window has nothing to show.
  */
-export async function startMeetingCapture(api: CaptureApi, host: DesktopCaptureHost = createCaptureHost(api)): Promise<MeetingCaptureController> {
+export async function startMeetingCapture(api: CaptureApi, host: DesktopCaptureHost = createCaptureHost(api)): Promise<MeetingCapture> {
   const state = await call(meetingCommands.state, {}, meetingStateAnswerSchema);
   const controller = new MeetingCaptureController(host, state.watch);
   controller.onUpload(state.upload);
   if (state.status !== null) controller.onStatus(state.status);
-  listenTyped(meetingEvents.state, meetingStatusSchema, (status) => controller.onStatus(status));
-  listenTyped(meetingEvents.snapshot, meetingSnapshotSchema, (snapshot) => controller.onSnapshot(snapshot));
-  listenTyped(meetingEvents.upload, meetingUploadStatusSchema, (upload) => controller.onUpload(upload));
-  listenTyped(meetingEvents.settings, shape.unknown(), () => controller.openSettings());
-  listenTyped(events.host.sessionChanged, shape.unknown(), (status) => {
-    if (sessionStatusSchema.safeParse(status).data?.state === "signed_out") host.ops.signedOut();
-    void controller.syncWithAccount();
-  });
+  const unlisten = [
+    listenTyped(meetingEvents.state, meetingStatusSchema, (status) => controller.onStatus(status)),
+    listenTyped(meetingEvents.snapshot, meetingSnapshotSchema, (snapshot) => controller.onSnapshot(snapshot)),
+    listenTyped(meetingEvents.upload, meetingUploadStatusSchema, (upload) => controller.onUpload(upload)),
+    listenTyped(meetingEvents.settings, shape.unknown(), () => controller.openSettings()),
+    listenTyped(events.host.sessionChanged, shape.unknown(), (status) => {
+      if (sessionStatusSchema.safeParse(status).data?.state === "signed_out") host.ops.signedOut();
+      void controller.syncWithAccount();
+    }),
+  ];
   void controller.syncWithAccount();
-  return controller;
+  return {
+    controller,
+    stop: () => {
+      for (const stop of unlisten.splice(0)) stop();
+      host.stop();
+    },
+  };
 }

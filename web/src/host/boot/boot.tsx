@@ -110,8 +110,9 @@ export async function boot(document: Document): Promise<void> {
       import("../../core/platform-api.ts"),
       look,
     ]);
-    const controller = await startMeetingCapture(createPlatformApi(adapter));
-    mount(container, <MeetingHost controller={controller} />);
+    const capture = await startMeetingCapture(createPlatformApi(adapter));
+    stops.push(capture.stop);
+    mount(container, <MeetingHost controller={capture.controller} />);
   } else if (info.window === "capture") {
     // The capture card reaches the service through the client alone, as the meeting window does.
     const [{ CaptureRoot }, { createPlatformApi }] = await Promise.all([import("./capture-root.tsx"), import("../../core/platform-api.ts"), look]);
