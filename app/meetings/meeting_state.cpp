@@ -1,5 +1,7 @@
 #include "app/meetings/meeting_state.hpp"
 
+#include "app/upload/backoff.hpp"
+
 namespace quv::app {
 
 namespace {
@@ -35,6 +37,12 @@ void write_meeting_upload_status(json::Writer& writer, const MeetingUploadStatus
   if (status.gone) {
     writer.begin_object().key("meeting_id").string(status.gone->meeting_id).key("why").string(status.gone->why)
         .end_object();
+  } else {
+    writer.null();
+  }
+  writer.key("set_aside");
+  if (status.set_aside > 0) {
+    writer.begin_object().key("count").unsigned_integer(status.set_aside).key("why").string(kSetAsideWhy).end_object();
   } else {
     writer.null();
   }

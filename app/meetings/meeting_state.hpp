@@ -29,6 +29,7 @@ struct MeetingUploadStatus {
   uint64_t waiting = 0;  // the account's operations still queued when the last pass ended
   bool offline = false;  // the last pass failed
   std::optional<MeetingGone> gone;
+  uint64_t set_aside = 0;  // the account's writes kept but no longer sent: refused alone as too large for too long
   bool operator==(const MeetingUploadStatus&) const = default;
 };
 

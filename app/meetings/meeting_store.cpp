@@ -5,7 +5,7 @@
 
 namespace quv::app {
 
-const std::string_view kMeetingStoreMigrations[1] = {
+const std::string_view kMeetingStoreMigrations[2] = {
     "\n    CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);\n"
     "    CREATE TABLE ops (\n"
     "        seq INTEGER PRIMARY KEY AUTOINCREMENT,\n"
@@ -16,6 +16,8 @@ const std::string_view kMeetingStoreMigrations[1] = {
     "        body TEXT,\n"
     "        UNIQUE (kind, key)\n"
     "    );\n",
+    // A write the service keeps refusing though it is small is set aside: kept, but no longer sent.
+    "ALTER TABLE ops ADD COLUMN set_aside_at_ms INTEGER;\n",
 };
 
 namespace {
@@ -26,10 +28,14 @@ constexpr std::string_view kInsertLine =
     "                         VALUES (?1, ?2, 'line', ?3, ?4) ON CONFLICT (kind, key) DO NOTHING";
 constexpr std::string_view kUpsert =
     "INSERT INTO ops (owner, meeting_id, kind, key, body) VALUES (?1, ?2, ?3, ?4, ?5)\n"
-    "             ON CONFLICT (kind, key) DO UPDATE SET body = excluded.body";
-constexpr std::string_view kCount = "SELECT count(*) FROM ops WHERE owner = ?1";
+    "             ON CONFLICT (kind, key) DO UPDATE SET body = excluded.body, set_aside_at_ms = NULL";
+constexpr std::string_view kCount = "SELECT count(*) FROM ops WHERE owner = ?1 AND set_aside_at_ms IS NULL";
+constexpr std::string_view kSetAsideCount = "SELECT count(*) FROM ops WHERE owner = ?1 AND set_aside_at_ms IS NOT NULL";
 constexpr std::string_view kPending =
-    "SELECT seq, meeting_id, kind, key, body FROM ops WHERE owner = ?1 ORDER BY seq LIMIT ?2";
+    "SELECT seq, meeting_id, kind, key, body FROM ops WHERE owner = ?1 AND set_aside_at_ms IS NULL\n"
+    "             ORDER BY seq LIMIT ?2";
+constexpr std::string_view kSetAside =
+    "UPDATE ops SET set_aside_at_ms = ?4 WHERE seq = ?1 AND owner = ?2 AND body IS ?3 AND set_aside_at_ms IS NULL";
 constexpr std::string_view kDeleteSent = "DELETE FROM ops WHERE seq = ?1 AND owner = ?2 AND body IS ?3";
 constexpr std::string_view kDeleteMeeting = "DELETE FROM ops WHERE meeting_id = ?1 AND owner = ?2";
 constexpr std::string_view kDeleteRow = "DELETE FROM ops WHERE seq = ?1";
@@ -143,8 +149,10 @@ MeetingStoreResult<int64_t> meeting_ops_upsert(sqlite::Database& connection, std
   return changed(connection.execute(kUpsert, {owner, meeting_id, kind, key, body}));
 }
 
-MeetingStoreResult<uint64_t> meeting_ops_count(sqlite::Database& connection, std::string_view owner) {
-  auto statement = connection.prepare(kCount);
+namespace {
+
+MeetingStoreResult<uint64_t> count_of(sqlite::Database& connection, std::string_view sql_text, std::string_view owner) {
+  auto statement = connection.prepare(sql_text);
   if (!statement) return unexpected(sql(statement.error()));
   if (auto bound = statement->bind(1, owner); !bound) return unexpected(sql(bound.error()));
   auto row = statement->step();
@@ -153,6 +161,21 @@ MeetingStoreResult<uint64_t> meeting_ops_count(sqlite::Database& connection, std
   auto count = statement->column_int64(0);
   if (!count) return unexpected(sql(count.error()));
   return static_cast<uint64_t>(std::max<int64_t>(*count, 0));
+}
+
+}  // namespace
+
+MeetingStoreResult<uint64_t> meeting_ops_count(sqlite::Database& connection, std::string_view owner) {
+  return count_of(connection, kCount, owner);
+}
+
+MeetingStoreResult<uint64_t> meeting_ops_set_aside_count(sqlite::Database& connection, std::string_view owner) {
+  return count_of(connection, kSetAsideCount, owner);
+}
+
+MeetingStoreResult<int64_t> meeting_ops_set_aside(sqlite::Database& connection, int64_t seq, std::string_view owner,
+                                                  const std::optional<std::string>& sent_body, int64_t now_ms) {
+  return changed(connection.execute(kSetAside, {seq, owner, sent_body, now_ms}));
 }
 
 MeetingStoreResult<std::vector<MeetingOpRow>> meeting_ops_pending(sqlite::Database& connection,

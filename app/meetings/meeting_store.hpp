@@ -19,11 +19,11 @@
 namespace quv::app {
 
 inline constexpr std::string_view kMeetingStoreFileName = "meetings.sqlite3";
-inline constexpr int64_t kMeetingStoreVersion = 1;
+inline constexpr int64_t kMeetingStoreVersion = 2;
 inline constexpr int kMeetingStoreBusyTimeoutMs = 5'000;
 
 // Migration i brings a file from version i to i + 1.
-extern const std::string_view kMeetingStoreMigrations[1];
+extern const std::string_view kMeetingStoreMigrations[2];
 
 struct MeetingStoreError {
   enum class Kind { Sql, SchemaTooNew, NotOwner, Invalid };
@@ -47,7 +47,7 @@ using MeetingStoreResult = Expected<T, MeetingStoreError>;
 using MeetingStoreLock = sync::Mutex<sqlite::Database>;
 using MeetingStore = std::shared_ptr<MeetingStoreLock>;
 
-// Synchronous NORMAL, a 5,000 ms busy timeout, and the schema brought to version 1 in one transaction; a file of a
+// Synchronous NORMAL, a 5,000 ms busy timeout, and the schema brought to version 2 in one transaction; a file of a
 // newer version is left exactly as it is. A negative version (never written by this program) runs no migration.
 MeetingStoreResult<sqlite::Database> meeting_store_open(sqlite::Database connection);
 
@@ -78,8 +78,14 @@ MeetingStoreResult<int64_t> meeting_ops_insert_line(sqlite::Database& connection
 MeetingStoreResult<int64_t> meeting_ops_upsert(sqlite::Database& connection, std::string_view owner,
                                                std::string_view meeting_id, std::string_view kind,
                                                std::string_view key, const std::optional<std::string>& body);
+// The owner's rows that wait to be sent; set-aside rows wait for nothing and are counted apart.
 MeetingStoreResult<uint64_t> meeting_ops_count(sqlite::Database& connection, std::string_view owner);
-// The owner's oldest rows, at most `limit`, in queue order.
+MeetingStoreResult<uint64_t> meeting_ops_set_aside_count(sqlite::Database& connection, std::string_view owner);
+// Sets the row aside while it still holds the body that was sent: it stays in the store but is no longer read for
+// upload. A new body for its meeting record, mark or note brings it back.
+MeetingStoreResult<int64_t> meeting_ops_set_aside(sqlite::Database& connection, int64_t seq, std::string_view owner,
+                                                  const std::optional<std::string>& sent_body, int64_t now_ms);
+// The owner's oldest rows that are not set aside, at most `limit`, in queue order.
 MeetingStoreResult<std::vector<MeetingOpRow>> meeting_ops_pending(sqlite::Database& connection,
                                                                   std::string_view owner, int64_t limit);
 // Deletes the row only while it still holds the body that was sent: a body replaced meanwhile stays to be sent.

@@ -95,15 +95,36 @@ std::string row_ids(const MeetingUploadRequest& request) {
   return ids;
 }
 
-uint64_t waiting_count(MeetingState& state, const std::string& user) {
+// The head write, refused alone for too long, is kept but no longer sent; false when it could not be set aside.
+bool set_aside(MeetingUploadContext& context, const std::string& user, const MeetingUploadRequest& request) {
+  const MeetingOpRow& row = request.rows.front();
+  auto db = context.state->store->lock();
+  if (db.poisoned()) return false;
+  auto changed = meeting_ops_set_aside(*db, row.seq, user, row.body, context.clock->now_ms());
+  if (!changed) {
+    kMeetingUploadLog.error("{}", changed.error().text());
+    return false;
+  }
+  kMeetingUploadLog.warn("a meeting write was set aside ({}): {} of meeting {}", kSetAsideWhy, row_ids(request),
+                         request.meeting_id);
+  return true;
+}
+
+struct Counts {
+  uint64_t waiting = 0;
+  uint64_t set_aside = 0;
+};
+
+Counts counts(MeetingState& state, const std::string& user) {
   auto db = state.store->lock();
-  if (db.poisoned()) return 0;
-  return meeting_ops_count(*db, user).value_or(0);
+  if (db.poisoned()) return {};
+  return Counts{meeting_ops_count(*db, user).value_or(0), meeting_ops_set_aside_count(*db, user).value_or(0)};
 }
 
 void publish(MeetingUploadContext& context, const std::string& user, bool ok, std::optional<MeetingGone> gone) {
   MeetingState& state = *context.state;
-  MeetingUploadStatus status{waiting_count(state, user), !ok, std::move(gone)};
+  const Counts counted = counts(state, user);
+  MeetingUploadStatus status{counted.waiting, !ok, std::move(gone), counted.set_aside};
   {
     auto slot = state.upload.lock();
     if (!slot.poisoned()) *slot = status;
@@ -197,15 +218,18 @@ boost::asio::awaitable<bool> meeting_upload_pass(MeetingUploadContext& context, 
     bool went_on = true;
     switch (classified.answer) {
       case MeetingAnswer::Rejected:
+        upload.refusals.clear();
         kMeetingUploadLog.warn("the service refused meeting writes ({}): {} of meeting {}", called->answer.status,
                   row_ids(*request), request->meeting_id);
         went_on = delete_sent_rows(state, user, *request);
         break;
       case MeetingAnswer::Delivered:
+        upload.refusals.clear();
         upload.line_batch_rows = std::min(upload.line_batch_rows * 2, static_cast<size_t>(kMeetingRowsPerRead));
         went_on = delete_sent_rows(state, user, *request);
         break;
       case MeetingAnswer::Gone:
+        upload.refusals.clear();
         gone = MeetingGone{request->meeting_id, classified.why};
         went_on = delete_meeting_rows(state, user, request->meeting_id);
         break;
@@ -226,7 +250,13 @@ boost::asio::awaitable<bool> meeting_upload_pass(MeetingUploadContext& context, 
         // A refused line batch is split before any line is given up.
         if (request->rows.size() > 1) upload.line_batch_rows = std::max<size_t>(request->rows.size() / 2, 1);
         if (body_bytes <= kBodyEveryServiceTakes) {
-          // Every service takes a body this small: the service (or a proxy) is failing, and nothing is dropped.
+          // Every service takes a body this small: the service (or a proxy) is failing, and nothing is dropped,
+          // unless this write alone has been refused for too long.
+          if (request->rows.size() == 1 && upload.refusals.refused(request->rows.front().seq, *context.clock) &&
+              set_aside(context, user, *request)) {
+            upload.refusals.clear();
+            break;
+          }
           upload.retry_after_ms = called->answer.retry_after_ms;
           went_on = false;
         } else if (request->rows.size() == 1) {

@@ -131,7 +131,10 @@ TEST_F(InlineCommandsTest, TheTrackersAndTheUploadsStatusTogether) {
   const Json status = ok_value(call("tracker_status"));
   EXPECT_EQ(status["tracker"]["state"], "paused");
   EXPECT_EQ(status["tracker"]["paused_until_ms"], T0 + 60'000);
-  EXPECT_EQ(status["upload"], (Json{{"last_upload_at_ms", nullptr}, {"last_error", "network error"}, {"retry_at_ms", T0 + 5'000}}));
+  EXPECT_EQ(status["upload"], (Json{{"last_upload_at_ms", nullptr},
+                                    {"last_error", "network error"},
+                                    {"retry_at_ms", T0 + 5'000},
+                                    {"set_aside", nullptr}}));
 }
 
 TEST_F(InlineCommandsTest, RecentEventsAreTheSignedInAccountsOnly) {

@@ -38,7 +38,7 @@ class MeetingCommandsTest : public ::testing::Test {
 TEST_F(MeetingCommandsTest, StateBeforeAnythingWasPublished) {
   EXPECT_EQ(ok_value(app.call("meeting", "meeting_state")),
             *json::parse(R"({"watch":{"on":false,"teams":true,"zoom":true,"live_captions":true,"offered":false},)"
-                         R"("status":null,"upload":{"waiting":0,"offline":false,"gone":null}})"));
+                         R"("status":null,"upload":{"waiting":0,"offline":false,"gone":null,"set_aside":null}})"));
 }
 
 TEST_F(MeetingCommandsTest, WatchSetStoresSavesForwardsAndAnswersTheWholeWatch) {

@@ -49,7 +49,7 @@ TEST(MeetingSetup, TheCaptionThreadAndTheUploadSpeakOnlyToTheMeetingWindow) {
     side->wake_meeting_upload();
   }
   ASSERT_TRUE(wait_heard(*meeting_window, "meeting://upload"));
-  EXPECT_EQ(heard(*meeting_window, "meeting://upload")[0], *json::parse(R"({"waiting":0,"offline":false,"gone":null})"));
+  EXPECT_EQ(heard(*meeting_window, "meeting://upload")[0], *json::parse(R"({"waiting":0,"offline":false,"gone":null,"set_aside":null})"));
   EXPECT_EQ(meeting_user_now(*state), std::string(kUser));
 
   EXPECT_TRUE(heard(*main_window, "meeting://state").empty());

@@ -64,21 +64,43 @@ TEST(MeetingStoreFile, CreatedMigratedAndRefusedWhenNewer) {
     EXPECT_TRUE(db->prepare("SELECT seq, owner, meeting_id, kind, key, body FROM ops").has_value());
   }
   const auto file = directory / kMeetingStoreFileName;
-  EXPECT_EQ(user_version(file), 1);
-  ASSERT_TRUE(open_meeting_store(directory).has_value());  // version 1 opens unchanged
-  EXPECT_EQ(user_version(file), 1);
+  EXPECT_EQ(user_version(file), 2);
+  ASSERT_TRUE(open_meeting_store(directory).has_value());  // version 2 opens unchanged
+  EXPECT_EQ(user_version(file), 2);
 
   {
     auto db = sqlite::Database::open(file.string());
     ASSERT_TRUE(db->set_journal_mode("DELETE").has_value());
-    ASSERT_TRUE(db->set_user_version(2).has_value());
+    ASSERT_TRUE(db->set_user_version(3).has_value());
   }
   auto newer = open_meeting_store(directory);
   ASSERT_FALSE(newer.has_value());
   EXPECT_EQ(newer.error().text(), "meeting outbox: made by a newer QUV");
-  EXPECT_EQ(user_version(file), 2);
+  EXPECT_EQ(user_version(file), 3);
   auto db = sqlite::Database::open(file.string());
   EXPECT_EQ(*db->pragma("journal_mode"), "delete");  // a newer program's file is left exactly as it was
+}
+
+// An earlier build's file (version 1) keeps its waiting writes: they are still counted and read for upload.
+TEST(MeetingStoreFile, AVersionOneFileKeepsItsWaitingWrites) {
+  const auto directory = fresh_directory() / "earlier";
+  std::filesystem::create_directories(directory);
+  const auto file = directory / kMeetingStoreFileName;
+  {
+    auto db = sqlite::Database::open(file.string());
+    ASSERT_TRUE(db->execute_batch(std::string(kMeetingStoreMigrations[0])).has_value());
+    ASSERT_TRUE(db->execute_batch("INSERT INTO meta VALUES ('owner', 'u1');"
+                                  "INSERT INTO ops (owner, meeting_id, kind, key, body) "
+                                  "VALUES ('u1', 'm1', 'note', 'm1', '{}');")
+                    .has_value());
+    ASSERT_TRUE(db->set_user_version(1).has_value());
+  }
+  auto store = open_meeting_store(directory);
+  ASSERT_TRUE(store.has_value()) << store.error().text();
+  auto db = (*store)->lock();
+  EXPECT_EQ(*db->user_version(), 2);
+  EXPECT_EQ(meeting_ops_count(*db, "u1").value(), 1u);
+  EXPECT_EQ(meeting_ops_pending(*db, "u1", 500).value().size(), 1u);
 }
 
 // Captions are private: the file, its write-ahead log and its index are the owner's alone, and so is a folder made

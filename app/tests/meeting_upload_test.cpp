@@ -146,7 +146,7 @@ TEST_F(MeetingUploadTest, OperationsReachTheServiceInQueueOrderWithLinesInBatche
   const json::Value stored = service_meeting(a);
   EXPECT_EQ(stored["transcript"].size(), 5u);
   EXPECT_EQ(stored["note"], "follow up");
-  EXPECT_EQ(emitter_->events(), (std::vector<EmittedEvent>{{"meeting://upload", R"({"waiting":0,"offline":false,"gone":null})"}}));
+  EXPECT_EQ(emitter_->events(), (std::vector<EmittedEvent>{{"meeting://upload", R"({"waiting":0,"offline":false,"gone":null,"set_aside":null})"}}));
   EXPECT_EQ(meeting_upload_now(*meeting_.state), (MeetingUploadStatus{0, false, std::nullopt}));
 }
 
@@ -237,8 +237,8 @@ TEST_F(MeetingUploadTest, AGoneMeetingLosesAllItsRowsAndTheOthersGoOn) {
   EXPECT_TRUE(all_rows(*meeting_.state).empty());
   const std::vector<std::string> payloads = emitter_->payloads("meeting://upload");
   ASSERT_EQ(payloads.size(), 2u);
-  EXPECT_EQ(payloads[0], R"({"waiting":0,"offline":false,"gone":{"meeting_id":")" + unknown + R"(","why":"deleted"}})");
-  EXPECT_EQ(payloads[1], R"({"waiting":0,"offline":false,"gone":{"meeting_id":")" + deleted + R"(","why":"deleted"}})");
+  EXPECT_EQ(payloads[0], R"({"waiting":0,"offline":false,"gone":{"meeting_id":")" + unknown + R"(","why":"deleted"},"set_aside":null})");
+  EXPECT_EQ(payloads[1], R"({"waiting":0,"offline":false,"gone":{"meeting_id":")" + deleted + R"(","why":"deleted"},"set_aside":null})");
   EXPECT_EQ(service_meeting(live)["note"], "kept");
   EXPECT_EQ(service_meeting(live)["transcript"].size(), 1u);
 }
@@ -402,6 +402,52 @@ TEST_F(MeetingUploadTest, ALineBatchTooLargeForAnyServiceIsSplitAndOnlyAnOversiz
   EXPECT_EQ(upload_.backoff, Backoff{}) << "splitting is no failure";
 }
 
+// A service (or a proxy in front of it) whose limit lies under one small write's size refuses that write alone in
+// every pass for ever. It is set aside after five such passes over ten minutes: kept in the store, no longer sent,
+// logged once and counted in the status, and every write after it goes. A new body for it brings it back.
+TEST_F(MeetingUploadTest, AWriteRefusedAloneForTenMinutesIsSetAsideAndTheRestGoes) {
+  service_.configure(R"({"max_body_bytes":4096})");
+  const std::string a = id7(1), b = id7(2);
+  queue_meeting(a, meeting_body());
+  queue_note(a, std::string(5'000, 'n'));
+  queue_lines(a, 0, 10);
+  queue_meeting(b, meeting_body("Retro"));
+  log::Capture logs;
+  for (int refused = 1; refused < static_cast<int>(kLoneRefusalsBeforeSetAside); ++refused) {
+    EXPECT_FALSE(pass()) << refused;
+    clock_->advance_ms(180'000);
+  }
+  EXPECT_EQ(meeting_upload_now(*meeting_.state), (MeetingUploadStatus{12, true, std::nullopt, 0}));
+  EXPECT_TRUE(pass());
+  EXPECT_EQ(meeting_upload_now(*meeting_.state), (MeetingUploadStatus{0, false, std::nullopt, 1}));
+  EXPECT_EQ(emitter_->payloads("meeting://upload").back(),
+            R"({"waiting":0,"offline":false,"gone":null,"set_aside":{"count":1,"why":")" + std::string(kSetAsideWhy) +
+                R"("}})");
+  const auto kept = all_rows(*meeting_.state);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].kind, "note");
+  EXPECT_EQ(service_meeting(a)["transcript"].size(), 10u);
+  EXPECT_FALSE(service_meeting(b).is_null());
+  const auto note_requests = [&] {
+    const auto sent = requests();
+    return std::count(sent.begin(), sent.end(), "PUT /v1/meetings/" + a + "/note");
+  };
+  EXPECT_EQ(note_requests(), static_cast<long>(kLoneRefusalsBeforeSetAside));
+  EXPECT_TRUE(logs.contains(log::Level::Warn, "quv_desktop_lib::meeting",
+                            "a meeting write was set aside (" + std::string(kSetAsideWhy) + "): note " + a +
+                                " of meeting " + a));
+
+  // Not sent again by later passes; a shorter note of the user's replaces it and goes.
+  queue_lines(a, 10, 1);
+  EXPECT_TRUE(pass());
+  EXPECT_EQ(note_requests(), static_cast<long>(kLoneRefusalsBeforeSetAside));
+  queue_note(a, "short");
+  EXPECT_TRUE(pass());
+  EXPECT_TRUE(all_rows(*meeting_.state).empty());
+  EXPECT_EQ(service_meeting(a)["note"], "short");
+  EXPECT_EQ(meeting_upload_now(*meeting_.state), (MeetingUploadStatus{0, false, std::nullopt, 0}));
+}
+
 // One row whose text is not UTF-8 (a damaged file, another program's write) is set aside with a warning; the
 // account's other writes still go.
 TEST_F(MeetingUploadTest, ADamagedRowIsRemovedWithAWarningAndTheRestGoes) {
@@ -455,7 +501,7 @@ TEST_F(MeetingUploadTest, TheLoopHonoursItsBackOffAndRetryAfterWhateverWakesItOr
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_TRUE(wait_for([&] {
-    return emitter_->payloads("meeting://upload").back() == R"({"waiting":21,"offline":true,"gone":null})";
+    return emitter_->payloads("meeting://upload").back() == R"({"waiting":21,"offline":true,"gone":null,"set_aside":null})";
   }));
   EXPECT_EQ(requests().size(), 1u) << "no request during the 30 seconds the service asked for";
 

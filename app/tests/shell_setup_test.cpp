@@ -231,8 +231,8 @@ TEST(ShellSetupFailure, StoresOfANewerVersionEndTheStartAndStayUntouched) {
     int64_t version;
     const char* error;
   } cases[] = {
-      {"outbox.sqlite3", 3, "Failed to setup app: outbox schema 3 is newer than this build's 2"},
-      {"meetings.sqlite3", 2, "Failed to setup app: "},
+      {"outbox.sqlite3", 4, "Failed to setup app: outbox schema 4 is newer than this build's 3"},
+      {"meetings.sqlite3", 3, "Failed to setup app: "},
   };
   for (const auto& c : cases) {
     log::Capture logs;

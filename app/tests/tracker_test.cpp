@@ -305,7 +305,7 @@ TEST(TrackerStatusJson, AnswerOfTheStatusCommandHoldsBothStatuses) {
   EXPECT_EQ(tracker_status_answer_json(TrackerStatus{}, upload_status_snapshot(upload)),
             R"({"tracker":{"state":"disabled","paused_until_ms":null,"session":null,"focused_app":null,)"
             R"("accessibility_granted":true,"pending_events":0,"source_errors":[]},)"
-            R"("upload":{"last_upload_at_ms":1714550400000,"last_error":"offline","retry_at_ms":null}})");
+            R"("upload":{"last_upload_at_ms":1714550400000,"last_error":"offline","retry_at_ms":null,"set_aside":null}})");
 }
 
 TEST_F(TrackerTest, StatusIsEmittedOncePerChange) {

@@ -7,6 +7,7 @@
 
 #include "app/tests/upload_fixture.hpp"
 #include "app/tracking/recording_emitter.hpp"
+#include "quv-core/log/log.hpp"
 
 namespace quv::app::testing {
 namespace {
@@ -40,7 +41,7 @@ TEST_F(UploadLoopTest, NothingIsSentBeforeTheFirstWakeUp) {
   EXPECT_TRUE(service_.requests().empty());
   wake_->notify_one();
   EXPECT_THAT(published(1), ::testing::ElementsAre(R"({"last_upload_at_ms":)" + std::to_string(clock_->now_ms()) +
-                                                   R"(,"last_error":null,"retry_at_ms":null})"));
+                                                   R"(,"last_error":null,"retry_at_ms":null,"set_aside":null})"));
   EXPECT_EQ(service_ids(), ids);
 }
 
@@ -58,7 +59,7 @@ TEST_F(UploadLoopTest, ABackOffHoldsRoundsUntilItsTimeWhateverRetryAfterSays) {
   wake_->notify_one();
   const int64_t failed_at = clock_->now_ms();
   EXPECT_EQ(published(1).back(), R"({"last_upload_at_ms":null,"last_error":"server answered 429","retry_at_ms":)" +
-                                     std::to_string(failed_at + 2'500) + "}");
+                                     std::to_string(failed_at + 2'500) + R"(,"set_aside":null})");
 
   // A wake-up during the back-off is used up without a round, also once Retry-After has passed.
   std::this_thread::sleep_for(1'100ms);
@@ -70,7 +71,7 @@ TEST_F(UploadLoopTest, ABackOffHoldsRoundsUntilItsTimeWhateverRetryAfterSays) {
   clock_->advance_ms(2'500);
   wake_->notify_one();
   EXPECT_EQ(published(2).back(), R"({"last_upload_at_ms":)" + std::to_string(clock_->now_ms()) +
-                                     R"(,"last_error":null,"retry_at_ms":null})");
+                                     R"(,"last_error":null,"retry_at_ms":null,"set_aside":null})");
   EXPECT_EQ(pending_count(), 0);
 }
 
@@ -83,7 +84,7 @@ TEST_F(UploadLoopTest, RetryAfterIsHonouredOnTheSteadyClock) {
   wake_->notify_one();
   const int64_t failed_at = clock_->now_ms();
   EXPECT_EQ(published(1).back(), R"({"last_upload_at_ms":null,"last_error":"server answered 503","retry_at_ms":)" +
-                                     std::to_string(failed_at + 60'000) + "}");
+                                     std::to_string(failed_at + 60'000) + R"(,"set_aside":null})");
   const auto wake_and_settle = [&] {
     wake_->notify_one();
     std::this_thread::sleep_for(300ms);
@@ -123,7 +124,67 @@ TEST_F(UploadLoopTest, ASignedOutRoundPublishesItsErrorWithoutARetryTime) {
   start();
   wake_->notify_one();
   EXPECT_THAT(published(1),
-              ::testing::ElementsAre(R"({"last_upload_at_ms":null,"last_error":"signed out","retry_at_ms":null})"));
+              ::testing::ElementsAre(R"({"last_upload_at_ms":null,"last_error":"signed out","retry_at_ms":null,"set_aside":null})"));
+}
+
+// A service (or a proxy in front of it) whose limit lies under one small event's size refuses that event alone in
+// every round for ever. It is set aside after five such rounds over ten minutes: kept in the outbox, no longer sent,
+// logged once and counted in the status, and every event after it goes.
+TEST_F(UploadLoopTest, AnEventRefusedAloneForTenMinutesIsSetAsideAndTheRestGoes) {
+  service_.configure(R"({"events_max_body_bytes":4096})");
+  std::string refused;
+  {
+    // The most keywords of the longest kind an event may carry: about 5 KB, a valid event.
+    const NewEvent wide{clock_->now_ms() - 7'200'000, 1'000,
+                        DesktopWindowData{"code", std::vector<std::string>(50, std::string(100, 'k')), std::nullopt, 1}};
+    auto db = outbox_->lock();
+    auto ids = outbox_insert(*db, user_, std::vector{wide});
+    ASSERT_TRUE(ids.has_value());
+    refused = ids->front();
+  }
+  const auto after = record(20);
+  log::Capture logs;
+  start();
+  // Every round ends with the back-off until the event is set aside; the clock is moved past each one.
+  size_t rounds = 0;
+  while (rounds < 15 && (rounds == 0 || published(rounds).back().find("server answered 413") != std::string::npos)) {
+    clock_->advance_ms(180'000);
+    wake_->notify_one();
+    ++rounds;
+    ASSERT_EQ(published(rounds).size(), rounds);
+  }
+  EXPECT_EQ(published(rounds).back(), R"({"last_upload_at_ms":)" + std::to_string(clock_->now_ms()) +
+                                          R"(,"last_error":null,"retry_at_ms":null,"set_aside":{"count":1,"why":")" +
+                                          std::string(kSetAsideWhy) + R"("}})");
+  EXPECT_EQ(service_ids(), after);
+  const auto sent_alone = [&] {
+    size_t alone = 0;
+    for (const auto& request : service_.requests("?path=/v1/events")) {
+      const auto body = json::parse(request["body"].get<std::string>());
+      if ((*body)["events"].size() == 1 && (*body)["events"][0]["id"] == refused) ++alone;
+    }
+    return alone;
+  };
+  // Halved from 21 down to the event alone (four rounds), which was then refused alone in five.
+  EXPECT_EQ(sent_alone(), kLoneRefusalsBeforeSetAside);
+  EXPECT_EQ(rounds, 9u);
+  EXPECT_EQ(pending_count(), 0);
+  const auto kept = rows();
+  ASSERT_EQ(kept.size(), 21u);
+  EXPECT_EQ(kept.front(), std::pair(refused, false)) << "still in the outbox, not uploaded";
+  const auto records = logs.records();
+  EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                          [](const log::Record& record) { return record.message.find("set aside") != std::string::npos; }),
+            1);
+  EXPECT_TRUE(logs.contains(log::Level::Warn, kUploadLogTarget,
+                            "an event " + refused + " was set aside: " + std::string(kSetAsideWhy)));
+
+  // Later rounds neither send it again nor forget to say it waits.
+  record(1);
+  wake_->notify_one();
+  EXPECT_THAT(published(rounds + 1).back(), ::testing::HasSubstr(R"("set_aside":{"count":1,)"));
+  EXPECT_EQ(sent_alone(), kLoneRefusalsBeforeSetAside);
+  EXPECT_EQ(service_ids().size(), 21u);
 }
 
 TEST_F(UploadLoopTest, EventsTheTrackerRecordsReachTheServiceInOrderAtItsFlushes) {

@@ -49,6 +49,13 @@ std::optional<int64_t> Backoff::left_ms(const Clock& clock) const {
   return std::max<int64_t>(left, 0);
 }
 
+bool LoneRefusals::refused(int64_t seq, const Clock& clock) {
+  const int64_t now = clock.monotonic_ms();
+  if (!head_ || head_->seq != seq) head_ = Head{seq, 0, now};
+  if (head_->rounds != std::numeric_limits<uint32_t>::max()) ++head_->rounds;
+  return head_->rounds >= kLoneRefusalsBeforeSetAside && now - head_->first_ms >= kLoneRefusalSpanBeforeSetAsideMs;
+}
+
 RoundOutcome upload_fail(UploadState& state, std::string message, const Clock& clock,
                          const std::function<double()>& jitter, std::optional<int64_t> retry_after_ms) {
   state.backoff.fail(clock, jitter(), retry_after_ms);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "quv-core/time/clock.hpp"
 
@@ -23,6 +24,14 @@ inline constexpr int64_t kLongestRetryAfterMs = 3'600'000;
 // nothing is dropped for it. Only a single event or meeting write whose own request is larger is given up on a 413.
 // Events are about 200 bytes and caption lines a few hundred, so only a damaged or runaway record gets there.
 inline constexpr size_t kBodyEveryServiceTakes = 1'048'576;
+// That rule has a bound: a service or proxy whose limit lies under one small write's size refuses that write alone
+// in every round, and everything queued after it would wait for ever. Once the same write, sent alone, has been
+// refused with 413 in 5 rounds in a row over at least 10 minutes, it is set aside: kept in its store, not sent
+// again, logged once and counted in the upload's status; the writes after it go on.
+inline constexpr uint32_t kLoneRefusalsBeforeSetAside = 5;
+inline constexpr int64_t kLoneRefusalSpanBeforeSetAsideMs = 600'000;
+// Why the status counts writes set aside.
+inline constexpr std::string_view kSetAsideWhy = "refused alone as too large (413) for 10 minutes though small";
 
 // A uniformly spread number in [0, 1).
 double upload_jitter();
@@ -54,11 +63,29 @@ struct Backoff {
   bool operator==(const Backoff&) const = default;
 };
 
+// The queue's head write refused alone with 413, round after round.
+class LoneRefusals {
+ public:
+  // One more refusal of the write `seq` sent alone, at the clock's steady now; true once the bound is reached.
+  bool refused(int64_t seq, const Clock& clock);
+  // The service took (or dealt with) the head: counting starts again.
+  void clear() { head_.reset(); }
+
+ private:
+  struct Head {
+    int64_t seq = 0;
+    uint32_t rounds = 0;
+    int64_t first_ms = 0;
+  };
+  std::optional<Head> head_;
+};
+
 // What the upload loop keeps between rounds; each round changes it by reference.
 struct UploadState {
   Backoff backoff;
   size_t batch_size = 500;  // rows the next batch read asks for, clamped to 1..500 where used
   bool refreshed = false;   // a refresh after a 401 to a batch was tried in this round
+  LoneRefusals refusals;
 };
 
 // What a round hands back to the loop.

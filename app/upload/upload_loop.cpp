@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string>
 
+#include "quv-core/outbox/operations.hpp"
+
 namespace quv::app {
 
 boost::asio::awaitable<void> upload_loop(UploadContext context, std::shared_ptr<UploadWake> wake,
@@ -21,6 +23,14 @@ boost::asio::awaitable<void> upload_loop(UploadContext context, std::shared_ptr<
     }
 
     RoundOutcome outcome = co_await upload_round(context, state);
+    // Read after every round, so a status shows the events an earlier run set aside too.
+    std::optional<int64_t> set_aside;
+    {
+      auto outbox = context.outbox.lock();
+      if (!outbox.poisoned()) {
+        if (auto count = outbox_set_aside_count(*outbox)) set_aside = *count;
+      }
+    }
 
     UploadStatus published;
     {
@@ -29,6 +39,7 @@ boost::asio::awaitable<void> upload_loop(UploadContext context, std::shared_ptr<
       status->last_error = outcome.error;
       status->retry_at_ms = outcome.backed_off && state.backoff.retry ? std::optional(state.backoff.retry->wall_ms)
                                                                        : std::nullopt;
+      if (set_aside) status->set_aside = *set_aside;
       published = *status;
     }
     std::string payload;

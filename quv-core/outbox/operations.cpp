@@ -18,12 +18,16 @@ constexpr std::string_view kInsertEvent =
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (id) DO NOTHING";
 constexpr std::string_view kPendingBatch =
     "SELECT seq, id, source, started_at_ms, duration_ms, data FROM outbox_events\n"
-    "WHERE uploaded_at_ms IS NULL AND seq > ?2 ORDER BY seq LIMIT ?1";
+    "WHERE uploaded_at_ms IS NULL AND set_aside_at_ms IS NULL AND seq > ?2 ORDER BY seq LIMIT ?1";
 constexpr std::string_view kMarkUploaded =
     "UPDATE outbox_events SET uploaded_at_ms = ?1, server_seq = ?2\n"
     "WHERE seq = ?3 AND uploaded_at_ms IS NULL";
 constexpr std::string_view kDeleteRejected = "DELETE FROM outbox_events WHERE seq = ?1";
 constexpr std::string_view kDeletePendingRow = "DELETE FROM outbox_events WHERE seq = ?1 AND uploaded_at_ms IS NULL";
+constexpr std::string_view kSetAside =
+    "UPDATE outbox_events SET set_aside_at_ms = ?2\n"
+    "WHERE seq = ?1 AND uploaded_at_ms IS NULL AND set_aside_at_ms IS NULL";
+constexpr std::string_view kSetAsideCount = "SELECT count(*) FROM outbox_events WHERE set_aside_at_ms IS NOT NULL";
 constexpr std::string_view kPruneUploaded =
     "DELETE FROM outbox_events WHERE uploaded_at_ms IS NOT NULL AND uploaded_at_ms < ?1";
 constexpr std::string_view kDeletePending = "DELETE FROM outbox_events WHERE uploaded_at_ms IS NULL";
@@ -31,9 +35,9 @@ constexpr std::string_view kDeleteAll = "DELETE FROM outbox_events";
 constexpr std::string_view kSetOwner =
     "INSERT INTO outbox_meta (key, value) VALUES (?1, ?2)\n"
     "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
-// The WHERE clause does not change the count; it lets the partial index of pending rows serve the query.
+// Set-aside rows wait for nothing. The first condition lets the partial index of pending rows serve the query.
 constexpr std::string_view kPendingCount =
-    "SELECT COALESCE(SUM(uploaded_at_ms IS NULL), 0) FROM outbox_events WHERE uploaded_at_ms IS NULL";
+    "SELECT count(*) FROM outbox_events WHERE uploaded_at_ms IS NULL AND set_aside_at_ms IS NULL";
 
 template <class T>
 using Outcome = Expected<T, OutboxError>;
@@ -298,6 +302,27 @@ Expected<int64_t, OutboxError> outbox_drop_pending(OutboxDb& db, std::string_vie
   if (!deleted) return deleted;
   if (auto committed = transaction->commit(); !committed) return unexpected(sqlite_failure(committed.error()));
   return deleted;
+}
+
+Expected<int64_t, OutboxError> outbox_set_aside(OutboxDb& db, std::string_view user, int64_t seq, int64_t now_ms) {
+  auto transaction = db.connection.begin(sqlite::TransactionKind::Immediate);
+  if (!transaction) return unexpected(sqlite_failure(transaction.error()));
+  if (auto owned = check_owner(db, user); !owned) return unexpected(std::move(owned).error());
+  auto changed = run(db.connection, kSetAside, {seq, now_ms});
+  if (!changed) return changed;
+  if (auto committed = transaction->commit(); !committed) return unexpected(sqlite_failure(committed.error()));
+  return changed;
+}
+
+Expected<int64_t, OutboxError> outbox_set_aside_count(OutboxDb& db) {
+  auto statement = db.connection.cached(kSetAsideCount);
+  if (!statement) return unexpected(sqlite_failure(statement.error()));
+  auto row = (*statement)->step();
+  if (!row) return unexpected(sqlite_failure(row.error()));
+  if (!*row) return int64_t{0};
+  auto count = (*statement)->column_int64(0);
+  if (!count) return unexpected(sqlite_failure(count.error()));
+  return *count;
 }
 
 Expected<int64_t, OutboxError> outbox_prune_uploaded(OutboxDb& db, int64_t cutoff_ms) {

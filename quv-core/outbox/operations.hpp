@@ -100,6 +100,12 @@ Expected<bool, OutboxError> outbox_owned_by(OutboxDb& db, std::string_view user)
 // account or have gained other rows. Returns the rows deleted, 0 or 1.
 Expected<int64_t, OutboxError> outbox_drop_pending(OutboxDb& db, std::string_view user, int64_t seq);
 
+// Sets the pending row `seq` aside, after checking again that `user` owns the outbox: it stays in the outbox but is
+// no longer read for upload nor counted as pending. Returns the rows changed, 0 or 1.
+Expected<int64_t, OutboxError> outbox_set_aside(OutboxDb& db, std::string_view user, int64_t seq, int64_t now_ms);
+// How many rows are set aside.
+Expected<int64_t, OutboxError> outbox_set_aside_count(OutboxDb& db);
+
 // Deletes uploaded rows whose upload time is below `cutoff_ms`; pending rows are never pruned.
 Expected<int64_t, OutboxError> outbox_prune_uploaded(OutboxDb& db, int64_t cutoff_ms);
 // The cutoff of a prune at `now_ms`: a day earlier, with a clock before 1970 counted as 0.

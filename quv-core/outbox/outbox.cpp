@@ -8,7 +8,7 @@
 
 namespace quv {
 
-const std::array<std::string_view, 2> kOutboxMigrations = {
+const std::array<std::string_view, 3> kOutboxMigrations = {
     R"sql(
 CREATE TABLE outbox_events (
   seq INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -28,6 +28,11 @@ CREATE TABLE outbox_meta (
   key TEXT PRIMARY KEY,
   value TEXT NOT NULL
 ) STRICT;
+)sql",
+    // An event the service keeps refusing though it is small is set aside: kept, but no longer sent.
+    R"sql(
+ALTER TABLE outbox_events ADD COLUMN set_aside_at_ms INTEGER;
+CREATE INDEX outbox_events_set_aside ON outbox_events (seq) WHERE set_aside_at_ms IS NOT NULL;
 )sql",
 };
 

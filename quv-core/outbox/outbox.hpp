@@ -24,11 +24,11 @@
 namespace quv {
 
 inline constexpr std::string_view kOutboxFileName = "outbox.sqlite3";
-inline constexpr int64_t kOutboxSchemaVersion = 2;
+inline constexpr int64_t kOutboxSchemaVersion = 3;
 inline constexpr int kOutboxBusyTimeoutMs = 5'000;
 
 // Entry i brings a file from schema version i to i + 1.
-extern const std::array<std::string_view, 2> kOutboxMigrations;
+extern const std::array<std::string_view, 3> kOutboxMigrations;
 
 struct SchemaTooNew {
   int64_t found = 0;

@@ -281,6 +281,33 @@ TEST_F(OutboxOperationsTest, DropPendingRemovesOnlyTheRowThatWasSent) {
   EXPECT_EQ(count(), 1);
 }
 
+// A set-aside row stays in the outbox but is neither read for upload nor counted as waiting; only a pending row of
+// the owner's is set aside, and a claim by another account takes it with the rest.
+TEST_F(OutboxOperationsTest, ASetAsideRowStaysButIsNoLongerReadOrCounted) {
+  claim("u1");
+  const auto batch = pending_rows("u1", 3);
+  EXPECT_EQ(*outbox_set_aside(db(), "u1", batch[0].seq, kStartMs), 1);
+  EXPECT_EQ(*outbox_set_aside(db(), "u1", batch[0].seq, kStartMs), 0);  // already set aside
+  EXPECT_EQ(count(), 3);
+  EXPECT_EQ(*outbox_set_aside_count(db()), 1);
+  EXPECT_EQ(*outbox_pending_count(db()), 2);
+  auto read = outbox_pending_batch(db(), "u1", 500);
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->size(), 2u);
+  EXPECT_EQ((*read)[0].seq, batch[1].seq);
+
+  ASSERT_TRUE(outbox_mark_uploaded(db(), std::span<const PendingRow>(batch), std::vector{created(batch[1].item.id)},
+                                   kStartMs));
+  EXPECT_EQ(*outbox_set_aside(db(), "u1", batch[1].seq, kStartMs), 0) << "an uploaded row is not set aside";
+  auto refused = outbox_set_aside(db(), "u2", batch[2].seq, kStartMs);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), OutboxError::Kind::NotOwner);
+
+  claim("u2");
+  EXPECT_EQ(count(), 0);
+  EXPECT_EQ(*outbox_set_aside_count(db()), 0);
+}
+
 TEST_F(OutboxOperationsTest, PruneDeletesUploadedRowsOlderThanTheCutoffOnly) {
   claim("u1");
   const auto batch = pending_rows("u1", 4);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "outbox_fixture.hpp"
+#include "quv-core/outbox/operations.hpp"
 
 namespace quv {
 namespace {
@@ -34,7 +35,8 @@ std::vector<std::string> schema_names(sqlite::Database& db) {
   return names;
 }
 
-const std::vector<std::string> kSchemaNames = {"outbox_events", "outbox_events_pending", "outbox_meta"};
+const std::vector<std::string> kSchemaNames = {"outbox_events", "outbox_events_pending", "outbox_events_set_aside",
+                                               "outbox_meta"};
 
 TEST(OpenOutbox, CreatesDirectoryFileAndSchemaWithTheConnectionSettings) {
   const auto directory = fresh_directory("a/b/c");
@@ -44,7 +46,7 @@ TEST(OpenOutbox, CreatesDirectoryFileAndSchemaWithTheConnectionSettings) {
   auto guard = outbox->lock();
   ASSERT_FALSE(guard.poisoned());
   sqlite::Database& db = guard->connection;
-  EXPECT_EQ(*db.user_version(), 2);
+  EXPECT_EQ(*db.user_version(), 3);
   EXPECT_EQ(pragma(db, "journal_mode"), "wal");
   EXPECT_EQ(pragma(db, "synchronous"), "1");  // NORMAL
   EXPECT_EQ(pragma(db, "busy_timeout"), "5000");
@@ -85,7 +87,7 @@ TEST(OpenOutbox, AnEarlierBuildsFolderAndFilesBecomeOwnerOnly) {
 }
 
 TEST(OpenOutbox, MigratesOlderFilesKeepingTheirRows) {
-  for (int64_t version : {0, 1, 2}) {
+  for (int64_t version : {0, 1, 2, 3}) {
     SCOPED_TRACE(version);
     const auto directory = fresh_directory("data");
     {
@@ -104,12 +106,14 @@ TEST(OpenOutbox, MigratesOlderFilesKeepingTheirRows) {
     ASSERT_TRUE(outbox) << outbox.error().text();
     auto guard = outbox->lock();
     sqlite::Database& db = guard->connection;
-    EXPECT_EQ(*db.user_version(), 2);
+    EXPECT_EQ(*db.user_version(), 3);
     EXPECT_EQ(schema_names(db), kSchemaNames);
     auto rows = db.prepare("SELECT COUNT(*) FROM outbox_events");
     ASSERT_TRUE(*rows->step());
     EXPECT_EQ(*rows->column_int64(0), version >= 1 ? 1 : 0);
     EXPECT_EQ(*outbox_owner(db), version >= 2 ? std::optional<std::string>("u1") : std::nullopt);
+    // An earlier file's event still waits for the upload.
+    EXPECT_EQ(*outbox_pending_count(*guard), version >= 1 ? 1 : 0);
   }
 }
 
@@ -119,7 +123,7 @@ TEST(OpenOutbox, RefusesAVersionItCannotMigrateAndLeavesTheFileUntouched) {
     OutboxError::Kind kind;
     const char* text;
   } cases[] = {
-      {3, OutboxError::Kind::SchemaTooNew, "outbox schema 3 is newer than this build's 2"},
+      {4, OutboxError::Kind::SchemaTooNew, "outbox schema 4 is newer than this build's 3"},
       {-1, OutboxError::Kind::Sqlite, "outbox database: unknown outbox schema version -1"},
   };
   for (const auto& c : cases) {
@@ -138,7 +142,7 @@ TEST(OpenOutbox, RefusesAVersionItCannotMigrateAndLeavesTheFileUntouched) {
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->kind(), c.kind);
     if (c.kind == OutboxError::Kind::SchemaTooNew) {
-      EXPECT_EQ(std::get<SchemaTooNew>(error->payload), (SchemaTooNew{3, 2}));
+      EXPECT_EQ(std::get<SchemaTooNew>(error->payload), (SchemaTooNew{4, 3}));
     }
     EXPECT_EQ(outbox.error().text(), c.text);
     EXPECT_EQ(read_file(directory / kOutboxFileName), before);

@@ -218,6 +218,8 @@ export const meetingUploadStatusSchema = shape.strictObject({
   waiting: shape.int().min(0),
   offline: shape.boolean(),
   gone: shape.strictObject({ meeting_id: shape.string(), why: shape.enum(["capture_off", "deleted"]) }).nullable(),
+  // Writes kept but no longer sent: the service refused each alone as too large for too long.
+  set_aside: shape.strictObject({ count: shape.int().min(1), why: shape.string() }).nullable().optional(),
 });
 export type MeetingUploadStatus = Infer<typeof meetingUploadStatusSchema>;
 
