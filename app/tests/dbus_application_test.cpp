@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <fstream>
 
 #include "app/notifications/activator.hpp"
@@ -163,6 +165,30 @@ TEST(DBusApplication, WhileItHoldsItsNameItsNotificationsGoToAShellThatCanStartI
   EXPECT_EQ(shell.shown().size(), 1u);
 }
 
+// The bus splits Exec as a shell does: a path with blanks, quotes, dollars, backquotes or backslashes must come out
+// whole, as the desktop entry writes it.
+TEST(DBusApplication, TheServiceFilesExecQuotesAndEscapesTheProgramsPath) {
+  const struct {
+    std::string path;
+    std::string exec;
+  } cases[] = {
+      {"/usr/bin/quv", "/usr/bin/quv -ToastActivated"},
+      {"/home/ana/my apps/quv", "\"/home/ana/my apps/quv\" -ToastActivated"},
+      {"/a$b\"c`d\\e/quv", "\"/a\\$b\\\"c\\`d\\\\e/quv\" -ToastActivated"},
+      {"/opt/100%/quv", "\"/opt/100%/quv\" -ToastActivated"},
+      {"/opt/it's/quv", "\"/opt/it's/quv\" -ToastActivated"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dbus_service_exec("\"" + c.path + "\" -ToastActivated"), c.exec) << c.path;
+    // Split back as the bus splits it (its parser is GLib's shell parser), the path comes out whole.
+    gchar** argv = nullptr;
+    ASSERT_TRUE(g_shell_parse_argv(c.exec.c_str(), nullptr, &argv, nullptr)) << c.path;
+    EXPECT_EQ(g_strv_length(argv), 2u);
+    EXPECT_EQ(std::string(argv[0]), c.path);
+    g_strfreev(argv);
+  }
+}
+
 TEST(DBusApplication, RegisteringTheActivatorWritesTheBussServiceFileThatStartsTheProgram) {
   const std::filesystem::path home =
       std::filesystem::temp_directory_path() / ("quv-dbus-service-" + std::to_string(::getpid()));
@@ -175,7 +201,8 @@ TEST(DBusApplication, RegisteringTheActivatorWritesTheBussServiceFileThatStartsT
   std::ifstream in(home / "dbus-1" / "services" / (std::string(kIdentifier) + ".service"));
   const std::string text(std::istreambuf_iterator<char>(in), {});
   const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-  EXPECT_EQ(text, "[D-BUS Service]\nName=" + std::string(kIdentifier) + "\nExec=\"" + program + "\" -ToastActivated\n");
+  EXPECT_EQ(text, "[D-BUS Service]\nName=" + std::string(kIdentifier) + "\nExec=" +
+                      dbus_service_exec("\"" + program + "\" -ToastActivated") + "\n");
   EXPECT_TRUE(logs.records().empty()) << "nothing to warn about";
   EXPECT_TRUE(center->listening());
   EXPECT_EQ(registry.set_string("Software\\Classes\\Other", "", "x").error(), PlatformError::not_implemented());

@@ -7,6 +7,7 @@
 #include "app/notifications/toast.hpp"
 #include "app/platform/linux/bus_thread.hpp"
 #include "app/platform/linux/gio.hpp"
+#include "framework/plugins/system.hpp"
 #include "quv-core/files/files.hpp"
 #include "quv-core/log/log.hpp"
 
@@ -162,6 +163,16 @@ PlatformResult<void> DBusApplication::serve(ApplicationRoutes routes) {
   return {};
 }
 
+std::string dbus_service_exec(std::string_view command) {
+  if (!command.starts_with('"')) return std::string(command);
+  const size_t close = command.rfind('"');
+  if (close == 0) return std::string(command);
+  // The desktop entry's quoting, but for its doubling of "%": the bus reads no field codes.
+  std::string path = fw::desktop_exec_quote(command.substr(1, close - 1));
+  for (size_t at = path.find("%%"); at != std::string::npos; at = path.find("%%", at + 1)) path.erase(at, 1);
+  return path + std::string(command.substr(close + 1));
+}
+
 DBusServiceRegistry::DBusServiceRegistry(std::string identifier, std::filesystem::path data_home)
     : identifier_(std::move(identifier)), data_home_(std::move(data_home)) {}
 
@@ -179,8 +190,7 @@ PlatformResult<std::string> DBusServiceRegistry::program_path() {
 PlatformResult<void> DBusServiceRegistry::set_string(std::string_view key, std::string_view name,
                                                      std::string_view value) {
   if (key.ends_with("\\LocalServer32") && name.empty()) {
-    // The bus reads Exec as a command line with quotes, as the activator's is written.
-    const std::string text = "[D-BUS Service]\nName=" + identifier_ + "\nExec=" + std::string(value) + "\n";
+    const std::string text = "[D-BUS Service]\nName=" + identifier_ + "\nExec=" + dbus_service_exec(value) + "\n";
     // Unchanged, it is left alone: the bus reads its service files again whenever one changes.
     std::ifstream current(service_file(), std::ios::binary);
     if (current && std::string(std::istreambuf_iterator<char>(current), {}) == text) return {};
