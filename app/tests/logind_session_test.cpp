@@ -85,24 +85,26 @@ class FakeLogind {
   testing::FakeService service_;
 };
 
-constexpr const char* kScreenSaverIntrospection = R"(
-<node>
-  <interface name="org.mate.ScreenSaver">
+std::string screen_saver_introspection(const std::string& name) {
+  return R"(<node><interface name=")" + name + R"(">
     <method name="GetActive"><arg type="b" direction="out"/></method>
     <signal name="ActiveChanged"><arg type="b"/></signal>
-  </interface>
-</node>)";
+  </interface></node>)";
+}
 
-// MATE's screen saver, which locks without telling logind.
+// A screen saver on the session bus: by default MATE's, which locks without telling logind.
 class FakeScreenSaver {
  public:
-  FakeScreenSaver(const std::string& address, bool active)
+  FakeScreenSaver(const std::string& address, bool active, std::string name = "org.mate.ScreenSaver")
       : active_(active),
-        service_(address, "org.mate.ScreenSaver", kScreenSaverIntrospection,
+        name_(std::move(name)),
+        path_("/" + std::string(name_).replace(name_.find('.'), 1, "/").replace(name_.rfind('.'), 1, "/")),
+        introspection_(screen_saver_introspection(name_)),
+        service_(address, name_.c_str(), introspection_.c_str(),
                  [this](GDBusConnection* connection, GDBusInterfaceInfo* const* interfaces) {
                    static const GDBusInterfaceVTable vtable = {&FakeScreenSaver::on_call, nullptr, nullptr, {}};
-                   g_dbus_connection_register_object(connection, "/org/mate/ScreenSaver", interfaces[0], &vtable,
-                                                     this, nullptr, nullptr);
+                   g_dbus_connection_register_object(connection, path_.c_str(), interfaces[0], &vtable, this, nullptr,
+                                                     nullptr);
                  }) {}
   bool ok() const { return service_.ok(); }
 
@@ -111,12 +113,12 @@ class FakeScreenSaver {
     emit(service_.connection(), active);
   }
   // The same signal from another program on the bus, which does not own the screen saver's name.
-  static void forge(GDBusConnection* other, bool active) { emit(other, active); }
+  void forge(GDBusConnection* other, bool active) { emit(other, active); }
 
  private:
-  static void emit(GDBusConnection* connection, bool active) {
-    g_dbus_connection_emit_signal(connection, nullptr, "/org/mate/ScreenSaver", "org.mate.ScreenSaver",
-                                  "ActiveChanged", g_variant_new("(b)", active), nullptr);
+  void emit(GDBusConnection* connection, bool active) {
+    g_dbus_connection_emit_signal(connection, nullptr, path_.c_str(), name_.c_str(), "ActiveChanged",
+                                  g_variant_new("(b)", active), nullptr);
     g_dbus_connection_flush_sync(connection, nullptr, nullptr);
   }
   static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
@@ -126,6 +128,9 @@ class FakeScreenSaver {
   }
 
   std::atomic<bool> active_;
+  std::string name_;
+  std::string path_;  // "/org/mate/ScreenSaver" for "org.mate.ScreenSaver"
+  std::string introspection_;
   testing::FakeService service_;
 };
 
@@ -219,6 +224,32 @@ TEST(LogindSessionNotifications, WithoutALoginSessionTheLockComesFromTheScreenSa
   EXPECT_EQ(reader.next(), OsSessionMessage::Lock);
 }
 
+// The freedesktop and xfce4-screensaver services say "active" also for a screen blanked without a lock: that is
+// idle time, not a lock, at start or later. A screen saver whose active state is its lock still is one.
+TEST(LogindSessionNotifications, AScreenSaverThatOnlyBlanksIsNoLock) {
+  PrivateBus bus;
+  ASSERT_TRUE(bus.ok());
+  FakeLogind logind(bus.address(), /*locked=*/false, /*knows_session=*/false);
+  FakeScreenSaver freedesktop(bus.address(), /*active=*/true, "org.freedesktop.ScreenSaver");
+  FakeScreenSaver xfce(bus.address(), /*active=*/true, "org.xfce.ScreenSaver");
+  FakeScreenSaver mate(bus.address(), /*active=*/false);
+  ASSERT_TRUE(logind.ok() && freedesktop.ok() && xfce.ok() && mate.ok());
+  EXPECT_FALSE(LogindSessionNotifications(bus.address(), bus.address()).initially_locked());
+
+  Reader reader(bus.address());
+  ASSERT_EQ(reader.started(), true);
+  freedesktop.set_active(false);
+  xfce.set_active(false);
+  freedesktop.set_active(true);
+  xfce.set_active(true);
+  // What came after the blanking services' signals is the first report.
+  logind.prepare_for_sleep(true);
+  EXPECT_EQ(reader.next(), OsSessionMessage::Suspend);
+  mate.set_active(true);
+  EXPECT_EQ(reader.next(), OsSessionMessage::Lock);
+  EXPECT_TRUE(LogindSessionNotifications(bus.address(), bus.address()).initially_locked());
+}
+
 // Any program on the session bus may send a signal of the screen saver's interface; only its owner is heard.
 TEST(LogindSessionNotifications, AScreenSaverSignalFromAnotherProgramIsNotHeard) {
   PrivateBus bus;
@@ -231,7 +262,7 @@ TEST(LogindSessionNotifications, AScreenSaverSignalFromAnotherProgramIsNotHeard)
 
   GDBusConnection* other = testing::connect_to(bus.address());
   ASSERT_NE(other, nullptr);
-  FakeScreenSaver::forge(other, true);
+  screen_saver.forge(other, true);
   g_object_unref(other);
   // What came after the forged signal is the first report.
   logind.prepare_for_sleep(true);

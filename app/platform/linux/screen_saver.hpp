@@ -15,13 +15,14 @@ struct Service {
   const char* path;       // where the service answers GetActive
 };
 
-// Freedesktop's (KDE, xfce4-screensaver, light-locker), GNOME's, MATE's, Cinnamon's and Xfce's own.
-inline constexpr std::array<Service, 5> kServices = {{
-    {"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
+// The services whose active state is their lock: GNOME's, MATE's and Cinnamon's. Not org.freedesktop.ScreenSaver
+// nor xfce4-screensaver's org.xfce.ScreenSaver: their "active" can mean a screen blanked without a lock, and a blank
+// screen is idle time, which the idle source counts already. (KDE's locker, which answers on the freedesktop name,
+// sets logind's LockedHint.)
+inline constexpr std::array<Service, 3> kServices = {{
     {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"},
     {"org.mate.ScreenSaver", "/org/mate/ScreenSaver"},
     {"org.cinnamon.ScreenSaver", "/org/cinnamon/ScreenSaver"},
-    {"org.xfce.ScreenSaver", "/org/xfce/ScreenSaver"},
 }};
 
 // Whether any running screen saver says it is active. Services that are not running are not started for the
