@@ -23,6 +23,14 @@ export function dbToLevel(db: unknown): number {
   return Math.min(1, Math.max(0, (db - FLOOR_DB) / (CEIL_DB - FLOOR_DB)));
 }
 
+/**
+ * Whether the desktop's answer to `voice_permission` leaves a microphone to record from: only "unavailable" says there
+ * is none; a denied microphone is there (the user can allow it), and so is one the probe could not see.
+ */
+export function microphoneHere(permission: VoicePermission): boolean {
+  return permission !== "unavailable";
+}
+
 export class NothingHeardError extends Error {
   override readonly name = "NothingHeardError";
   constructor() {

@@ -7,6 +7,7 @@ import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { codeOnDemand } from "../../lib/code-on-demand.ts";
 import { registerScreens, type ScreenModule } from "../../shell/screens.ts";
 import { forgetEarly } from "../../screens/quick-log/early-input.ts";
+import { forgetMicrophone } from "../../screens/quick-log/microphone.ts";
 import { QuickLogFirstLook } from "../../screens/quick-log/first-look.tsx";
 import { QuickLogScreen } from "../../screens/quick-log/index.tsx";
 import { createLogsService } from "../../services/logs/logs-service.ts";
@@ -39,6 +40,7 @@ afterEach(() => {
   document.body.innerHTML = "";
   forgetEarly();
   vi.unstubAllGlobals();
+  forgetMicrophone();
 });
 
 interface Opening extends CoreStack {
@@ -139,7 +141,7 @@ it.each<{ name: string; options?: CoreStackOptions; before: (opening: Opening) =
     },
     after: async ({ host, core }) => {
       await until(() => expect(document.querySelector(".quick-log")!.getAttribute("data-leaving")).toBe("true"));
-      expect(host.callsOf("voice_permission")).toHaveLength(0);
+      expect(host.callsOf("voice_start")).toHaveLength(0);
       expect(core.view.getState().recorder).toBe("idle");
     },
   },

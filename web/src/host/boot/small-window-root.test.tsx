@@ -17,6 +17,7 @@ import { SmallWindowApp } from "./small-window-app.tsx";
 import { codeOnDemand } from "../../lib/code-on-demand.ts";
 import { CaptureRoot } from "./capture-root.tsx";
 import { until } from "../../testing/until.ts";
+import { forgetMicrophone } from "../../screens/quick-log/microphone.ts";
 
 registerBuildScreens();
 
@@ -83,12 +84,14 @@ afterEach(async () => {
   cores = [];
   FakeHost.uninstall();
   vi.unstubAllGlobals();
+  forgetMicrophone();
 });
 
 it("cancels a recording that is under way when the window loses focus", async () => {
   const host = new FakeHost({ label: "quick-log", visible: true }).install();
   const core = smallCore("quick_log");
-  const recorder = { cancel: vi.fn(async () => {}) };
+  // The recording under way is the one the view says; the screen itself finds no microphone and starts none.
+  const recorder = { permission: vi.fn(async () => "unavailable"), cancel: vi.fn(async () => {}) };
   Object.defineProperty(core.platform, "recorder", { value: recorder });
   core.view.set({ recorder: "listening" });
   const container = document.createElement("div");

@@ -4,10 +4,11 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, describe, expect, it } from "vitest";
 import type { CoreStack, CoreStackOptions } from "../../testing/core-stack.ts";
 import { mountWithCore, unmountWithCore } from "../../testing/mounted.tsx";
-import { until } from "../../testing/until.ts";
+import { until, untilFound } from "../../testing/until.ts";
 import { forgetEarly } from "./early-input.ts";
 import { QuickLogFirstLook } from "./first-look.tsx";
 import { QuickLogScreen } from "./index.tsx";
+import { forgetMicrophone } from "./microphone.ts";
 
 let lookRoot: Root | null = null;
 afterEach(() => {
@@ -15,6 +16,7 @@ afterEach(() => {
   lookRoot = null;
   unmountWithCore();
   forgetEarly();
+  forgetMicrophone();
 });
 
 /** The first look in a root of its own, over the platform of a core stack, as the window's root draws it. */
@@ -43,24 +45,50 @@ describe("the quick-log box's first look", () => {
     {
       name: "with a recorder, the recorder starting",
       options: {},
-      // Nor does the microphone's answer: the screen stays in the instant its recorder is starting.
+      // The microphone is there, and the start's own question never has its answer: the screen stays in the instant
+      // its recorder is starting.
       opened: (stack) => {
         dayUnknown(stack);
-        stack.host.on("voice_permission", () => new Promise(() => {}));
+        let asked = 0;
+        stack.host.on("voice_permission", () => (++asked === 1 ? "granted" : new Promise(() => {})));
       },
       mic: "busy",
       status: "Listening… stop talking, or press Enter",
     },
     { name: "without a recorder, the empty typed field", options: { platform: { recorder: undefined } }, opened: dayUnknown, mic: "idle", status: "Enter logs it" },
+    {
+      name: "where the recorder finds no microphone, the empty typed field",
+      options: {},
+      opened: (stack) => {
+        dayUnknown(stack);
+        stack.host.answer("voice_permission", "unavailable");
+      },
+      mic: "idle",
+      status: "Enter logs it",
+    },
   ])("draws what the screen draws as it opens: $name", async ({ options, opened, mic, status }) => {
     const stack = await mountWithCore(<QuickLogScreen />, { host: { label: "quick-log" }, ...options }, opened);
     const screen = document.querySelector('[data-screen="quick-log"]')!;
     if (mic === "busy") await until(() => expect(stack.core.view.getState().recorder).toBe("starting"));
+    else await until(() => expect(screen.querySelector('input[aria-label="Type a log"]')).not.toBeNull());
     const first = await drawFirstLook(stack);
 
     expect(first.querySelector("button.mic")!.getAttribute("data-state")).toBe(mic);
     expect(first.querySelector('[role="status"]')!.textContent).toBe(status);
     expect(look(first)).toEqual(look(screen));
+  });
+
+  it("draws nothing, rather than a box listening, until the recorder says whether a microphone is there", async () => {
+    let answer: (permission: string) => void = () => {};
+    const stack = await mountWithCore(<div />, { host: { label: "quick-log" } }, ({ host }) => {
+      host.on("voice_permission", () => new Promise((resolve) => (answer = resolve)));
+    });
+    expect(await drawFirstLook(stack)).toBeNull();
+    await act(async () => answer("unavailable"));
+    const first = await untilFound(() => document.querySelector<HTMLElement>('[data-first-look="true"]'));
+    expect(first.querySelector(".quick-log__meter")).toBeNull();
+    expect(first.querySelector("button.mic")!.hasAttribute("disabled")).toBe(true);
+    expect(document.activeElement).toBe(first.querySelector('input[aria-label="Type a log"]'));
   });
 
   it("closes the window at once on Esc", async () => {

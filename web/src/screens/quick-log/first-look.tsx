@@ -1,6 +1,7 @@
 // The quick-log box as it opens, shown while the app core and the screen load: the recorder about to listen, or,
-// where there is no recorder, the empty typed field. What needs only the platform works at once (Esc closes the
-// window); keys typed meanwhile wait in early-input.ts, and the screen goes on from them.
+// where there is no microphone, the empty typed field. Until the recorder has said which (a moment, on the window's
+// first opening) it draws nothing rather than a listening box that may be wrong. What needs only the platform works
+// at once (Esc closes the window); keys typed meanwhile wait in early-input.ts, and the screen goes on from them.
 import { useEffect, useRef, useState } from "react";
 import type { PlatformAdapter } from "../../host/adapter/types.ts";
 import { onWindowBlur } from "../../host/adapter/windows.ts";
@@ -10,11 +11,14 @@ import { shape } from "../../host/contract/shape.ts";
 import { TYPED_LOG_MAX } from "../../kit/quick-phrases.ts";
 import { useStore } from "../../lib/store.ts";
 import { early, forgetEarly, type EarlyInput } from "./early-input.ts";
+import { askMicrophone, microphone } from "./microphone.ts";
 import { LevelMeter, LogItButton, QuickLogBox, QuickLogEntry, QuickLogFooter, TypedField } from "./parts.tsx";
 import { inControl, isPrintable, meterLabelOf, statusOf } from "./quick-log.ts";
 
 export function QuickLogFirstLook({ platform }: { platform: PlatformAdapter }) {
-  const canRecord = Boolean((platform as Partial<PlatformAdapter>).recorder);
+  const recorder = (platform as Partial<PlatformAdapter>).recorder;
+  const here = useStore(microphone, (state) => (recorder ? state.here : "none"));
+  const canRecord = here !== "none";
   const untouched: EarlyInput = { mode: canRecord ? "voice" : "type", text: "", send: false };
   const input = useStore(early, (state) => state.input) ?? untouched;
   const [leaving, setLeaving] = useState(false);
@@ -24,6 +28,9 @@ export function QuickLogFirstLook({ platform }: { platform: PlatformAdapter }) {
 
   const latest = useRef({ untouched, platform });
   latest.current = { untouched, platform };
+  useEffect(() => {
+    if (recorder && microphone.getState().here === "unknown") void askMicrophone(recorder);
+  }, [recorder]);
   useEffect(() => {
     const current = () => early.getState().input ?? latest.current.untouched;
     const change = (next: Partial<EarlyInput>) => early.setState({ input: { ...current(), ...next } });
@@ -60,6 +67,7 @@ export function QuickLogFirstLook({ platform }: { platform: PlatformAdapter }) {
     };
   }, []);
 
+  if (here === "unknown") return null;
   const voice = input.mode === "voice";
   const send = () => {
     if (input.text.trim()) early.setState({ input: { ...input, send: true } });
@@ -81,13 +89,13 @@ export function QuickLogFirstLook({ platform }: { platform: PlatformAdapter }) {
             fieldRef={field}
             value={input.text}
             readOnly={input.send}
-            autoFocus={typedBefore}
+            autoFocus={typedBefore || !canRecord}
             onChange={(text) => early.setState({ input: { ...input, text } })}
             onEnter={send}
           />
         )}
       </QuickLogEntry>
-      <QuickLogFooter status={statusOf({ logged: false, understanding: false, listening: voice, kept: false })} keysFor={input.mode}>
+      <QuickLogFooter status={statusOf({ logged: false, understanding: false, listening: voice, kept: false })} keysFor={input.mode} talk={canRecord}>
         {!voice && input.text.trim() && <LogItButton retry={false} onClick={send} />}
       </QuickLogFooter>
     </QuickLogBox>

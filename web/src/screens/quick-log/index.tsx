@@ -22,6 +22,7 @@ import { nameList } from "../../lib/labels.ts";
 import { useRecorder, useTypedSend, useVoiceLog } from "../../services/logs/hooks.ts";
 import { useNow } from "../../services/now.ts";
 import { peekEarly, takeEarly, type EntryMode } from "./early-input.ts";
+import { askMicrophone, microphone } from "./microphone.ts";
 import { LevelMeter, LogItButton, QuickLogBox, QuickLogEntry, QuickLogFooter, TypedField } from "./parts.tsx";
 import {
   CLOSE_ANYWAY_MS,
@@ -58,6 +59,7 @@ export function QuickLogScreen() {
   const [leaving, setLeaving] = useState(false);
   const [peak, setPeak] = useState(0);
   const link = useRef<Link>(null);
+  const mounted = useRef(false);
   const hovered = useRef(false);
   const closing = useRef(false);
   const field = useRef<HTMLInputElement>(null);
@@ -88,7 +90,14 @@ export function QuickLogScreen() {
     [close],
   );
   const recorder = useRecorder({ onSent });
-  const [mode, setMode] = useState<EntryMode>(() => typedEarly?.mode ?? (recorder.available ? "voice" : "type"));
+  // What the first look or an earlier opening learnt of the microphone, and what the recorder says since.
+  const here = useStore(microphone, (state) => (platform.recorder ? state.here : "none"));
+  const canTalk = recorder.available && here !== "none";
+  const viewMicrophone = useStore(core.view, (state) => state.microphone);
+  useEffect(() => {
+    if (viewMicrophone !== "unknown") microphone.setState({ here: viewMicrophone === "none" ? "none" : "there" });
+  }, [viewMicrophone]);
+  const [mode, setMode] = useState<EntryMode>(() => typedEarly?.mode ?? (canTalk ? "voice" : "type"));
   // Read by the first mount's start after it waited: a key may have chosen typing meanwhile.
   const modeNow = useRef(mode);
   const switchTo = useCallback((next: EntryMode) => {
@@ -96,19 +105,27 @@ export function QuickLogScreen() {
     setMode(next);
   }, []);
   const [text, setText] = useState(() => typedEarly?.text ?? "");
-  const [focusField, setFocusField] = useState(typedEarly?.mode === "type");
+  const [focusField, setFocusField] = useState(typedEarly?.mode === "type" || !canTalk);
+  /** Typing from now on, with the caret in the field (a field already there is focused, a new one focuses itself). */
+  const typeNow = useCallback(() => {
+    switchTo("type");
+    setFocusField(true);
+    queueMicrotask(() => field.current?.focus());
+  }, [switchTo]);
   // Until the first mount has taken the note link and started the recorder, the box shows it starting, as the first
   // look did, rather than a moment of "Enter logs it".
   const [opening, setOpening] = useState(true);
-  const phase = opening && mode === "voice" && recorder.phase === "idle" ? "starting" : recorder.phase;
+  const phase = opening && mode === "voice" && canTalk && recorder.phase === "idle" ? "starting" : recorder.phase;
   const listening = recorder.phase === "starting" || recorder.phase === "listening";
   const shownListening = phase === "starting" || phase === "listening";
   const sent = logId !== null;
 
-  const startVoice = useCallback(() => {
+  const startVoice = useCallback(async () => {
     switchTo("voice");
-    void recorder.start(noticeShown, link.current ? { capture: link.current } : {});
-  }, [recorder, noticeShown, switchTo]);
+    const listening = await recorder.start(noticeShown, link.current ? { capture: link.current } : {});
+    // A start that found no microphone, or one it may not use, leaves the box for typing; the recorder said why.
+    if (!listening && mounted.current && !closing.current && modeNow.current === "voice" && core.view.getState().recorder === "idle") typeNow();
+  }, [core, recorder, noticeShown, switchTo, typeNow]);
 
   useEffect(() => {
     if (recorder.phase === "listening") setPeak((value) => Math.max(value, recorder.level));
@@ -166,13 +183,12 @@ export function QuickLogScreen() {
   }, [mode, sent, text, settledText, catalog.projects, catalog.people]);
 
   // Keys anywhere in the window.
-  const keys = useRef({ mode, sent, listening, recorder, startVoice, close, sendTyped });
-  keys.current = { mode, sent, listening, recorder, startVoice, close, sendTyped };
+  const keys = useRef({ mode, sent, listening, recorder, canTalk, startVoice, close, sendTyped });
+  keys.current = { mode, sent, listening, recorder, canTalk, startVoice, close, sendTyped };
 
   // First mount: go on from what the first look took, take the note link, then listen at once where a microphone
   // is, unless a key chose typing meanwhile, the box is closing, or the window went away.
   const started = useRef(false);
-  const mounted = useRef(false);
   useEffect(() => {
     mounted.current = true;
     return () => {
@@ -196,14 +212,19 @@ export function QuickLogScreen() {
     }
     void (async () => {
       link.current = platform.capture ? await platform.capture.takeNote().then((note) => (note ? { capture_id: note.capture_id, item_id: note.item_id ?? null } : null), () => null) : null;
+      // A microphone known to be there is asked again by the start; one not known to be there is asked now, so a
+      // box without one never starts listening (a microphone plugged in since is found here too).
+      const found = microphone.getState().here === "there" ? "there" : await askMicrophone(platform.recorder);
+      // The recorder hook reads the same answer: the microphone button goes off with it.
+      if (found === "none") core.view.set({ microphone: "none" });
       setOpening(false);
       if (!mounted.current || closing.current) return;
       const latest = keys.current;
       if (input?.send) void latest.sendTyped(input.text);
-      else if (modeNow.current === "voice" && latest.recorder.available) latest.startVoice();
-      else switchTo("type");
+      else if (modeNow.current === "voice" && found === "there" && platform.recorder) void latest.startVoice();
+      else typeNow();
     })();
-  }, [platform, close, switchTo]);
+  }, [core, platform, close, switchTo, typeNow]);
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const state = keys.current;
@@ -220,8 +241,8 @@ export function QuickLogScreen() {
           if (state.listening) void state.recorder.cancel();
           switchTo("type");
           queueMicrotask(() => field.current?.focus());
-        } else {
-          state.startVoice();
+        } else if (state.canTalk) {
+          void state.startVoice();
         }
       } else if (state.sent) {
         return;
@@ -253,7 +274,7 @@ export function QuickLogScreen() {
 
   return (
     <QuickLogBox leaving={leaving} onHover={(inside) => (hovered.current = inside)}>
-      <QuickLogEntry mic={{ phase, disabled: sent || !recorder.available, start: startVoice, stop: () => void recorder.stop() }}>
+      <QuickLogEntry mic={{ phase, disabled: sent || !canTalk, start: () => void startVoice(), stop: () => void recorder.stop() }}>
         {showMeter ? (
           <LevelMeter level={listening ? recorder.level : logged ? peak : 0} thinking={understanding} label={meterLabelOf({ logged, understanding })} />
         ) : (
@@ -295,7 +316,7 @@ export function QuickLogScreen() {
 
       <ConsentBlock />
 
-      <QuickLogFooter status={status} failure={sent ? null : failure} keysFor={sent ? null : mode}>
+      <QuickLogFooter status={status} failure={sent ? null : failure} keysFor={sent ? null : mode} talk={canTalk}>
         {logged && logId && (
           <Button
             size="sm"

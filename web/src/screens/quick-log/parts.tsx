@@ -102,12 +102,15 @@ export function QuickLogFooter({
   status,
   failure = null,
   keysFor,
+  talk = true,
   children,
 }: {
   status: string;
   failure?: string | null;
   /** The mode whose keys show; null once a log is sent. */
   keysFor: EntryMode | null;
+  /** Whether Tab can switch to talking: not where there is no microphone. */
+  talk?: boolean;
   children?: ReactNode;
 }) {
   return (
@@ -123,7 +126,12 @@ export function QuickLogFooter({
       )}
       {keysFor && (
         <p className="small muted quick-log__keys">
-          <KeyChip>Tab</KeyChip> {keysFor === "voice" ? "type instead" : "talk instead"} <KeyChip>Esc</KeyChip> cancel
+          {(keysFor === "voice" || talk) && (
+            <>
+              <KeyChip>Tab</KeyChip> {keysFor === "voice" ? "type instead" : "talk instead"}{" "}
+            </>
+          )}
+          <KeyChip>Esc</KeyChip> cancel
         </p>
       )}
       {children}

@@ -3,11 +3,13 @@ import { act } from "react";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { createLogsService } from "../../services/logs/logs-service.ts";
+import { startRecording } from "../../services/logs/recording.ts";
 import { answerLogWithItsId, type CoreStack, type CoreStackOptions } from "../../testing/core-stack.ts";
 import { voiceLogSchema } from "../../client/schemas/logs.ts";
 import { person, project, uuid, voiceLog } from "../../testing/fixtures/records.ts";
 import { mountWithCore, typeInto, unmountWithCore } from "../../testing/mounted.tsx";
 import { QuickLogScreen } from "./index.tsx";
+import { forgetMicrophone } from "./microphone.ts";
 import { closeDelay, meterFactors, normalise, previewOf } from "./quick-log.ts";
 import { until } from "../../testing/until.ts";
 
@@ -16,10 +18,13 @@ afterEach(() => {
   unmountWithCore();
   stack = null;
   vi.useRealTimers();
+  forgetMicrophone();
 });
 
-async function open(options: CoreStackOptions = {}, answer: Record<string, unknown> = {}) {
-  stack = await mountWithCore(<QuickLogScreen />, { logs: createLogsService, host: { label: "quick-log" }, ...options }, ({ service, core }) => {
+async function open(options: CoreStackOptions = {}, answer: Record<string, unknown> = {}, before: (stack: CoreStack) => void = () => {}) {
+  stack = await mountWithCore(<QuickLogScreen />, { logs: createLogsService, host: { label: "quick-log" }, ...options }, (made) => {
+    before(made);
+    const { service, core } = made;
     service.on("createTypedLog", answerLogWithItsId({ input: "typed", transcript: null, ...answer }));
     core.queryClient.setQueryData(queryKeys.people(), [person({ name: "Ilse Jansen", aliases: ["Ilse"] })]);
     core.queryClient.setQueryData(queryKeys.projects(), []);
@@ -48,11 +53,40 @@ describe("the quick-log box", () => {
     expect(core.view.getState().recorder).toBe("idle");
   });
 
-  it("without a microphone it opens for typing, and the microphone is off", async () => {
-    await open({ platform: { recorder: undefined } });
+  const toasts = () => [...document.querySelectorAll(".toasts .toast:not(.toast--leaving)")].map((toast) => toast.textContent);
+  const keyHints = () => document.querySelector(".quick-log__keys")!.textContent;
+
+  it.each<{ name: string; options: CoreStackOptions; before: (stack: CoreStack) => void }>([
+    { name: "no recorder", options: { platform: { recorder: undefined } }, before: () => {} },
+    { name: "a recorder that finds no microphone", options: {}, before: ({ host }) => void host.answer("voice_permission", "unavailable") },
+  ])("with $name it opens for typing at once, says nothing and never listens; Tab does not offer talking", async ({ options, before }) => {
+    const { host, service } = await open(options, {}, before);
     await until(() => expect(field()).not.toBeNull());
+    expect(document.activeElement).toBe(field());
+    expect(document.querySelector(".quick-log__meter")).toBeNull();
     expect(mic().disabled).toBe(true);
     expect(status()).toBe("Enter logs it");
+    expect(keyHints()).toBe("Esc cancel");
+    await key("Tab");
+    expect(field()).not.toBeNull();
+    expect(host.callsOf("voice_start")).toHaveLength(0);
+    expect(toasts()).toEqual([]);
+    await type("reading the paper");
+    await key("Enter", field()!);
+    await until(() => expect(service.requestsOf("createTypedLog")).toHaveLength(1));
+  });
+
+  it("a microphone gone when the box starts listening turns it to typing, with one notice however often it is tried", async () => {
+    const { core, host } = await open({}, {}, ({ host }) => void host.answer("voice_permission", "granted").fail("voice_start", "no_microphone"));
+    await until(() => expect(field()).not.toBeNull());
+    expect(host.callsOf("voice_start")).toHaveLength(1);
+    expect(mic().disabled).toBe(true);
+    expect(toasts()).toEqual(["No microphone here. Type instead."]);
+    // Another start of the same window (a second opening, the main window's Log) says it again in the same place.
+    const asked = host.callsOf("voice_permission").length;
+    await act(async () => void (await startRecording(core)));
+    expect(host.callsOf("voice_permission")).toHaveLength(asked + 1);
+    expect(toasts()).toEqual(["No microphone here. Type instead."]);
   });
 
   it("a typed log joins the captured moment, shows Logged and closes 2.4 s after it was understood", async () => {

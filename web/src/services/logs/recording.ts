@@ -4,7 +4,7 @@
 import type { AppCore } from "../../core/app-core.ts";
 import type { SendContext, SendResult } from "../../core/services.ts";
 import type { RecorderPhase, ViewState, ViewStore } from "../../core/view.ts";
-import { NothingHeardError } from "../../host/adapter/recorder.ts";
+import { microphoneHere, NothingHeardError } from "../../host/adapter/recorder.ts";
 import { DesktopError } from "../../host/contract/errors.ts";
 import { TIMING } from "../../lib/timing.ts";
 
@@ -33,8 +33,12 @@ const sessionOf = (core: AppCore): Session => {
 const clamp = (level: number) => (Number.isFinite(level) ? Math.min(1, Math.max(0, level)) : 0);
 const idle = { recorder: "idle", level: 0, answering: null } as const;
 
+/** The recorder's notices share one toast: a later one takes the place of the last, so a start tried twice in a row
+ * (a window opened again, a second press) says "No microphone here" once. */
+export const RECORDER_NOTICE_ID = "recorder-notice";
+
 function notice(core: AppCore, tone: "warning" | "info", text: string) {
-  core.toasts.push({ tone, text, durationMs: TIMING.NOTICE_TOAST_MS });
+  core.toasts.push({ id: RECORDER_NOTICE_ID, tone, text, durationMs: TIMING.NOTICE_TOAST_MS });
 }
 
 export interface StartOptions {
@@ -62,7 +66,7 @@ export async function probeMicrophone(core: AppCore): Promise<void> {
   // A recording in progress is proof enough, and asking now could mix its verdict with a probe's.
   if (core.view.getState().recorder !== "idle") return;
   const permission = await recorder.permission().catch(() => "prompt" as const);
-  core.view.set({ microphone: permission === "unavailable" ? "none" : "available" });
+  core.view.set({ microphone: microphoneHere(permission) ? "available" : "none" });
 }
 
 /** Starts listening; true once the recorder listens. */
