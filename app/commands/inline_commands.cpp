@@ -94,7 +94,7 @@ Outcome app_info_command(const fw::Invoke& call) {
   const host::DeviceInfo& device = client.device();
   const std::optional<WindowKind> kind = window_kind_from_label(call.window.label());
   return Json{{"version", (*host)->version},
-              {"os", "windows"},
+              {"os", "linux"},
               {"base_url", base_url},
               {"device", {{"platform", device.platform}, {"name", device.name}, {"app_version", device.app_version}}},
               {"window", window_kind_name(kind.value_or(WindowKind::Main))},

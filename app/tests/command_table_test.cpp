@@ -284,7 +284,7 @@ TEST_F(CommandTableTest, AppInfoReportsTheCallingWindow) {
   }
   const Json info = ok_value(app.call("main", "app_info"));
   EXPECT_EQ(info, (Json{{"version", "1.1.1"},
-                        {"os", "windows"},
+                        {"os", "linux"},
                         {"base_url", "https://api.quv.example"},
                         {"device", {{"platform", "windows"}, {"name", "Windows PC"}, {"app_version", "1.1.1"}}},
                         {"window", "main"},
@@ -300,6 +300,14 @@ Json fixture(const std::string& name) {
   auto value = json::parse(text.str());
   EXPECT_TRUE(value) << name;
   return value ? *value : Json();
+}
+
+// The interface's tests and its fake host answer app_info from its fixtures: they name the system this program runs on.
+TEST_F(CommandTableTest, TheInterfacesAppInfoExamplesNameThisSystem) {
+  const Json info = ok_value(app.call("main", "app_info"));
+  const Json answers = fixture("commands.json")["app_info"]["answers"];
+  ASSERT_FALSE(answers.empty());
+  for (const Json& answer : answers) EXPECT_EQ(answer["os"], info["os"]) << answer.dump();
 }
 
 TEST(CommandTable, TheInterfacesContractNamesTheseCommandsAndEvents) {

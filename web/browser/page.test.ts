@@ -57,7 +57,7 @@ describe("each window kind boots on the fake host", () => {
     const page = await open({ label: "main" });
     await page.waitForSelector('[data-placeholder="today"], [data-screen="today"]');
     expect(await rootMark(page, "window")).toBe("main");
-    expect(await rootMark(page, "os")).toBe("windows");
+    expect(await rootMark(page, "os")).toBe("linux");
     await emitTo(page, "main", "navigate", { path: "/settings/devices" });
     await page.waitForSelector('[data-placeholder="settings"], [data-screen="settings"]');
     // Everything the page loaded (scripts, styles, fonts) fits the desktop's security policy.
@@ -100,6 +100,20 @@ describe("each window kind boots on the fake host", () => {
     expect(fit.fit.width).toBeGreaterThanOrEqual(80);
     expect(fit.fit.width).toBeLessThanOrEqual(80 + 8 + 280);
     expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe("rgba(0, 0, 0, 0)");
+  });
+});
+
+describe("the meeting window's settings", () => {
+  it("offers this computer's sources: Teams and Zoom, and no Windows Live Captions on Linux", async () => {
+    const page = await open({ label: "meeting" });
+    await page.waitForSelector('button[aria-label^="QUV meeting capture"]');
+    await emitTo(page, "meeting", "meeting://settings");
+    const card = page.getByRole("region", { name: "Meeting capture" });
+    await card.waitFor();
+    const sources = await card.locator(".mc-switch__words > span:first-child").allTextContents();
+    expect(sources).toEqual(["Teams", "Zoom"]);
+    expect(await card.textContent()).not.toContain("Live Captions");
+    await card.screenshot({ path: path.join(shotsDir, "meeting-settings-linux.png") });
   });
 });
 

@@ -266,7 +266,7 @@ describe("the code loaded on demand", () => {
     const code = late(CallCapture);
     host.answer("meeting_state", { ...meetingFixtures.commands.meeting_state.answers[0], status: null });
     service.answer("meetingSettings", { json: settings(true) });
-    const capture = createCaptureHost(api, loadedUntilThere("checks", checks.load), loadedUntilThere("call capture", code.load));
+    const capture = createCaptureHost(api, { checks: loadedUntilThere("checks", checks.load), callCode: loadedUntilThere("call capture", code.load) });
     made.push(capture);
     const { controller } = await startMeetingCapture(api, capture);
     await flush();

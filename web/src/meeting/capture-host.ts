@@ -88,13 +88,13 @@ export type CaptureApi = Pick<ApiClient, "meetingSettings" | "updateMeetingSetti
  */
 export function createCaptureHost(
   api: CaptureApi,
-  checks: ChecksOnDemand = checksOnDemand(),
-  callCode: CaptureHost["callCode"] = callCodeOnDemand(),
+  { liveCaptions = false, checks = checksOnDemand(), callCode = callCodeOnDemand() }: { liveCaptions?: boolean; checks?: ChecksOnDemand; callCode?: CaptureHost["callCode"] } = {},
 ): DesktopCaptureHost {
   // The store's answer (how many ops wait) is not used: an answer of any shape means the op was taken.
   const ops = new OpQueue({ send: (op) => callPlain(meetingCommands.queue, { op }), now: () => Date.now(), wait: sleep });
   const stopLoad = (code: OnDemand<unknown>) => void ("stop" in code && typeof code.stop === "function" && code.stop());
   return {
+    liveCaptions,
     ops,
     stop: () => {
       ops.close();

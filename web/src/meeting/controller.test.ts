@@ -202,6 +202,15 @@ describe("switching captions on", () => {
     expect(controller.view.busy).toBe(false);
   });
 
+  it("asks for no Live Captions where the computer has none, whatever the watch says", async () => {
+    const { controller, settle, switchOns } = harness({ ...watchOn, live_captions: true }, undefined, false);
+    controller.onStatus(status({ captions: true }));
+    controller.onStatus(status({ captions: false, gone: "by_you" }));
+    await controller.turnOnCaptions();
+    await settle();
+    expect(switchOns.map(({ liveCaptions }) => liveCaptions)).toEqual([false]);
+  });
+
   it("drops a try's result when the call was let go while it waited, and counts tries in the meeting's stats", async () => {
     const { controller, advance, ops, script, say } = harness();
     script.switchOn = { pressed: ["toggle"], live_captions_started: false };

@@ -13,6 +13,8 @@ import type { PlannerStatus } from "./switch-on-planner.ts";
 
 /** Everything the controller reaches outside the page through; every failure is absorbed here. */
 export interface CaptureHost extends CaptureDeps {
+  /** Whether this computer has Windows Live Captions (Windows 11), a source of its own beside the meeting apps. */
+  readonly liveCaptions: boolean;
   now(): number;
   newId(): string;
   /** Hands an op to the desktop's meeting store, in order, trying again while the store is out of reach. */
@@ -37,6 +39,8 @@ export type AlertCard = "loud" | "off_by_you";
 export interface ControllerView {
   stage: Stage;
   watch: MeetingWatch;
+  /** Whether Windows Live Captions can be read here: elsewhere the window neither offers nor asks for it. */
+  liveCaptions: boolean;
   status: MeetingStatus | null;
   lines: CommittedLine[];
   marks: Record<string, MarkKind[]>;
@@ -94,6 +98,7 @@ export class MeetingCaptureController {
     this.store = createStore<ControllerView>({
       stage: "hidden",
       watch,
+      liveCaptions: host.liveCaptions,
       status: null,
       lines: [],
       marks: {},
@@ -294,7 +299,7 @@ export class MeetingCaptureController {
     capture.planner.press(this.host.now());
     capture.lastGone = null;
     this.update({ busy: true });
-    await this.tryCaptions(capture, this.view.watch.live_captions);
+    await this.tryCaptions(capture, this.view.liveCaptions && this.view.watch.live_captions);
     this.update({ busy: false });
   }
 

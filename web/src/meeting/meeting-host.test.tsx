@@ -53,8 +53,8 @@ afterEach(() => {
 
 const fits = () => host.callsOf("meeting_window_fit").map(({ args }) => (args as { fit: { width: number; height: number; visible: boolean } }).fit);
 
-function mount(watch = watchOn, cards?: CardsOnDemand) {
-  const harness = captureHarness(watch);
+function mount(watch = watchOn, cards?: CardsOnDemand, liveCaptions = true) {
+  const harness = captureHarness(watch, undefined, liveCaptions);
   render(<MeetingHost controller={harness.controller} cards={cards} />);
   return harness;
 }
@@ -319,6 +319,23 @@ describe("the offer and the settings", { timeout: 30_000 }, () => {
     expect(saved.at(-1)).toEqual({ ...watchOn, zoom: false });
     fireEvent.keyDown(window, { key: "Escape" });
     expect(controller.view.stage).toBe("circle");
+  });
+
+  it.each([
+    { system: "with Windows Live Captions", liveCaptions: true, sources: ["Teams", "Zoom", "Windows Live Captions"] },
+    { system: "without them", liveCaptions: false, sources: ["Teams", "Zoom"] },
+  ])("offers the sources of this computer, $system, and the facts and the alert name only those", async ({ liveCaptions, sources }) => {
+    const { controller, advance } = mount({ ...watchOn, live_captions: true }, undefined, liveCaptions);
+    act(() => controller.openSettings());
+    expect(screen.getAllByRole("switch").map((source) => source.closest("label")!.querySelector("span span")!.textContent)).toEqual(sources);
+    act(() => controller.close());
+    act(() => controller.onStatus(meetingStatus()));
+    await act(() => advance(31_000));
+    expect(screen.getByRole("alert").textContent!.includes("Live Captions")).toBe(liveCaptions);
+    cleanup();
+    const offering = mount({ ...watchOn, on: false, offered: false }, undefined, liveCaptions).controller;
+    act(() => offering.onStatus(meetingStatus({ offer: true })));
+    expect(screen.getByRole("region", { name: "Meeting capture offer" }).textContent!.includes("Live Captions")).toBe(liveCaptions);
   });
 
   it("shows the problem when capture could not be turned on", async () => {

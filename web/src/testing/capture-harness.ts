@@ -32,7 +32,8 @@ const loadedNow = <T,>(code: T) => ({ loaded: () => code, load: async () => code
 export const loadedChecks: ChecksOnDemand = loadedNow(bodyChecks);
 
 /** A controller with the code that follows a call loaded, unless the test gives its own. */
-export function captureHarness(watch: MeetingWatch = watchOn, callCode: CaptureHost["callCode"] = loadedNow(CallCapture)) {
+/** A controller over a scripted host; `liveCaptions` says whether the computer has Windows Live Captions (Windows 11). */
+export function captureHarness(watch: MeetingWatch = watchOn, callCode: CaptureHost["callCode"] = loadedNow(CallCapture), liveCaptions = true) {
   let clock = T0;
   const ops: MeetingOp[] = [];
   const switchOns: { at: number; liveCaptions: boolean }[] = [];
@@ -46,6 +47,7 @@ export function captureHarness(watch: MeetingWatch = watchOn, callCode: CaptureH
     ignored: 0,
   };
   const host: CaptureHost = {
+    liveCaptions,
     now: () => clock,
     newId: () => uuidv7({ now: () => clock }),
     queue: (op) => ops.push(op),

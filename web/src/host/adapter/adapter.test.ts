@@ -164,7 +164,8 @@ describe("the desktop adapter", () => {
     expect(adapter.session.factory.credentials).toBe("platform");
     expect(adapter.signIn).toBeUndefined();
     expect(adapter.capture).toBeDefined();
-    expect(make({ os: "linux" }).capture).toBeUndefined();
+    expect(make({ os: "windows" }).capture).toBeDefined();
+    expect(make({ os: "macos" }).capture).toBeUndefined();
   });
 
   it("offers the browser sign-in only in the main window, and only when the desktop has it", () => {

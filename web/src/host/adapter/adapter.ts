@@ -129,7 +129,8 @@ export function createDesktopAdapter(inputs: AdapterInputs): PlatformAdapter {
   if (isMain && info.google_sign_in && browserSignIn) {
     adapter.signIn = { google: () => browserSignIn.start() };
   }
-  if (info.os === "windows") {
+  // The Windows and the Linux desktops capture the window in front; the macOS one has no such command.
+  if (info.os !== "macos") {
     adapter.capture = {
       shortcut: shortcutAdapter(info.os, commands.capture.shortcutGet, commands.capture.shortcutSet),
       captureThis: () => void callPlain(commands.capture.this, {}).catch(ignore),

@@ -67,7 +67,7 @@ describe("the boot", { timeout: 30_000 }, () => {
   it("builds the main window at /today and follows navigation and sign-in reports", async () => {
     const host = await bootWith(new FakeHost({ label: "main" }));
     expect(document.documentElement.dataset.window).toBe("main");
-    expect(document.documentElement.dataset.os).toBe("windows");
+    expect(document.documentElement.dataset.os).toBe("linux");
     await shows("today");
     expect(host.callsOf("plugin:window|set_theme").length).toBeGreaterThan(0);
     expect(document.querySelector(".host-status")).toBeNull();

@@ -104,13 +104,15 @@ export async function boot(document: Document): Promise<void> {
   if (info.window === "meeting") {
     // The meeting window reaches the service through the client alone: it has none of the app core's screens. The
     // client is not in the page's entry: the quick-log and tray windows draw their first look without it.
-    const [{ startMeetingCapture }, { MeetingHost }, { createPlatformApi }] = await Promise.all([
+    const [{ startMeetingCapture, createCaptureHost }, { MeetingHost }, { createPlatformApi }] = await Promise.all([
       import("../../meeting/capture-host.ts"),
       import("../../meeting/meeting-host.tsx"),
       import("../../core/platform-api.ts"),
       look,
     ]);
-    const capture = await startMeetingCapture(createPlatformApi(adapter));
+    const api = createPlatformApi(adapter);
+    // Windows Live Captions is a source of Windows 11 alone.
+    const capture = await startMeetingCapture(api, createCaptureHost(api, { liveCaptions: info.os === "windows" }));
     stops.push(capture.stop);
     mount(container, <MeetingHost controller={capture.controller} />);
   } else if (info.window === "capture") {

@@ -5,8 +5,11 @@ import { MeetingIcon } from "../../kit/meeting-icon.tsx";
 import { appNames, type ControllerView } from "../controller.ts";
 import { CardHead, type Props } from "./parts.tsx";
 
-const offerFacts = [
-  "The captions Teams or Zoom show you on this computer, or Windows Live Captions when theirs are off. No audio or video is recorded.",
+/** What is read: with Windows Live Captions where the computer has them. */
+const offerFacts = (liveCaptions: boolean) => [
+  liveCaptions
+    ? "The captions Teams or Zoom show you on this computer, or Windows Live Captions when theirs are off. No audio or video is recorded."
+    : "The captions Teams or Zoom show you on this computer. No audio or video is recorded.",
   "Who spoke, and when.",
   "To write the brief, the captions go to OpenAI, with your consent to send logs.",
   "QUV doesn’t tell others in the call: capture only meetings you may.",
@@ -31,7 +34,7 @@ function TurnOnButton({ view, controller, primary }: Props & { primary: boolean 
 export function AlertCard({ view, controller }: Props) {
   const app = view.status?.app ? appNames[view.status.app] : "The meeting app";
   const loud = view.card === "loud";
-  const extra = view.watch.live_captions && !view.status?.live_captions_open ? ", and Windows Live Captions isn’t on" : "";
+  const extra = view.liveCaptions && view.watch.live_captions && !view.status?.live_captions_open ? ", and Windows Live Captions isn’t on" : "";
   const text = loud
     ? `${app} didn’t let QUV turn its captions on${extra}. Nothing is being captured.`
     : `You turned off ${app} captions, so QUV is leaving them off. Nothing is being captured.`;
@@ -52,10 +55,10 @@ export function AlertCard({ view, controller }: Props) {
   );
 }
 
-function Facts() {
+function Facts({ liveCaptions }: { liveCaptions: boolean }) {
   return (
     <ul className="mc-facts">
-      {offerFacts.map((fact) => (
+      {offerFacts(liveCaptions).map((fact) => (
         <li key={fact}>{fact}</li>
       ))}
     </ul>
@@ -87,7 +90,7 @@ export function OfferCard({ view, controller }: Props) {
         sub="QUV can keep its captions as a transcript and a brief."
         onClose={() => controller.notNow()}
       />
-      <Facts />
+      <Facts liveCaptions={view.liveCaptions} />
       <Problem view={view} />
       <footer className="mc-foot">
         <AgreeButton view={view} controller={controller} />
@@ -111,7 +114,9 @@ export function SettingsCard({ view, controller }: Props) {
       {watch.on ? (
         <fieldset className="mc-switches">
           <legend className="mc-group-label">On this computer, read</legend>
-          {watchSwitches.map(({ key, label, hint }) => (
+          {watchSwitches
+            .filter(({ key }) => key !== "live_captions" || view.liveCaptions)
+            .map(({ key, label, hint }) => (
             <label key={key} className="mc-switch">
               <span className="mc-switch__words">
                 <span>{label}</span>
@@ -127,7 +132,7 @@ export function SettingsCard({ view, controller }: Props) {
           ))}
         </fieldset>
       ) : (
-        <Facts />
+        <Facts liveCaptions={view.liveCaptions} />
       )}
       <Problem view={view} />
       <footer className="mc-foot">
