@@ -125,7 +125,7 @@ endfunction()
 # quv_component_tests(NAME <exe> DIR <dir> DEPS ... [EXCLUDE_REGEX <regex>])
 # One test program per component from <dir>/tests/*.cpp; each test is registered with CTest by discovery.
 function(quv_component_tests)
-  cmake_parse_arguments(ARG "" "NAME;DIR;EXCLUDE_REGEX" "DEPS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;DIR;EXCLUDE_REGEX;TEST_FILTER" "DEPS;PROPERTIES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${ARG_DIR}/tests/*.cpp")
   if(ARG_EXCLUDE_REGEX)
     list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE_REGEX}")
@@ -145,6 +145,11 @@ function(quv_component_tests)
   quv_test_program(${ARG_NAME})
   # The checkout's path reaches the tests at run time (quv-core/testing/source_dir.hpp), never compiled in, so that
   # a clone at another path hits the compiler cache.
-  gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60
+  # TEST_FILTER (a gtest filter) leaves out cases that a CTest entry of their own runs in the setting they need.
+  set(filter)
+  if(ARG_TEST_FILTER)
+    set(filter TEST_FILTER "${ARG_TEST_FILTER}")
+  endif()
+  gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 ${filter}
     PROPERTIES ENVIRONMENT_MODIFICATION "QUV_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}" ${ARG_PROPERTIES})
 endfunction()
