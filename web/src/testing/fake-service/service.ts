@@ -18,6 +18,7 @@ import { exportHandlers } from "./exports.ts";
 import { emptyValue } from "./first-run.ts";
 import { insightHandlers } from "./insights.ts";
 import { journalHandlers } from "./journal.ts";
+import { keptHandlers } from "./kept.ts";
 import { meetingHandlers } from "./meetings.ts";
 import { momentHandlers } from "./moments.ts";
 import { moneyHandlers } from "./money.ts";
@@ -150,6 +151,7 @@ const defaultHandlers: Partial<Record<ApiMethodName, Handler>> = {
   ...adminHandlers,
   ...pageHandlers,
   ...ruleHandlers,
+  ...keptHandlers,
 };
 
 /** Hooks the HTTP server installs: messages for the account's live sockets. */

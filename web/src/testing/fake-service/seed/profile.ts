@@ -1,4 +1,6 @@
-// The demo account's own records: who it is, its agreement to have its logs read, its settings and switches.
+// The demo account's own records: who it is, its agreement to have its logs read, its settings and switches, and
+// the Google calendar it connected (where its meetings come from).
+import { calendarsOf } from "../kept.ts";
 import type { Seed } from "./index.ts";
 
 export const seedProfile: Seed = (account, context) => {
@@ -20,4 +22,15 @@ export const seedProfile: Seed = (account, context) => {
     count: { caffeine: true, smoke: false, chew: false, alcohol: false, water: true },
   };
   account.settings = { ...account.settings, work_domains: ["github.com", "linear.app"] };
+  const calendar = context.uuid(15, 1);
+  calendarsOf(account).set(calendar, {
+    id: calendar,
+    provider: "google",
+    email: account.user.email,
+    hosted_domain: null,
+    status: "active",
+    last_synced_at: new Date(context.now).toISOString(),
+    created_at: context.at(-40, "19:40"),
+    plans: "off",
+  });
 };
