@@ -28,7 +28,8 @@ WEB_INPUTS := $(shell find web/src web/index.html web/package.json web/vite.conf
 
 web: $(if $(wildcard web/package.json),web/dist/index.html)
 
-# The bundlers' output (a line per asset) goes to a log, shown only when the step fails.
+# The bundlers' output (a line per asset) goes to a log, shown only when the step fails; so does the compiler's in
+# `make run`.
 quiet = log=$(CURDIR)/build/$(2).log; echo "$(3)"; mkdir -p build; (cd web && npm run --silent $(1)) >$$log 2>&1 || { cat $$log; exit 1; }
 
 web/dist/index.html: $(STAMP) $(WEB_INPUTS)
@@ -74,7 +75,8 @@ test: build
 
 # The program against the stand-in service on loopback. Builds only what the program needs.
 run: $(STAMP) web $(STAND_IN) $(BUILD)/build.ninja
-	@cmake --build $(BUILD) -j $(JOBS) --target quv-desktop
+	@log=$(CURDIR)/build/program-build.log; echo "Building the program ($(BUILD)/app/quv-desktop)"; \
+	cmake --build $(BUILD) -j $(JOBS) --target quv-desktop >$$log 2>&1 || { cat $$log; exit 1; }
 	@scripts/run-with-stand-in $(BUILD)/app/quv-desktop
 
 # The bench preset is the release build whose program can be pointed at the stand-in service.
