@@ -3,10 +3,11 @@
 // the week, a found result's day and a search that found nothing), the areas and two kinds of area, a person and the
 // timesheet. Each view has no console error and nothing wider than the window; the screenshots go to build/screens/.
 import path from "node:path";
-import { describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { uuid, v7 } from "../src/testing/fixtures/records.ts";
 import { overflow, type Offender } from "./checks.ts";
-import { shotsDir as shots, visit, seededDayForFile } from "./harness.ts";
+import { shotsDir as shots, visit, seededDayForFile, type Scenario } from "./harness.ts";
+import { SEEDED_NOW } from "../src/testing/seeded-day.ts";
 
 const day = seededDayForFile();
 
@@ -158,6 +159,62 @@ describe.each(views)("the detail screens at $width px, $scheme", (view) => {
 
     expect(day.errors).toEqual([]);
     expect(problems).toEqual({});
+  });
+});
+
+/**
+ * The evening after the seeded day, closed, with a draft for tomorrow: the card the desk shows, and the narrow
+ * column's section. The service's answers are scripted before the page's first request, for the visits that ask.
+ */
+describe("the draft plan on Today at night", () => {
+  const NIGHT = Date.parse("2026-03-04T21:30:00+05:30");
+  beforeAll(() =>
+    day.page.addInitScript(() => {
+      const scope = window as unknown as { __QUV_FAKE_SCENARIO__?: { draftNight?: boolean } | null; __QUV_FAKE_SERVICE__?: { on(name: string, handler: () => unknown): void } };
+      const service = scope.__QUV_FAKE_SERVICE__;
+      if (!scope.__QUV_FAKE_SCENARIO__?.draftNight || !service) return;
+      const at = (clock: string) => new Date(Date.parse(`2026-03-05T${clock}:00+05:30`)).toISOString();
+      const item = (key: string, title: string, from: string, to: string, source = "usual") => ({
+        key, source, title, type: "focus", log_type: null, project_id: null, start_at: at(from), end_at: at(to), plan_id: null, pencil: source === "usual", why: { time: "", length: "" },
+      });
+      const items = [item("a", "Deep work", "09:00", "11:00"), item("b", "Standup", "11:30", "11:45", "calendar"), item("c", "Gym", "18:00", "19:00"), item("d", "Reading", "21:30", "22:00")];
+      const rhythm = {
+        checkins: { mode: "live", times: ["09:00", "13:00", "19:00"], by: "default" },
+        first_day: false,
+        offers: { write_page: { day: "2026-03-01", answer: "not_now", at: "2026-03-01T20:00:00.000Z" } },
+        write_page: false,
+        closed: { day: "2026-03-04", how: "done" },
+        page_later: null,
+      };
+      service.on("rhythm", () => ({ status: 200, json: { rhythm } }));
+      service.on("offersDue", () => ({ status: 200, json: { capture: false, meeting_capture: false, next_call_at: null, next_call_title: null } }));
+      service.on("draft", () => ({ status: 200, json: { day: "2026-03-05", set: false, items } }));
+    }),
+  );
+  afterAll(() => day.page.context().clock.setFixedTime(SEEDED_NOW));
+
+  const nightViews = [1280, 850].flatMap((width) => (["next", "classic"] as const).flatMap((look) => (["light", "dark"] as const).map((scheme) => ({ width, look, scheme }))));
+  it.each(nightViews)("at $width px, $look look, $scheme: a card on the desk, a section in the narrow column", { timeout: 60_000 }, async ({ width, look, scheme }) => {
+    day.errors = [];
+    await day.page.context().clock.setFixedTime(NIGHT);
+    await day.page.setViewportSize({ width, height: 800 });
+    const theme = look === "next" ? (scheme === "dark" ? "night" : "afternoon") : scheme;
+    const scenario = { label: "main", service: { seed: "day" }, draftNight: true, stores: { "ui-prefs.json": { "quv.prefs.look": look, "quv.prefs.theme": theme } } } as Scenario;
+    await visit(day.page, day.origin, { scenario, colorScheme: scheme, path: "/" });
+    const desk = width >= 900;
+    const draft = desk ? day.page.locator('[aria-label="QUV needs you"] .dock__card:has(.say-change)') : day.page.locator('section[aria-label="Tomorrow, a draft"]');
+    await draft.waitFor({ timeout: 20_000 });
+    if (desk) {
+      expect(await draft.locator(".dock__title").textContent()).toBe("Tomorrow, a draft");
+      expect(await draft.locator(".dock__context").textContent()).toBe("Deep work 9:00 AM, Standup 11:30 AM, Gym 6:00 PM and 1 more, in pencil, from your calendar and your usual.");
+      expect(await draft.locator(".dock__answers button").allTextContents()).toEqual(["Looks right", "Show me"]);
+    }
+    expect(await draft.locator(".say-change").textContent()).toContain("Say a change");
+    await day.page.evaluate(() => document.fonts.ready);
+    const problems = await overflow(day.page);
+    await day.page.screenshot({ path: path.join(shots, `today-draft-${width}-${look}-${scheme}.png`) });
+    expect(problems).toEqual([]);
+    expect(day.errors).toEqual([]);
   });
 });
 

@@ -72,6 +72,7 @@ function windowFor(email: string): () => Window {
 
 interface DemoIds {
   area: string;
+  health: string;
   project: string;
   person: string;
   group: string;
@@ -123,6 +124,7 @@ async function demoIds(session: DeskSession): Promise<DemoIds> {
   const sections = ((await session.read("/v1/admin/sections").catch(() => ({ sections: [] }))) as { sections: Row[] }).sections;
   return {
     area: first(areas, "life area").id,
+    health: first(areas.filter((area) => (area as Row & { key?: string }).key === "health"), "health area").id,
     project: first(projects, "project").id,
     person: first(people, "person").id,
     group: first(groups, "group").id,
@@ -166,6 +168,8 @@ const routes: Route[] = [
   { name: "areas", path: () => "/areas", content: ".areas-tile, .areas-cell" },
   { name: "areas-week", path: () => "/areas?view=week", content: ".areas-tile, .areas-cell" },
   { name: "area", path: (d) => `/areas/${d.area}` },
+  // The phone's counts: the page's Steps, and on the desk the steps and calories burned of What you count.
+  { name: "area-health", path: (d) => `/areas/${d.health}`, content: ".area-page__number" },
   { name: "area-logs", path: (d) => `/areas/${d.area}/logs` },
   { name: "logs", path: () => "/logs" },
   { name: "insights", path: () => "/areas/insights" },
@@ -387,6 +391,7 @@ const quietLined = new Set([
   "feedback",
   "areas",
   "area",
+  "area-health",
   "area-logs",
   "logs",
   "type",

@@ -61,6 +61,6 @@ describe("what the demo account keeps", () => {
   it("has the steps and burned calories its phone counted today up to now", async () => {
     const { account, now } = demoAt("20:00");
     const counts = healthCounts(account.moments.values(), zonedInstant("2026-02-03", "00:00", "Asia/Kolkata"), now);
-    expect(counts).toMatchObject({ steps: 2_140 + 1_860 + 1_320 + 5_480, burnedKcal: 410, guessed: false });
+    expect(counts).toMatchObject({ steps: 160 + 1_980 + 2_140 + 1_860 + 1_320 + 5_480, burnedKcal: 410, guessed: false });
   });
 });

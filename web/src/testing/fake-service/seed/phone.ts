@@ -39,7 +39,10 @@ const WEEKEND: PhoneUse[] = [
 /** A count the phone sends: at a time, steps since its last one, or calories burned. */
 type HealthCount = [clock: string, measure: "steps" | "burned", amount: number];
 
+// The phone counts from midnight, so there is a count early in the day too (the last steps of the night before bed).
 const WORKDAY_HEALTH: HealthCount[] = [
+  ["00:40", "steps", 160],
+  ["07:45", "steps", 1_980],
   ["09:00", "steps", 2_140],
   ["13:45", "steps", 1_860],
   ["18:00", "steps", 1_320],
@@ -49,6 +52,7 @@ const WORKDAY_HEALTH: HealthCount[] = [
 ];
 
 const WEEKEND_HEALTH: HealthCount[] = [
+  ["01:10", "steps", 230],
   ["09:35", "steps", 6_920],
   ["09:35", "burned", 520],
   ["13:00", "steps", 2_310],
