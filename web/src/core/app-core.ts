@@ -42,6 +42,8 @@ export interface CorePlatform {
   device?: { platform: string; name: string; app_version?: string };
   kv: KeyValue;
   kvChanges?: KeyValueChanges;
+  /** Which of the desktop's windows this page is ("main" where there is only one). */
+  window?: string;
   position?: PositionSource | null;
   outboxStore?: OutboxStore | null;
   live: { kind: "external"; subscribe(handler: (message: LiveMessage) => void): () => void };

@@ -73,6 +73,7 @@ export function createDesktopAdapter(inputs: AdapterInputs): PlatformAdapter {
     session: { kind: "injected", factory: sessions.factory() },
     kv: { get: store.get, set: store.set, delete: store.delete },
     kvChanges: store.changes,
+    window: info.window,
     live: createLiveFeed(inputs.now),
     recorder: createVoiceRecorder(),
     // The page never shows notifications itself: the desktop does.

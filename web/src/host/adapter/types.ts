@@ -72,6 +72,8 @@ export interface PlatformAdapter {
   session: { kind: "injected"; factory: SessionFactory };
   kv: Pick<KeyValueStore, "get" | "set" | "delete">;
   kvChanges: KeyValueStore["changes"];
+  /** Which of the desktop's windows this page is. */
+  window: string;
   live: LiveFeed;
   recorder: VoiceRecorder;
   notifier: { notify(...args: unknown[]): Promise<boolean> };

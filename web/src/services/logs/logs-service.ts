@@ -1,6 +1,7 @@
 // The logs service: sends typed and spoken logs, follows each one until the service has understood it, and tells
 // the user what became of it in a toast whose actions undo, edit, answer, move or switch a counter on.
 import { ApiError, isRetryableError, NetworkError } from "../../client/errors.ts";
+import { shareKept } from "./kept-elsewhere.ts";
 import { uuidv7 } from "../../client/ids.ts";
 import { weatherView } from "../../client/record-utils.ts";
 import type { Me, Switches } from "../../client/schemas/account.ts";
@@ -129,9 +130,11 @@ export function createLogsService(core: AppCore): LogsService {
   // again" sends the same log (never a second one) and nothing the user said is lost while the page lives.
   const keptClips = new Map<string, KeptClip>();
   const kept = createStore<{ logs: KeptLog[] }>({ logs: [] });
+  // Every window counts what waits in any window: a recording kept in the quick-log box shows on the main Today.
+  const keptEverywhere = shareKept(core.platform.kv, core.platform.kvChanges, core.platform.window ?? "main", (total) => core.sync.setKeptLogs(total));
   const publishKept = () => {
     kept.setState({ logs: [...keptClips.values()].map((clip) => clip.log) });
-    core.sync.setKeptLogs(keptClips.size);
+    keptEverywhere.update(keptClips.keys());
   };
 
   const me = () => queryClient.getQueryData<Me>(queryKeys.me());
@@ -716,6 +719,7 @@ export function createLogsService(core: AppCore): LogsService {
 
     dispose() {
       disposed = true;
+      keptEverywhere.dispose();
       stopLive();
       for (const timer of checks.values()) timers.clearTimeout(timer);
       checks.clear();
