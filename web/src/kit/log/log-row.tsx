@@ -65,7 +65,7 @@ export function LogRow({ item, lookups, timeZone, dayLabel, withRange = false, s
   const name = [row.title, row.sub, time, row.end, guess].filter(Boolean).join(", ");
   return (
     <li>
-      <button type="button" className="lg-row press" aria-label={name} onClick={() => open(item)}>
+      <button type="button" className={cx("lg-row press", withRange && "lg-row--range")} aria-label={name} onClick={() => open(item)}>
         <span className="lg-row__time">{time}</span>
         <Tile glyph={glyph} tint={areaTint(row.area)} pencil={row.pencil} />
         <span className="lg-row__text">
