@@ -509,7 +509,10 @@ export function frame(page: Page): Promise<Frame> {
       return { left: Math.round(rect.left), top: Math.round(rect.top), bottom: Math.round(rect.bottom) };
     };
     const heading = Array.from(main.querySelectorAll("h1")).find(own);
-    const title = place(heading);
+    // A title starts with the picture that stands first in its line, where it has one.
+    const row = heading?.closest(".page__title-row");
+    const start = row ? Array.from(row.children).find((child) => h.visible(child) && !h.srOnly(child)) : heading;
+    const title = place(heading) && { ...place(heading)!, left: place(start)!.left };
     const back = place(Array.from(main.querySelectorAll(".page__back")).find(own));
     const sub = place(Array.from(main.querySelectorAll(".page__note")).find(own));
     const painted = (element: Element) => {
@@ -534,6 +537,41 @@ export function frame(page: Page): Promise<Frame> {
       gutterLeft: gutter === null ? null : Math.round(gutter),
     };
   }, null);
+}
+
+/**
+ * Where each route's frame leaves the one place of its width: its content starts at the gutter; its title (or the
+ * picture first in its line) starts at the gutter, at the height most titles of the width share; its way back
+ * starts at the gutter on the line above the title, at one height; the line about the title starts at the gutter
+ * under it. A route in `untitled` shows no title by design (a hero of its own stands there) and must show none; a
+ * route in `covered` lies under a sheet, so its header is not seen; any other route without a title is a fault.
+ */
+export function framePlaces(frames: Record<string, Frame>, gutter: number | null, untitled: ReadonlySet<string>, covered: ReadonlySet<string>): Record<string, Offender[]> {
+  const usual = (values: number[]) => {
+    const counts = new Map<number, number>();
+    for (const value of values) counts.set(value, (counts.get(value) ?? 0) + 1);
+    return [...counts].sort((a, b) => b[1] - a[1] || a[0] - b[0])[0]?.[0] ?? null;
+  };
+  const titleTop = usual(Object.values(frames).flatMap((found) => (found.title ? [found.title.top] : [])));
+  const backTop = usual(Object.values(frames).flatMap((found) => (found.back ? [found.back.top] : [])));
+  const found: Record<string, Offender[]> = {};
+  for (const [name, { title, back, sub, gutterLeft }] of Object.entries(frames)) {
+    const off: Offender[] = [];
+    if (gutterLeft !== gutter) off.push({ element: "content", detail: `starts at ${gutterLeft}; the gutter is at ${gutter}` });
+    if (!title && !untitled.has(name) && !covered.has(name)) off.push({ element: "title", detail: "the screen shows no title" });
+    if (title && untitled.has(name)) off.push({ element: "title", detail: "shown where the screen's own hero stands instead" });
+    if (title && (title.left !== gutter || title.top !== titleTop)) {
+      off.push({ element: "title", detail: `at ${title.left}, ${title.top}; its place is ${gutter}, ${titleTop}` });
+    }
+    if (back && (back.left !== gutter || back.top !== backTop || (title !== null && back.top >= title.top))) {
+      off.push({ element: "back link", detail: `at ${back.left}, ${back.top}; its place is ${gutter}, ${backTop}, above the title` });
+    }
+    if (sub && title && (sub.left !== gutter || sub.top < title.bottom)) {
+      off.push({ element: "line under the title", detail: `at ${sub.left}, ${sub.top}; its place is ${gutter}, from ${title.bottom}` });
+    }
+    found[name] = off;
+  }
+  return found;
 }
 
 /** Every check that needs nothing but the page, by name. */

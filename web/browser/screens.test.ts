@@ -2,8 +2,9 @@
 // Chromium: at both sides of the desk width, in both looks, light and dark. Each screen shows real content within a
 // few seconds (no skeleton, no failure state), prints no console error, passes the page-wide checks (nothing wider
 // than the window, no text cut by its box, readable contrast, one h1, underlines only on links in text), the day's
-// drawing keeps its marks apart and off the aside, and every screen of one width starts its title and its content at
-// the same place. One page load per view; the routes are reached as the desktop reaches them, by navigating. The
+// drawing keeps its marks apart and off the aside, and every screen of one width puts its way back, its title and the
+// line under it in one place and starts its content at one gutter; the sizes its text is set in are all of the type
+// scale, and are written to build/screens/type-sizes-*.json. One page load per view; the routes are reached as the desktop reaches them, by navigating. The
 // views walk side by side, each in a browser context of its own. The screenshots are written to build/screens/ for a
 // person to look at.
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -11,7 +12,7 @@ import path from "node:path";
 import { afterAll, beforeAll, describe, expect, inject, it, onTestFinished } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { DEMO_EMAIL, NEW_EMAIL } from "../src/testing/fake-service/seed/index.ts";
-import { fontSizes, frame, overlaps, pageChecks, quietIndent, type Frame, type Offender } from "./checks.ts";
+import { fontSizes, frame, framePlaces, overlaps, pageChecks, quietIndent, type Frame, type Offender } from "./checks.ts";
 import { collectErrors, launchChromium, preparePageIn, servePage, shotsDir as shots, visit, type Scenario } from "./harness.ts";
 import { bindStandIn, startStandIn, type DeskSession, type StandIn } from "./stand-in.ts";
 import { SEEDED_NOW } from "../src/testing/seeded-day.ts";
@@ -206,6 +207,14 @@ const routes: Route[] = [
   { name: "admin", path: () => "/admin" },
   { name: "admin-section", path: (d) => (d.adminSection ? `/admin/${d.adminSection}` : null) },
 ];
+
+/**
+ * Routes whose screen shows a hero of its own on a narrow window, its title kept for screen readers: Today (the plan
+ * review lands there) and the areas, an area's page beside them.
+ */
+const heroOnNarrow = new Set(["today", "plan-review", "areas", "areas-week", "area"]);
+/** Routes that open a sheet over their screen, whose header then lies under the sheet's scrim. */
+const covered = new Set(routes.filter((route) => route.content === '[role="dialog"]').map((route) => route.name));
 
 interface KnownDefect {
   /** The route's name in the table above. */
@@ -500,19 +509,10 @@ describe.concurrent.each(views)("every route at $width px, $look look, $scheme",
       }
     }
     writeFileSync(path.join(shots, `type-sizes-${view.width}-${view.look}-${view.scheme}.json`), `${JSON.stringify(sizes, null, 2)}\n`);
-    // Screens with a visible header start it where Today does; every screen starts its content at Today's gutter.
-    const home = frames.today!;
-    const start = (found: Frame) => found.back ?? found.title;
-    for (const [name, found] of Object.entries(frames)) {
-      const off: Offender[] = [];
-      const [here, there] = [start(found), start(home)];
-      if (here && there && (here.left !== there.left || Math.abs(found.title!.top - home.title!.top) > 4)) {
-        off.push({ element: "title", detail: `at ${here.left}, ${found.title!.top}; Today's at ${there.left}, ${home.title!.top}` });
-      }
-      if (found.gutterLeft !== home.gutterLeft) off.push({ element: "content", detail: `starts at ${found.gutterLeft}; Today's at ${home.gutterLeft}` });
-      note(name, { frame: off });
-    }
-    ledger.expectClean();
+    // Every screen of a width puts its title, its way back and the line about it in one place, and starts its
+    // content at Today's gutter.
+    const untitled = view.width < 900 ? heroOnNarrow : new Set<string>();
+    for (const [name, off] of Object.entries(framePlaces(frames, frames.today!.gutterLeft, untitled, covered))) note(name, { frame: off });
     ledger.expectClean();
   });
 });

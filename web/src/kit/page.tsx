@@ -3,7 +3,7 @@
 // every screen; and the split view of a list with a detail beside it. A page inside another page (a detail beside
 // its list) is a pane: its title is a second-level heading, and it adds no second search button, gutter or way back.
 import { Link } from "@tanstack/react-router";
-import { createContext, useContext, useEffect, useState, type ReactNode } from "react";
+import { createContext, useContext, useEffect, useState, type MouseEvent as ReactMouseEvent, type ReactNode } from "react";
 import { PageDepth, useInPage } from "./page-depth.ts";
 import { cx } from "./class-join.ts";
 import { useSearchOpener } from "./contexts.ts";
@@ -21,7 +21,8 @@ export interface PageHeaderProps {
   note?: ReactNode;
   weather?: ReactNode;
   icon?: ReactNode;
-  back?: { to: string; label?: string; crumb?: string };
+  /** The way back: a route, and what a click does first (it may go back in the history instead). */
+  back?: { to: string; label?: string; crumb?: string; onClick?: (event: ReactMouseEvent) => void };
   actions?: ReactNode;
   /** False where the screen is the search itself. */
   search?: boolean;
@@ -52,8 +53,10 @@ function useScrolled(): [(element: HTMLElement | null) => void, boolean] {
 }
 
 /**
- * The one page header: the title block on the left and what acts on the page on the right, in one row that wraps
- * under the title when the window is too narrow for both.
+ * The one page header. Its parts keep one place on every screen of a width, so that nothing moves as the user goes
+ * from screen to screen: the way back on a line of its own above the title (kept empty where there is no way back,
+ * so that every title starts at the same height), the title at the gutter, the line that says more about it under
+ * the title, and what acts on the page at the title's height on the right, wrapping under it on a narrow window.
  */
 export function PageHeader({ title, hideTitle = false, titleSmall, note, weather, icon, back, actions, search: searchable = true }: PageHeaderProps) {
   const pane = useInPage();
@@ -63,18 +66,22 @@ export function PageHeader({ title, hideTitle = false, titleSmall, note, weather
   const backLink = back && !pane ? back : null;
   const search = searchable && !pane ? opener : null;
   const Heading = pane ? "h2" : "h1";
-  const noteLine = [note, weather].filter((part) => part !== undefined && part !== null && part !== "");
+  const noteLine = [titleSmall, note, weather].filter((part) => part !== undefined && part !== null && part !== "");
   return (
     <header className={cx("page__head", hideTitle && "page__head--hidden-title")}>
-      <div className="page__title-block">
-        <div className="page__title-row">
+      {!pane && (
+        <div className="page__crumb">
           {backLink && (
-            <Link to={backLink.to} className="page__back btn btn--quiet btn--sm press" aria-label={backLink.crumb ? undefined : (backLink.label ?? "Back")}>
-              <Icon name="chevronLeft" size={18} />
-              {backLink.crumb && <span>{backLink.crumb}</span>}
+            <Link to={backLink.to} className="page__back press" onClick={backLink.onClick}>
+              <Icon name="chevronLeft" size={16} />
+              <span>{backLink.crumb ?? backLink.label ?? "Back"}</span>
             </Link>
           )}
-          {icon}
+        </div>
+      )}
+      <div className="page__title-block">
+        <div className="page__title-row">
+          {icon && <span className="page__icon">{icon}</span>}
           <Heading
             className={cx("quv-title page__title", pane && "page__title--pane", hideTitle && "sr-only")}
             data-behind={behind ? "true" : undefined}
@@ -82,12 +89,11 @@ export function PageHeader({ title, hideTitle = false, titleSmall, note, weather
           >
             {title}
           </Heading>
-          {titleSmall !== undefined && titleSmall !== null && <span className="page__title-small small muted">{titleSmall}</span>}
         </div>
         {noteLine.length > 0 && (
-          <p className="page__note small muted">
+          <p className="page__note muted">
             {noteLine.map((part, index) => (
-              <span key={index}>
+              <span key={index} className="page__note-part">
                 {index > 0 && " · "}
                 {part}
               </span>

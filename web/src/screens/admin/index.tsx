@@ -28,7 +28,7 @@ const builtInTesters: AdminSectionSummary = { id: TESTERS_SECTION, title: "Teste
 function Failure({ offline, text, retry, titled = true }: { offline: boolean; text: string; retry(): void; titled?: boolean }) {
   return (
     <div className="admin-failure" role="alert">
-      {titled && <h1 className="quv-title">{T.title}</h1>}
+      {titled && <h1 className="quv-title page__title">{T.title}</h1>}
       <p>{offline ? T.offline : text}</p>
       <Button onClick={retry}>{T.tryAgain}</Button>
     </div>
@@ -81,7 +81,7 @@ function AdminArea() {
             <h1 className="sr-only">{T.title}</h1>
           ) : (
             <>
-              <h1 className="quv-title">{T.title}</h1>
+              <h1 className="quv-title page__title">{T.title}</h1>
               <p>{T.noSuchSection}</p>
             </>
           )
@@ -183,7 +183,7 @@ function ServiceSection({ summary, days, onDays }: { summary: AdminSectionSummar
   return (
     <article className="admin-section">
       <header className="admin-section__head">
-        <h1 className="quv-title">{section?.section.title ?? summary.title ?? T.title}</h1>
+        <h1 className="quv-title page__title">{section?.section.title ?? summary.title ?? T.title}</h1>
         {(section?.section.summary ?? summary.summary) && <p className="muted">{section?.section.summary ?? summary.summary}</p>}
         <div className="admin-section__tools">
           {summary.windowed && (

@@ -60,9 +60,8 @@ describe("the page of a project", () => {
         open: [{ moment: promise }, { plan_item: planItem({ id: v7(202), title: "Deck review", start_at: at("17:00"), end_at: at("17:30") }) }],
       }),
     }));
-    await waitFor(() => expect(document.querySelector(".pg-hero__name")?.textContent).toBe("Launch"));
+    await waitFor(() => expect(document.querySelector(".page__note")?.textContent).toBe("A project in Work"));
     expect(document.querySelector("h1")?.textContent).toBe("Launch");
-    expect(section("Launch")).toContain("A project in Work");
     expect(section("Launch")).toContain("Usually with Priya Raman.");
     expect(document.querySelector(".pg-area")?.getAttribute("href")).toBe(`/areas/${WORK}`);
 
@@ -103,7 +102,7 @@ describe("the page of a life area", () => {
     await show(`/page/area/${WORK}`, () => ({
       json: answer({ kind: "area", id: WORK, name: "Work", time: { ms: 0, usual_ms: 0, usual_weeks: 0, low_ms: 0, high_ms: 0, unusual: false } }),
     }));
-    await waitFor(() => expect(section("Work")).toContain("A life area"));
+    await waitFor(() => expect(document.querySelector(".page__note")?.textContent).toContain("A life area"));
     expect(section("Work")).toContain("Its projects: Launch.");
     expect(section("Time in it")).toContain("No time on it yet. It fills in as you log time.");
     expect(section("Recent")).toContain("Nothing yet. It shows here as you log time.");
@@ -131,11 +130,11 @@ describe("when the page cannot be shown", () => {
   it.each([
     ["to the page before", ["/plans"], "/plans"],
     ["to You when it was the first page", [], "/you"],
-  ])("the back button goes %s", async (_, before, expected) => {
+  ])("the way back goes %s", async (_, before, expected) => {
     const path = `/page/project/${LAUNCH}`;
     const { history } = await show(path, () => ({ json: answer() }), [...before, path]);
     const back = await waitFor(() => {
-      const found = [...document.querySelectorAll("button")].find((button) => button.textContent === "Back");
+      const found = [...document.querySelectorAll("a")].find((link) => link.textContent === "Back");
       expect(found).toBeDefined();
       return found!;
     });

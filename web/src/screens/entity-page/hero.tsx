@@ -1,5 +1,5 @@
-// The entity page's hero: the mark, the name and what it is, its members or groups, and the names it usually goes
-// with, each a link to its own page.
+// The entity page's hero: the mark and what it is (in the page's title line), its members or groups, and the names
+// it usually goes with, each a link to its own page.
 import { Link } from "@tanstack/react-router";
 import type { Group } from "../../client/schemas/catalogue.ts";
 import { useCatalog } from "../../core/day-data.ts";
@@ -32,7 +32,8 @@ function NameChips({ kind, items }: { kind: PageKind; items: { id: string; name:
   );
 }
 
-export function Hero({ kind, id, answer }: { kind: PageKind; id: string; answer: PageAnswer }) {
+/** What the hero knows of the page's name: its members, groups, projects and area, and the line that says what it is. */
+function useHeroFacts(kind: PageKind, id: string, answer: PageAnswer) {
   const catalog = useCatalog();
   const groups: Group[] = useGroups().data ?? [];
   const group = kind === "group" ? groups.find((entry) => same(entry.id, id)) : undefined;
@@ -50,9 +51,13 @@ export function Hero({ kind, id, answer }: { kind: PageKind; id: string; answer:
     area: project ? (area?.name ?? null) : null,
     archived: answer.archived,
   });
+  return { members, personGroups, projects, project, area, sub };
+}
 
-  const mark =
-    kind === "person" ? (
+/** The page's mark, which stands first in its title's line: initials, a group's faces, or the area mark. */
+export function HeroMark({ kind, id, answer }: { kind: PageKind; id: string; answer: PageAnswer }) {
+  const { members, area } = useHeroFacts(kind, id, answer);
+  return kind === "person" ? (
       <span className="pg-face">{faceLetters(answer.name)}</span>
     ) : kind === "group" ? (
       <span className="pg-faces">
@@ -63,22 +68,21 @@ export function Hero({ kind, id, answer }: { kind: PageKind; id: string; answer:
         ))}
       </span>
     ) : (
-      <span className="pg-mark">
-        <AreaMark area={area ?? null} size={28} />
-      </span>
-    );
+    <span className="pg-mark">
+      <AreaMark area={area ?? null} size={20} />
+    </span>
+  );
+}
 
+/** The line under the page's title: what it is. */
+export function HeroLine({ kind, id, answer }: { kind: PageKind; id: string; answer: PageAnswer }) {
+  return useHeroFacts(kind, id, answer).sub;
+}
+
+export function Hero({ kind, id, answer }: { kind: PageKind; id: string; answer: PageAnswer }) {
+  const { members, personGroups, projects, project, area } = useHeroFacts(kind, id, answer);
   return (
     <section className="pg-hero" aria-label={answer.name}>
-      <div className="pg-hero__head">
-        {mark}
-        <div className="pg-hero__names">
-          <p className="pg-hero__name quv-title" aria-hidden="true">
-            {answer.name}
-          </p>
-          <p className="small muted">{sub}</p>
-        </div>
-      </div>
       {members.length > 0 && <NameChips kind="person" items={members} />}
       {personGroups.length > 0 && <NameChips kind="group" items={personGroups.map(({ id: groupId, name }) => ({ id: groupId, name }))} />}
       {usuallyLines(answer, kind).map((line) => (

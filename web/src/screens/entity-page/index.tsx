@@ -1,17 +1,16 @@
 // The page of a name: a project or a life area (a person or a group has its own page in People). The hero says who
 // or what it is and what it usually goes with, then the time this week against the usual, what happened lately and
 // what is still open.
-import { Link, useNavigate, useParams, useRouter } from "@tanstack/react-router";
+import { Link, useParams, useRouter } from "@tanstack/react-router";
+import type { MouseEvent as ReactMouseEvent } from "react";
 import { useTick, useTimeZone } from "../../core/context.tsx";
 import { useCatalog } from "../../core/day-data.ts";
-import { Button } from "../../kit/button.tsx";
-import { Icon } from "../../kit/icons.tsx";
 import { Page } from "../../kit/page.tsx";
 import { Failed, Section, SkeletonRows } from "../../kit/page-view.tsx";
 import { isPageKind, PAGE_TEXT, timeHeading, useEntityPage, type PageKind } from "../../services/entity-page/page.ts";
 import { pageEmpty } from "../../services/people/page-view.ts";
 import { NotFoundScreen } from "../../shell/not-found.tsx";
-import { Hero } from "./hero.tsx";
+import { Hero, HeroLine, HeroMark } from "./hero.tsx";
 import { OpenList, RecentList, WeekTime } from "./sections.tsx";
 import "./entity-page.css";
 
@@ -32,26 +31,26 @@ function useRowName(kind: PageKind, id: string): string | null {
 
 function EntityPage({ kind, id }: { kind: PageKind; id: string }) {
   const router = useRouter();
-  const navigate = useNavigate();
   const zone = useTimeZone();
   const now = useTick(MINUTE_MS);
   const page = useEntityPage(kind, id);
   const rowName = useRowName(kind, id);
   const name = page.answer?.name ?? rowName ?? "";
   const first = kind === "person" ? name.trim().split(/\s+/)[0] : undefined;
-  const back = () => (router.history.canGoBack() ? router.history.back() : void navigate({ to: "/you" }));
-
-  const backButton = (
-    <Button variant="quiet" size="sm" className="pg-back" onClick={back}>
-      <Icon name="chevronLeft" size={18} />
-      {PAGE_TEXT.back}
-    </Button>
-  );
+  // Back to the page the user came from; opened on its own, to You.
+  const back = {
+    to: "/you",
+    label: PAGE_TEXT.back,
+    onClick: (event: ReactMouseEvent) => {
+      if (!router.history.canGoBack()) return;
+      event.preventDefault();
+      router.history.back();
+    },
+  };
 
   if (page.missing) {
     return (
-      <Page title={PAGE_TEXT.notFound} id="entity-page">
-        {backButton}
+      <Page title={PAGE_TEXT.notFound} id="entity-page" back={back}>
         <p className="muted">
           <Link to="/you">You</Link>
         </p>
@@ -60,8 +59,14 @@ function EntityPage({ kind, id }: { kind: PageKind; id: string }) {
   }
 
   return (
-    <Page title={name || " "} hideTitle id="entity-page" className="pg">
-      {backButton}
+    <Page
+      title={name || " "}
+      icon={page.answer && <HeroMark kind={kind} id={id} answer={page.answer} />}
+      note={page.answer && <HeroLine kind={kind} id={id} answer={page.answer} />}
+      back={back}
+      id="entity-page"
+      className="pg"
+    >
       {page.status === "loading" && !page.answer ? (
         <SkeletonRows rows={4} label="Loading this page" />
       ) : !page.answer ? (

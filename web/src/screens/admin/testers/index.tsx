@@ -19,7 +19,7 @@ export function TestersSection() {
   return (
     <article className="admin-section testers">
       <header className="admin-section__head">
-        <h1 className="quv-title">Testers</h1>
+        <h1 className="quv-title page__title">Testers</h1>
         <p className="muted">The people testing QUV: their record, your calls and notes, what they sent you, and how they use QUV as counts only.</p>
       </header>
       {view.kind === "tester" ? (
