@@ -4,6 +4,7 @@
 import type { Block, Layer, Moment, PlanItem } from "../../../client/schemas/timeline.ts";
 import { stamp, type AccountState } from "../state.ts";
 import { logsOf } from "../voice-logs.ts";
+import { moment as momentRecord } from "../../fixtures/records.ts";
 import { catalogueIds } from "./catalogue.ts";
 import type { SeedContext } from "./context.ts";
 import type { Seed } from "./index.ts";
@@ -357,34 +358,8 @@ export const seedTimeline: Seed = (account, context) => {
 export function seedMoment(account: AccountState, context: SeedContext, id: string, offset: number, clock: string, fields: Partial<Moment>): void {
   if (offset === 0 && minutes(clock) > context.minuteOfDay) return;
   const at = context.at(offset, clock);
-  const record: Moment = {
-    id,
-    kind: "note",
-    at,
-    status: "confirmed",
-    source: "tap",
-    text: null,
-    item: null,
-    amount: null,
-    amount_max: null,
-    unit: null,
-    detail: null,
-    project_id: null,
-    people_ids: [],
-    place_id: null,
-    voice_log_id: null,
-    journal_entry_id: null,
-    call_event_id: null,
-    plan_item_id: null,
-    done_at: null,
-    device_id: account.deviceId,
-    version: 1,
-    change_seq: "0",
-    created_at: at,
-    updated_at: at,
-    deleted_at: null,
-    ...fields,
-  };
+  // The fixture's moment is the record's shape; a seeded one keeps no text unless given and is this computer's.
+  const record = momentRecord({ id, at, text: null, device_id: account.deviceId, change_seq: "0", created_at: at, updated_at: at, ...fields }) as Moment;
   add(account, account.moments, record);
 }
 
