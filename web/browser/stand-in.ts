@@ -1,6 +1,7 @@
 // The stand-in service for the interface's Node tests: starts tools/stand-in/server.js on a free loopback port,
 // reads its URL from its first line, and talks to its control API (tools/stand-in/README.md lists the routes).
 import { spawn } from "node:child_process";
+import { createRequire } from "node:module";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 import type { BrowserContext } from "playwright-core";
@@ -80,6 +81,8 @@ export interface DeskSession {
   baseUrl: string;
   userId: string;
   deviceId: string;
+  /** The session's current access token, as the desktop keeps it. */
+  accessToken(): string;
   /** Reads the account as the desktop would (GET with its session): the answer's JSON. */
   read(path: string): Promise<unknown>;
   /** Resolves once no forwarded request has been in flight for a moment. */
@@ -142,6 +145,7 @@ export async function bindStandIn(context: BrowserContext, service: StandIn, ema
     baseUrl: service.url,
     userId: tokens.user.id,
     deviceId: tokens.device_id,
+    accessToken: () => tokens.access_token,
     async read(path) {
       const response = await fetch(service.url + path, { headers: sent({}) });
       if (!response.ok) throw new Error(`GET ${path}: ${response.status}`);
@@ -164,4 +168,63 @@ function answerHeaders(response: Response): Record<string, string> {
     headers[name] = value;
   });
   return headers;
+}
+
+/** What the browser tests use of a WebSocket of the stand-in's own library (`ws`). */
+interface LiveSocket {
+  on(event: "message", listener: (data: Buffer) => void): void;
+  once(event: "open" | "close", listener: () => void): void;
+  once(event: "error", listener: (error: Error) => void): void;
+  close(): void;
+}
+type LiveSocketClass = new (url: string, options: { perMessageDeflate: false }) => LiveSocket;
+
+/** The types the desktop's live connection passes on to its windows; others stay with it. */
+const PASSED_ON = new Set(["hello", "nudge", "voice_parsed", "nudge_cleared", "account_changed", "timeline_changed"]);
+
+export interface LiveRelay {
+  close(): Promise<void>;
+}
+
+/**
+ * Plays the desktop's live connection for the pages of a browser context: opens the stand-in's live socket with the
+ * session's token and hands each message the desktop passes on to every open page as "live://message", one message
+ * after another, as the desktop does for its windows.
+ */
+export async function relayLive(context: BrowserContext, desk: DeskSession): Promise<LiveRelay> {
+  // The stand-in's own client library: a dependency of tools/stand-in, beside the server this file starts.
+  const WebSocket = createRequire(server)("ws") as LiveSocketClass;
+  const socket = new WebSocket(`${desk.baseUrl.replace(/^http/, "ws")}/v1/live?token=${encodeURIComponent(desk.accessToken())}`, { perMessageDeflate: false });
+  await new Promise<void>((resolve, reject) => {
+    socket.once("open", resolve);
+    socket.once("error", reject);
+  });
+  let delivered = Promise.resolve();
+  socket.on("message", (data) => {
+    let message: { type?: unknown } | null;
+    try {
+      message = JSON.parse(String(data)) as { type?: unknown } | null;
+    } catch {
+      return; // the desktop drops what is not JSON
+    }
+    if (typeof message?.type !== "string" || !PASSED_ON.has(message.type)) return;
+    delivered = delivered.then(() =>
+      Promise.all(
+        context.pages().map((page) =>
+          page
+            .evaluate((payload) => (window as unknown as { __QUV_FAKE__?: { emit(event: string, payload: unknown): void } }).__QUV_FAKE__?.emit("live://message", payload), message)
+            // A page between two loads has no window to hand it to; it pulls once its feed starts again.
+            .catch(() => {}),
+        ),
+      ).then(() => {}),
+    );
+  });
+  return {
+    async close() {
+      const closed = new Promise<void>((resolve) => socket.once("close", resolve));
+      socket.close();
+      await closed;
+      await delivered;
+    },
+  };
 }

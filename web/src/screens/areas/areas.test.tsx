@@ -127,6 +127,14 @@ describe("the areas list", { timeout: 30_000 }, () => {
     const reads = stack.service.requestsOf("insightsReview").length;
     stack.host.emit("live://message", { type: "voice_parsed", voice_log_id: v7(900), status: "applied" });
     await waitFor(() => expect(stack.service.requestsOf("insightsReview").length).toBeGreaterThan(reads));
+    // A change of the timeline within the week changes the week's figures; one of an earlier week leaves them.
+    const weekReads = () => stack.service.requestsOf("insightsWeek").length;
+    const readBefore = weekReads();
+    const change = (from: string, to: string, cursor: string) => stack.host.emit("live://message", { type: "timeline_changed", from, to, cursor });
+    change("2026-02-27T09:00:00.000Z", "2026-03-01T18:29:00.000Z", "900");
+    change(ist("10:00"), ist("10:30"), "901");
+    await waitFor(() => expect(weekReads()).toBeGreaterThan(readBefore));
+    expect(weekReads()).toBe(readBefore + 1);
   });
 });
 

@@ -9,7 +9,7 @@ import { useAppCore, useMe, useSession, useTimeZone } from "../../core/context.t
 import { STRETCHES_KEY } from "./actions.ts";
 import { blockTitle } from "../../lib/labels.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
-import { addDays, clockTime, dayOf, shortDayLabel, timeRange, weekStart } from "../../lib/time.ts";
+import { addDays, clockTime, dayOf, dayRange, shortDayLabel, timeRange, weekStart } from "../../lib/time.ts";
 import type { Range } from "./review.ts";
 import { USUAL_MIN_WEEKS, duration, type Names } from "./texts.ts";
 
@@ -227,7 +227,22 @@ export function balanceBars(
   });
 }
 
-/** While a screen of insights is shown: a log applied or undone elsewhere makes every insight stale. */
+/** The days each kind of figures covers, from the day in its key. */
+const FIGURE_DAYS: Record<string, number> = { day: 1, week: 7, weekAreas: 7, weekPeople: 7 };
+
+/** Whether changes over [from, to] reach into the days of a query of figures (["insights", kind, first day, zone]). */
+export function figuresTouched(key: readonly unknown[], from: number, to: number): boolean {
+  const [, kind, day, zone] = key;
+  const days = typeof kind === "string" ? FIGURE_DAYS[kind] : undefined;
+  if (days === undefined || typeof day !== "string" || typeof zone !== "string") return false;
+  return from < dayRange(addDays(day, days - 1), zone).to && to >= dayRange(day, zone).from;
+}
+
+/**
+ * While a screen of insights is shown: a log applied or undone elsewhere makes every insight stale, and a change of
+ * the timeline the figures of the days it reaches into (the service adds them up from the blocks), so they agree
+ * with the day the other screens draw from the same changes.
+ */
 export function useInsightsRefresh(): void {
   const core = useAppCore();
   useEffect(
@@ -235,6 +250,10 @@ export function useInsightsRefresh(): void {
       core.onLiveMessage((message) => {
         if (message.type === "voice_parsed" && (message.status === "applied" || message.status === "undone")) {
           void core.queryClient.invalidateQueries({ queryKey: queryKeys.insights() });
+        }
+        if (message.type === "timeline_changed") {
+          const [from, to] = [Date.parse(message.from), Date.parse(message.to)];
+          void core.queryClient.invalidateQueries({ queryKey: queryKeys.insights(), predicate: (query) => figuresTouched(query.queryKey, from, to) });
         }
       }),
     [core],
