@@ -1,6 +1,8 @@
 #include "framework/assets.hpp"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 #include <brotli/decode.h>
 
@@ -13,10 +15,48 @@ const AssetEntry* AssetTable::find(std::string_view key) const {
   return &*it;
 }
 
-std::optional<std::vector<uint8_t>> AssetTable::get(std::string_view key) const {
+namespace {
+
+// Every table is compiled in, so its entries live as long as the process: the decoded bytes are kept by entry.
+struct Decoded {
+  std::mutex mutex;
+  std::unordered_map<const AssetEntry*, AssetBytes> bytes;
+  AssetCounts counts;
+};
+
+Decoded& decoded() {
+  static Decoded* instance = new Decoded();  // never destroyed: answers may still hold bytes at exit
+  return *instance;
+}
+
+}  // namespace
+
+AssetBytes AssetTable::get(std::string_view key) const {
   const AssetEntry* entry = find(key);
-  if (!entry) return std::nullopt;
-  return brotli_decompress({entry->data, entry->size});
+  if (!entry) return nullptr;
+  Decoded& cache = decoded();
+  std::lock_guard lock(cache.mutex);
+  AssetBytes& kept = cache.bytes[entry];
+  if (!kept) {
+    // A damaged stream is not kept: it answers nothing each time it is asked for.
+    auto plain = brotli_decompress({entry->data, entry->size});
+    if (!plain) return nullptr;
+    cache.counts.decompressed_bytes += plain->size();
+    kept = std::make_shared<const std::vector<uint8_t>>(std::move(*plain));
+  }
+  return kept;
+}
+
+void detail::count_answer(std::string_view key) {
+  Decoded& cache = decoded();
+  std::lock_guard lock(cache.mutex);
+  ++cache.counts.requests[std::string(key)];
+}
+
+AssetCounts asset_counts() {
+  Decoded& cache = decoded();
+  std::lock_guard lock(cache.mutex);
+  return cache.counts;
 }
 
 std::vector<std::string> AssetTable::inline_script_hashes(std::string_view key) const {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,14 +24,18 @@ struct InlineScriptHashes {
   std::span<const std::string_view> hashes;
 };
 
+// One asset's plain bytes, shared by every answer that serves them.
+using AssetBytes = std::shared_ptr<const std::vector<uint8_t>>;
+
 struct AssetTable {
   std::span<const AssetEntry> entries;             // sorted by key
   std::span<const std::string_view> script_hashes;  // "'sha256-...'" of every script asset, sorted
   std::span<const InlineScriptHashes> inline_hashes;
 
   const AssetEntry* find(std::string_view key) const;
-  // Decompresses the asset on every call; nothing is cached. Nothing when absent or when the stream is damaged.
-  std::optional<std::vector<uint8_t>> get(std::string_view key) const;
+  // The asset's plain bytes, decompressed on its first request and kept for the run: every window asks for the
+  // same scripts. Nothing when absent or when the stream is damaged.
+  AssetBytes get(std::string_view key) const;
   std::vector<std::string> inline_script_hashes(std::string_view key) const;
 };
 
@@ -38,10 +44,22 @@ std::optional<std::vector<uint8_t>> brotli_decompress(std::span<const unsigned c
 
 std::string content_type_for(std::string_view key, std::span<const uint8_t> bytes);
 
+// What the asset tables of this process have served since it started: the answers per asset key, and the bytes
+// decompressed for every lookup. Read by the benchmarks.
+struct AssetCounts {
+  std::map<std::string, int> requests;
+  uint64_t decompressed_bytes = 0;
+};
+AssetCounts asset_counts();
+
+namespace detail {
+void count_answer(std::string_view key);
+}  // namespace detail
+
 struct AssetResponse {
   std::string key;  // the asset that answered
   std::string content_type;
-  std::vector<uint8_t> body;
+  AssetBytes body;  // never null
   std::string content_security_policy;  // empty except for HTML
 };
 
@@ -61,13 +79,14 @@ template <class PolicyFor>
 std::optional<AssetResponse> serve_asset(const AssetTable& table, std::string_view path, PolicyFor&& policy_for_html) {
   auto key = resolve_asset_key(table, path);
   if (!key) return std::nullopt;
-  auto body = table.get(*key);
+  AssetBytes body = table.get(*key);
   if (!body) return std::nullopt;
+  detail::count_answer(*key);
   AssetResponse response;
   response.content_type = content_type_for(*key, *body);
   if (response.content_type == "text/html") response.content_security_policy = policy_for_html(*key);
   response.key = std::move(*key);
-  response.body = std::move(*body);
+  response.body = std::move(body);
   return response;
 }
 

@@ -183,10 +183,9 @@ fw::PackageInfo package_info() {
 const fw::AssetTable& embedded_assets() { return quv::generated::quv_assets(); }
 
 std::span<const uint8_t> window_icon_png() {
-  // Decompressed once and kept: the context is built once, and the bytes back a span.
-  static const std::vector<uint8_t> png =
-      quv::generated::quv_icons().get("/128x128.png").value_or(std::vector<uint8_t>{});
-  return png;
+  // The table keeps the decompressed bytes for the run, so they back a span.
+  static const fw::AssetBytes png = quv::generated::quv_icons().get("/128x128.png");
+  return png ? std::span<const uint8_t>(*png) : std::span<const uint8_t>();
 }
 
 std::optional<fw::Icon> load_default_icon(std::span<const uint8_t> png) {

@@ -113,7 +113,7 @@ TEST(EmbeddedAssets, EveryScriptHasOneHashAndEveryEntryDecompresses) {
   size_t scripts = 0;
   for (const fw::AssetEntry& entry : assets.entries) {
     if (entry.key.ends_with(".js")) ++scripts;
-    EXPECT_TRUE(assets.get(entry.key).has_value()) << entry.key;
+    EXPECT_TRUE(assets.get(entry.key)) << entry.key;
   }
   EXPECT_EQ(assets.script_hashes.size(), scripts);
   for (std::string_view hash : assets.script_hashes) {

@@ -37,11 +37,14 @@ void serve_scheme(WebKitURISchemeRequest* request, gpointer) {
     g_error_free(error);
     return;
   }
-  auto* body = new std::vector<uint8_t>(std::move(response->body));
-  GInputStream* stream = g_memory_input_stream_new_from_data(body->data(), static_cast<gssize>(body->size()),
-                                                             [](gpointer) {});
-  g_object_set_data_full(G_OBJECT(stream), "quv-body", body, [](gpointer data) { delete static_cast<std::vector<uint8_t>*>(data); });
-  WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
+  // The stream reads the kept bytes themselves and holds a reference to them until the engine is done.
+  const std::vector<uint8_t>& plain = *response->body;
+  GBytes* bytes = g_bytes_new_with_free_func(plain.data(), plain.size(),
+                                             [](gpointer held) { delete static_cast<AssetBytes*>(held); },
+                                             new AssetBytes(std::move(response->body)));
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(plain.size()));
   webkit_uri_scheme_response_set_status(answer, 200, "OK");
   webkit_uri_scheme_response_set_content_type(answer, response->content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);

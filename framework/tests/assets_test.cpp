@@ -55,8 +55,26 @@ TEST(AssetTable, ServesEveryPathWithTheFallbackOrder) {
     EXPECT_EQ(response->key, item.key) << item.path;
     EXPECT_EQ(response->content_type, item.content_type) << item.path;
     EXPECT_EQ(response->content_security_policy, item.content_type == "text/html" ? "policy" : "") << item.path;
-    EXPECT_EQ(std::string(response->body.begin(), response->body.end()), source_file(item.key)) << item.path;
+    EXPECT_EQ(std::string(response->body->begin(), response->body->end()), source_file(item.key)) << item.path;
   }
+}
+
+TEST(AssetTable, DecompressesEachAssetOnceAndCountsEveryAnswer) {
+  const AssetTable& table = quv::generated::framework_test_assets();
+  const auto policy = [](const std::string&) { return std::string(); };
+  const AssetCounts before = asset_counts();
+  auto first = serve_asset(table, "/assets/test-page.js", policy);
+  auto again = serve_asset(table, "/assets/test-page.js?v=2", policy);
+  ASSERT_TRUE(first && again);
+  EXPECT_EQ(first->body, again->body);  // the same kept bytes, not a second copy
+  const AssetCounts after = asset_counts();
+  const auto answered = [](const AssetCounts& counts) {
+    auto found = counts.requests.find("/assets/test-page.js");
+    return found == counts.requests.end() ? 0 : found->second;
+  };
+  EXPECT_EQ(answered(after) - answered(before), 2);
+  // Only a first lookup decompresses: another test may have asked for the script before this one.
+  EXPECT_LE(after.decompressed_bytes - before.decompressed_bytes, first->body->size());
 }
 
 TEST(AssetTable, HashesEachScriptsPlainBytes) {
