@@ -36,6 +36,9 @@ export default defineConfig({
     outDir: "dist",
     emptyOutDir: true,
     sourcemap: false,
+    // WebKitGTK keeps nothing a module preload fetched for the module loader, which asks for the same script again:
+    // every preloaded script was fetched twice. Each module is fetched once, as it is imported.
+    modulePreload: false,
     rolldownOptions: {
       output: {
         // The libraries every window loads, each in a chunk of its own beside the page's entry: no chunk of the page
