@@ -5,7 +5,8 @@
 // runs beside them too: the engine's floor for a page that changes each second, as Today does while something
 // runs. For each process tree (the program and every process under it: the web engine's web and network processes,
 // through its sandbox): CPU time (utime + stime) and context switches (voluntary + involuntary, summed over threads)
-// per second from /proc, split by kind of process, and PSS summed over the tree at the end.
+// per second from /proc, split by kind of process, and PSS summed over the tree at the end; and the wake-ups per
+// second of the program's caption thread.
 //
 // Needs a desktop session: an X display, a session bus and an unlocked keyring, which bench/idle-desktop makes
 // (`bench/idle-desktop build/bench/bench/bench_idle`). The session is put in the keyring before the program starts,
@@ -149,6 +150,23 @@ std::map<int, ProcessSample> sample_tree(int root) {
     out[pid] = ProcessSample{kind_of(pid, root, name), *ticks, thread_switches(pid)};
   }
   return out;
+}
+
+// The voluntary context switches of a process's threads of one name: a thread that sleeps in between switches once
+// per wake-up (the involuntary ones count a busy machine's preemptions).
+long long voluntary_switches(int pid, std::string_view name) {
+  long long switches = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::string comm = read_text(entry.path() / "comm");
+    while (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    if (comm != name) continue;
+    std::ifstream status(entry.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("voluntary_ctxt_switches:")) switches += std::atoll(line.c_str() + line.find(':') + 1);
+    }
+  }
+  return switches;
 }
 
 struct KindCost {
@@ -335,12 +353,14 @@ void Idle(benchmark::State& state, bool hidden) {
     }
     std::this_thread::sleep_for(kSettle);
 
+    const long long captions_before = voluntary_switches(host.pid(), "quv-captions");
     const auto host_before = sample_tree(host.pid());
     const auto bare_before = sample_tree(bare.pid());
     const auto tick_before = ticking ? sample_tree(ticking->pid()) : std::map<int, ProcessSample>{};
     const auto started = Clock::now();
     std::this_thread::sleep_for(interval);
     const auto host_after = sample_tree(host.pid());
+    const long long captions_after = voluntary_switches(host.pid(), "quv-captions");
     const auto bare_after = sample_tree(bare.pid());
     const auto tick_after = ticking ? sample_tree(ticking->pid()) : std::map<int, ProcessSample>{};
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
@@ -357,6 +377,8 @@ void Idle(benchmark::State& state, bool hidden) {
     const auto host_cost = cost_between(host_before, host_after);
     const auto bare_cost = cost_between(bare_before, bare_after);
     report(state, "quv", host_cost, seconds, host_memory.pss_kib);
+    // Signed in with no call: the caption thread has only its scan of the desktop to do, every five seconds.
+    state.counters["quv_captions_wakes_per_s"] = static_cast<double>(captions_after - captions_before) / seconds;
     report(state, "bare", bare_cost, seconds, bare_memory.pss_kib);
     if (ticking) report(state, "tick", cost_between(tick_before, tick_after), seconds, tick_memory.pss_kib);
     double host_cpu = 0, bare_cpu = 0;

@@ -33,6 +33,13 @@ struct MonitorInfo {
   bool primary = false;
 };
 
+// A top-level window that is shown and not minimised, with its process (0 when unknown).
+struct ShownWindow {
+  WindowId window = 0;
+  uint32_t process_id = 0;
+  bool operator==(const ShownWindow&) const = default;
+};
+
 class Desktop {
  public:
   virtual ~Desktop() = default;
@@ -54,6 +61,10 @@ class Desktop {
   virtual bool is_tool_window(WindowId window) = 0;
   // None when the system cannot say (the window then counts as not cloaked).
   virtual std::optional<bool> is_cloaked(WindowId window) = 0;
+  // Of the first `limit` top-level windows from the top of the z-order down, those shown and not minimised, with
+  // their processes: what a scan of the desktop asks of every window. A system that can ask in one go for every
+  // window answers at once; by default each window is asked in turn.
+  virtual std::vector<ShownWindow> shown_top_level_windows(size_t limit);
 
   // Monitors in the system's enumeration order; `visit` returns false to stop.
   virtual void for_each_monitor(const std::function<bool(MonitorId)>& visit) = 0;

@@ -216,6 +216,32 @@ TEST_F(X11DesktopTest, WalksTheStackingOrderFromTheTopAndFindsTheMonitor) {
   EXPECT_EQ(desktop->window_process_id(0xDEAD), 0u);  // a window that does not exist answers nothing
 }
 
+TEST_F(X11DesktopTest, AsksTheWholeStackInOneGoAsWindowByWindowWould) {
+  xcb_window_t shown = client->window(0, 0, 10, 10);
+  client->words(shown, "_NET_WM_PID", XCB_ATOM_CARDINAL, {4242});
+  xcb_window_t no_process = client->window(0, 0, 10, 10);
+  xcb_window_t unmapped = client->window(0, 0, 10, 10, false);
+  client->words(unmapped, "_NET_WM_PID", XCB_ATOM_CARDINAL, {7});
+  xcb_window_t hidden = client->window(0, 0, 10, 10);
+  client->words(hidden, "_NET_WM_STATE", XCB_ATOM_ATOM, {client->atom("_NET_WM_STATE_HIDDEN")});
+  xcb_window_t iconic = client->window(0, 0, 10, 10);
+  client->words(iconic, "WM_STATE", client->atom("WM_STATE"), {3, 0});
+  xcb_window_t top = client->window(0, 0, 10, 10);
+  client->words(top, "_NET_WM_PID", XCB_ATOM_CARDINAL, {99});
+  client->words(client->root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW,
+                {shown, no_process, unmapped, hidden, iconic, 0xDEAD, top});
+  client->sync();
+
+  const std::vector<ShownWindow> expected{{top, 99}, {no_process, 0}, {shown, 4242}};
+  EXPECT_EQ(desktop->shown_top_level_windows(512), expected);
+  // The desktop's own answer, window by window, is the same.
+  EXPECT_EQ(desktop->Desktop::shown_top_level_windows(512), expected);
+  // Only the first windows from the top are looked at: below the top one, a gone, two minimised and an unmapped.
+  EXPECT_EQ(desktop->shown_top_level_windows(5), (std::vector<ShownWindow>{{top, 99}}));
+  EXPECT_EQ(desktop->shown_top_level_windows(6), (std::vector<ShownWindow>{{top, 99}, {no_process, 0}}));
+  EXPECT_TRUE(desktop->shown_top_level_windows(0).empty());
+}
+
 TEST_F(X11DesktopTest, IdleTimeStartsAgainWithInput) {
   auto idle = X11IdleReader::connect(display.name());
   ASSERT_NE(idle, nullptr);

@@ -98,7 +98,15 @@ class X11Connection {
 
   std::optional<Property> property(xcb_window_t window, xcb_atom_t name, uint32_t max_words) const {
     if (window == XCB_NONE || name == XCB_NONE) return std::nullopt;
-    auto cookie = xcb_get_property(connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, max_words);
+    return property_of(ask_property(window, name, max_words));
+  }
+
+  // The request alone, so that many can be on their way before the first answer is read.
+  xcb_get_property_cookie_t ask_property(xcb_window_t window, xcb_atom_t name, uint32_t max_words) const {
+    return xcb_get_property(connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, max_words);
+  }
+
+  std::optional<Property> property_of(xcb_get_property_cookie_t cookie) const {
     xcb_generic_error_t* error = nullptr;
     Reply reply(xcb_get_property_reply(connection, cookie, &error));
     std::free(error);
@@ -110,8 +118,11 @@ class X11Connection {
   }
 
   std::vector<uint32_t> words(xcb_window_t window, xcb_atom_t name, uint32_t max_words = kMaxListWords) const {
+    return words_of(property(window, name, max_words));
+  }
+
+  static std::vector<uint32_t> words_of(const std::optional<Property>& found) {
     std::vector<uint32_t> values;
-    auto found = property(window, name, max_words);
     if (!found || found->format != 32) return values;
     values.resize(found->bytes.size() / 4);
     std::copy_n(found->bytes.data(), values.size() * 4, reinterpret_cast<char*>(values.data()));
@@ -206,6 +217,47 @@ void X11Desktop::for_each_top_level_window(const std::function<bool(WindowId)>& 
   for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
     if (!visit(*it)) return;
   }
+}
+
+std::vector<ShownWindow> X11Desktop::shown_top_level_windows(size_t limit) {
+  std::vector<xcb_window_t> windows;
+  for_each_top_level_window([&](WindowId window) {
+    windows.push_back(static_cast<xcb_window_t>(window));
+    return windows.size() < limit;
+  });
+  if (limit == 0) windows.clear();
+  // Every request goes out before the first answer is read: two round trips to the X server for the whole desktop
+  // (the stack, then every window's state), where asking window by window took three or four for each.
+  xcb_connection_t* connection = x_->connection;
+  const auto& atoms = x_->atoms;
+  struct Asked {
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_property_cookie_t state, wm_state, pid;
+  };
+  std::vector<Asked> asked;
+  asked.reserve(windows.size());
+  for (xcb_window_t window : windows) {
+    asked.push_back({xcb_get_window_attributes(connection, window),
+                     x_->ask_property(window, atoms[kNetWmState], kMaxListWords),
+                     x_->ask_property(window, atoms[kWmState], 1), x_->ask_property(window, atoms[kNetWmPid], 1)});
+  }
+  std::vector<ShownWindow> shown;
+  for (size_t i = 0; i < windows.size(); ++i) {
+    // Every answer is read, so that none is left behind on the connection.
+    xcb_generic_error_t* error = nullptr;
+    Reply attributes(xcb_get_window_attributes_reply(connection, asked[i].attributes, &error));
+    std::free(error);
+    const std::vector<uint32_t> state = X11Connection::words_of(x_->property_of(asked[i].state));
+    const std::vector<uint32_t> wm_state = X11Connection::words_of(x_->property_of(asked[i].wm_state));
+    const std::vector<uint32_t> pid = X11Connection::words_of(x_->property_of(asked[i].pid));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    const bool hidden = atoms[kNetWmStateHidden] != XCB_NONE &&
+                        std::find(state.begin(), state.end(), atoms[kNetWmStateHidden]) != state.end();
+    const bool iconic = !wm_state.empty() && wm_state.front() == kIconicState;
+    if (hidden || iconic) continue;
+    shown.push_back({windows[i], pid.empty() ? 0 : pid.front()});
+  }
+  return shown;
 }
 
 void X11Desktop::for_each_child_window(WindowId window, const std::function<bool(WindowId)>& visit) {

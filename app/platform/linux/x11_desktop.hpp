@@ -33,6 +33,7 @@ class X11Desktop : public Desktop {
   WindowId root_owner(WindowId window) override;
   bool is_tool_window(WindowId window) override;
   std::optional<bool> is_cloaked(WindowId window) override;
+  std::vector<ShownWindow> shown_top_level_windows(size_t limit) override;
   void for_each_monitor(const std::function<bool(MonitorId)>& visit) override;
   std::optional<MonitorInfo> monitor_info(MonitorId monitor) override;
   MonitorId monitor_of_window(WindowId window) override;
