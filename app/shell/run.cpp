@@ -6,6 +6,7 @@
 #include "app/commands/route.hpp"
 #include "app/commands/sign_in.hpp"
 #include "app/commands/ui_host.hpp"
+#include "app/meetings/meeting_window_start.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/setup.hpp"
 #include "app/shell/shortcuts.hpp"
@@ -67,7 +68,15 @@ fw::Builder make_builder(std::shared_ptr<fw::Backend> backend, std::vector<std::
       .manage_shared(std::make_shared<QuickLogShortcut>())
       .manage_shared(std::make_shared<CaptureShortcut>())
       .manage_shared(std::make_shared<CaptureState>());
-  builder.invoke_handler(route_command).setup(setup_app)
+  // The meeting window's page waits for the main window's first screen, which the main page's commands show.
+  auto meeting_window_start = std::make_shared<MeetingWindowStart>(monotonic_ms());
+  builder.manage_shared(meeting_window_start);
+  builder
+      .invoke_handler([meeting_window_start](fw::Invoke& call) {
+        meeting_window_start->note_command(call.window.label(), call.command, monotonic_ms());
+        return route_command(call);
+      })
+      .setup(setup_app)
       .on_window_event(handle_window_event);
   return builder;
 }

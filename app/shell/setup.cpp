@@ -8,6 +8,7 @@
 #include "app/commands/windows.hpp"
 #include "app/meetings/meeting_commands.hpp"
 #include "app/meetings/meeting_setup.hpp"
+#include "app/meetings/meeting_window_start.hpp"
 #include "app/notifications/activation.hpp"
 #include "app/notifications/activator.hpp"
 #include "app/notifications/countdown.hpp"
@@ -114,8 +115,8 @@ fw::Result<> setup_app(const fw::AppHandle& app) {
   // 11-12. The meeting upload; meeting capture's state for its commands.
   start_meeting_upload_task(app, **runtime, api, tokens, meeting->state);
   app.manage_shared(meeting->state);
-  // 13. The hidden meeting window.
-  meeting_window_create(app);
+  // 13. The hidden meeting window, once the main window has its first screen or a call is followed.
+  create_meeting_window_when_due(app, **runtime, app.try_state<MeetingWindowStart>());
 
   // 14. The notification activator, reaching nudges and countdowns through slots filled below.
   auto toasts = std::make_shared<Toasts>(platform.notifications(), platform.clock);
