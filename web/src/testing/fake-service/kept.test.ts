@@ -48,12 +48,15 @@ describe("what the demo account keeps", () => {
     await expect(api.projectNotes(v7(902))).rejects.toBeInstanceOf(ApiError);
   });
 
-  it("has one Google calendar connected, which brings its meetings in, until it is disconnected", async () => {
+  it("has one Google calendar connected, which brings its meetings in, until it is disconnected, and its phone's health", async () => {
     const { api, account } = demoAt();
     const [calendar, ...more] = (await api.integrations()).connections;
     expect(more).toEqual([]);
     expect(calendar).toMatchObject({ provider: "google", email: account.user.email, status: "active" });
-    expect((await api.connections()).connections).toEqual([expect.objectContaining({ kind: "google_calendar", state: "on", has_data: true })]);
+    expect((await api.connections()).connections).toEqual([
+      expect.objectContaining({ kind: "google_calendar", state: "on", has_data: true }),
+      expect.objectContaining({ kind: "health_connect", state: "on", has_data: true }),
+    ]);
     await api.disconnectGoogleCalendar(calendar!.id);
     expect((await api.integrations()).connections).toEqual([]);
   });

@@ -1,6 +1,6 @@
 // What the account keeps beside its day: what search can browse (the kinds of moments and journal pages kept, the
-// names to search by, the months that hold something), the notes put on a project, and the calendars connected to
-// the account.
+// names to search by, the months that hold something), the notes put on a project, and what is connected to the
+// account: its calendars, and the phone's health counts.
 import type { ApiMethodName } from "../../client/api/table.ts";
 import type { ProjectNote } from "../../client/schemas/catalogue.ts";
 import type { Handler } from "./service.ts";
@@ -94,10 +94,17 @@ export const keptHandlers: Partial<Record<ApiMethodName, Handler>> = {
   },
   integrations: (_request, account) => ok({ connections: [...calendarsOf(account).values()] }),
   disconnectGoogleCalendar: (request, account) => (calendarsOf(account).delete(request.params.id!.toLowerCase()) ? { status: 204 } : notFound("calendar")),
-  // A connected calendar is a data connection that brings the meetings in.
+  // A connected calendar is a data connection that brings the meetings in; a phone that sends its health counts is
+  // the health connection.
   connections: (_request, account) => {
+    const earliest = (times: string[]) => times.sort()[0] ?? null;
     const calendars = [...calendarsOf(account).values()];
-    const since = calendars.map((calendar) => calendar.created_at).sort()[0] ?? null;
-    return ok({ connections: calendars.length > 0 ? [{ kind: "google_calendar", state: "on", since, has_data: true }] : [] });
+    const counted = [...account.moments.values()].filter((moment) => moment.deleted_at === null && moment.source === "health");
+    return ok({
+      connections: [
+        ...(calendars.length > 0 ? [{ kind: "google_calendar", state: "on", since: earliest(calendars.map((calendar) => calendar.created_at)), has_data: true }] : []),
+        ...(counted.length > 0 ? [{ kind: "health_connect", state: "on", since: earliest(counted.map((moment) => moment.at)), has_data: true }] : []),
+      ],
+    });
   },
 };
