@@ -2,7 +2,8 @@
 // nothing wider than the window, every control reachable with the keyboard; and signing in as a user would.
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import { collectErrors, launchChromium, preparePage, servePage, visit, type Scenario } from "./harness.ts";
+import path from "node:path";
+import { collectErrors, launchChromium, preparePage, servePage, shotsDir, visit, type Scenario } from "./harness.ts";
 
 let browser: Browser;
 let server: { url: string; close: () => Promise<void> };
@@ -175,4 +176,38 @@ describe("the shell", () => {
     expect(calls.filter((cmd) => cmd === "tracking_resume")).toHaveLength(1);
     expect(errors).toEqual([]);
   });
+});
+
+describe("the status strip while QUV cannot be reached", () => {
+  it.each(cases)("covers none of the navigation's controls, the now bar's or a notice's at $width px, $scheme", async ({ width, scheme }) => {
+    await open({ service: {} }, { width, scheme });
+    await page.locator('[data-placeholder="today"], [data-screen="today"]').waitFor();
+    // Away from Today, where the narrow window shows the now bar; then the live connection goes down, and after
+    // eight seconds of it the strip says so.
+    const emit = (event: string, payload: unknown) =>
+      page.evaluate(([event, payload]) => (window as unknown as { __QUV_FAKE__: { emit(e: unknown, p: unknown): void } }).__QUV_FAKE__.emit(event, payload), [event, payload] as const);
+    await emit("navigate", { path: "/settings" });
+    await page.locator('[data-screen="settings"]').first().waitFor();
+    await emit("live://state", { state: "waiting", resync: false });
+    await page.locator(".host-status").getByText("Reconnecting…").waitFor({ timeout: 30_000 });
+    // A notice that comes meanwhile is read beside it, neither over the other.
+    await page.evaluate(() => document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "z", ctrlKey: true, bubbles: true })));
+    const notice = width >= 900;
+    if (notice) await page.locator(".toast").getByText("Nothing to undo").waitFor();
+    // The strip and the toast have come to rest (their entrance moves them).
+    await page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => {}))));
+    const covered = await page.evaluate(() => {
+      const box = document.querySelector(".host-status")!.getBoundingClientRect();
+      const over = (element: Element) => {
+        const other = element.getBoundingClientRect();
+        return other.width > 0 && other.left < box.right && box.left < other.right && other.top < box.bottom && box.top < other.bottom;
+      };
+      return Array.from(document.querySelectorAll("nav a, nav button, .nowbar a, .nowbar button, .toast"))
+        .filter(over)
+        .map((element) => element.getAttribute("aria-label") ?? element.textContent);
+    });
+    await page.screenshot({ path: path.join(shotsDir, `status-strip-reconnecting-${width}-${scheme}.png`) });
+    expect(covered).toEqual([]);
+    expect(errors).toEqual([]);
+  }, 60_000);
 });
