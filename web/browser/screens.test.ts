@@ -212,7 +212,7 @@ const routes: Route[] = [
  * Routes whose screen shows a hero of its own on a narrow window, its title kept for screen readers: Today (the plan
  * review lands there) and the areas, an area's page beside them.
  */
-const heroOnNarrow = new Set(["today", "plan-review", "areas", "areas-week", "area"]);
+const heroOnNarrow = new Set(["today", "plan-review", "areas", "areas-week", "area", "area-health"]);
 /** Routes that open a sheet over their screen, whose header then lies under the sheet's scrim. */
 const covered = new Set(routes.filter((route) => route.content === '[role="dialog"]').map((route) => route.name));
 
