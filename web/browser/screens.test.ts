@@ -14,7 +14,7 @@ import type { Browser, BrowserContext, Page } from "playwright-core";
 import { DEMO_EMAIL, NEW_EMAIL } from "../src/testing/fake-service/seed/index.ts";
 import { fontSizes, frame, framePlaces, overlaps, pageChecks, quietIndent, type Frame, type Offender } from "./checks.ts";
 import { collectErrors, launchChromium, preparePageIn, servePage, shotsDir as shots, visit, type Scenario } from "./harness.ts";
-import { bindStandIn, startStandIn, type DeskSession, type StandIn } from "./stand-in.ts";
+import { bindStandIn, relayLive, startStandIn, type DeskSession, type LiveRelay, type StandIn } from "./stand-in.ts";
 import { SEEDED_NOW } from "../src/testing/seeded-day.ts";
 
 let browser: Browser;
@@ -37,25 +37,31 @@ afterAll(async () => {
 
 /**
  * A main window of its own: a browser context signed in on the stand-in as `email` (or on the page's fake service
- * when null), one page in it, and what that page printed as errors. The groups of views below each walk in a window
- * of their own, side by side, so that one view's waits for the service leave the machine to another's drawing.
+ * when null), with the stand-in's live socket handed to its page as the desktop does (so what runs stays current
+ * while the walk goes on for minutes), one page in it, and what that page printed as errors. The groups of views
+ * below each walk in a window of their own, side by side, so that one view's waits for the service leave the machine
+ * to another's drawing.
  */
 interface Window {
   context: BrowserContext;
   desk: DeskSession;
+  relay: LiveRelay;
   page: Page;
   errors: string[];
 }
 
 async function openWindow(email: string): Promise<Window> {
   const context = await browser.newContext();
+  let relay: LiveRelay | undefined;
   try {
     const desk = await bindStandIn(context, service, email);
+    relay = await relayLive(context, desk);
     const page = await preparePageIn(context, server.url, inject("fakeHostScript"));
     const errors: string[] = [];
     collectErrors(page, () => errors);
-    return { context, desk, page, errors };
+    return { context, desk, relay, page, errors };
   } catch (error) {
+    await relay?.close();
     await context.close();
     throw error;
   }
@@ -67,7 +73,10 @@ function windowFor(email: string): () => Window {
   beforeAll(async () => {
     opened = await openWindow(email);
   }, 60_000);
-  afterAll(() => opened?.context.close());
+  afterAll(async () => {
+    await opened?.relay.close();
+    await opened?.context.close();
+  });
   return () => opened!;
 }
 
