@@ -61,6 +61,22 @@ describe("what the demo account keeps", () => {
     expect((await api.integrations()).connections).toEqual([]);
   });
 
+  it("drafts a day from the same weekday a week before, in pencil, until the day has a plan of its own", async () => {
+    const { api } = demoAt("21:30");
+    // Tomorrow is planned already; the day after has nothing yet.
+    expect((await api.draft({ day: "2026-02-04" })).set).toBe(true);
+    const draft = await api.draft({ day: "2026-02-05" });
+    const lastWeek = (await api.plan({ day: "2026-01-29" })).items;
+    expect(lastWeek.length).toBeGreaterThan(0);
+    expect([draft.set, draft.items.map((item) => [item.title, item.pencil, item.source])]).toEqual([false, lastWeek.map((item) => [item.title, true, "usual"])]);
+    expect(Date.parse(draft.items[0]!.start_at) - Date.parse(lastWeek[0]!.start_at)).toBe(7 * 86_400_000);
+
+    const items = draft.items.map((item, index) => ({ id: v7(910 + index), title: item.title!, type: item.type, start_at: item.start_at, end_at: item.end_at, project_id: item.project_id }));
+    await api.savePlan({ save_id: v7(909), items } as never);
+    const saved = await api.draft({ day: "2026-02-05" });
+    expect([saved.set, saved.items.length, saved.items.every((item) => !item.pencil && item.plan_id !== null)]).toEqual([true, items.length, true]);
+  });
+
   it("has the steps and burned calories its phone counted today up to now", async () => {
     const { account, now } = demoAt("20:00");
     const counts = healthCounts(account.moments.values(), zonedInstant("2026-02-03", "00:00", "Asia/Kolkata"), now);
