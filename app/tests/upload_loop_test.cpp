@@ -22,7 +22,8 @@ class UploadLoopTest : public UploadTest {
   }
   // The payloads of "upload://status", once there are `count` of them.
   std::vector<std::string> published(size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    // Only a hang is caught: a round on a machine loaded many times over may take a minute.
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
     while (emitter_->payloads(kUploadStatusEvent).size() < count && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(5ms);
     }

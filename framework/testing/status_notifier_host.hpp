@@ -23,7 +23,7 @@ namespace quv::fw::testing {
 // Runs the calling thread's default main context until `condition` holds or `limit` passes: work posted there (the
 // replies of this host's calls, an item served on this thread) goes on meanwhile.
 template <class F>
-bool pump_until(F condition, std::chrono::milliseconds limit = std::chrono::milliseconds(20'000)) {
+bool pump_until(F condition, std::chrono::milliseconds limit = std::chrono::milliseconds(120'000)) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -88,7 +88,7 @@ class StatusNotifierHost {
 
   // The item registered by the process with this pid (its bus name's owner), once it has registered and its menu
   // answers: an item can register before the menu it names is served on the bus, and a tray reads that menu at once.
-  std::optional<Item> wait_for_item(int pid, std::chrono::milliseconds limit = std::chrono::milliseconds(30'000)) {
+  std::optional<Item> wait_for_item(int pid, std::chrono::milliseconds limit = std::chrono::milliseconds(120'000)) {
     std::optional<Item> found;
     pump_until(
         [&] {

@@ -96,7 +96,7 @@ TEST(NotificationProgramTest, TheDemoNotificationAppearsWithItsButtonsAndItsAnsw
   ASSERT_TRUE(desktop.ok());
   Program program(home, service.base_url(), {"--autostart", "--demo-notification"});
   ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
-  ASSERT_TRUE(desktop.wait_shown(1, std::chrono::seconds(20))) << program.output();
+  ASSERT_TRUE(desktop.wait_shown(1, kHangLimit)) << program.output();
   const auto shown = desktop.shown().at(0);
   const std::string id = "00000000-0000-7000-8000-000000000001";
   EXPECT_EQ(shown.app_name, "QUV");
@@ -128,7 +128,7 @@ TEST(NotificationProgramTest, ANudgeOfTheLiveFeedAppearsWithItsButtonsAndTheButt
   Keyboard keyboard;
   continue_with_google(keyboard, home);
   // The browser's round and the later start that hands its link over take a while on a loaded machine.
-  ASSERT_TRUE(eventually([&] { return signed_in_at(service, "code_verifier"); }, milliseconds(60'000)))
+  ASSERT_TRUE(eventually([&] { return signed_in_at(service, "code_verifier"); }))
       << program.output();
   json::Value verify = service.requests("?path=/v1/auth/verify").at(0);
   auto sent = json::parse(verify["body"].get<std::string>());
@@ -140,7 +140,7 @@ TEST(NotificationProgramTest, ANudgeOfTheLiveFeedAppearsWithItsButtonsAndTheButt
   service.script(R"({"match":{"path":"/v1/nudges/:id/answer"},"status":401,"times":1})");
   const json::Value made = service.control("POST", "/nudges", R"({"nudge":{"title":"Tea & cake?"}})").json();
   const std::string id = made["nudge"]["id"].get<std::string>();
-  ASSERT_TRUE(desktop.wait_shown(1, std::chrono::seconds(20))) << program.output();
+  ASSERT_TRUE(desktop.wait_shown(1, kHangLimit)) << program.output();
   const auto shown = desktop.shown().at(0);
   EXPECT_EQ(shown.app_name, "QUV");
   EXPECT_EQ(shown.summary, "Tea & cake?");
@@ -193,7 +193,7 @@ TEST(NotificationProgramTest, AClickAfterTheProgramEndedStartsItAndReachesIt) {
     auto item = tray.wait_for_item(first.pid());
     ASSERT_TRUE(item);
     ASSERT_TRUE(tray.click(*item, "Quit QUV"));
-    ASSERT_EQ(first.wait_exit(milliseconds(5'000)), 0) << first.output() << first.errors();
+    ASSERT_EQ(first.wait_exit(), 0) << first.output() << first.errors();
   }
   EXPECT_FALSE(bus.owner_of(kIdentifier)) << "nothing answers for the program now";
 

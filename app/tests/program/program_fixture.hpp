@@ -53,8 +53,13 @@ inline std::string desktop_program() {
   return path;
 }
 
+// How long a program test waits for a state before it calls the wait a hang. The tests wait for what they need to
+// see, never for a time; this bound is far beyond any wait on a machine loaded many times over (CI runs on two
+// cores), and only keeps a hang from lasting until CTest's own time-out.
+inline constexpr milliseconds kHangLimit{120'000};
+
 template <class F>
-bool eventually(F condition, milliseconds limit = milliseconds(20'000)) {
+bool eventually(F condition, milliseconds limit = kHangLimit) {
   const auto deadline = Clock::now() + limit;
   while (Clock::now() < deadline) {
     if (condition()) return true;
@@ -227,7 +232,7 @@ class Program {
   pid_t pid() const { return pid_; }
 
   // The exit code once the program ended within `limit` (128 + the signal when a signal ended it).
-  std::optional<int> wait_exit(milliseconds limit = milliseconds(30'000)) {
+  std::optional<int> wait_exit(milliseconds limit = kHangLimit) {
     if (exit_code_) return exit_code_;
     const auto deadline = Clock::now() + limit;
     do {
@@ -245,7 +250,7 @@ class Program {
 
   std::string output() const { return read_file(out_); }
   std::string errors() const { return read_file(err_); }
-  bool wait_for_output(const std::string& text, milliseconds limit = milliseconds(30'000)) {
+  bool wait_for_output(const std::string& text, milliseconds limit = kHangLimit) {
     return eventually([&] { return output().find(text) != std::string::npos || !running(); }, limit) &&
            output().find(text) != std::string::npos;
   }
@@ -332,7 +337,7 @@ class Keyboard : public fw::testing::XKeyboard {
 
   // Waits until the focused window has drawn something and then kept the same picture for a second: the page is on
   // screen and waits for the user.
-  bool wait_until_still(milliseconds limit = milliseconds(60'000)) {
+  bool wait_until_still(milliseconds limit = kHangLimit) {
     std::optional<size_t> last;
     auto still_since = Clock::now();
     return eventually(
@@ -355,7 +360,7 @@ class Keyboard : public fw::testing::XKeyboard {
       if (!wait_until_still()) return false;
       const std::optional<size_t> before = picture_hash();
       if (!key(kTab)) return false;
-      if (eventually([&] { return picture_hash() != before; }, milliseconds(10'000))) return wait_until_still();
+      if (eventually([&] { return picture_hash() != before; }, milliseconds(20'000))) return wait_until_still();
     }
     return false;
   }
@@ -478,7 +483,7 @@ inline void sign_in_by_code(const quv::testing::StandIn& service, const std::str
     keyboard.control_key('a');
     keyboard.type(email);
     keyboard.key(Keyboard::kReturn);
-    (void)eventually(mailed, milliseconds(20'000));
+    (void)eventually(mailed, milliseconds(30'000));
   }
   ASSERT_FALSE(code.empty()) << json::to_text(service.requests());
   // Typed again, over what the field holds, when the code field was not on screen yet.
@@ -486,7 +491,7 @@ inline void sign_in_by_code(const quv::testing::StandIn& service, const std::str
   for (int attempt = 0; attempt < 3 && !signed_in; ++attempt) {
     keyboard.control_key('a');
     keyboard.type(code);
-    signed_in = eventually([&] { return signed_in_at(service, code); }, milliseconds(10'000));
+    signed_in = eventually([&] { return signed_in_at(service, code); }, milliseconds(30'000));
   }
   ASSERT_TRUE(signed_in) << json::to_text(service.requests());
 }

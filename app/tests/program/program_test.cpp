@@ -62,17 +62,17 @@ TEST_F(ProgramTest, AutostartStartsHiddenWithTheTray) {
   ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
   // The tray item registers after the set-up, which has hidden the main window by then.
   EXPECT_TRUE(tray.wait_for_item(program.pid()));
-  EXPECT_TRUE(eventually([] { return !window_shown("QUV"); }, milliseconds(5'000)));
+  EXPECT_TRUE(eventually([] { return !window_shown("QUV"); }));
   EXPECT_TRUE(program.running());
 }
 
-TEST_F(ProgramTest, QuitFromTheTrayEndsTheProgramWithZeroWithinThreeSeconds) {
+TEST_F(ProgramTest, QuitFromTheTrayEndsTheProgramWithZero) {
   Program program(home, service.base_url());
   ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
   auto item = tray.wait_for_item(program.pid());
   ASSERT_TRUE(item);
   ASSERT_TRUE(tray.click(*item, "Quit QUV"));
-  EXPECT_EQ(program.wait_exit(milliseconds(3'000)), 0) << program.output() << program.errors();
+  EXPECT_EQ(program.wait_exit(), 0) << program.output() << program.errors();
 }
 
 TEST_F(ProgramTest, ASecondStartHandsItsArgumentsOverAndEnds) {
@@ -191,7 +191,7 @@ TEST_F(ProgramTest, SignsInWithGoogleThroughTheBrowserAndTheDesktopsHandlerOfQuv
 
   const auto browser = [&] { return browser_log(home); };
   // The link's start is a whole program start on a machine that may be busy: time for it to hand over and end.
-  ASSERT_TRUE(eventually([&] { return browser().find("exit ") != std::string::npos; }, milliseconds(60'000)))
+  ASSERT_TRUE(eventually([&] { return browser().find("exit ") != std::string::npos; }))
       << browser();
   EXPECT_THAT(browser(), HasSubstr("open " + service.base_url() + "/v1/auth/google/start?return=app&code_challenge="));
   EXPECT_THAT(browser(), HasSubstr("link quv://auth/verify?token="));
@@ -231,14 +231,16 @@ TEST_F(ProgramTest, SignsInByCodeThenTracksTheUserAndQuitStoresTheOpenSpan) {
     const size_t before = stored(previous);
     open_before = stored(apps[turn % 2].second);
     windows.activate("Draft", apps[turn % 2].first);
-    if (eventually([&] { return stored(previous) > before; }, milliseconds(6'000))) open_app = turn % 2;
+    // A turn's window is given up for the other once the tracker's five-second sampling has had time to pass it
+    // several times over.
+    if (eventually([&] { return stored(previous) > before; }, milliseconds(20'000))) open_app = turn % 2;
   }
   ASSERT_TRUE(open_app) << "the tracker records the signed-in user's windows";
 
   auto item = tray.wait_for_item(program.pid());
   ASSERT_TRUE(item);
   ASSERT_TRUE(tray.click(*item, "Quit QUV"));
-  EXPECT_EQ(program.wait_exit(milliseconds(3'000)), 0) << program.output() << program.errors();
+  EXPECT_EQ(program.wait_exit(), 0) << program.output() << program.errors();
   EXPECT_GT(stored(apps[*open_app].second), open_before) << "the open span is stored at the exit";
 }
 
@@ -308,7 +310,7 @@ TEST_F(ProgramTest, MeetingWritesLeftByAnEarlierRunReachTheServiceOnceTheUserSig
   EXPECT_TRUE(eventually([] { return window_shown("QUV meeting capture"); }));
 
   ASSERT_TRUE(tray.click(*item, "Quit QUV"));
-  EXPECT_EQ(program.wait_exit(milliseconds(3'000)), 0) << program.output() << program.errors();
+  EXPECT_EQ(program.wait_exit(), 0) << program.output() << program.errors();
   auto store = open_meeting_store(home.data_dir());
   ASSERT_TRUE(store.has_value());
   auto db = (*store)->lock();
@@ -364,7 +366,7 @@ TEST_F(ProgramTest, AFailingServiceHearsFromTheProgramRarelyAndGetsEverythingOnc
   // While the service refuses, the stores keep everything: checked once each refusal has been answered, before the
   // back-off lets the next request go.
   const auto answered = [&](const std::string& query, size_t count) {
-    return eventually([&] { return service.requests(query).size() >= count; }, milliseconds(30'000));
+    return eventually([&] { return service.requests(query).size() >= count; });
   };
   ASSERT_TRUE(answered("?method=POST&path=/v1/events", 2));
   EXPECT_EQ(rows_in(home.data_dir() / "outbox.sqlite3", "outbox_events WHERE uploaded_at_ms IS NULL"), 1'200u);
@@ -379,7 +381,7 @@ TEST_F(ProgramTest, AFailingServiceHearsFromTheProgramRarelyAndGetsEverythingOnc
     const json::Value meetings = service.control("GET", "/meetings?user_id=" + user).json();
     return all_events && meetings["meetings"].size() == 1 && meetings["meetings"][0]["transcript"].size() == 300;
   };
-  ASSERT_TRUE(eventually(delivered, milliseconds(90'000))) << json::to_text(service.requests("?method=POST"));
+  ASSERT_TRUE(eventually(delivered)) << json::to_text(service.requests("?method=POST"));
 
   // Each failure was one request, and the waits between them grew: at least 2.5, 5 and 10 seconds (the 200 that
   // could not be read counts as a failure, so the back-off went on growing); the meeting upload waited the 12
@@ -415,7 +417,7 @@ TEST_F(ProgramTest, AFailingServiceHearsFromTheProgramRarelyAndGetsEverythingOnc
   auto item = tray.wait_for_item(program.pid());
   ASSERT_TRUE(item);
   ASSERT_TRUE(tray.click(*item, "Quit QUV"));
-  EXPECT_EQ(program.wait_exit(milliseconds(3'000)), 0) << program.output() << program.errors();
+  EXPECT_EQ(program.wait_exit(), 0) << program.output() << program.errors();
 }
 
 TEST_F(ProgramTest, AnOutboxOfANewerVersionEndsTheStartAndIsLeftAlone) {

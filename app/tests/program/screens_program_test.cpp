@@ -128,7 +128,7 @@ class MainWindow {
 
   // Waits until the window shows something other than `before`, with the screen beside the side navigation drawn,
   // and has kept the same picture for a second, but for a running clock.
-  std::optional<Picture> changed_and_still(const std::string& before, milliseconds limit = milliseconds(30'000)) {
+  std::optional<Picture> changed_and_still(const std::string& before, milliseconds limit = kHangLimit) {
     std::optional<Picture> last;
     auto still_since = Clock::now();
     const bool done = eventually(
@@ -259,11 +259,11 @@ TEST(ScreensProgramTest, TheDemoAccountSeesTodayWithItsDayThenEveryMainScreenWit
     }
     return false;
   };
-  ASSERT_TRUE(eventually([&] { return asked_ok(before_sign_in, "/v1/timeline"); }, milliseconds(60'000)))
+  ASSERT_TRUE(eventually([&] { return asked_ok(before_sign_in, "/v1/timeline"); }))
       << ::testing::PrintToString(requests_since(service, before_sign_in));
   // The day's areas, projects and people name what Today shows; asked only before the sign-in ended, they failed.
   for (const char* path : {"/v1/life-areas", "/v1/projects", "/v1/people"}) {
-    EXPECT_TRUE(eventually([&] { return asked_ok(before_sign_in, path); }, milliseconds(30'000))) << path;
+    EXPECT_TRUE(eventually([&] { return asked_ok(before_sign_in, path); })) << path;
   }
   std::optional<MainWindow::Picture> shown = window.changed_and_still("");
   ASSERT_TRUE(shown) << "Today comes to rest: " << window.why_unsettled(folder / "program-today-unsettled.png");

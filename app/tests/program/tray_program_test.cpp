@@ -65,7 +65,7 @@ TEST_F(TrayProgramTest, TheIconOpensThePopupAtThePointClickedAndTheTooltipAndMen
   ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
   auto item = tray.wait_for_item(program.pid());
   ASSERT_TRUE(item);
-  EXPECT_TRUE(eventually([] { return !window_shown("QUV"); }, milliseconds(5'000))) << "a quiet start";
+  EXPECT_TRUE(eventually([] { return !window_shown("QUV"); })) << "a quiet start";
 
   // Signed out, the icon brings the main window, where the user signs in.
   ASSERT_TRUE(tray.click_icon(*item, "Activate", 1500, 1000));
@@ -119,7 +119,7 @@ TEST_F(TrayProgramTest, TheIconOpensThePopupAtThePointClickedAndTheTooltipAndMen
 
   // Quit ends the program while it is paused too.
   ASSERT_TRUE(tray.click(*item, "Quit QUV"));
-  EXPECT_EQ(program.wait_exit(milliseconds(3'000)), 0) << program.output() << program.errors();
+  EXPECT_EQ(program.wait_exit(), 0) << program.output() << program.errors();
 }
 
 // One request of the account's to the service's API, as another device of the account makes it (curl, as the

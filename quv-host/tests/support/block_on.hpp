@@ -11,7 +11,8 @@ namespace quv::test {
 template <class T>
 sync::TaskValue<T> block_on(sync::Runtime& runtime, boost::asio::awaitable<T> task) {
   auto receiver = runtime.spawn(std::move(task));
-  auto value = receiver.recv_timeout(std::chrono::seconds(30));
+  // Only a hang is caught: a task on a machine loaded many times over may take minutes.
+  auto value = receiver.recv_timeout(std::chrono::seconds(240));
   if (!value) throw std::runtime_error("the task gave no value");
   return std::move(*value);
 }
