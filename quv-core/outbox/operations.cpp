@@ -58,6 +58,18 @@ Outcome<int64_t> run(sqlite::Database& connection, std::string_view sql, sqlite:
   return *changed;
 }
 
+// The one number a count query answers.
+Outcome<int64_t> count_rows(sqlite::Database& connection, std::string_view sql) {
+  auto statement = connection.cached(sql);
+  if (!statement) return unexpected(sqlite_failure(statement.error()));
+  auto row = (*statement)->step();
+  if (!row) return unexpected(sqlite_failure(row.error()));
+  if (!*row) return int64_t{0};
+  auto count = (*statement)->column_int64(0);
+  if (!count) return unexpected(sqlite_failure(count.error()));
+  return *count;
+}
+
 struct RowRead {
   std::optional<PendingRow> row;
   std::optional<RemovedRow> removed;
@@ -315,14 +327,7 @@ Expected<int64_t, OutboxError> outbox_set_aside(OutboxDb& db, std::string_view u
 }
 
 Expected<int64_t, OutboxError> outbox_set_aside_count(OutboxDb& db) {
-  auto statement = db.connection.cached(kSetAsideCount);
-  if (!statement) return unexpected(sqlite_failure(statement.error()));
-  auto row = (*statement)->step();
-  if (!row) return unexpected(sqlite_failure(row.error()));
-  if (!*row) return int64_t{0};
-  auto count = (*statement)->column_int64(0);
-  if (!count) return unexpected(sqlite_failure(count.error()));
-  return *count;
+  return count_rows(db.connection, kSetAsideCount);
 }
 
 Expected<int64_t, OutboxError> outbox_prune_uploaded(OutboxDb& db, int64_t cutoff_ms) {
@@ -355,14 +360,7 @@ Expected<ClaimOutcome, OutboxError> outbox_claim(OutboxDb& db, std::string_view 
 }
 
 Expected<int64_t, OutboxError> outbox_pending_count(OutboxDb& db) {
-  auto statement = db.connection.cached(kPendingCount);
-  if (!statement) return unexpected(sqlite_failure(statement.error()));
-  auto row = (*statement)->step();
-  if (!row) return unexpected(sqlite_failure(row.error()));
-  if (!*row) return int64_t{0};
-  auto count = (*statement)->column_int64(0);
-  if (!count) return unexpected(sqlite_failure(count.error()));
-  return *count;
+  return count_rows(db.connection, kPendingCount);
 }
 
 }  // namespace quv
