@@ -3,17 +3,18 @@
 //   QUV_STANDIN_LISTENING http://127.0.0.1:PORT
 // then the two seeded accounts' e-mail addresses and codes, then one line per sign-in code it "mails".
 //
-//   node server.js [--port N] [--host 127.0.0.1] [--demo-code 246810] [--state FILE] [--verbose] [--stdin-lifeline]
+//   node server.js [--port N] [--host 127.0.0.1] [--demo-code 246810] [--state FILE] [--clock-at HH:MM] [--verbose] [--stdin-lifeline]
 //
 // With --state it keeps its accounts, sessions and edits in FILE between runs (`make run`); without it, in memory.
 // The service itself is TypeScript in web/src/testing/fake-service/, which the web build bundles into dist/.
+// With --clock-at its clock runs from that time of today in the accounts' zone, so tests see the same hour of the day.
 // With --stdin-lifeline it ends when its standard input closes, so a test that dies does not leave it behind.
 import { readFileSync, readlinkSync } from 'node:fs';
 
 import { NOT_BUILT, loadService } from './load.js';
 
 function parseArgs(argv) {
-  const args = { port: 0, host: '127.0.0.1', demoCode: null, state: null, verbose: false, lifeline: false };
+  const args = { port: 0, host: '127.0.0.1', demoCode: null, state: null, clockAt: null, verbose: false, lifeline: false };
   for (let i = 0; i < argv.length; i += 1) {
     const arg = argv[i];
     const value = () => {
@@ -25,12 +26,14 @@ function parseArgs(argv) {
     else if (arg === '--host') args.host = value();
     else if (arg === '--demo-code') args.demoCode = value();
     else if (arg === '--state') args.state = value();
+    else if (arg === '--clock-at') args.clockAt = value();
     else if (arg === '--verbose') args.verbose = true;
     else if (arg === '--stdin-lifeline') args.lifeline = true;
     else throw new Error(`unknown argument ${arg}`);
   }
   if (!['127.0.0.1', 'localhost', '::1'].includes(args.host)) throw new Error('the stand-in listens on loopback only');
   if (args.demoCode !== null && !/^\d{6}$/.test(args.demoCode)) throw new Error('--demo-code takes six digits');
+  if (args.clockAt !== null && !/^([01]\d|2[0-3]):[0-5]\d$/.test(args.clockAt)) throw new Error('--clock-at takes a time as HH:MM');
   return args;
 }
 
@@ -76,6 +79,7 @@ const standIn = service.createStandIn({
   zone: machineZone(),
   ...(args.demoCode ? { demoCode: args.demoCode } : {}),
   ...(args.state ? { stateFile: args.state } : {}),
+  ...(args.clockAt ? { clockAt: args.clockAt } : {}),
 });
 const url = await standIn.listen(args.port, args.host);
 const { demo, fresh } = standIn.accounts;

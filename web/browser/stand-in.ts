@@ -12,6 +12,10 @@ const LISTENING = "QUV_STANDIN_LISTENING ";
 export interface StandIn {
   /** "http://127.0.0.1:PORT" */
   url: string;
+  /** The service's clock (ahead of or behind this machine's when it was started at an hour of its own). */
+  now(): number;
+  /** The seeded accounts' zone. */
+  zone: string;
   /** Lines the service printed after its first (sign-in codes and the like). */
   printed: string[];
   /** The first printed line that matches, once it has arrived. */
@@ -21,8 +25,10 @@ export interface StandIn {
   stop(): Promise<void>;
 }
 
-export async function startStandIn(): Promise<StandIn> {
-  const child = spawn(process.execPath, [server, "--stdin-lifeline"], { stdio: ["pipe", "pipe", "inherit"] });
+/** `clockAt` ("HH:MM"): the service's clock runs from that time of today in the accounts' zone. */
+export async function startStandIn(options: { clockAt?: string } = {}): Promise<StandIn> {
+  const clockAt = options.clockAt ? ["--clock-at", options.clockAt] : [];
+  const child = spawn(process.execPath, [server, "--stdin-lifeline", ...clockAt], { stdio: ["pipe", "pipe", "inherit"] });
   const printed: string[] = [];
   const lines = createInterface({ input: child.stdout });
   const url = await new Promise<string>((resolve, reject) => {
@@ -34,9 +40,13 @@ export async function startStandIn(): Promise<StandIn> {
   });
   lines.on("line", (line) => printed.push(line));
   const exited = new Promise<void>((resolve) => child.once("exit", () => resolve()));
+  const [health, clock] = await Promise.all(["health", "clock"].map(async (path) => (await fetch(`${url}/__control/${path}`)).json()));
+  const shift = (clock as { now_ms: number }).now_ms - Date.now();
 
   return {
     url,
+    now: () => Date.now() + shift,
+    zone: (health as { time_zone: string }).time_zone,
     printed,
     async line(pattern, timeoutMs = 5_000) {
       const deadline = Date.now() + timeoutMs;
@@ -103,7 +113,7 @@ export async function bindStandIn(context: BrowserContext, service: StandIn, ema
   const renew = async () => {
     const response = await fetch(`${service.url}/v1/auth/refresh`, {
       method: "POST",
-      headers: { "content-type": "application/json", "x-client-time": String(Date.now()) },
+      headers: { "content-type": "application/json", "x-client-time": String(service.now()) },
       body: JSON.stringify({ refresh_token: tokens.refresh_token }),
     });
     if (response.ok) tokens = (await response.json()) as Tokens;
@@ -111,7 +121,7 @@ export async function bindStandIn(context: BrowserContext, service: StandIn, ema
   let tokens = await signIn();
   let inFlight = 0;
   let lastDone = Date.now();
-  const sent = (headers: Record<string, string>): Record<string, string> => ({ ...headers, "x-client-time": String(Date.now()), authorization: `Bearer ${tokens.access_token}` });
+  const sent = (headers: Record<string, string>): Record<string, string> => ({ ...headers, "x-client-time": String(service.now()), authorization: `Bearer ${tokens.access_token}` });
   await context.exposeBinding("__QUV_STAND_IN__", async (_source, request: Forwarded) => {
     inFlight += 1;
     try {

@@ -192,6 +192,31 @@ test('the program prints its URL first, then the demo account, and ends when its
   assert.equal(code, 0);
 });
 
+test('with --clock-at the service\'s clock runs from that time of today in the accounts\' zone', async () => {
+  const server = fileURLToPath(new URL('../server.js', import.meta.url));
+  const child = spawn(process.execPath, [server, '--stdin-lifeline', '--clock-at', '14:30'], { stdio: ['pipe', 'pipe', 'inherit'], env: { ...process.env, TZ: 'Asia/Kolkata' } });
+  const first = (await createInterface({ input: child.stdout })[Symbol.asyncIterator]().next()).value;
+  const health = await (await fetch(`${first.split(' ')[1]}/__control/health`)).json();
+  assert.equal(health.time_zone, 'Asia/Kolkata');
+  const { now_ms: now } = await (await fetch(`${first.split(' ')[1]}/__control/clock`)).json();
+  const clock = new Intl.DateTimeFormat('en-GB', { timeZone: 'Asia/Kolkata', hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }).format(now);
+  // The start itself may take the clock into the next minute.
+  assert.match(clock, /^14:3[01]$/);
+  assert.equal(
+    new Intl.DateTimeFormat('en-CA', { timeZone: 'Asia/Kolkata' }).format(now),
+    new Intl.DateTimeFormat('en-CA', { timeZone: 'Asia/Kolkata' }).format(Date.now()),
+  );
+  child.stdin.end();
+  await once(child, 'exit');
+
+  const wrong = spawn(process.execPath, [server, '--clock-at', '2:30pm'], { stdio: ['ignore', 'ignore', 'pipe'] });
+  let said = '';
+  wrong.stderr.on('data', (chunk) => (said += chunk));
+  const [code] = await once(wrong, 'exit');
+  assert.equal(code, 2);
+  assert.match(said, /--clock-at takes a time as HH:MM/);
+});
+
 test('with --state a second run keeps the first one\'s session, and a file it cannot read is set aside', async () => {
   const folder = mkdtempSync(join(tmpdir(), 'quv-stand-in-state-'));
   const state = join(folder, 'state.json');

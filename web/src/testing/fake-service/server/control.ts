@@ -58,7 +58,7 @@ export function registerControl(router: Router, standIn: StandIn): void {
       }
     });
 
-  route("GET", "/__control/health", () => answer(200, { ok: true, base_url: service.baseUrl }));
+  route("GET", "/__control/health", () => answer(200, { ok: true, base_url: service.baseUrl, time_zone: standIn.accounts.demo.user.time_zone }));
 
   route("POST", "/__control/reset", (ctx) => {
     const body = parsed(z.looseObject({ data: z.boolean().optional() }), ctx.json());

@@ -8,7 +8,8 @@ import type { Duplex } from "node:stream";
 import { FakeService, type Caller, type IncomingPart, type IncomingRequest, type ServiceResponse } from "../service.ts";
 import { fillOnFirstUse, refillDemo, seedAccounts, DEMO_CODE, DEMO_EMAIL, FILLED_ON, NEW_EMAIL, type SeededAccounts } from "../seed/index.ts";
 import { DEFAULT_CONFIG } from "../sessions.ts";
-import { dayIn } from "../zones.ts";
+import { localZone } from "../seed/context.ts";
+import { dayIn, zonedInstant } from "../zones.ts";
 import { StandInClock } from "./clock.ts";
 import { registerControl } from "./control.ts";
 import { Live, type WebSocketServerSource } from "./live.ts";
@@ -21,6 +22,11 @@ export interface StandInOptions {
   /** Where the service's lines go; default standard output. */
   print?: (line: string) => void;
   now?: () => number;
+  /**
+   * "HH:MM": the service's clock starts at that time of the current day in the accounts' zone and runs on from there,
+   * so that a test sees the same hour of the demo day whenever it runs. Ignored when `now` is given.
+   */
+  clockAt?: string;
   demoCode?: string;
   /** The seeded accounts' zone; default this machine's (as the runtime reads it). */
   zone?: string;
@@ -205,11 +211,20 @@ function formParts(body: Buffer, boundary: string): IncomingPart[] {
   return parts;
 }
 
+/** A clock that runs from a time of today in a zone, as far ahead of (or behind) the real one as that is. */
+function clockFrom(clock: string, zone: string): () => number {
+  if (!/^([01]\d|2[0-3]):[0-5]\d$/.test(clock)) throw new Error(`the clock's time is HH:MM, not ${clock}`);
+  const real = Date.now();
+  const shift = zonedInstant(dayIn(zone, real), clock, zone) - real;
+  return () => Date.now() + shift;
+}
+
 export function createStandIn(options: StandInOptions = {}): StandIn {
   const print = options.print ?? ((line: string) => void process.stdout.write(`${line}\n`));
-  const clock = new StandInClock(options.now ?? (() => Date.now()));
+  const zone = options.zone ?? localZone();
+  const clock = new StandInClock(options.now ?? (options.clockAt !== undefined ? clockFrom(options.clockAt, zone) : () => Date.now()));
   const service = new FakeService({ sessions: "tokens", noDefaultAccount: true, print, now: clock.now });
-  const seedOptions = { demoCode: options.demoCode ?? DEMO_CODE, ...(options.zone ? { zone: options.zone } : {}) };
+  const seedOptions = { demoCode: options.demoCode ?? DEMO_CODE, zone };
   const scripts = new Scripts();
   const updates = new Updates();
   const received: LoggedRequest[] = [];
