@@ -197,7 +197,10 @@ export function overflow(page: Page): Promise<Offender[]> {
   return run(page, overflowCheck, null);
 }
 
-/** Text clipped by a box that hides its overflow, without an ellipsis or a line clamp saying so. */
+/**
+ * Text clipped by a box that hides its overflow, without an ellipsis or a line clamp saying so. Text the box hides
+ * whole is not cut: what a user sees is whole.
+ */
 const cutTextCheck = (h: Helpers): Offender[] => {
   const offenders: { element: string; detail: string }[] = [];
   for (const element of h.textElements()) {
@@ -216,6 +219,8 @@ const cutTextCheck = (h: Helpers): Offender[] => {
       const top = rect.top + box.clientTop;
       const right = left + box.clientWidth;
       const bottom = top + box.clientHeight;
+      // Text the box hides whole (a line a label leaves out when it has no room for it) is not seen, so not cut.
+      if ((clipsY && (text.top >= bottom - 1 || text.bottom <= top + 1)) || (clipsX && (text.left >= right - 1 || text.right <= left + 1))) break;
       const cutX = clipsX && !says && (text.left < left - 1 || text.right > right + 1);
       const cutY = clipsY && !says && (text.top < top - 2 || text.bottom > bottom + 2);
       if (cutX || cutY) {

@@ -11,7 +11,8 @@ import { MomentMargin } from "../../kit/moments.tsx";
 import { areaTint } from "../../kit/tints.ts";
 import type { MarginMark } from "../../services/moments/marks.ts";
 import { FLAG, placeFlags, type FlagInput } from "./flags.ts";
-import { pieceClass, pieceGlyph } from "./piece-look.tsx";
+import { laneColumns } from "./lane-widths.ts";
+import { afterParts, labelLines, PieceLabel, pieceClass, showWhole } from "./piece-look.tsx";
 import { hoursBesideNow, LAYOUT, minuteY, samePieceProps, type Lane, type Piece, type TimelineModel } from "./model.ts";
 
 export interface DayTimelineProps {
@@ -37,8 +38,8 @@ export interface DayTimelineProps {
   nowText?: string;
 }
 
-/** A piece's own label grows a line as it grows: its title from 16 px, the span from 36 px, the project from 52 px. */
-export const LABEL_LINES_PX = { META: 36, SUB: 52 } as const;
+/** A piece's own label is lines of this height, as many as the piece holds: its title, then its span and its project. */
+const LABEL_LINE_PX = 16;
 
 const GRIP_STEP_MS = 15 * 60_000;
 const TAP_PX = 4;
@@ -123,32 +124,24 @@ interface TimelinePieceProps {
 }
 
 const TimelinePiece = memo(function TimelinePiece({ piece, top, height, flagTop, grip, selected, changed, area, scale, windowEnd, actions }: TimelinePieceProps) {
+  const labelled = height >= FLAG.OWN_LABEL_PX;
   return (
     <li className="tl-piece__item" style={{ top, height }}>
       <button
         type="button"
-        className={pieceClass(
-          piece,
-          height >= FLAG.OWN_LABEL_PX && "tl-piece--labelled",
-          height >= FLAG.OWN_LABEL_PX && height < LABEL_LINES_PX.META && "tl-piece--one-line",
-          changed && "tl-piece--changed",
-        )}
+        className={pieceClass(piece, labelled && "tl-piece--labelled", changed && "tl-piece--changed")}
         style={areaTint(area)}
         aria-label={piece.spoken}
         aria-pressed={selected}
         data-key={piece.key}
         onClick={() => actions.select(piece)}
+        onPointerEnter={showWhole}
+        onFocus={showWhole}
       >
-        {height >= FLAG.OWN_LABEL_PX && (
-          <span className="tl-piece__label">
-            <span className="tl-piece__line">
-              {pieceGlyph(piece)}
-              <span className="tl-piece__title">{piece.title}</span>
-              {piece.tied && <span className="tl-piece__dot" aria-hidden="true" />}
-            </span>
-            {height >= LABEL_LINES_PX.META && <span className="tl-piece__meta xs muted">{piece.meta}</span>}
-            {height >= LABEL_LINES_PX.SUB && piece.sub && <span className="tl-piece__sub xs muted">{piece.sub}</span>}
-          </span>
+        {labelled && (
+          <PieceLabel piece={piece} lines={labelLines(height, LABEL_LINE_PX)} after={afterParts(piece.meta, piece.sub)}>
+            {piece.tied && <span className="tl-piece__dot" aria-hidden="true" />}
+          </PieceLabel>
         )}
       </button>
       {grip && (
@@ -163,8 +156,8 @@ const TimelinePiece = memo(function TimelinePiece({ piece, top, height, flagTop,
       )}
       {flagTop !== undefined && (
         <span className="tl-flag xs" aria-hidden="true" style={{ top: flagTop - top }}>
-          {piece.flag}
-          {piece.flagMeta && <span className="muted"> · {piece.flagMeta}</span>}
+          <span className="tl-flag__title">{piece.flag}</span>
+          {piece.flagMeta && <span className="tl-flag__meta muted">· {piece.flagMeta}</span>}
         </span>
       )}
     </li>
@@ -270,7 +263,7 @@ export function DayTimeline({ model, scale, lanes, selectedKey = null, highlight
             </li>
           ))}
         </ol>
-        <div className="tl-lanes">
+        <div className="tl-lanes" style={shown.length > 1 ? { gridTemplateColumns: laneColumns(shown) } : undefined}>
           {shown.map((lane) => (
             <LaneColumn
               key={lane.key}

@@ -1,14 +1,15 @@
-// The desk's day on Today: the timeline's lanes side by side (Main, this computer, Phone, Plan) at a fixed scale from
-// 6 AM to midnight, with the hours, a rule each half hour and the now line. The lanes and their pieces are the
-// timeline's own model; this grid only places them. A finished block in ink can be made longer or shorter from the
+// The desk's day on Today: the timeline's lanes side by side (Main, Laptop, Phone, Plan) at a fixed scale from 6 AM to
+// midnight, with the hours, a rule each half hour and the now line. The lanes, their names and their pieces are the
+// timeline's own model; this grid only places them, each lane as wide as what it holds asks. A finished block in ink can be made longer or shorter from the
 // grip at its end. A piece opens its detail in the place Today gives it (its aside), with the timeline's sheets.
-import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type ComponentType } from "react";
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type ComponentType, type CSSProperties } from "react";
 import type { Block } from "../../client/schemas/timeline.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore } from "../../core/context.tsx";
 import type { MeetingAhead } from "../../core/day-data.ts";
 import { Button } from "../../kit/button.tsx";
 import { cx } from "../../kit/class-join.ts";
+import { NavIcon } from "../../kit/nav-icon.tsx";
 import { onFirstOpen } from "../../kit/on-demand.tsx";
 import type { LegendDay } from "../../kit/legend-sheet.tsx";
 import { areaTint, type AreaLike } from "../../kit/tints.ts";
@@ -16,11 +17,12 @@ import { blockTitle } from "../../lib/labels.ts";
 import { useStore } from "../../lib/store.ts";
 import { clockTime, dayRange, hoursDuration } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
-import { blockTypeWords, isBlockType } from "../../lib/vocabulary.ts";
+import { blockTypeWords, deviceLanes, isBlockType } from "../../lib/vocabulary.ts";
 import { legendDayOf, useDayTimeline } from "./day-rows.ts";
 import { DESK_DAY, deskHours, deskPlace, deskScrollTop, deskY, gripEnd } from "./desk.ts";
 import { samePieceProps, type Lane, type Piece } from "./model.ts";
-import { pieceClass, pieceGlyph } from "./piece-look.tsx";
+import { laneColumns } from "./lane-widths.ts";
+import { afterParts, labelLines, PieceLabel, pieceClass, showWhole } from "./piece-look.tsx";
 import "./desk-day.css";
 
 /** A detail sheet's own props, and where it opens: Today's aside, given as its sheets' host. */
@@ -60,17 +62,13 @@ const LegendSheet = onFirstOpen(async () => {
 const loadBlockEdits = async (core: AppCore) => (await import("../../services/blocks/block-edits.ts")).blockEdits(core);
 
 const MINUTE_MS = 60_000;
+/** The desk's four lanes, by the names the timeline gives them. */
 const COLUMNS: readonly { key: Lane["key"]; name: string }[] = [
   { key: "main", name: "Main" },
-  { key: "laptop", name: "This PC" },
-  { key: "phone", name: "Phone" },
+  { key: "laptop", name: deviceLanes.laptop },
+  { key: "phone", name: deviceLanes.phone },
   { key: "plan", name: "Plan" },
 ];
-
-/** A lane's name on the desk, where the computer's lane is "This PC". */
-function deskLaneName(lane: Lane | undefined): string {
-  return COLUMNS.find((column) => column.key === lane?.key)?.name ?? lane?.name ?? "";
-}
 
 export interface DeskDayProps {
   /** Where a piece's detail opens: Today's aside, which the detail replaces while it is open. */
@@ -169,32 +167,22 @@ const DeskPiece = memo(
     if (!place) return null;
     const block = piece.block;
     const grip = lane === "main" && piece.kind === "block" && piece.ink === "ink" && !piece.running && block !== undefined && !piece.plan;
-    const word = lane === "main" ? typeWord(piece) : null;
-    const meta = lane === "main" ? piece.flagMeta : piece.meta;
-    // Two lines (what, then how long) where they fit; else one line with both.
-    const twoLines = place.height >= DESK_DAY.TWO_LINES_PX;
+    // On the main lane the type's word goes with how long, after the title: the title is what says which piece it is.
+    const after = lane === "main" ? [typeWord(piece), piece.flagMeta].filter((part): part is string => Boolean(part)) : afterParts(piece.meta);
     return (
       <li className={cx("tl-desk__item", place.size && `tl-desk__item--${place.size}`)} style={{ top: place.top, height: place.height }}>
         <button
           type="button"
-          className={pieceClass(piece, piece.group && `tl-desk__piece--${piece.group.fit}`, !twoLines && "tl-piece--one-line")}
+          className={pieceClass(piece, piece.group && `tl-desk__piece--${piece.group.fit}`)}
           style={areaTint(area)}
           aria-label={piece.spoken}
           aria-pressed={selected}
           data-key={piece.key}
           onClick={() => actions.select(piece)}
+          onPointerEnter={showWhole}
+          onFocus={showWhole}
         >
-          {place.size !== "tiny" && (
-            <span className="tl-piece__label">
-              <span className="tl-piece__line">
-                {lane === "main" && pieceGlyph(piece)}
-                {word && <span className="tl-desk__word xs muted">{word}</span>}
-                <span className="tl-piece__title">{piece.title}</span>
-                {!twoLines && meta && <span className="tl-desk__meta xs muted num">{meta}</span>}
-              </span>
-              {twoLines && meta && <span className="tl-piece__meta xs muted num">{meta}</span>}
-            </span>
-          )}
+          {place.size !== "tiny" && <PieceLabel piece={piece} lines={labelLines(place.height, DESK_DAY.LINE_PX)} glyph={lane === "main"} after={after} />}
         </button>
         {grip && <EndGrip block={block} limit={actions.limit} onGrab={actions.grab} onMove={(end) => actions.move(piece.key, end)} onEnd={(end) => actions.end(block, end)} />}
         {grip && movingEnd !== null && (
@@ -288,21 +276,26 @@ export function DeskDay({ detailHost, onDetailChange }: DeskDayProps) {
       </div>
     );
   }
-  const lanes = COLUMNS.map((column) => ({ ...column, lane: model.lanes.find((lane) => lane.key === column.key) ?? null }));
+  const lanes = COLUMNS.map((column) => {
+    const lane = model.lanes.find((entry) => entry.key === column.key) ?? null;
+    return { key: column.key, name: lane?.name ?? column.name, lane };
+  });
+  const columns = laneColumns(lanes.map(({ lane }) => lane ?? { pieces: [] }));
   return (
-    <section className="tl-desk" aria-label="Day">
+    <section className="tl-desk" aria-label="Day" style={{ "--tl-desk-columns": `3.5em ${columns}` } as CSSProperties}>
       <div ref={scroller} className="tl-desk__scroll">
         <div ref={head} className="tl-desk__head">
           <span />
-          {lanes.map(({ key, name, lane }) => (
+          {lanes.map(({ key, name }) => (
             <div key={key} className="tl-desk__name">
               <span className="xs">{name}</span>
+              {/* The key reads the whole day, not the Plan lane: it stands at the row's end, apart from the lanes' names. */}
               {key === "plan" && (
-                <Button size="sm" variant="quiet" onClick={() => setKeyOpen(true)}>
+                <Button size="sm" variant="quiet" className="tl-desk__key" onClick={() => setKeyOpen(true)}>
+                  <NavIcon name="help" size={14} />
                   Key
                 </Button>
               )}
-              {lane && lane.pieces.length === 0 && lane.empty && <span className="xs muted tl-desk__empty">{lane.empty}</span>}
             </div>
           ))}
         </div>
@@ -316,6 +309,7 @@ export function DeskDay({ detailHost, onDetailChange }: DeskDayProps) {
           </ol>
           {lanes.map(({ key, name, lane }) => (
             <ol key={key} className={cx("tl-desk__lane", `tl-desk__lane--${key}`)} aria-label={name}>
+              {lane && lane.pieces.length === 0 && lane.empty && <li className="xs muted tl-desk__empty">{lane.empty}</li>}
               {(lane?.pieces ?? []).map((piece) => {
                 const area = catalog.area(piece.area);
                 return (
@@ -371,7 +365,7 @@ export function DeskDay({ detailHost, onDetailChange }: DeskDayProps) {
               onOpenChange={detailClosed}
               host={detailHost}
               piece={detail.piece}
-              laneName={deskLaneName(model.lanes.find((lane) => lane.pieces.some((piece) => piece.key === detail.piece.key)))}
+              laneName={model.lanes.find((lane) => lane.pieces.some((piece) => piece.key === detail.piece.key))?.name ?? ""}
               zone={zone}
             />
           )}

@@ -11,8 +11,8 @@ export const DESK_DAY = {
   STEP_MINUTES: 5,
   SMALL_PX: 30,
   TINY_PX: 14,
-  /** A piece this tall writes what it is and how long on two lines; shorter ones on one. */
-  TWO_LINES_PX: 30,
+  /** A piece's label is lines of this height, as many as the piece holds. */
+  LINE_PX: 14,
   /** An hour's word closer to the now line than a line of its text would lie under the line's time, so it gives way. */
   NOW_TIME_CLEAR_PX: 20,
 } as const;

@@ -1,5 +1,8 @@
 // A piece of the day as both day views draw it, the timeline's lanes and Today's desk: its look by kind, ink and
-// state, and the glyph before its title.
+// state, the glyph before its title, and its label. The label is whole lines: the title takes as many as the piece
+// has room for, and what is said after it (the times, the project) takes the lines that are left, each on its own or
+// not at all, so that a title is the last thing to be shortened.
+import type { CSSProperties, FocusEvent, PointerEvent, ReactNode } from "react";
 import { cx } from "../../kit/class-join.ts";
 import { Glyph, Icon } from "../../kit/icons.tsx";
 import type { Piece } from "./model.ts";
@@ -22,3 +25,46 @@ export const pieceClass = (piece: Piece, ...more: (string | false | null | undef
     piece.state && `tl-piece--${piece.state}`,
     ...more,
   );
+
+/** How many lines of `linePx` a piece this tall holds (at least one): its border and a little slack stay free. */
+export const labelLines = (heightPx: number, linePx: number) => Math.max(1, Math.floor((heightPx - 4) / linePx));
+
+/**
+ * The parts of what the model says after a piece's title (its times, its length, its project), which it joins with
+ * middle dots: the label sets each part apart, so that a part without room on a line wraps to one of its own.
+ */
+export const afterParts = (...texts: (string | null | undefined)[]): string[] => texts.flatMap((text) => (text ? text.split(" · ") : []));
+
+/**
+ * A piece's label in `lines` lines: the glyph and the title, on a line of their own when there are more, then the
+ * parts of `after` side by side (a dot between two on one line) while lines are left. On one line, what follows the
+ * title stands beside it when it fits there, and is left out when it does not.
+ */
+export function PieceLabel({ piece, lines, glyph = true, after, children }: { piece: Piece; lines: number; glyph?: boolean; after: readonly string[]; children?: ReactNode }) {
+  return (
+    <span className={cx("tl-piece__label", lines === 1 && "tl-piece__label--one-line")} style={{ "--tl-lines": lines } as CSSProperties}>
+      <span className="tl-piece__line">
+        {glyph && pieceGlyph(piece)}
+        <span className="tl-piece__title">{piece.title}</span>
+        {children}
+      </span>
+      {after.map((text, index) => (
+        <span key={index} className="tl-piece__after xs muted num">
+          <span>{text}</span>
+        </span>
+      ))}
+    </span>
+  );
+}
+
+/**
+ * On hover and focus, a piece whose label does not show whole says so (`data-whole`), and its label then opens out
+ * over the lanes beside it. Measured then, not as the day draws: only the piece a user points at costs a look.
+ */
+export function showWhole(event: PointerEvent<HTMLElement> | FocusEvent<HTMLElement>) {
+  const piece = event.currentTarget;
+  // The label (lines left out), the title, and each part after it (a part wider than its line ends in an ellipsis).
+  const boxes = piece.querySelectorAll<HTMLElement>(".tl-piece__label, .tl-piece__title, .tl-piece__after > span");
+  const hides = (box: HTMLElement) => box.scrollHeight > box.clientHeight + 2 || box.scrollWidth > box.clientWidth;
+  piece.toggleAttribute("data-whole", Array.from(boxes).some(hides));
+}

@@ -391,7 +391,7 @@ describe("the Today screen", () => {
     expect((stack.service.requestsOf("patchBlock")[0]!.body as { changes: unknown }).changes).toEqual({ end_at: at("06:30") });
   });
 
-  it("on the desk, the day shows Main, This PC, Phone and Plan, and a block opens in place of the aside", async () => {
+  it("on the desk, the day shows Main, Laptop, Phone and Plan by the timeline's names, and a block opens in place of the aside", async () => {
     await mount({
       wide: true,
       blocks: [block({ id: v7(1), title: "Deck", start_at: at("04:30"), end_at: at("05:30") })],
@@ -406,8 +406,9 @@ describe("the Today screen", () => {
     // The type, the title and the duration.
     expect(main.textContent).toContain("Focus");
     expect(main.textContent).toContain("1 h");
-    expect(lane("This PC")?.querySelector("button")?.getAttribute("aria-label")).toContain("Figma");
-    expect(lane("Phone")).not.toBeNull();
+    expect(lane("Laptop")?.querySelector("button")?.getAttribute("aria-label")).toContain("Figma");
+    // An empty lane says so in its own name's word.
+    expect(lane("Phone")?.textContent).toBe("Nothing from your phone yet.");
     expect(lane("Plan")?.textContent).toContain("Write the report");
     expect(document.querySelector('[data-testid="desk-now"]')?.textContent).toBe("12:00 PM");
 
@@ -422,7 +423,7 @@ describe("the Today screen", () => {
 
   it.each([
     ["a plan", "Plan", '[data-key^="plan:"]', "On your plan"],
-    ["an app group", "This PC", '[data-key^="app:"]', "Figma"],
+    ["an app group", "Laptop", '[data-key^="app:"]', "Figma"],
   ])("on the desk, %s opens its sheet in place of the aside, and closing it gives the aside back", async (_kind, laneName, selector, shown) => {
     await mount({
       wide: true,
