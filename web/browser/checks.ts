@@ -13,6 +13,7 @@
 //   overlaps(page, sel)   pairs of the given elements whose boxes cross, or that cross the aside beside them
 //   offScale(page)        text set in a size that is not one of the type scale's tokens
 //   fontSizes(page)       the sizes the view's text is set in, with how many elements carry each
+//   shortened(page, sel)  texts of the given elements that end in an ellipsis (or a line clamp) to fit their box
 //   frame(page)           where the page's title, its way back, the line under it and its gutter start
 //
 // Elements are described by tag, classes and a bit of their text, enough to find them in a screenshot.
@@ -497,6 +498,26 @@ export function overlaps(page: Page, selector: string, aside?: string): Promise<
     });
     return offenders;
   }, [selector, aside ?? null] as const);
+}
+
+/**
+ * Texts of `selector` that their box shortens on purpose: an ellipsis at the end of a line, or a clamp on its lines.
+ * The page-wide checks take such a cut as meant; where a text should read whole (a piece's title in the day views), a
+ * test counts these. An ellipsis shows as soon as a text is a pixel too wide, so a pixel counts there.
+ */
+export function shortened(page: Page, selector: string): Promise<Offender[]> {
+  return run(page, (h, selector) => {
+    const offenders: { element: string; detail: string }[] = [];
+    for (const element of Array.from(document.querySelectorAll(selector))) {
+      if (!h.visible(element) || h.srOnly(element) || (element.textContent ?? "").trim() === "") continue;
+      const style = getComputedStyle(element);
+      // A clamp hides whole lines; a pixel or two more is the font reaching past its line's box.
+      const clamped = style.webkitLineClamp !== "none" && element.scrollHeight > element.clientHeight + 2;
+      const ellipsis = style.textOverflow === "ellipsis" && style.overflowX !== "visible" && element.scrollWidth > element.clientWidth;
+      if (clamped || ellipsis) offenders.push({ element: h.describe(element), detail: `shows ${clamped ? `${element.clientHeight} of ${element.scrollHeight} px high` : `${element.clientWidth} of ${element.scrollWidth} px wide`}` });
+    }
+    return offenders;
+  }, selector);
 }
 
 /**

@@ -5,14 +5,16 @@
 // drawing keeps its marks apart and off the aside, and every screen of one width puts its way back, its title and the
 // line under it in one place and starts its content at one gutter; the sizes its text is set in are all of the type
 // scale, and are written to build/screens/type-sizes-*.json. One page load per view; the routes are reached as the desktop reaches them, by navigating. The
-// views walk side by side, each in a browser context of its own. The screenshots are written to build/screens/ for a
+// views walk side by side, each in a browser context of its own. The day views walk again in the program's own window
+// (1100 × 720). Everything is seen at the same afternoon hour of the demo account's day, whatever the hour of the run.
+// A day view shortens no more than a few of the demo day's titles. The screenshots are written to build/screens/ for a
 // person to look at.
 import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, inject, it, onTestFinished } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { DEMO_EMAIL, NEW_EMAIL } from "../src/testing/fake-service/seed/index.ts";
-import { fontSizes, frame, framePlaces, overlaps, pageChecks, quietIndent, type Frame, type Offender } from "./checks.ts";
+import { fontSizes, frame, framePlaces, overlaps, pageChecks, quietIndent, shortened, type Frame, type Offender } from "./checks.ts";
 import { collectErrors, launchChromium, preparePageIn, servePage, shotsDir as shots, visit, type Scenario } from "./harness.ts";
 import { bindStandIn, relayLive, startStandIn, type DeskSession, type LiveRelay, type StandIn } from "./stand-in.ts";
 import { SEEDED_NOW } from "../src/testing/seeded-day.ts";
@@ -22,9 +24,15 @@ let server: { url: string; close: () => Promise<void> };
 let service: StandIn;
 let ids: DemoIds;
 
+/**
+ * The hour of the demo account's day the walk sees, in its zone: an afternoon with a morning lived, a block running and
+ * plans still to come. Before sunset in every season, so the sky and the greeting are the afternoon's too.
+ */
+const WALK_CLOCK = "14:30";
+
 beforeAll(async () => {
   mkdirSync(shots, { recursive: true });
-  [browser, server, service] = await Promise.all([launchChromium(), servePage(inject("pageDir")), startStandIn()]);
+  [browser, server, service] = await Promise.all([launchChromium(), servePage(inject("pageDir")), startStandIn({ clockAt: WALK_CLOCK })]);
   const reader = await browser.newContext();
   ids = await demoIds(await bindStandIn(reader, service, DEMO_EMAIL));
   await reader.close();
@@ -51,9 +59,11 @@ interface Window {
 }
 
 async function openWindow(email: string): Promise<Window> {
-  const context = await browser.newContext();
+  const context = await browser.newContext({ timezoneId: service.zone });
   let relay: LiveRelay | undefined;
   try {
+    // The page's clock runs with the service's, from the walk's hour.
+    await context.clock.install({ time: service.now() });
     const desk = await bindStandIn(context, service, email);
     relay = await relayLive(context, desk);
     const page = await preparePageIn(context, server.url, inject("fakeHostScript"));
@@ -103,7 +113,7 @@ type Row = { id: string; start_at?: string; end_at?: string; day?: string; type?
 /** The demo account's records the routes name, read as the desktop reads them. */
 async function demoIds(session: DeskSession): Promise<DemoIds> {
   const list = async (path: string, key: string) => ((await session.read(path)) as Record<string, Row[]>)[key] ?? [];
-  const now = new Date();
+  const now = new Date(service.now());
   const dayOf = (date: Date) => `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, "0")}-${String(date.getDate()).padStart(2, "0")}`;
   const yesterday = new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1);
   // Up to the end of tomorrow: early in the day, today's plan is all still to come.
@@ -237,7 +247,7 @@ interface KnownDefect {
   what: string;
   /** Only at this width; at both when absent. */
   width?: number;
-  /** Set when it shows only at some times of day (the demo day is today's, drawn at the clock's time). */
+  /** Set when it shows only on some days (the demo day is today's, a weekday's or a weekend's, seen at the walk's hour). */
   sometimes?: true;
 }
 
@@ -252,8 +262,26 @@ const KNOWN_DEFECTS: KnownDefect[] = [
 const looks = ["next", "classic"] as const;
 const schemes = ["light", "dark"] as const;
 const widths = [850, 1280];
-type View = { look: (typeof looks)[number]; scheme: (typeof schemes)[number]; width: number };
-const views: View[] = looks.flatMap((look) => schemes.flatMap((scheme) => widths.map((width) => ({ look, scheme, width }))));
+/** The routes that draw the day as lanes of time. */
+const DAY_VIEWS = ["today", "timeline", "day"];
+/** The program's main window, as it opens. */
+const PROGRAM_WINDOW = { width: 1100, height: 720 };
+type View = { look: (typeof looks)[number]; scheme: (typeof schemes)[number]; width: number; height: number; walk: "every route" | "the day views" };
+const views: View[] = looks.flatMap((look) =>
+  schemes.flatMap((scheme) => [
+    ...widths.map((width) => ({ look, scheme, width, height: 800, walk: "every route" as const })),
+    { look, scheme, ...PROGRAM_WINDOW, walk: "the day views" as const },
+  ]),
+);
+
+/**
+ * How many titles (a piece's own, or its flag's) a day view may shorten on the demo day, at any width. The lanes are
+ * as wide as what they hold, a title takes a second line where its piece is tall enough, and the times give way
+ * before it: at the walk's hour the demo day shortens none at 850, 1100 or 1280 px, on a weekday or a weekend. A few
+ * are allowed for what the seeds may yet bring (a stretch of a few minutes under a long name); equal lanes and titles
+ * kept to one line shortened 7 to 13 a view.
+ */
+const MAX_SHORTENED_TITLES = 3;
 
 /** What a view was drawn with: a theme that fixes the sky for the next look, the system's scheme for classic. */
 function scenario(view: View, desk: DeskSession): Scenario {
@@ -263,7 +291,7 @@ function scenario(view: View, desk: DeskSession): Scenario {
 
 /** Opens the view once, at Today: the routes are then reached as the desktop reaches them, by navigating. */
 async function open({ page, desk }: Window, view: View) {
-  await page.setViewportSize({ width: view.width, height: 800 });
+  await page.setViewportSize({ width: view.width, height: view.height });
   await visit(page, server.url, { scenario: scenario(view, desk), colorScheme: view.scheme, path: "/" });
   await page.locator('[data-screen="today"]').first().waitFor();
 }
@@ -474,7 +502,7 @@ function defectLedger() {
   };
 }
 
-describe.concurrent.each(views)("every route at $width px, $look look, $scheme", (view) => {
+describe.concurrent.each(views)("$walk at $width px, $look look, $scheme", (view) => {
   const main = windowFor(DEMO_EMAIL);
   it("shows real content, passes the page-wide checks, keeps the day's marks apart, and shares one frame", { timeout: 600_000 }, async () => {
     const { page, desk, errors } = main();
@@ -484,7 +512,7 @@ describe.concurrent.each(views)("every route at $width px, $look look, $scheme",
     const ledger = defectLedger();
     const note = (name: string, found: Record<string, Offender[]>) => ledger.note(name, found, view.width);
     await open(main(), view);
-    for (const route of routes) {
+    for (const route of view.walk === "every route" ? routes : routes.filter((entry) => DAY_VIEWS.includes(entry.name))) {
       const address = route.path(ids);
       if (address === null) {
         note(route.name, { path: [{ element: route.name, detail: "the demo account has nothing for this route to show" }] });
@@ -501,6 +529,10 @@ describe.concurrent.each(views)("every route at $width px, $look look, $scheme",
         found.marksCross = await overlaps(page, ".tl-desk__hours > li, .tl-desk__now > span");
         // Today is the screen left open while nothing happens.
         found.endlessMotion = await endlessMotion(page);
+      }
+      if (DAY_VIEWS.includes(route.name)) {
+        const cut = await shortened(page, ".tl-piece__title, .tl-flag__title");
+        if (cut.length > MAX_SHORTENED_TITLES) found.shortenedTitles = cut;
       }
       if (route.name === "journal") found.dayDots = await dayDots(page);
       if (route.name === "timesheet") found.figureWraps = await wrapped(page, ".ts-table :is(thead th, td)");
