@@ -99,14 +99,14 @@ ProxyResponse withheld_answer() {
   return ProxyResponse{502, {{"content-type", "application/json"}}, std::move(body)};
 }
 
-// Whether the page could find a session token in the body: a top-level "access_token" or "refresh_token" member of
-// the object the body begins with, as the page's own JSON reading would see it. The strict reader is not the test:
-// a body it refuses for another reason (a repeated key, a byte that is not UTF-8 elsewhere, deep nesting, a lone
-// surrogate) is still read by the page, so the lenient top-level reading decides, and a body that breaks off after
-// such a member counts too. Nested members are not searched, and a body that is no object passes.
+// Whether the page could find a session token in the body: an "access_token" or "refresh_token" member anywhere in
+// it, in nested objects and arrays as much as at the top. The strict reader is not the test: readers take bodies it
+// refuses (a byte-order mark before the text, which the page's and the fetch standard's decoders drop, a repeated
+// key, a byte that is not UTF-8 elsewhere, deep nesting, a lone surrogate, a body that breaks off after the
+// member), so every member name in the text counts, whatever surrounds it.
 bool carries_session_token(std::string_view body) {
   bool found = false;
-  json::visit_top_level_members(body, [&found](std::string_view name, std::string_view) {
+  json::visit_member_names(body, [&found](std::string_view name) {
     found = name == "access_token" || name == "refresh_token";
     return !found;
   });

@@ -301,8 +301,14 @@ TEST_F(ApiProxyTest, AnswersThatCarryASessionTokenAreWithheld) {
   };
   for (const Case& check : std::vector<Case>{{200, R"({"refresh_token":null})", true},
                                              {201, R"({"access_token":"x","ok":true})", true},
-                                             {200, R"({"nested":{"access_token":"x"}})", false},
-                                             {200, R"([{"access_token":"x"}])", false},
+                                             {200, R"({"data":{"access_token":"x"}})", true},
+                                             {200, R"([{"access_token":"x"}])", true},
+                                             {200, R"({"items":[1,{"user":{"refresh_token":"x"}}]})", true},
+                                             {200, "\xEF\xBB\xBF{\"access_token\":\"x\"}", true},
+                                             {200, "\xEF\xBB\xBF[{\"data\":{\"refresh_token\":\"x\"}}]", true},
+                                             // Naming the field is no token.
+                                             {200, R"({"error":"missing","field":"access_token"})", false},
+                                             {200, R"(["access_token","refresh_token"])", false},
                                              {200, "access_token", false},
                                              // Every answer is tested, an error answer's too.
                                              {400, R"({"access_token":"x"})", true}}) {
@@ -338,6 +344,9 @@ TEST(ApiProxy, ATokenTheStrictReaderCannotReadNeverReachesThePage) {
       {"a lone surrogate", R"({"name":"\ud800","refresh_token":"t"})"},
       {"an escaped key", R"({"acc\u0065ss_token":"t"})"},
       {"a body cut off after the token", R"({"refresh_token":"t","user":{)"},
+      {"a token below the top level", R"({"data":{"session":{"access_token":"t"}}})"},
+      {"a token in an array", R"([{"refresh_token":"t"}])"},
+      {"a byte-order mark before the body", "\xEF\xBB\xBF{\"access_token\":\"t\"}"},
   };
   for (const auto& form : forms) {
     for (const char* route : {"account", "sign-in"}) {

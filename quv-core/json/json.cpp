@@ -957,4 +957,17 @@ bool visit_top_level_members(std::string_view text, void* context, MemberVisitor
   }
 }
 
+void visit_member_names(std::string_view text, void* context, NameVisitor visit) {
+  // Outside a string a quotation mark can only open one, so the strings are found without reading the structure.
+  for (size_t at = text.find('"'); at != std::string_view::npos; at = text.find('"', at)) {
+    const size_t end = skip_string(text, at);
+    if (end == std::string_view::npos) return;
+    const size_t after = skip_blanks(text, end);
+    if (after < text.size() && text[after] == ':') {
+      if (auto name = read_raw_string(text.substr(at, end - at)); name && !visit(context, *name)) return;
+    }
+    at = end;
+  }
+}
+
 }  // namespace quv::json

@@ -143,6 +143,21 @@ bool visit_top_level_members(std::string_view text, Visit&& visit) {
   });
 }
 
+// Visits the name of every object member that `text` holds, at any depth (objects inside arrays and objects), in
+// order, decoded: every string that a colon follows. The text around is not checked, so whatever a reader could
+// still take for JSON is searched too: a text after a byte-order mark or other bytes, repeated names, any nesting,
+// bytes that are not UTF-8, a lone surrogate, a text that breaks off. One pass, nothing kept. `visit` returns false
+// to stop.
+using NameVisitor = bool (*)(void* context, std::string_view name);
+void visit_member_names(std::string_view text, void* context, NameVisitor visit);
+
+template <class Visit>
+void visit_member_names(std::string_view text, Visit&& visit) {
+  visit_member_names(text, &visit, [](void* context, std::string_view name) {
+    return static_cast<bool>((*static_cast<std::remove_reference_t<Visit>*>(context))(name));
+  });
+}
+
 // A raw string value (with its quotation marks) as text, escapes decoded leniently: a lone surrogate becomes
 // U+FFFD. Nothing when `raw` is not a string.
 std::optional<std::string> read_raw_string(std::string_view raw);

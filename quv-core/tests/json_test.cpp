@@ -394,6 +394,41 @@ TEST(JsonTopLevel, VisitsTheMembersTheCommonReadingWouldSee) {
   EXPECT_EQ(values, (std::vector<std::string>{R"([1, {"b":2}])", R"("d")"}));
 }
 
+// Every member name a reader of JSON could find, at any depth and whatever surrounds the text.
+TEST(JsonMemberNames, VisitsEveryNameAtAnyDepth) {
+  const std::string deep = std::string(1'000, '[') + R"({"inner":1})" + std::string(1'000, ']');
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"nested objects and arrays", R"({"a":{"b":[1,{"c":"]}"}]},"d" : "x\"e\":y"})", {"a", "b", "c", "d"}},
+      {"a top-level array", R"([{"a":1},[{"b":2}]])", {"a", "b"}},
+      {"nesting of any depth", deep, {"inner"}},
+      {"a byte-order mark first", "\xEF\xBB\xBF{\"a\":1}", {"a"}},
+      {"a byte that is not UTF-8", "{\"n\":\"\xC3(\",\"m\":0}", {"n", "m"}},
+      {"escaped names", R"({"\u0061\u0062":1,"\ud800x":2})", {"ab", "\xEF\xBF\xBDx"}},
+      {"a text cut off", R"({"a":{"b":)", {"a", "b"}},
+      {"a string left open", R"({"a":1,"b)", {"a"}},
+      {"string values only", R"(["a","b"])", {}},
+      {"plain text", "access_token", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> names;
+    visit_member_names(c.text, [&](std::string_view name) {
+      names.emplace_back(name);
+      return true;
+    });
+    EXPECT_EQ(names, c.names) << c.what;
+  }
+  std::vector<std::string> first;
+  visit_member_names(R"({"a":{"b":1},"c":2})", [&](std::string_view name) {
+    first.emplace_back(name);
+    return false;
+  });
+  EXPECT_EQ(first, std::vector<std::string>{"a"});
+}
+
 TEST(JsonTopLevel, RawStringsAreDecodedLeniently) {
   EXPECT_EQ(read_raw_string(R"("a\"b\\c\/\n\u00e9\ud83d\ude00")"), "a\"b\\c/\n\xC3\xA9\xF0\x9F\x98\x80");
   EXPECT_EQ(read_raw_string(R"("\udc00")"), "\xEF\xBF\xBD");
