@@ -43,6 +43,9 @@ class WindowHost {
   virtual ~WindowHost() = default;
   // The user (or the system) asks to close the window; the core decides and destroys it when nothing prevents it.
   virtual void on_close_requested(const std::string& label) = 0;
+  // The window is gone without the core asking (another program destroyed it on the display): the core forgets it
+  // and lets its native window go later, never inside this call.
+  virtual void on_window_destroyed(const std::string& label) = 0;
   virtual void on_focus_changed(const std::string& label, bool focused) = 0;
   // A new document starts in the window: the previous page's calls, channels and listeners end with it.
   virtual void on_page_loading(const std::string& label) = 0;

@@ -119,6 +119,11 @@ void Core::on_close_requested(const std::string& label) {
   });
 }
 
+void Core::on_window_destroyed(const std::string& label) {
+  quv::log::warn(kLogTarget, "window {} was destroyed from outside the program", label);
+  destroy_window(label);
+}
+
 void Core::on_focus_changed(const std::string& label, bool focused) {
   Window window(weak_from_this(), label);
   WindowEvent event{WindowEventKind::Focused, focused};

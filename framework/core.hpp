@@ -46,6 +46,7 @@ class Core : public WindowHost, public std::enable_shared_from_this<Core> {
 
   // WindowHost
   void on_close_requested(const std::string& label) override;
+  void on_window_destroyed(const std::string& label) override;
   void on_focus_changed(const std::string& label, bool focused) override;
   void on_page_loading(const std::string& label) override;
   void on_page_message(const std::string& label, const MessageSource& source, std::string_view text) override;

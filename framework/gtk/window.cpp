@@ -70,6 +70,7 @@ class GtkWebWindow : public NativeWindow {
     if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
   }
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_focus_in(GtkWidget*, GdkEventFocus*, gpointer self);
   static gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self);
   bool holds_keyboard_now() const;
@@ -84,6 +85,9 @@ class GtkWebWindow : public NativeWindow {
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* manager_ = nullptr;
   bool minimized_ = false;
+  // GTK destroyed the window itself, its native window having gone from under it (another client destroyed it):
+  // the widgets are only held, never used again.
+  bool destroyed_ = false;
   // Whether the window holds the keyboard as far as its listeners were told. A hidden window has lost it: the
   // display says so only later, maybe after the window was shown again, when that old news would read as the
   // shown window losing the keyboard.
@@ -172,7 +176,11 @@ GtkWebWindow::GtkWebWindow(WebKitWebContext* context, std::vector<WebKitWebView*
     webkit_web_view_set_background_color(view_, &clear);
   }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  // Held until this object goes, so that a window GTK destroys on its own leaves no dangling pointer here.
+  g_object_ref(window_);
+  g_object_ref(view_);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
@@ -194,7 +202,9 @@ GtkWebWindow::~GtkWebWindow() {
   g_signal_handlers_disconnect_by_data(window_, this);
   webkit_user_content_manager_unregister_script_message_handler(manager_, "quv");
   g_object_set_data(G_OBJECT(view_), "quv-host", nullptr);
-  gtk_widget_destroy(window_);
+  if (!destroyed_) gtk_widget_destroy(window_);
+  g_object_unref(view_);
+  g_object_unref(window_);
   g_object_unref(manager_);
 }
 
@@ -287,6 +297,15 @@ gboolean GtkWebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
   window->host_.on_close_requested(window->config_.label);
   return TRUE;  // the core destroys the window when nothing prevented the close
+}
+
+// Only a destruction this object did not ask for reaches here: its own destructor disconnects first.
+void GtkWebWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  window->destroyed_ = true;
+  // A later window must not be made related to a view that is gone.
+  std::erase(window->views_, window->view_);
+  window->host_.on_window_destroyed(window->config_.label);
 }
 
 gboolean GtkWebWindow::on_focus_in(GtkWidget*, GdkEventFocus*, gpointer self) {

@@ -13,6 +13,7 @@
 
 #include <glib.h>
 #include <gtk/gtk.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <fstream>
@@ -565,6 +566,138 @@ INSTANTIATE_TEST_SUITE_P(
                       // The keyboard it was given comes after it hid again.
                       Turn{"HiddenBeforeTheKeyboardCame", {"hide", "show", "focus", "hide", "show", "focus"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quv::fw
+
+namespace quv::fw {
+namespace {
+
+// Another program destroys the top-level window of this title on the display; false when none is shown.
+bool destroy_from_outside(const std::string& title) {
+  xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+  bool destroyed = false;
+  if (!xcb_connection_has_error(x)) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+    if (auto* tree = xcb_query_tree_reply(x, xcb_query_tree(x, screen->root), nullptr)) {
+      xcb_window_t* children = xcb_query_tree_children(tree);
+      for (int i = 0; i < xcb_query_tree_children_length(tree) && !destroyed; ++i) {
+        auto* name = xcb_get_property_reply(
+            x, xcb_get_property(x, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+        if (name == nullptr) continue;
+        const std::string shown(static_cast<const char*>(xcb_get_property_value(name)),
+                                static_cast<size_t>(xcb_get_property_value_length(name)));
+        free(name);
+        if (shown != title) continue;
+        xcb_destroy_window(x, children[i]);
+        destroyed = true;
+      }
+      free(tree);
+    }
+    free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));  // the display has done it
+  }
+  xcb_disconnect(x);
+  return destroyed;
+}
+
+// GLib's warnings and criticals from the moment they are asked for: a toolkit object used after it was freed sets
+// them off.
+class GlibWarnings {
+ public:
+  GlibWarnings() {
+    for (const char* domain : kDomains) {
+      handlers_.push_back(g_log_set_handler(
+          domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+          [](const gchar* domain, GLogLevelFlags, const gchar* message, gpointer self) {
+            auto* warnings = static_cast<GlibWarnings*>(self);
+            if (!warnings->recording_) return;
+            std::lock_guard lock(warnings->mutex_);
+            warnings->heard_.push_back(std::string(domain ? domain : "") + ": " + (message ? message : ""));
+          },
+          this));
+    }
+  }
+  ~GlibWarnings() {
+    for (size_t i = 0; i < handlers_.size(); ++i) g_log_remove_handler(kDomains[i], handlers_[i]);
+  }
+  std::vector<std::string> heard() {
+    std::lock_guard lock(mutex_);
+    return heard_;
+  }
+  void start() { recording_ = true; }
+
+ private:
+  std::atomic<bool> recording_{false};
+  static constexpr const char* kDomains[] = {"GLib-GObject", "GLib", "Gtk", "Gdk"};
+  std::vector<guint> handlers_;
+  std::mutex mutex_;
+  std::vector<std::string> heard_;
+};
+
+// A window that another program destroys on the display is forgotten: the program never touches its freed widgets
+// again, and a window made after it gets its own page (the first window's view, which later ones were related to,
+// is gone with it).
+TEST(GtkBackend, AWindowDestroyedFromOutsideIsForgotten) {
+  auto backend = gtk::GtkBackend::create();
+  ASSERT_TRUE(backend) << backend.error().message;
+  GlibWarnings warnings;
+  quv::log::Capture capture;
+  Context context = page_context();
+  context.config.windows = {entry("main", "index.html")};
+  context.config.windows[0].title = "Doomed";
+  std::set<std::string> ready;
+  std::vector<WindowEventKind> main_events;
+  std::string step = "main loads";
+  Builder builder(*backend);
+  builder.on_window_event([&](const Window& window, WindowEvent& event) {
+    if (window.label() != "main" || event.kind == WindowEventKind::Focused) return;
+    main_events.push_back(event.kind);
+    // GTK takes apart a window whose native window went on its own with criticals of its own; what counts is
+    // that nothing after that touches what it freed.
+    if (event.kind == WindowEventKind::Destroyed) warnings.start();
+  });
+  builder.invoke_handler([&](Invoke& call) {
+    if (call.command != "report") return false;
+    if (call.arg<std::string>("name").value_or("") == "ready") ready.insert(call.window.label());
+    call.resolve(nullptr);
+    return true;
+  });
+  auto app = builder.build(std::move(context));
+  ASSERT_TRUE(app) << app.error().message;
+  AppHandle handle = app->handle();
+  std::function<void()> poll = [&] {
+    if (step == "main loads" && ready.count("main")) {
+      step = destroy_from_outside("Doomed") ? "main goes" : "main was not found on the display";
+    } else if (step == "main goes" && !handle.get_window("main")) {
+      WindowConfig again = entry("quick-log", "settings/devices");
+      step = handle.create_window(again).has_value() ? "quick-log loads" : "quick-log was not made";
+    } else if (step == "quick-log loads" && ready.count("quick-log")) {
+      step = "done";
+      handle.exit(0);
+    }
+  };
+  guint polling = g_timeout_add(
+      50,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_CONTINUE;
+      },
+      &poll);
+  guint timeout = g_timeout_add_seconds(
+      60, [](gpointer data) { static_cast<AppHandle*>(data)->exit(2); return G_SOURCE_REMOVE; }, &handle);
+  const int code = app->run();
+  g_source_remove(polling);
+  g_source_remove(timeout);
+  EXPECT_EQ(code, 0) << "stopped at: " << step;
+  EXPECT_EQ(step, "done");
+  EXPECT_EQ(main_events, std::vector<WindowEventKind>{WindowEventKind::Destroyed});
+  EXPECT_TRUE(warnings.heard().empty()) << ::testing::PrintToString(warnings.heard());
+  bool logged = false;
+  for (const quv::log::Record& record : capture.records()) {
+    logged |= record.message == "window main was destroyed from outside the program";
+  }
+  EXPECT_TRUE(logged);
+}
 
 }  // namespace
 }  // namespace quv::fw
