@@ -481,6 +481,7 @@ int Core::run(RunCallback callback) {
     closing.swap(windows_);
   }
   closing.clear();
+  close_trays(*this);
   return exit_code_;
 }
 

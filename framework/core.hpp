@@ -39,6 +39,10 @@ struct WindowRecord {
 // 32 hexadecimal digits from the system's random source.
 std::string make_invoke_key();
 
+class Core;
+// Main thread, at the end of the run: removes the program's tray icons (framework/tray.cpp).
+void close_trays(Core& core);
+
 class Core : public WindowHost, public std::enable_shared_from_this<Core> {
  public:
   Core(std::shared_ptr<Backend> backend, Context context);

@@ -61,6 +61,15 @@ class TrayRegistry : public TrayHost {
     return {};
   }
 
+  // Main thread: the icons leave the desktop, and what they keep on disk goes with them.
+  void close_all() {
+    std::map<std::string, Entry, std::less<>> closing;
+    {
+      std::lock_guard lock(mutex_);
+      closing.swap(entries_);
+    }
+  }
+
   // Main thread.
   NativeTray* native(std::string_view id) {
     std::lock_guard lock(mutex_);
@@ -99,6 +108,10 @@ Result<> change(const std::weak_ptr<Core>& weak, const std::string& id, std::fun
 }
 
 }  // namespace
+
+void close_trays(Core& core) {
+  if (auto registry = core.states_.get<TrayRegistry>()) registry->close_all();
+}
 
 }  // namespace detail
 

@@ -47,10 +47,10 @@ class GtkTray : public NativeTray {
     if (icon_.width == 0 || icon_.height == 0 || icon_.rgba.size() != size_t{icon_.width} * icon_.height * 4) {
       return fail("the tray icon's image is malformed");
     }
-    gchar* dir = g_dir_make_tmp("quv-tray-XXXXXX", nullptr);
-    if (!dir) return fail("the tray icon's directory cannot be made");
+    // In the user's runtime folder, which the session empties at its end should the program not get to it.
+    std::string dir = (std::filesystem::path(g_get_user_runtime_dir()) / "quv-tray-XXXXXX").string();
+    if (!g_mkdtemp_full(dir.data(), 0700)) return fail("the tray icon's directory cannot be made");
     icon_dir_ = dir;
-    g_free(dir);
     const std::string icon_name = "quv-tray-" + id_;
     if (auto written = write_icon(icon_dir_ / (icon_name + ".png")); !written) return written;
 
