@@ -103,6 +103,10 @@ class Backend {
   // Queues work for the main thread; callable from any thread, before and during run().
   virtual void post(std::function<void()> task) = 0;
   virtual void quit() = 0;
+  // Told before run(): `end` runs on the main thread, with the request's name ("SIGTERM"), each time the system or
+  // the user asks the process to end while the loop runs (a logout, a shutdown, Ctrl+C, kill). A backend that
+  // hears no such request keeps nothing.
+  virtual void on_end_requested(std::function<void(std::string_view request)> end) { (void)end; }
   virtual Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config, WindowHost& host) = 0;
   virtual std::vector<Monitor> monitors() = 0;
   virtual std::optional<Monitor> primary_monitor() = 0;

@@ -451,6 +451,13 @@ void Core::request_exit(int code) {
 int Core::run(RunCallback callback) {
   main_thread_ = std::this_thread::get_id();
   run_callback_ = std::move(callback);
+  // Ended from outside (a logout, a shutdown, Ctrl+C, kill), the program takes the same orderly way as its own exit.
+  backend_->on_end_requested([self = weak_from_this()](std::string_view request) {
+    auto core = self.lock();
+    if (!core) return;
+    quv::log::info(kLogTarget, "asked to end ({}); ending as on an exit", request);
+    core->request_exit(0);
+  });
   backend_->run([this] {
     for (const WindowConfig& config : context_.config.windows) {
       if (!config.create) continue;

@@ -1,6 +1,7 @@
 // The tracker thread end to end, and the interface's tracking commands that talk to it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <thread>
@@ -141,13 +142,20 @@ TEST_F(TrackerThreadTest, TracksAfterSignInAndStoresOpenSpansAtShutdown) {
 
   clock_->advance_ms(30 * kSecond);
   shutdown();
-  // The window span ends at the shutdown; the active span had no confirmed activity after its start.
-  const std::vector<EventItem> events = stored();
-  ASSERT_EQ(events.size(), 1u);
+  // Both spans end at the shutdown: the window in front and the user's input are looked at once more then, and
+  // the user, idle for no time, was at work until that moment.
+  std::vector<EventItem> events = stored();
+  ASSERT_EQ(events.size(), 2u);
+  std::sort(events.begin(), events.end(), [](const EventItem& a, const EventItem& b) {
+    return std::holds_alternative<DesktopWindowData>(a.data) > std::holds_alternative<DesktopWindowData>(b.data);
+  });
   EXPECT_EQ(events[0].started_at_ms, T0);
   EXPECT_EQ(events[0].duration_ms, 30 * kSecond);
   EXPECT_EQ(std::get<DesktopWindowData>(events[0].data).app, "code");
-  EXPECT_EQ(status().pending_events, 1u);
+  EXPECT_EQ(events[1].started_at_ms, T0);
+  EXPECT_EQ(events[1].duration_ms, 30 * kSecond);
+  EXPECT_EQ(std::get<DesktopAfkData>(events[1].data).status, AfkStatus::Active);
+  EXPECT_EQ(status().pending_events, 2u);
 
   // The thread has ended: its receiver goes and every later send fails.
   ASSERT_TRUE(eventually([&] { return handle_->sender.is_closed(); }));

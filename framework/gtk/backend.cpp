@@ -1,7 +1,9 @@
 #include "framework/gtk/backend.hpp"
 
 #include <gdk/gdkx.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <webkit2/webkit2.h>
 
 
@@ -16,6 +18,7 @@ struct GtkBackend::State {
   std::vector<WebKitWebView*> views;     // of the windows alive, in the order they were made
   bool running = false;
   std::unique_ptr<XHotkeys> hotkeys;  // opened with the first shortcut
+  std::function<void(std::string_view)> end_requested;
 };
 
 namespace {
@@ -57,6 +60,19 @@ void serve_scheme(WebKitURISchemeRequest* request, gpointer) {
   webkit_uri_scheme_request_finish_with_response(request, answer);
   g_object_unref(answer);
   g_object_unref(stream);
+}
+
+// The requests to end that the loop hears, by name.
+struct EndSignal {
+  int number;
+  const char* name;
+  GtkBackend::State* state;
+};
+
+gboolean on_end_signal(gpointer data) {
+  auto* signal = static_cast<EndSignal*>(data);
+  if (signal->state->end_requested) signal->state->end_requested(signal->name);
+  return G_SOURCE_CONTINUE;
 }
 
 gboolean run_task(gpointer data) {
@@ -134,9 +150,20 @@ void GtkBackend::set_default_icon(const Icon& icon) {
 
 void GtkBackend::run(std::function<void()> ready) {
   post(std::move(ready));
+  // Heard on the loop rather than in a signal handler, so the request is carried out like any other work of the
+  // main thread; while the loop runs these signals no longer end the process at once.
+  EndSignal signals[] = {{SIGTERM, "SIGTERM", state_.get()}, {SIGINT, "SIGINT", state_.get()},
+                         {SIGHUP, "SIGHUP", state_.get()}};
+  std::vector<guint> sources;
+  for (EndSignal& signal : signals) sources.push_back(g_unix_signal_add(signal.number, on_end_signal, &signal));
   state_->running = true;
   gtk_main();
   state_->running = false;
+  for (guint source : sources) g_source_remove(source);
+}
+
+void GtkBackend::on_end_requested(std::function<void(std::string_view request)> end) {
+  state_->end_requested = std::move(end);
 }
 
 void GtkBackend::post(std::function<void()> task) {

@@ -19,6 +19,8 @@ class GtkBackend : public Backend, public std::enable_shared_from_this<GtkBacken
   void run(std::function<void()> ready) override;
   void post(std::function<void()> task) override;
   void quit() override;
+  // SIGTERM, SIGINT and SIGHUP, heard on the main loop while it runs.
+  void on_end_requested(std::function<void(std::string_view request)> end) override;
   Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config, WindowHost& host) override;
   std::vector<Monitor> monitors() override;
   std::optional<Monitor> primary_monitor() override;
