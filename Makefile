@@ -12,7 +12,7 @@ export CCACHE_NOHASHDIR := 1
 export QUV_SOURCE_DIR := $(CURDIR)
 export NO_COLOR := 1
 
-.PHONY: all deps build web stand-in-bundle test test-cpp test-web test-stand-in stand-in run bench clean
+.PHONY: all deps build web stand-in-bundle test test-cpp test-web test-stand-in stand-in run bench check-files clean
 
 all: build
 
@@ -86,6 +86,12 @@ bench: $(STAMP) web $(STAND_IN)
 	  case "$$b" in *webview) xvfb-run -a dbus-run-session -- "$$b" ;; */bench_idle) bench/idle-desktop "$$b" ;; \
 	  *) "$$b" ;; esac; done; true
 	@cd web && QUV_WEB_BENCH=1 npx vitest run --project bench
+
+# Every source compiled on its own, without the unity batches of the other builds: a file that compiles only beside
+# the files of its batch (a name or an include it takes from them) fails here. Not part of `make test`.
+check-files: $(STAMP) web
+	@cmake --preset check-files >/dev/null
+	@cmake --build build/check-files -j $(JOBS)
 
 clean:
 	rm -rf build

@@ -260,8 +260,9 @@ boost::asio::awaitable<bool> meeting_upload_pass(MeetingUploadContext& context, 
           upload.retry_after_ms = called->answer.retry_after_ms;
           went_on = false;
         } else if (request->rows.size() == 1) {
-          kLog.warn("a meeting write too large for the service was dropped (413, {} bytes): {} of meeting {}",
-                    body_bytes, row_ids(*request), request->meeting_id);
+          kMeetingUploadLog.warn(
+              "a meeting write too large for the service was dropped (413, {} bytes): {} of meeting {}", body_bytes,
+              row_ids(*request), request->meeting_id);
           went_on = delete_sent_rows(state, user, *request);
         }
         break;
