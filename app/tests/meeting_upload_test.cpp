@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/meetings/meeting_queue.hpp"
 #include "app/meetings/meeting_upload.hpp"
 #include "app/tests/meeting_fixture.hpp"
