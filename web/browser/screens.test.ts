@@ -232,6 +232,8 @@ const routes: Route[] = [
  * review lands there) and the areas, an area's page beside them.
  */
 const heroOnNarrow = new Set(["today", "plan-review", "areas", "areas-week", "area", "area-health"]);
+/** Screens whose own search stands in for the header's. */
+const searchOfItsOwn = new Set(["find", "insights"]);
 /** Routes that open a sheet over their screen, whose header then lies under the sheet's scrim. */
 const covered = new Set(routes.filter((route) => route.content === '[role="dialog"]').map((route) => route.name));
 
@@ -537,10 +539,11 @@ describe.concurrent.each(views)("$walk at $width px, $look look, $scheme", (view
       if (route.name === "journal") found.dayDots = await dayDots(page);
       if (route.name === "timesheet") found.figureWraps = await wrapped(page, ".ts-table :is(thead th, td)");
       if (quietLined.has(route.name)) found.quietIndent = await quietIndent(page);
-      // Search is in the header of every screen of the shell on the desk, once; not on narrow windows, not on Find.
+      // Search is in the header of every screen of the shell on the desk, once; not on narrow windows, not on the
+      // screens that are a search of their own (Find, and Insights with its search over the user's words).
       if (!route.name.startsWith("admin")) {
         const searches = await page.locator(".page__search").count();
-        if (searches !== (view.width >= 900 && route.name !== "find" ? 1 : 0)) found.search = [{ element: ".page__search", detail: `${searches} on the screen` }];
+        if (searches !== (view.width >= 900 && !searchOfItsOwn.has(route.name) ? 1 : 0)) found.search = [{ element: ".page__search", detail: `${searches} on the screen` }];
         frames[route.name] = await frame(page);
       }
       note(route.name, found);

@@ -51,7 +51,7 @@ export function SidePanel({ path, signedIn, hasRoute, onClose, onHelp }: Omit<Na
         <Link to="/today" className="side-panel__brand" onClick={onClose}>
           <BrandMark height={24} label="QUV" />
         </Link>
-        {signedIn && (
+        {signedIn && areas.length > 0 && (
           <section aria-label="Areas">
             <h2 className="nav-group__title xs muted">Areas</h2>
             <AreaEntries areas={sortAreas(areas)} times={null} onChoose={onClose} />

@@ -258,7 +258,8 @@ export function SideNavigation({ path, signedIn, hasRoute, mod, onLog, microphon
       <Group id="days" label="Your days" open={sidebar.groups.days} onToggle={() => toggle("days")}>
         <NavEntries items={wideDays} path={path} hasRoute={hasRoute} marks={signedIn ? { meetings: <LiveNowMark /> } : {}} />
       </Group>
-      {signedIn && (
+      {/* An account without areas yet has nothing to list under their heading. */}
+      {signedIn && areas.length > 0 && (
         <Group id="areas" label="Areas" open={sidebar.groups.areas} onToggle={() => toggle("areas")}>
           <AreaEntries areas={areas} times={times} />
         </Group>

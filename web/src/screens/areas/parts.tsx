@@ -4,6 +4,7 @@ import { useNavigate } from "@tanstack/react-router";
 import type { LifeArea } from "../../client/schemas/catalogue.ts";
 import { FigureBar } from "../../kit/insights/figure-bar.tsx";
 import { Segmented } from "../../kit/segmented.tsx";
+import { cx } from "../../kit/class-join.ts";
 import { LogGlyph } from "../../kit/log/log-row.tsx";
 import { areaGlyph, areaTint } from "../../kit/log/rows.ts";
 import { shortDuration } from "../../lib/time.ts";
@@ -81,7 +82,8 @@ export function tileTexts(area: AreaEntry, data: PeriodData, projectName: (id: s
 
 /** A figure whose digits are drawn larger than its units: "1 h 05 m". */
 export function Figure({ text, className }: { text: string | null; className?: string }) {
-  if (text === null) return <span className={className}>–</span>;
+  // Nothing to count: the dash is a quiet mark of absence, not a figure.
+  if (text === null) return <span className={cx(className, "muted")}>–</span>;
   return (
     <span className={className}>
       {text.split(/(\d[\d,.]*)/).map((part, index) =>

@@ -473,6 +473,8 @@ export function InsightsScreen({ view: requested }: { view?: string }) {
     <Page
       title="Insights"
       sub={sub}
+      // The screen's own search over the user's words sits at its top: a second one in the header would be one too many.
+      search={false}
       measure="full"
       {...(view === "week"
         ? {

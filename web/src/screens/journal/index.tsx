@@ -220,16 +220,26 @@ function DayLines({ day, today, onOpen }: { day: string; today: string; onOpen(d
     <section className="journal-day" aria-label={longDayTitle(day)}>
       <h2 className="journal-day__heading">{longDayTitle(day)}</h2>
       <p className="small muted">{sub}</p>
-      <ol className="journal-lines">
-        {lines.map((line) => (
-          <DayLine key={line.key} line={line} zone={zone} />
-        ))}
-      </ol>
+      {lines.length === 0 ? (
+        // A count of nothing says nothing: the day says in words that it is empty and where words come from.
+        <p className="journal-day__empty muted">{DAY_EMPTY}</p>
+      ) : (
+        <ol className="journal-lines">
+          {lines.map((line) => (
+            <DayLine key={line.key} line={line} zone={zone} />
+          ))}
+        </ol>
+      )}
       <p className="journal-day__note xs muted">{`${day === today ? "The rest of the day fills in as you speak. " : ""}Only you can read this.`}</p>
       <Button onClick={() => onOpen(day)}>{entry ? "Open the page" : day === today ? "Write today's page" : "Write this day’s page"}</Button>
     </section>
   );
 }
+
+const EMPTY_TITLE = "Nothing written yet";
+const EMPTY_BODY = "Your journal starts from the notebook in Today's heading: talk or type a few lines.";
+/** What an empty day says, in the words of the narrow list's empty state. */
+const DAY_EMPTY = `${EMPTY_TITLE}. ${EMPTY_BODY}`;
 
 /** Days of the narrow list's page `index`: 90 days back from today, then the 90 before those. */
 export function listPageDays(today: string, index: number): { from: string; to: string } {
@@ -247,8 +257,8 @@ function ListPage({ today, index, onOpen }: { today: string; index: number; onOp
   if (index === 0 && entries.length === 0) {
     return (
       <EmptyState
-        title="Nothing written yet"
-        body="Your journal starts from the notebook in Today's heading: talk or type a few lines."
+        title={EMPTY_TITLE}
+        body={EMPTY_BODY}
         action={<Button onClick={() => onOpen(today)}>Write today's page</Button>}
       />
     );

@@ -249,8 +249,11 @@ export function PeopleList({ data, desk = null }: { data: PeopleData; desk?: Peo
   const now = useTick();
   const [search, setSearch] = useState("");
   const [chip, setChip] = useState<PeopleChip>("all");
-  const shown = filterRows(data.rows, chip, search);
   const unfiltered = chip === "all" && search.trim() === "";
+  // On the desk, someone under Next or This week is not named again in the rows below.
+  const above = new Set(desk && unfiltered ? [...desk.next, ...desk.thisWeek].map((entry) => entry.personId.toLowerCase()) : []);
+  const matching = filterRows(data.rows, chip, search);
+  const shown = matching.filter((row) => row.kind !== "person" || !above.has(row.id.toLowerCase()));
   const wait = waiting(data);
   const waitingCount = wait.incoming.length + wait.asks.length;
   const somethingWaits = waitingCount + wait.sent.length + wait.same.length > 0;
@@ -309,7 +312,7 @@ export function PeopleList({ data, desk = null }: { data: PeopleData; desk?: Peo
           {shown.map((row, index) => (
             <Row key={`${row.kind}-${row.id}`} row={row} now={now} zone={zone} arrival={arriving ? index : null} />
           ))}
-          {shown.length === 0 && (
+          {matching.length === 0 && (
             <li>
               <EmptyState title={empty.title} body={empty.body} level={3} />
             </li>

@@ -285,11 +285,18 @@ function DeskSummary({ person, answer, now }: { person: Person; answer: PageAnsw
   const nextPlan = nextPlanOf(answer?.open.flatMap((item) => (item.plan_item ? [item.plan_item] : [])) ?? [], now);
   const promises = answer?.open.flatMap((item) => (item.moment ? [item.moment] : [])) ?? [];
   const at = (item: RecentItem) => Date.parse(item.stretch?.start_at ?? item.moment?.at ?? "");
-  const recent = [...(answer?.recent ?? [])].filter((item) => Number.isFinite(at(item))).sort((a, b) => at(b) - at(a)).slice(0, 2);
+  const last = meetings[0];
+  // The last meeting has a section of its own below, with its time: its line is not repeated up here.
+  const lastAt = last ? Date.parse(last.started_at) : null;
+  const lastTitle = last?.title?.trim().toLowerCase() ?? null;
+  const recent = [...(answer?.recent ?? [])]
+    .filter((item) => Number.isFinite(at(item)))
+    .filter((item) => !(lastAt !== null && Math.abs(at(item) - lastAt) < 60_000 && recentText(item, () => undefined).trim().toLowerCase() === lastTitle))
+    .sort((a, b) => at(b) - at(a))
+    .slice(0, 2);
   const mine = week.data?.get(person.id.toLowerCase());
   const days = mine?.daysMs ?? [];
   const busiest = Math.max(...days, 1);
-  const last = meetings[0];
   const said = lastSaid(answer?.recent ?? []);
   return (
     <section className="people-summary" aria-label={PERSON_TEXT.summary}>
@@ -366,8 +373,10 @@ export function PersonPage({ personId }: { personId: string }) {
   const answer = page.data;
   const status = link ? statusWords(statuses.data?.get(link.id.toLowerCase()) ?? null, zone) : null;
   const nextPlan = nextPlanOf(answer?.open.flatMap((item) => (item.plan_item ? [item.plan_item] : [])) ?? [], now);
+  // Logging with them is the page's main act: it stands with the others at the title, not stacked under the chips.
   const actions = (
     <>
+      <LogWith first={first} />
       <Link to="/you/projects" search={{ person: person.id } as never} className="btn btn--quiet btn--sm press">
         {PERSON_TEXT.rename}
       </Link>
@@ -392,7 +401,6 @@ export function PersonPage({ personId }: { personId: string }) {
       )}
       {/* The desk's summary tells the next plan and what is open already. */}
       {!desk && nextPlan && <p className="small">{PERSON_TEXT.next(planWords(nextPlan, now, zone))}</p>}
-      <LogWith first={first} />
       <MoneyWith person={person} />
       <p className="small muted">
         {words.length === 0 ? `Only you see “${person.name}”` : `Only you see “${person.name}” and ${words.map((word) => `“${word}”`).join(", ")}`}.{" "}

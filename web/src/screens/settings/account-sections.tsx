@@ -238,14 +238,17 @@ function DeleteAccount() {
   };
   return (
     <RowGroup label="Delete account">
-      <p className="small muted">Deletes your timeline, logs, projects, rules and connections at once, on every device. There’s no undo.</p>
-      {step === "idle" && (
-        <span className="set-row__end">
-          <Button variant="quiet" size="sm" flush onClick={() => setStep("explain")}>
-            Delete account…
-          </Button>
-        </span>
-      )}
+      {/* Each card of the section says what it does and holds its one button at the row's end, as the others do. */}
+      <Row
+        title="Deletes your timeline, logs, projects, rules and connections at once, on every device. There’s no undo."
+        end={
+          step === "idle" && (
+            <Button size="sm" className="set-delete" onClick={() => setStep("explain")}>
+              Delete account…
+            </Button>
+          )
+        }
+      />
       {step === "explain" && (
         <>
           <p>We’ll email you a 6-digit code to confirm it’s you.</p>
@@ -331,6 +334,7 @@ export function AccountSection() {
             title={consent.given_at ? `You agreed on ${shortDayLabel(dayOf(Date.parse(consent.given_at), zone))}: logs go to OpenAI to be understood.` : "Thanks. Your logs will be understood from now on."}
             end={
               <InlineConfirm
+                triggerVariant="secondary"
                 label="Withdraw"
                 question="Withdraw your agreement?"
                 detail="New logs will wait until you agree again. Logs already understood stay as they are."

@@ -223,7 +223,8 @@ export function DeskToday({ data }: { data: TodayData }) {
             </section>
             <section className="today__card" aria-label="So far">
               <p className="small">
-                {look.aura ? greetingOf[phase] : "So far"} <b className="num">{shortDuration(tracked)}</b>
+                {/* The idle now card greets already: beside it, the shape card says what it counts. */}
+                {look.aura && (model.paused || shown) ? greetingOf[phase] : "So far"} <b className="num">{shortDuration(tracked)}</b>
               </p>
               <DayGraphic data={data} label={data.so.length ? soFarSentence("So far", data.so) : "Nothing logged yet today."} hatched />
             </section>
