@@ -63,6 +63,8 @@ export function PieceLabel({ piece, lines, glyph = true, after, children }: { pi
  */
 export function showWhole(event: PointerEvent<HTMLElement> | FocusEvent<HTMLElement>) {
   const piece = event.currentTarget;
+  // Measured as drawn in its piece: a label already open (hovered while focused) would say it hides nothing.
+  piece.removeAttribute("data-whole");
   // The label (lines left out), the title, and each part after it (a part wider than its line ends in an ellipsis).
   const boxes = piece.querySelectorAll<HTMLElement>(".tl-piece__label, .tl-piece__title, .tl-piece__after > span");
   const hides = (box: HTMLElement) => box.scrollHeight > box.clientHeight + 2 || box.scrollWidth > box.clientWidth;
