@@ -142,10 +142,46 @@ TEST_F(ProgramTest, TheQuickLogShortcutTheUserChoseOpensTheQuickLogWindow) {
   }
 }
 
-// The quick-log box's first use: opened by its shortcut once signed in, it takes a typed log and sends it to the
-// service, whatever of the code behind the box was still arriving when it showed.
-TEST_F(ProgramTest, TheQuickLogBoxSendsALogTypedInIt) {
+// The picture of the shown quick-log window (608 wide, the topmost of them); none while there is none.
+std::optional<WindowPicture> quick_log_picture() {
+  std::optional<WindowPicture> picture;
+  xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+  if (!xcb_connection_has_error(x)) {
+    for_each_shown_window(x, [&](xcb_window_t id, const std::string& title) {
+      if (title != "QUV") return;
+      std::optional<WindowPicture> shot = window_picture(x, id);
+      if (shot && shot->width == 608) picture = std::move(shot);
+    });
+  }
+  xcb_disconnect(x);
+  return picture;
+}
+
+// How many of a picture's pixels are drawn in the colour of a recording (the level meter's bars and a microphone
+// listening, light and dark): a box that shows listening has hundreds.
+int recording_pixels(const WindowPicture& picture) {
+  const int colours[][3] = {{0xb4, 0x45, 0x2a}, {0xee, 0x8c, 0x6e}};
+  int count = 0;
+  for (size_t at = 0; at + 3 < picture.pixels.size(); at += 4) {
+    const int b = static_cast<unsigned char>(picture.pixels[at]);
+    const int g = static_cast<unsigned char>(picture.pixels[at + 1]);
+    const int r = static_cast<unsigned char>(picture.pixels[at + 2]);
+    for (const auto& colour : colours) {
+      if (std::abs(r - colour[0]) + std::abs(g - colour[1]) + std::abs(b - colour[2]) <= 24) ++count;
+    }
+  }
+  return count;
+}
+
+// The quick-log box's first use on a computer without a microphone (no sound server answers): opened by its
+// shortcut once signed in, it opens for typing, never trying to listen, and sends the log typed into it with Enter,
+// whatever of the code behind the box was still arriving when it showed.
+TEST_F(ProgramTest, WithoutAMicrophoneTheQuickLogBoxOpensForTypingAndSendsALogTypedInIt) {
   using fw::testing::XKeyboard;
+  home.extra_environment = {{"PULSE_SERVER", "unix:" + (home.base() / "no-sound-server").string()}};
+  // The box opens with the caret in its field: a caret that does not blink lets the test see the box come to rest.
+  std::filesystem::create_directories(home.base() / "config" / "gtk-3.0");
+  std::ofstream(home.base() / "config" / "gtk-3.0" / "settings.ini") << "[Settings]\ngtk-cursor-blink=false\n";
   std::filesystem::create_directories(home.data_dir());
   std::ofstream(home.data_dir() / "settings.json") << R"({"quick_log_shortcut":"Ctrl+Alt+J"})";
   install_stand_in_browser(home);  // should a key reach "Continue with Google", no real browser opens
@@ -162,6 +198,11 @@ TEST_F(ProgramTest, TheQuickLogBoxSendsALogTypedInIt) {
   // Shown over the main window: the box is the topmost window of the program's title.
   ASSERT_TRUE(keyboard.focus_topmost("QUV"));
   ASSERT_TRUE(keyboard.wait_until_still());
+  // Open for typing, with nothing drawn as listening.
+  const std::optional<WindowPicture> opened = quick_log_picture();
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(write_png(*opened, screens_folder() / "program-quick-log-no-microphone.png"));
+  EXPECT_EQ(recording_pixels(*opened), 0);
   ASSERT_TRUE(keyboard.type("reading the paper"));
   ASSERT_TRUE(keyboard.key(Keyboard::kReturn));
 
@@ -173,6 +214,10 @@ TEST_F(ProgramTest, TheQuickLogBoxSendsALogTypedInIt) {
     return false;
   };
   EXPECT_TRUE(eventually(sent)) << service.requests("?path=/v1/logs").dump() << program.errors();
+  // The box asked whether a microphone is there and, hearing there is none, never opened one: a recording tried
+  // would have looked for the microphone's format, and told the user there is none (the box's one toast of that).
+  EXPECT_THAT(program.output(), HasSubstr("voice: checking the microphone failed"));
+  EXPECT_THAT(program.output(), ::testing::Not(HasSubstr("reading the microphone's format")));
 }
 
 TEST_F(ProgramTest, SignsInWithGoogleThroughTheBrowserAndTheDesktopsHandlerOfQuvLinks) {

@@ -2,7 +2,6 @@
 // People, Meetings, Journal and Settings, reached as a user reaches them (the window's keys, a click in the side
 // navigation). Each screen must get its answers from the service (no failed request), change what the window shows
 // and come to rest; its picture is written to build/screens/program-<screen>.png for a person to look at.
-#include <png.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -56,31 +55,8 @@ class MainWindow {
     return window_ != XCB_NONE;
   }
 
-  // The window's pixels (32-bit BGRX rows) and size; none while it can't be read.
-  struct Picture {
-    int width = 0;
-    int height = 0;
-    std::string pixels;
-  };
-  std::optional<Picture> picture() {
-    auto* geometry = xcb_get_geometry_reply(x_, xcb_get_geometry(x_, window_), nullptr);
-    if (geometry == nullptr) return std::nullopt;
-    Picture shot{geometry->width, geometry->height, {}};
-    free(geometry);
-    auto* image = xcb_get_image_reply(x_,
-                                      xcb_get_image(x_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, 0, 0,
-                                                    static_cast<uint16_t>(shot.width),
-                                                    static_cast<uint16_t>(shot.height), ~0u),
-                                      nullptr);
-    if (image == nullptr) return std::nullopt;
-    shot.pixels.assign(reinterpret_cast<const char*>(xcb_get_image_data(image)),
-                       static_cast<size_t>(xcb_get_image_data_length(image)));
-    free(image);
-    if (shot.pixels.size() != static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height) * 4) {
-      return std::nullopt;
-    }
-    return shot;
-  }
+  using Picture = WindowPicture;
+  std::optional<Picture> picture() { return window_picture(x_, window_); }
 
   // Whether the screen beside the side navigation (from `left`) shows anything: a screen still loading, or moving
   // in, is one flat colour there; words and figures bring many.
@@ -168,36 +144,6 @@ class MainWindow {
   int y_at_ = 0;
 };
 
-// Writes a picture as an 8-bit RGB PNG; false when the file can't be written.
-bool write_png(const MainWindow::Picture& shot, const std::filesystem::path& path) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  bool written = false;
-  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(shot.width), static_cast<png_uint_32>(shot.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<size_t>(shot.width) * 3);
-    for (int y = 0; y < shot.height; ++y) {
-      const char* from = shot.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(shot.width) * 4;
-      for (int x = 0; x < shot.width; ++x) {
-        row[static_cast<size_t>(x) * 3 + 0] = static_cast<png_byte>(from[x * 4 + 2]);
-        row[static_cast<size_t>(x) * 3 + 1] = static_cast<png_byte>(from[x * 4 + 1]);
-        row[static_cast<size_t>(x) * 3 + 2] = static_cast<png_byte>(from[x * 4 + 0]);
-      }
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    written = true;
-  }
-  png_destroy_write_struct(&png, &info);
-  std::fclose(file);
-  return written;
-}
-
 std::string MainWindow::why_unsettled(const std::filesystem::path& picture_file) {
   if (!unsettled_) {
     if (std::optional<Picture> now = picture()) write_png(*now, picture_file);
@@ -211,14 +157,6 @@ std::string MainWindow::why_unsettled(const std::filesystem::path& picture_file)
   return "the window kept changing within x " + std::to_string(box->left) + ".." + std::to_string(box->right) +
          ", y " + std::to_string(box->top) + ".." + std::to_string(box->bottom) + "; last seen in " +
          picture_file.string();
-}
-
-// Where the pictures go: build/screens/ of the checkout, beside the browser suite's.
-std::filesystem::path screens_folder() {
-  const char* source = std::getenv("QUV_SOURCE_DIR");
-  std::filesystem::path folder = std::filesystem::path(source != nullptr ? source : ".") / "build" / "screens";
-  std::filesystem::create_directories(folder);
-  return folder;
 }
 
 // The sequence of the service's latest request.
