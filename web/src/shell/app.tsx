@@ -1,5 +1,6 @@
 // The app root: the core (given, or made from the platform), the router over the route table, the answer slot, and
-// the page-wide reactions to the session (a signed-out window goes to sign-in) and to the log sound's preference.
+// the page-wide reactions to the session (a signed-out window goes to sign-in), to the log sound's preference and to
+// changes of the timeline (the figures counted from the days they reach into are read again).
 import { createMemoryHistory, createRouter, RouterProvider, type RouterHistory } from "@tanstack/react-router";
 import { lazy, Suspense, useEffect, useMemo, useState, type ReactNode } from "react";
 import type { SignedOutReason } from "../client/errors.ts";
@@ -7,6 +8,7 @@ import { createAppCore, type AppCore, type CorePlatform } from "../core/app-core
 import { AppCoreProvider } from "../core/context.tsx";
 import { usePrimedSounds } from "../core/prime-sounds.ts";
 import { AnswerSlotContext, type AnswerRenderer } from "../kit/contexts.ts";
+import { useFiguresRefresh } from "../services/figures-refresh.ts";
 import { ErrorScreen } from "./not-found.tsx";
 import { buildRouteTree } from "./routes.tsx";
 import { loadScreen } from "./screens.ts";
@@ -67,6 +69,7 @@ export function QuvApp({ core: given, platform, onSignedOut, history, initialPat
   );
 
   usePrimedSounds(core);
+  useFiguresRefresh(core);
 
   return (
     <AppCoreProvider core={core}>

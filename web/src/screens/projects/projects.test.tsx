@@ -2,7 +2,8 @@
 import { act } from "react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
-import { lifeArea, person, project, uuid, v7 } from "../../testing/fixtures/records.ts";
+import type { CoreStack } from "../../testing/core-stack.ts";
+import { block, lifeArea, person, project, uuid, v7 } from "../../testing/fixtures/records.ts";
 import { typeInto } from "../../testing/mounted.tsx";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { until as waitFor } from "../../testing/until.ts";
@@ -18,10 +19,11 @@ const PRIVATE = lifeArea({ id: uuid(2), key: "private", name: "Private", color: 
 
 afterEach(closeApp);
 
-async function show(path: string, projects: Record<string, unknown>[], areas = [WORK, PRIVATE]) {
+async function show(path: string, projects: Record<string, unknown>[], areas = [WORK, PRIVATE], setUp = (_stack: CoreStack) => {}) {
   return showApp(path, {
     now: NOW,
     setUp: (stack) => {
+      setUp(stack);
       stack.service.on("projects", () => ({ json: { projects } }));
       stack.service.on("lifeAreas", () => ({ json: { life_areas: areas } }));
       stack.service.on("projectNotes", () => ({ json: { notes: [{ id: v7(5), project_id: uuid(10), text: "Printer is slow", created_at: "2026-03-04T10:00:00Z", updated_at: "2026-03-04T10:00:00Z" }] } }));
@@ -59,6 +61,26 @@ describe("the projects screens", { timeout: 30_000 }, () => {
     expect(notes.textContent).not.toContain("Only you see them");
     expect(text()).toContain("Kept private: out of your other areas and Insights, and never shared.");
     expect(text()).toContain("Just you. It’s kept private, so it never shows in what others see.");
+  });
+
+  it("reads the page's figures and the week's times again when a change of the timeline reaches into this week", async () => {
+    // Monday of this week, 9 to 10 in Kolkata, the account's zone.
+    const monday = (clock: string) => new Date(Date.parse(`2026-03-02T${clock}:00+05:30`)).toISOString();
+    const stretch = block({ id: v7(30), start_at: monday("09:00"), end_at: monday("10:00"), project_id: uuid(10), areas: [] });
+    const pitch = project({ id: uuid(10), name: "Pitch deck", area_id: WORK.id });
+    const stack = await show(`/projects/${uuid(10)}`, [pitch], undefined, (made) => {
+      made.service.account().catalogue.set("projects", new Map([[pitch.id.toLowerCase(), pitch as never]]));
+      made.service.account().blocks.set(stretch.id.toLowerCase(), stretch as never);
+    });
+    const figures = () => document.querySelector(".pv-figures")?.textContent ?? "";
+    await waitFor(() => expect(figures()).toMatch(/This week\s*1\s*h\s*00\s*m/));
+    await waitFor(() => expect(stack.host.listenerCount("live://message")).toBeGreaterThan(0));
+    const reads = () => [stack.service.requestsOf("page").length, stack.service.requestsOf("week").length];
+    const [pages, weeks] = reads();
+    stack.service.account().blocks.set(stretch.id.toLowerCase(), { ...stretch, end_at: monday("11:00") } as never);
+    stack.host.emit("live://message", { type: "timeline_changed", from: monday("09:00"), to: monday("11:00"), cursor: "900" });
+    await waitFor(() => expect(figures()).toMatch(/This week\s*2\s*h\s*00\s*m/));
+    await waitFor(() => expect(reads()).toEqual([pages! + 1, weeks! + 1]));
   });
 
   it("says a project is gone once it is archived", async () => {

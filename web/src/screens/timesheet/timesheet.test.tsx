@@ -86,6 +86,27 @@ describe("the timesheet", { timeout: 30_000 }, () => {
     expect(stack.service.requestsOf("patchBlock")[0]!.body).toMatchObject({ base_version: 4, changes: { project_id: LAUNCH } });
     await waitFor(() => expect(stack.core.toasts.getState().toasts.map((toast) => toast.text)).toContain("Assigned 1 stretch: 1 h 00 m to Launch."));
   });
+
+  it("reads the week again when a change of the timeline reaches into it, and not for one of the week before", async () => {
+    let launchMs = 2 * HOUR;
+    const stack = await show((made) =>
+      made.service.on("timesheet", (request) => {
+        const answer = week((request.query as { start: string }).start);
+        return { json: { ...answer, projects: answer.projects.map((row) => ({ ...row, days_ms: [launchMs, 0, 0, 0, 0, 0, 0], ms: launchMs })) } };
+      }),
+    );
+    await waitFor(() => expect(rows()).toContainEqual(["Launch", "2.0", "", "", "", "", "", "", "2.0"]));
+    // The live feed listens once the day's cursor is taken in.
+    await waitFor(() => expect(stack.host.listenerCount("live://message")).toBeGreaterThan(0));
+    const reads = () => stack.service.requestsOf("timesheet").length;
+    const before = reads();
+    launchMs = 3 * HOUR;
+    const change = (from: string, to: string, cursor: string) => stack.host.emit("live://message", { type: "timeline_changed", from, to, cursor });
+    change("2026-03-01T09:00:00+05:30", "2026-03-01T23:59:00+05:30", "900");
+    change("2026-03-02T09:00:00+05:30", "2026-03-02T12:00:00+05:30", "901");
+    await waitFor(() => expect(rows()).toContainEqual(["Launch", "3.0", "", "", "", "", "", "", "3.0"]));
+    expect(reads()).toBe(before + 1);
+  });
 });
 
 describe("the fix sheet", { timeout: 30_000 }, () => {

@@ -9,7 +9,7 @@ import { useAppCore, useMe, useSession, useTimeZone } from "../../core/context.t
 import { STRETCHES_KEY } from "./actions.ts";
 import { blockTitle } from "../../lib/labels.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
-import { addDays, clockTime, dayOf, dayRange, shortDayLabel, timeRange, weekStart } from "../../lib/time.ts";
+import { addDays, clockTime, dayOf, shortDayLabel, timeRange, weekStart } from "../../lib/time.ts";
 import type { Range } from "./review.ts";
 import { USUAL_MIN_WEEKS, duration, type Names } from "./texts.ts";
 
@@ -160,7 +160,7 @@ function useInsightsEnabled(): boolean {
 export function useDayInsights(date: string, zone: string) {
   const core = useAppCore();
   return useQuery({
-    queryKey: ["insights", "day", date, zone],
+    queryKey: queryKeys.insightsFigures("day", date, zone),
     queryFn: async () => readDayInsights(await core.api.insightsDay({ date })),
     enabled: useInsightsEnabled(),
     staleTime: 0,
@@ -227,22 +227,7 @@ export function balanceBars(
   });
 }
 
-/** The days each kind of figures covers, from the day in its key. */
-const FIGURE_DAYS: Record<string, number> = { day: 1, week: 7, weekAreas: 7, weekPeople: 7 };
-
-/** Whether changes over [from, to] reach into the days of a query of figures (["insights", kind, first day, zone]). */
-export function figuresTouched(key: readonly unknown[], from: number, to: number): boolean {
-  const [, kind, day, zone] = key;
-  const days = typeof kind === "string" ? FIGURE_DAYS[kind] : undefined;
-  if (days === undefined || typeof day !== "string" || typeof zone !== "string") return false;
-  return from < dayRange(addDays(day, days - 1), zone).to && to >= dayRange(day, zone).from;
-}
-
-/**
- * While a screen of insights is shown: a log applied or undone elsewhere makes every insight stale, and a change of
- * the timeline the figures of the days it reaches into (the service adds them up from the blocks), so they agree
- * with the day the other screens draw from the same changes.
- */
+/** While a screen of insights is shown: a log applied or undone elsewhere makes every insight stale. */
 export function useInsightsRefresh(): void {
   const core = useAppCore();
   useEffect(
@@ -250,10 +235,6 @@ export function useInsightsRefresh(): void {
       core.onLiveMessage((message) => {
         if (message.type === "voice_parsed" && (message.status === "applied" || message.status === "undone")) {
           void core.queryClient.invalidateQueries({ queryKey: queryKeys.insights() });
-        }
-        if (message.type === "timeline_changed") {
-          const [from, to] = [Date.parse(message.from), Date.parse(message.to)];
-          void core.queryClient.invalidateQueries({ queryKey: queryKeys.insights(), predicate: (query) => figuresTouched(query.queryKey, from, to) });
         }
       }),
     [core],
@@ -557,7 +538,7 @@ export function useWeekFigures(lastWeekOnMonday = false, everyMount = false) {
   const zone = useTimeZone();
   const week = shownWeek(dayOf(core.now(), zone), lastWeekOnMonday);
   return useQuery({
-    queryKey: ["insights", "week", week, zone],
+    queryKey: queryKeys.insightsFigures("week", week, zone),
     queryFn: async () => readWeek(await core.api.insightsWeek({ date: week })),
     enabled: useInsightsEnabled(),
     staleTime: everyMount ? 0 : MINUTE_MS,
@@ -598,7 +579,7 @@ export function readWeekSpread(value: unknown, rows: "areas" | "people", monday:
 /** The week's time by area or by person, as the service answered it: one query, which each reader reads its own way. */
 export function weekSpreadQuery(core: AppCore, rows: "areas" | "people", monday: string, zone: string) {
   return {
-    queryKey: ["insights", rows === "areas" ? "weekAreas" : "weekPeople", monday, zone],
+    queryKey: queryKeys.insightsFigures(rows === "areas" ? "weekAreas" : "weekPeople", monday, zone),
     queryFn: (): Promise<unknown> => (rows === "areas" ? core.api.insightsWeekAreas : core.api.insightsWeekPeople)({ date: monday }),
     staleTime: MINUTE_MS,
     retry: false,

@@ -8,6 +8,7 @@ import type { Block, PlanItem } from "../../client/schemas/timeline.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore } from "../../core/context.tsx";
 import { undoToast } from "../../core/toasts.ts";
+import { queryKeys } from "../../lib/query-keys.ts";
 import { addDays, clockTime, dayOf, shortDayLabel, shortDuration } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 
@@ -172,7 +173,6 @@ export function projectRows(input: {
 // ---- notes ----
 
 export const notesKey = (projectId: string) => ["projects", "notes", projectId.toLowerCase()] as const;
-export const projectWeekKey = (day: string) => ["projects", "week", day] as const;
 
 export function useProjectNotes(projectId: string) {
   const { api } = useAppCore();
@@ -181,7 +181,7 @@ export function useProjectNotes(projectId: string) {
 
 export function useProjectWeek(day: string) {
   const { api } = useAppCore();
-  return useQuery({ queryKey: projectWeekKey(day), queryFn: () => api.week({ date: day }) });
+  return useQuery({ queryKey: queryKeys.projectWeek(day), queryFn: () => api.week({ date: day }) });
 }
 
 export function noteWarning(error: unknown): string {

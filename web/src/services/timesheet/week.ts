@@ -9,14 +9,13 @@ import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore, useMe, useTick, useTimeZone } from "../../core/context.tsx";
 import { keptText, projectNamer } from "../../core/edit-texts.ts";
 import { undoToast } from "../../core/toasts.ts";
+import { queryKeys } from "../../lib/query-keys.ts";
 import { queryStatus } from "../../lib/query-status.ts";
 import { addDays, dayOf, weekStart } from "../../lib/time.ts";
 import { TIMING } from "../../lib/timing.ts";
 import { isBlockType } from "../../lib/vocabulary.ts";
 import { blockEdits } from "../blocks/block-edits.ts";
 import { assignedParts, TS_TEXT, type FixItem } from "./timesheet.ts";
-
-export const timesheetKey = (start: string, zone: string) => ["week", "timesheet", start, zone] as const;
 
 export function useTimesheetWeek(chosen: string | null) {
   const core = useAppCore();
@@ -27,7 +26,7 @@ export function useTimesheetWeek(chosen: string | null) {
   const current = weekStart(today);
   const start = chosen && chosen < current ? weekStart(chosen) : current;
   const query = useQuery({
-    queryKey: timesheetKey(start, zone),
+    queryKey: queryKeys.timesheet(start, zone),
     queryFn: () => core.api.timesheet({ start }),
     staleTime: 0,
     refetchOnMount: "always",
@@ -55,7 +54,7 @@ export function stepWeek(start: string, current: string, step: -1 | 1): string |
 export function useTimesheetCsv(start: string, zone: string, enabled: boolean) {
   const core = useAppCore();
   return useQuery({
-    queryKey: [...timesheetKey(start, zone), "csv"],
+    queryKey: [...queryKeys.timesheet(start, zone), "csv"],
     queryFn: async () => {
       const response = await core.api.downloadTimesheetCsv({ start });
       if (!response.ok) throw new ApiError(response.status, "export_failed", TS_TEXT.exportFailed, null);
