@@ -18,7 +18,7 @@ describe("the frame's places", () => {
   const faults = (changed: Record<string, Frame>, untitled: string[] = [], covered: string[] = []) =>
     Object.fromEntries(Object.entries(framePlaces(frames(changed), 264, new Set(untitled), new Set(covered))).filter(([, off]) => off.length > 0).map(([name, off]) => [name, off.map((entry) => entry.element)]));
 
-  it.each([
+  it.each<{ case: string; changed: Record<string, Frame>; found: Record<string, string[]> }>([
     { case: "every part in its place", changed: {}, found: {} },
     { case: "a title after its way back, on one line", changed: { meetings: titled(316, 36, { back: { left: 264, top: 36 } }) }, found: { meetings: ["title", "back link"] } },
     { case: "a title lower than the others", changed: { settings: titled(264, 60) }, found: { settings: ["title"] } },
