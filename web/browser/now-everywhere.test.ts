@@ -1,8 +1,8 @@
 // What runs now, as every window of the program tells it: the main window and the tray popup signed in as the
 // stand-in's demo account over HTTP, with the stand-in's live socket handed to both pages as the desktop hands it to
 // its windows. The time moves on, each time further than a block whose end stays put counts as running: both
-// windows name the same running block and the same time so far throughout, and Insights agrees with the side
-// navigation. Screenshots go to build/screens/.
+// windows name the same running block and the same time so far throughout, and Insights and the running block's area
+// page agree with the side navigation. Screenshots go to build/screens/.
 import path from "node:path";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
@@ -186,6 +186,27 @@ describe("what runs now", () => {
       );
     }
     await main.screenshot({ path: path.join(shotsDir, "now-everywhere-insights.png") });
+    expect(errors).toEqual([]);
+  });
+
+  it("the running block's area page counts its week on as the side navigation counts the day", { timeout: 120_000 }, async () => {
+    // The area of the running block is the one whose time grows as the time moves on.
+    const areaLinks = () =>
+      main.evaluate(() =>
+        Object.fromEntries(Array.from(document.querySelectorAll<HTMLAnchorElement>('.sidenav a.navlink[href^="/areas/"]')).map((link) => [link.querySelector(".navlink__label")!.textContent!, link.getAttribute("href")!])),
+      );
+    const first = (await agreed()).main.areas;
+    await moveOn(STEP_MS);
+    const moved = (await agreed()).main.areas;
+    const running = Object.keys(moved).find((name) => moved[name]! - (first[name] ?? 0) >= STEP_MS / MINUTE_MS - 1)!;
+    expect(running).toBeDefined();
+    await navigate(`/page/area/${(await areaLinks())[running]!.split("/").pop()!}`);
+    const weekTime = () => main.evaluate(() => document.querySelector(".pg-week__figure .num")?.textContent ?? null);
+    const week = await settles(weekTime, (time) => time !== null, "the area's page shows no week");
+    await moveOn(STEP_MS);
+    const day = (await agreed()).main.areas[running]!;
+    // The page's week grows as much as the side navigation's day, to the minute either way.
+    await settles(weekTime, (time) => time !== null && Math.abs(minutesOf(time) - minutesOf(week!) - (day - moved[running]!)) <= 1, "the area's page and the side navigation disagree");
     expect(errors).toEqual([]);
   });
 });
