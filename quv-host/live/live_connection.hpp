@@ -11,7 +11,6 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/connect.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -26,6 +25,10 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <memory>
 #include <string>
@@ -64,6 +67,19 @@ struct Endpoint {
   std::string host_header;  // the URL's host, with ":port" when it names one
   std::string target;       // path and query
 };
+
+// The socket for one attempt at `address`, made close-on-exec at once: Asio opens its sockets without the flag, and
+// a process started meanwhile (the web engine starts several) would hold the connection, with the session on it,
+// and keep it open after the program closed it.
+inline error_code open_close_on_exec(tcp::socket& socket, const tcp::endpoint& address) {
+  error_code error;
+  socket.close(error);
+  const int handle = ::socket(address.protocol().family(), SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (handle < 0) return error_code(errno, asio::error::get_system_category());
+  socket.assign(address.protocol(), handle, error);
+  if (error) ::close(handle);
+  return error;
+}
 
 inline void tune_socket(tcp::socket& socket) {
   error_code ignored;
@@ -253,9 +269,14 @@ class Connection : public std::enable_shared_from_this<Connection<Socket>> {
     if (finished_) co_return;
     if (!addresses || addresses->empty()) co_return finish(kCloseAbnormal);
 
-    error_code error;
-    co_await asio::async_connect(tcp_socket(), *addresses, asio::redirect_error(asio::use_awaitable, error));
-    if (finished_) co_return;
+    error_code error = asio::error::host_not_found;
+    for (const tcp::endpoint& address : *addresses) {
+      error = open_close_on_exec(tcp_socket(), address);
+      if (error) continue;
+      co_await tcp_socket().async_connect(address, asio::redirect_error(asio::use_awaitable, error));
+      if (finished_) co_return;
+      if (!error) break;
+    }
     if (error) co_return finish(kCloseAbnormal);
     tune_socket(tcp_socket());
 

@@ -1,14 +1,19 @@
 #include "quv-host/net/http_client.hpp"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <limits>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 #include "quv-core/log/log.hpp"
@@ -116,6 +121,43 @@ size_t on_body_bytes(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
+// Every connection is opened close-on-exec: a process started meanwhile (the web engine starts several) would
+// otherwise hold it, with the session's tokens travelling on it, and keep it open after the program closed it.
+curl_socket_t open_close_on_exec(void*, curlsocktype, curl_sockaddr* address) {
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// The sockets open now, as (descriptor, inode) pairs: a number alone may be the listing's own descriptor in one
+// listing and a socket in the next.
+std::set<std::pair<int, ino_t>> open_sockets() {
+  std::set<std::pair<int, ino_t>> out;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    int fd = -1;
+    const std::string name = entry.path().filename().string();
+    struct stat status {};
+    if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc() || ::fstat(fd, &status) != 0 ||
+        !S_ISSOCK(status.st_mode)) {
+      continue;
+    }
+    out.emplace(fd, status.st_ino);
+  }
+  return out;
+}
+
+// A multi handle whose own sockets are close-on-exec too: libcurl opens the pair that wakes it without the flag and
+// keeps it for the handle's life, so the sockets that appeared during the call are marked here.
+CURLM* multi_close_on_exec() {
+  const std::set<std::pair<int, ino_t>> before = open_sockets();
+  CURLM* multi = curl_multi_init();
+  for (const auto& socket : open_sockets()) {
+    if (before.contains(socket)) continue;
+    const int flags = ::fcntl(socket.first, F_GETFD);
+    if (flags >= 0) ::fcntl(socket.first, F_SETFD, flags | FD_CLOEXEC);
+  }
+  return multi;
+}
+
 HttpFailure classify(CURLcode code) {
   return code == CURLE_OPERATION_TIMEDOUT ? HttpFailure::Timeout : HttpFailure::Network;
 }
@@ -124,7 +166,7 @@ HttpFailure classify(CURLcode code) {
 
 class HttpEngine {
  public:
-  HttpEngine() : multi_(curl_multi_init()) {
+  HttpEngine() : multi_(multi_close_on_exec()) {
     if (multi_ == nullptr) return;
     curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
     auto driver = sync::spawn_named("quv-http", [this] { run(); });
@@ -289,6 +331,7 @@ uint64_t HttpClient::start(HttpRequest request, std::function<void(HttpResult)> 
   set(CURLOPT_SSL_VERIFYHOST, 2L);
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_OPENSOCKETFUNCTION, &open_close_on_exec);
   set(CURLOPT_USERAGENT, options_.user_agent.c_str());
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<int64_t>(options_.connect_timeout_ms, 1)));
   set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(r.timeout_ms, 1)));

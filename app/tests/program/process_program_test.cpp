@@ -133,5 +133,150 @@ TEST_F(ProcessProgramTest, EndedFromOutsideItStoresTheOpenSpansAsQuitDoes) {
   }
 }
 
+// A process of the machine as /proc shows it: its name and parent.
+struct ProcessEntry {
+  std::string name;
+  pid_t parent = 0;
+};
+
+std::map<pid_t, ProcessEntry> machine_processes() {
+  std::map<pid_t, ProcessEntry> all;
+  for (const auto& item : std::filesystem::directory_iterator("/proc")) {
+    const pid_t pid = std::atoi(item.path().filename().c_str());
+    if (pid <= 0) continue;
+    const std::string line = read_file(item.path() / "stat");
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (state == "Z") continue;  // ended, holding nothing
+    all[pid] = ProcessEntry{line.substr(open + 1, close - open - 1), parent};
+  }
+  return all;
+}
+
+// Every process below `root` (the web engine's, through its sandbox, among them), by id.
+std::map<pid_t, std::string> descendants(pid_t root) {
+  const std::map<pid_t, ProcessEntry> all = machine_processes();
+  std::map<pid_t, std::string> out;
+  for (const auto& [pid, entry] : all) {
+    for (pid_t at = entry.parent; at > 1;) {
+      if (at == root) {
+        out.emplace(pid, entry.name);
+        break;
+      }
+      const auto found = all.find(at);
+      if (found == all.end()) break;
+      at = found->second.parent;
+    }
+  }
+  return out;
+}
+
+// The sockets a process holds, by inode.
+std::set<std::string> sockets_of(pid_t pid) {
+  std::set<std::string> out;
+  std::error_code error;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code unreadable;
+    const std::string target = std::filesystem::read_symlink(fd.path(), unreadable).string();
+    if (target.starts_with("socket:[")) out.insert(target.substr(8, target.size() - 9));
+  }
+  return out;
+}
+
+// The inodes of the TCP connections, seen from `pid`'s network, whose far end is `port` on this machine.
+std::set<std::string> connections_to(pid_t pid, uint16_t port) {
+  std::set<std::string> out;
+  char wanted[8];
+  std::snprintf(wanted, sizeof wanted, ":%04X", port);
+  for (const char* table : {"tcp", "tcp6"}) {
+    std::istringstream lines(read_file("/proc/" + std::to_string(pid) + "/net/" + table));
+    std::string line;
+    std::getline(lines, line);  // the heading
+    while (std::getline(lines, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      if (remote.ends_with(wanted)) out.insert(inode);
+    }
+  }
+  return out;
+}
+
+// What a process of the program's holds that is the program's: its sockets, by the name of the process.
+struct Leak {
+  std::string process;
+  std::string socket;
+};
+void PrintTo(const Leak& leak, std::ostream* out) { *out << leak.process << " holds socket " << leak.socket; }
+
+// The processes the web engine starts for the program (its page, its network process, the bus proxy of its sandbox)
+// hold none of the program's sockets: not the connections to the service, on which the session travels, nor any
+// other, whenever they start, a service call being open or the live connection up.
+TEST_F(ProcessProgramTest, TheProcessesItStartsHoldNoneOfItsSockets) {
+  const uint16_t port = *url::parse(service.base_url())->effective_port();
+  signed_in_earlier("ada@example.com");
+  if (HasFatalFailure()) return;
+  // The sign-in's refresh is held open by the service while the program starts its windows.
+  service.script(R"({"match":{"method":"POST","path":"/v1/auth/refresh"},"delay_ms":30000,"times":1})");
+  Home home;
+  const std::set<std::string> before = live_connections();
+  Program program(home, service.base_url());
+  ASSERT_TRUE(program.started());
+  const auto refresh_open = [&] {
+    const json::Value open = service.requests("?path=/v1/auth/refresh");
+    return !open.empty() && open.back()["status"].is_null();
+  };
+
+  // Once while the refresh is open, once with the live connection up: the page's process is ended, as a crash
+  // ends it, and the web engine starts another one for the page, with the program's connections open.
+  for (const char* moment : {"a service call open", "the live connection up"}) {
+    SCOPED_TRACE(moment);
+    if (std::string(moment) == "a service call open") {
+      ASSERT_TRUE(eventually(refresh_open)) << program.output();
+    } else {
+      ASSERT_TRUE(new_live_connection(before)) << program.output();
+    }
+    const auto web_process = [&](std::optional<pid_t> other_than) -> std::optional<pid_t> {
+      for (const auto& [pid, name] : descendants(program.pid())) {
+        if (name.starts_with("WebKitWebProces") && pid != other_than) return pid;
+      }
+      return std::nullopt;
+    };
+    // Ended once it runs the page, which is then on screen: ended while it starts, the web engine ends the program.
+    Keyboard screen;
+    ASSERT_TRUE(eventually([] { return window_shown("QUV"); }));
+    ASSERT_TRUE(screen.focus("QUV"));
+    ASSERT_TRUE(screen.wait_until_still());
+    ASSERT_TRUE(web_process(std::nullopt).has_value());
+    const pid_t ended = *web_process(std::nullopt);
+    ::kill(ended, SIGKILL);
+    ASSERT_TRUE(eventually([&] { return web_process(ended).has_value(); })) << program.output() << program.errors();
+    // The program's own sockets, and its connections to the service (a closed one included, which a process
+    // that inherited it would still hold).
+    const std::set<std::string> own = sockets_of(program.pid());
+    const std::set<std::string> to_service = connections_to(program.pid(), port);
+    EXPECT_TRUE(std::any_of(to_service.begin(), to_service.end(), [&](const auto& inode) { return own.contains(inode); }))
+        << "the program holds a connection to the service";
+    if (std::string(moment) == "a service call open") {
+      EXPECT_TRUE(refresh_open()) << "the call ended too early";
+    }
+
+    std::vector<Leak> leaks;
+    std::set<std::string> names;
+    for (const auto& [pid, name] : descendants(program.pid())) {
+      names.insert(name);
+      for (const std::string& inode : sockets_of(pid)) {
+        if (own.contains(inode) || to_service.contains(inode)) leaks.push_back(Leak{name, inode});
+      }
+    }
+    EXPECT_THAT(names, ::testing::IsSupersetOf({"WebKitWebProces", "WebKitNetworkPr"}));
+    EXPECT_THAT(leaks, ::testing::IsEmpty());
+  }
+}
+
 }  // namespace
 }  // namespace quv::app::program
