@@ -38,8 +38,13 @@ Result<> spawn_detached(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
+  // The handler gets standard input, output and error only, never a descriptor of the program's.
+  posix_spawn_file_actions_t only_standard;
+  posix_spawn_file_actions_init(&only_standard);
+  posix_spawn_file_actions_addclosefrom_np(&only_standard, 3);
   pid_t pid = 0;
-  int error = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  int error = ::posix_spawnp(&pid, args[0], &only_standard, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&only_standard);
   if (error != 0) return fail("failed to start " + argv[0] + ": " + std::strerror(error));
   // Reap it on a thread of its own so that no zombie stays behind; the program does not wait for the browser.
   std::thread([pid] {

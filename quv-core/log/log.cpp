@@ -1,5 +1,6 @@
 #include "quv-core/log/log.hpp"
 
+#include <fcntl.h>
 #include <spdlog/details/log_msg.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/rotating_file_sink.h>
@@ -95,7 +96,11 @@ Expected<void, std::string> init(const Options& options) {
       failure = "cannot create " + folder.string() + ": " + error.message();
     } else {
       spdlog::file_event_handlers owner_only;
-      owner_only.after_open = [](const spdlog::filename_t&, std::FILE* file) { ::fchmod(::fileno(file), 0600); };
+      // Nor is it handed to the processes the program starts.
+      owner_only.after_open = [](const spdlog::filename_t&, std::FILE* file) {
+        ::fchmod(::fileno(file), 0600);
+        ::fcntl(::fileno(file), F_SETFD, ::fcntl(::fileno(file), F_GETFD) | FD_CLOEXEC);
+      };
       try {
         sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
             options.file.string(), std::max<size_t>(options.max_file_bytes, 1), options.older_files_kept,

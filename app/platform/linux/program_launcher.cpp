@@ -17,10 +17,14 @@ PlatformResult<void> SpawnLauncher::start_detached(const std::filesystem::path& 
   if (!program.is_absolute()) return unexpected(PlatformError::unavailable("posix_spawn", "not an absolute path"));
   const std::string path = program.string();
   char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+  // The program gets standard input, output and error only, never a descriptor of this one's.
+  posix_spawn_file_actions_t only_standard;
+  posix_spawn_file_actions_init(&only_standard);
+  posix_spawn_file_actions_addclosefrom_np(&only_standard, 3);
   pid_t pid = 0;
-  if (const int error = ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ); error != 0) {
-    return unexpected(PlatformError::unavailable("posix_spawn", std::strerror(error)));
-  }
+  const int error = ::posix_spawn(&pid, path.c_str(), &only_standard, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&only_standard);
+  if (error != 0) return unexpected(PlatformError::unavailable("posix_spawn", std::strerror(error)));
   auto waiter = sync::spawn_named("quv-program-wait", [pid] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
