@@ -47,10 +47,10 @@ AssetBytes AssetTable::get(std::string_view key) const {
   return kept;
 }
 
-void detail::count_answer(std::string_view key) {
+void count_asset_answer(std::string_view label, std::string_view key) {
   Decoded& cache = decoded();
   std::lock_guard lock(cache.mutex);
-  ++cache.counts.requests[std::string(key)];
+  ++cache.counts.answers[std::string(label)][std::string(key)];
 }
 
 AssetCounts asset_counts() {

@@ -44,17 +44,14 @@ std::optional<std::vector<uint8_t>> brotli_decompress(std::span<const unsigned c
 
 std::string content_type_for(std::string_view key, std::span<const uint8_t> bytes);
 
-// What the asset tables of this process have served since it started: the answers per asset key, and the bytes
-// decompressed for every lookup. Read by the benchmarks.
+// What the asset tables of this process have served since it started: the answers per window label and asset key,
+// and the bytes decompressed for every lookup. Read by the benchmarks.
 struct AssetCounts {
-  std::map<std::string, int> requests;
+  std::map<std::string, std::map<std::string, int>> answers;  // label → asset key → answers
   uint64_t decompressed_bytes = 0;
 };
 AssetCounts asset_counts();
-
-namespace detail {
-void count_answer(std::string_view key);
-}  // namespace detail
+void count_asset_answer(std::string_view label, std::string_view key);
 
 struct AssetResponse {
   std::string key;  // the asset that answered
@@ -81,7 +78,6 @@ std::optional<AssetResponse> serve_asset(const AssetTable& table, std::string_vi
   if (!key) return std::nullopt;
   AssetBytes body = table.get(*key);
   if (!body) return std::nullopt;
-  detail::count_answer(*key);
   AssetResponse response;
   response.content_type = content_type_for(*key, *body);
   if (response.content_type == "text/html") response.content_security_policy = policy_for_html(*key);

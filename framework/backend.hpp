@@ -58,8 +58,8 @@ class WindowHost {
   // The download written to `path` ended; after a failure the file made for it goes again.
   virtual void download_finished(const std::string& label, const std::filesystem::path& path,
                                  const Result<>& outcome) = 0;
-  // The asset scheme: answers a request path of the page.
-  virtual std::optional<AssetResponse> serve_asset(std::string_view path) = 0;
+  // The asset scheme: answers a request path of the window's page.
+  virtual std::optional<AssetResponse> serve_asset(const std::string& label, std::string_view path) = 0;
   // The script installed at document start into top-level frames of our own origin.
   virtual std::string bridge_script(const std::string& label) = 0;
 };

@@ -180,14 +180,16 @@ void Core::download_finished(const std::string& label, const std::filesystem::pa
   quv::log::warn(kLogTarget, "a download of window {} was not saved: {}", label, outcome.error().message);
 }
 
-std::optional<AssetResponse> Core::serve_asset(std::string_view path) {
+std::optional<AssetResponse> Core::serve_asset(const std::string& label, std::string_view path) {
   if (!context_.assets) return std::nullopt;
   const AssetTable& table = *context_.assets;
-  return fw::serve_asset(table, path, [&](const std::string& key) {
+  auto response = fw::serve_asset(table, path, [&](const std::string& key) {
     std::vector<std::string> hashes(table.script_hashes.begin(), table.script_hashes.end());
     for (std::string& hash : table.inline_script_hashes(key)) hashes.push_back(std::move(hash));
     return render_csp(context_.config.csp, hashes);
   });
+  if (response) count_asset_answer(label, response->key);
+  return response;
 }
 
 std::string Core::bridge_script(const std::string& label) {

@@ -58,7 +58,7 @@ class Core : public WindowHost, public std::enable_shared_from_this<Core> {
   Result<std::filesystem::path> download_destination(const std::string& label,
                                                      std::string_view suggested_name) override;
   void download_finished(const std::string& label, const std::filesystem::path& path, const Result<>& outcome) override;
-  std::optional<AssetResponse> serve_asset(std::string_view path) override;
+  std::optional<AssetResponse> serve_asset(const std::string& label, std::string_view path) override;
   std::string bridge_script(const std::string& label) override;
 
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }

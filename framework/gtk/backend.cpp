@@ -27,12 +27,13 @@ namespace {
 void serve_scheme(WebKitURISchemeRequest* request, gpointer) {
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   auto* host = view ? static_cast<WindowHost*>(g_object_get_data(G_OBJECT(view), "quv-host")) : nullptr;
+  const auto* label = view ? static_cast<const char*>(g_object_get_data(G_OBJECT(view), "quv-label")) : nullptr;
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   std::optional<AssetResponse> response;
   // Only quv://localhost/ is ours; any other host of the scheme answers nothing.
-  if (host && origin_of(uri ? uri : "") == kAssetOrigin) {
+  if (host && label && origin_of(uri ? uri : "") == kAssetOrigin) {
     const char* path = webkit_uri_scheme_request_get_path(request);
-    response = host->serve_asset(path && *path ? path : "/");
+    response = host->serve_asset(label, path && *path ? path : "/");
   }
   if (!response) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");

@@ -141,6 +141,7 @@ GtkWebWindow::GtkWebWindow(WebKitWebContext* context, std::vector<WebKitWebView*
   g_object_unref(settings);
   views_.push_back(view_);
   g_object_set_data(G_OBJECT(view_), "quv-host", &host_);
+  g_object_set_data_full(G_OBJECT(view_), "quv-label", g_strdup(config_.label.c_str()), g_free);
   g_object_set_data(G_OBJECT(view_), "quv-window", this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);

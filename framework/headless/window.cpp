@@ -327,7 +327,7 @@ void HeadlessWindow::reload() {
   });
 }
 
-std::optional<AssetResponse> HeadlessWindow::fetch(std::string path) { return host_.serve_asset(path); }
+std::optional<AssetResponse> HeadlessWindow::fetch(std::string path) { return host_.serve_asset(config_.label, path); }
 
 Result<std::filesystem::path> HeadlessWindow::download(std::string url, std::string suggested_name, std::string body) {
   auto backend = backend_.lock();

@@ -59,20 +59,22 @@ TEST(AssetTable, ServesEveryPathWithTheFallbackOrder) {
   }
 }
 
-TEST(AssetTable, DecompressesEachAssetOnceAndCountsEveryAnswer) {
-  const AssetTable& table = quv::generated::framework_test_assets();
-  const auto policy = [](const std::string&) { return std::string(); };
+TEST(AssetTable, DecompressesEachAssetOnceAndCountsEveryAnswerPerWindow) {
+  testing::Harness harness;
+  harness.start();
+  const auto answered = [](const AssetCounts& counts, const std::string& label) {
+    auto window = counts.answers.find(label);
+    if (window == counts.answers.end()) return 0;
+    auto found = window->second.find("/assets/test-page.js");
+    return found == window->second.end() ? 0 : found->second;
+  };
   const AssetCounts before = asset_counts();
-  auto first = serve_asset(table, "/assets/test-page.js", policy);
-  auto again = serve_asset(table, "/assets/test-page.js?v=2", policy);
+  auto first = harness.window("main")->fetch("/assets/test-page.js");
+  auto again = harness.window("main")->fetch("/assets/test-page.js?v=2");
   ASSERT_TRUE(first && again);
   EXPECT_EQ(first->body, again->body);  // the same kept bytes, not a second copy
   const AssetCounts after = asset_counts();
-  const auto answered = [](const AssetCounts& counts) {
-    auto found = counts.requests.find("/assets/test-page.js");
-    return found == counts.requests.end() ? 0 : found->second;
-  };
-  EXPECT_EQ(answered(after) - answered(before), 2);
+  EXPECT_EQ(answered(after, "main") - answered(before, "main"), 2);
   // Only a first lookup decompresses: another test may have asked for the script before this one.
   EXPECT_LE(after.decompressed_bytes - before.decompressed_bytes, first->body->size());
 }
