@@ -31,7 +31,7 @@
 
 #include "app/config/context.hpp"
 #include "framework/app.hpp"
-#include "framework/bridge_js.hpp"
+#include "framework/ipc.hpp"
 #include "framework/config.hpp"
 #include "framework/gtk/backend.hpp"
 #include "memory.hpp"
@@ -244,17 +244,6 @@ void bare_message(WebKitUserContentManager* manager, WebKitJavascriptResult* res
   }
 }
 
-std::string bridge_for(const std::string& label) {
-  std::string script(detail::kBridgeScript);
-  auto replace = [&](std::string_view name, const std::string& value) {
-    for (size_t at = script.find(name); at != std::string::npos; at = script.find(name, at + value.size())) {
-      script.replace(at, name.size(), value);
-    }
-  };
-  replace("__QUV_LABEL__", Json(label).dump());
-  replace("__QUV_KEY__", Json(std::string(32, '0')).dump());
-  return script;
-}
 
 ChildReport run_bare(int windows, const Variant& variant) {
   Bare bare;
@@ -299,7 +288,7 @@ ChildReport run_bare(int windows, const Variant& variant) {
   for (int i = 0; i < windows; ++i) {
     const std::string label = window_label(i);
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
-    std::string script = bridge_for(label);
+    std::string script = bridge_script_for(label, std::string(32, '0'));
     WebKitUserScript* bridge = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
     webkit_user_content_manager_add_script(manager, bridge);

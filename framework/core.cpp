@@ -20,8 +20,6 @@ namespace {
 
 constexpr std::string_view kLogTarget = "quv_fw";
 
-std::string js_string(std::string_view text) { return Json(std::string(text)).dump(); }
-
 }  // namespace
 
 Core::Core(std::shared_ptr<Backend> backend, Context context)
@@ -192,22 +190,34 @@ std::optional<AssetResponse> Core::serve_asset(const std::string& label, std::st
   return response;
 }
 
-std::string Core::bridge_script(const std::string& label) {
-  std::string script(kBridgeScript);
+}  // namespace quv::fw::detail
+
+namespace quv::fw {
+
+std::string bridge_script_for(std::string_view label, std::string_view key) {
+  std::string script(detail::kBridgeScript);
   auto replace = [&](std::string_view name, const std::string& value) {
     for (size_t at = script.find(name); at != std::string::npos; at = script.find(name, at + value.size())) {
       script.replace(at, name.size(), value);
     }
   };
+  replace("__QUV_LABEL__", Json(std::string(label)).dump());
+  replace("__QUV_KEY__", Json(std::string(key)).dump());
+  replace("__QUV_MAX_MESSAGE__", std::to_string(kMaxPageMessageBytes));
+  return script;
+}
+
+}  // namespace quv::fw
+
+namespace quv::fw::detail {
+
+std::string Core::bridge_script(const std::string& label) {
   std::string key;
   {
     std::lock_guard lock(windows_mutex_);
     if (auto found = windows_.find(label); found != windows_.end()) key = found->second->invoke_key;
   }
-  replace("__QUV_LABEL__", js_string(label));
-  replace("__QUV_KEY__", js_string(key));
-  replace("__QUV_MAX_MESSAGE__", std::to_string(kMaxPageMessageBytes));
-  return script;
+  return bridge_script_for(label, key);
 }
 
 // ---- commands -------------------------------------------------------------------------------------------------

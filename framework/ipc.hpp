@@ -97,6 +97,9 @@ std::string unreadable_message_text(std::string_view command, std::string_view r
 // of 4 MiB, which as escaped JSON text stays below 8 MiB.
 inline constexpr size_t kMaxPageMessageBytes = 16 * 1024 * 1024;
 
+// The page's side of the command channel for one window: the bridge script with its label and invoke key in place.
+std::string bridge_script_for(std::string_view label, std::string_view key);
+
 // Converts a JSON value to T, or describes why it cannot be.
 template <class T>
 Result<T> convert_json(const Json& value);
