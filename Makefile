@@ -83,7 +83,7 @@ run: $(STAMP) web $(STAND_IN) $(BUILD)/build.ninja
 bench: $(STAMP) web $(STAND_IN)
 	@cmake --preset bench >/dev/null && cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] || continue; \
-	  case "$$b" in *webview) xvfb-run -a dbus-run-session -- "$$b" ;; */bench_idle) bench/idle-desktop "$$b" ;; \
+	  case "$$b" in *webview) xvfb-run -a dbus-run-session -- "$$b" ;; */bench_idle|*/bench_start) bench/idle-desktop "$$b" ;; \
 	  *) "$$b" ;; esac; done; true
 	@cd web && QUV_WEB_BENCH=1 npx vitest run --project bench
 

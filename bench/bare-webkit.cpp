@@ -3,12 +3,15 @@
 // page has loaded; with --hidden its window is never shown, as the program's main window is after an autostart;
 // with --tick its page shows a running clock that a script moves on each second, drawn as the program draws its own
 // (a box of fixed size with size and layout containment): the engine's floor for a page that changes each second;
-// with --page FILE it shows that file's page in place of its own (to try what a piece of a page costs the engine).
+// with --page FILE it shows that file's page in place of its own (to try what a piece of a page costs the engine);
+// with --app it shows the program's own page as the program would (bench/bare-app.cpp).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstring>
+
+int run_app(int argc, char** argv);
 
 namespace {
 
@@ -58,6 +61,9 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int index = 1; index < argc; ++index) {
+    if (std::strcmp(argv[index], "--app") == 0) return run_app(argc, argv);
+  }
   bool hidden = false;
   bool ticking = false;
   const char* page_file = nullptr;
