@@ -75,7 +75,7 @@ describe.each(views)("answers in place at $width px, $scheme", (view) => {
     await navigate("/today");
     const dock = day.page.locator('[aria-label="QUV needs you"]').filter({ hasText: "are quiet." });
     await dock.waitFor();
-    expect(await dock.textContent()).toContain("Your phone and laptop kept some of it: 2 h 30 m of work, 2 meetings, 1 move and 9 stretches.");
+    expect(await dock.textContent()).toContain("Your phone and laptop kept some of it: 2\u00a0h\u00a030\u00a0m of work, 2 meetings, 1 move and 9 stretches.");
     await toEnd(dock);
 
     await day.page.screenshot({ path: path.join(shotsDir, `today-away-${view.width}-${view.scheme}.png`) });

@@ -8,7 +8,7 @@ import { SayChangeButton } from "../../kit/log-entry.tsx";
 import { NavIcon } from "../../kit/nav-icon.tsx";
 import { QuestionDock } from "../../kit/today/dock.tsx";
 import { typeLabel } from "../../lib/labels.ts";
-import { clockTime } from "../../lib/time.ts";
+import { clockTime, holdDurations } from "../../lib/time.ts";
 import { isBlockType } from "../../lib/vocabulary.ts";
 import { useJournalRecorder } from "../../services/journal/recorder.ts";
 import { awayKept, awayTitle, draftContext, draftSayExample, type Closing, type Draft } from "../../services/today/closing.ts";
@@ -197,7 +197,7 @@ function ClosingCardView({ data, closing, onSayPage }: { data: TodayData; closin
     <section className="dock" aria-label="QUV needs you">
       <article className="dock__card">
         <p className="dock__title">{title}</p>
-        {context && <p className="dock__context small muted">{context}</p>}
+        {context && <p className="dock__context small muted">{holdDurations(context)}</p>}
         <div className="dock__answers">{actions}</div>
         {after}
       </article>

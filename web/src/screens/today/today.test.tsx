@@ -322,7 +322,7 @@ describe("the Today screen", () => {
     const stack = await mount({ away, blocks: [block({ id: v7(1), title: "Deck", start_at: at("05:00"), end_at: at("06:00") })] });
     const dock = () => document.querySelector('[aria-label="QUV needs you"]')?.textContent ?? "";
     await until(() => expect(dock()).toContain("Thu 26 Feb to Sat 28 Feb are quiet."));
-    expect(dock()).toContain("Your phone and laptop kept some of it: 2 h 30 m of work, 2 meetings and 9 stretches.");
+    expect(dock()).toContain("Your phone and laptop kept some of it: 2\u00a0h\u00a030\u00a0m of work, 2 meetings and 9 stretches.");
     await act(async () => [...document.querySelectorAll("button")].find((entry) => entry.textContent === "Fill them in")!.click());
     await until(() => expect(stack.service.requestsOf("answerAway").map((request) => request.body)).toEqual([{ from: "2026-02-26", to: "2026-02-28", answer: "fill" }]));
     const toast = await until(() => {
