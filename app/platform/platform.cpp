@@ -7,6 +7,7 @@
 #include "app/platform/linux/desktop_notifications.hpp"
 #include "app/platform/linux/linux_media.hpp"
 #include "app/platform/linux/logind_session.hpp"
+#include "app/platform/linux/logind_shutdown.hpp"
 #include "app/platform/linux/network_manager.hpp"
 #include "app/platform/linux/proc_process.hpp"
 #include "app/platform/linux/program_launcher.hpp"
@@ -117,6 +118,15 @@ std::unique_ptr<ActivatorRegistry> platform_activator_registry(const std::filesy
 
 std::shared_ptr<DesktopApplication> platform_desktop_application() {
   return std::make_shared<linux_platform::DBusApplication>(std::string(kAppUserModelId));
+}
+
+std::unique_ptr<ShutdownWatch> platform_shutdown_watch(std::function<void()> shutting_down) {
+  auto watch = linux_platform::LogindShutdownWatch::start(std::move(shutting_down));
+  if (!watch) {
+    log::info(kPlatformLogTarget, "the system's shutdown is heard by its signal only: {}", watch.error().message());
+    return nullptr;
+  }
+  return std::move(*watch);
 }
 
 }  // namespace quv::app

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "app/platform/notification_center.hpp"
 #include "app/platform/os_session.hpp"
 #include "app/platform/session.hpp"
+#include "app/platform/shutdown.hpp"
 #include "quv-core/os/sources.hpp"
 
 namespace quv::app {
@@ -67,5 +69,10 @@ std::shared_ptr<AudioHost> platform_audio_host();
 std::shared_ptr<NotificationCenter> platform_notification_center();
 std::unique_ptr<ActivatorRegistry> platform_activator_registry(const std::filesystem::path& data_home);
 std::shared_ptr<DesktopApplication> platform_desktop_application();
+
+// The system's shutdown or restart announced by logind, with a delay lock that holds it back until the program has
+// ended (at most logind's own limit); `shutting_down` runs on a thread of the watch's. None where logind cannot be
+// reached: the reason is logged, and the program still ends in order on the signal the shutdown sends it.
+std::unique_ptr<ShutdownWatch> platform_shutdown_watch(std::function<void()> shutting_down);
 
 }  // namespace quv::app

@@ -203,6 +203,12 @@ fw::Result<> setup_app(const fw::AppHandle& app) {
       SmallWindowOpeners{open_quick_log_window, open_capture_note, meeting_window_create}));
   register_shortcuts_at_start(app, loaded);
 
+  // The system's shutdown, announced ahead, ends the program as "Quit QUV" does, so the tracker stores its spans.
+  std::unique_ptr<ShutdownWatch> shutdown = platform.shutdown_watch([weak] {
+    if (auto core = weak.lock()) fw::AppHandle(std::move(core)).exit(0);
+  });
+  if (shutdown) app.manage_shared(std::shared_ptr<ShutdownWatch>(std::move(shutdown)));
+
   // 30. A quiet start leaves the main window hidden.
   if (auto hidden = hide_main_window_when_quiet(app, args); !hidden) return hidden;
 

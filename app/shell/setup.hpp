@@ -28,6 +28,7 @@ struct PlatformParts {
       platform_activator_registry;
   std::function<std::shared_ptr<DesktopApplication>()> application = platform_desktop_application;
   OpenCaptionPlatform captions = platform_caption_platform;  // called on the caption thread
+  std::function<std::unique_ptr<ShutdownWatch>(std::function<void()>)> shutdown_watch = platform_shutdown_watch;
   std::shared_ptr<Clock> clock = system_clock();
 };
 

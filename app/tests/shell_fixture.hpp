@@ -85,6 +85,7 @@ class ShellApp {
     parts_->idle = [] { return std::make_shared<UnsupportedIdleReader>(); };
     parts_->wifi = [] { return std::make_unique<quv::fake::FakeWifiSource>(); };
     parts_->captions = [] { return CaptionPlatform{}; };
+    parts_->shutdown_watch = [](std::function<void()>) { return nullptr; };
     parts_->audio = [] { return std::make_shared<fake::FakeAudioHost>(); };
     parts_->notifications = [this] { return notifications; };
     parts_->activator_registry = [](const std::filesystem::path&) {
