@@ -17,7 +17,6 @@
 #include <benchmark/benchmark.h>
 #include <glib-unix.h>
 #include <glib.h>
-#include <png.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -28,6 +27,7 @@
 
 #include "app/config/context.hpp"
 #include "app/shell/run.hpp"
+#include "app/tests/program/window_picture.hpp"
 #include "framework/assets.hpp"
 #include "framework/config.hpp"
 #include "framework/ipc.hpp"
@@ -37,6 +37,10 @@
 namespace {
 
 using namespace quv::bench;
+using quv::app::program::screens_folder;
+using quv::app::program::window_picture;
+using quv::app::program::WindowPicture;
+using quv::app::program::write_png;
 namespace json = quv::json;
 
 constexpr auto kGiveUp = 120s;
@@ -105,28 +109,7 @@ class Display {
     return found;
   }
 
-  struct Picture {
-    int width = 0, height = 0;
-    std::string pixels;  // 32-bit rows
-  };
-  std::optional<Picture> picture(xcb_window_t window) {
-    auto* geometry = xcb_get_geometry_reply(x_, xcb_get_geometry(x_, window), nullptr);
-    if (geometry == nullptr) return std::nullopt;
-    Picture shot{geometry->width, geometry->height, {}};
-    std::free(geometry);
-    auto* image = xcb_get_image_reply(
-        x_, xcb_get_image(x_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, static_cast<uint16_t>(shot.width),
-                          static_cast<uint16_t>(shot.height), ~0u),
-        nullptr);
-    if (image == nullptr) return std::nullopt;
-    shot.pixels.assign(reinterpret_cast<const char*>(xcb_get_image_data(image)),
-                       static_cast<size_t>(xcb_get_image_data_length(image)));
-    std::free(image);
-    if (shot.pixels.size() != static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height) * 4) {
-      return std::nullopt;
-    }
-    return shot;
-  }
+  std::optional<WindowPicture> picture(xcb_window_t window) { return window_picture(x_, window); }
 
  private:
   xcb_connection_t* x_;
@@ -134,14 +117,14 @@ class Display {
   xcb_atom_t pid_atom_ = XCB_NONE;
 };
 
-uint32_t pixel_at(const Display::Picture& shot, int x, int y) {
+uint32_t pixel_at(const WindowPicture& shot, int x, int y) {
   uint32_t pixel = 0;
   std::memcpy(&pixel, shot.pixels.data() + (static_cast<size_t>(y) * static_cast<size_t>(shot.width) + x) * 4, 3);
   return pixel;
 }
 
 // Whether the screen beside the side navigation shows anything: a screen still loading is one flat colour there.
-bool main_drawn(const Display::Picture& shot) {
+bool main_drawn(const WindowPicture& shot) {
   std::set<uint32_t> colours;
   for (int y = 0; y < shot.height; y += 2) {
     for (int x = kMainLeft; x < shot.width; x += 2) {
@@ -153,7 +136,7 @@ bool main_drawn(const Display::Picture& shot) {
 }
 
 // Nothing changed between two pictures, or only what a running clock's digits cover.
-bool at_rest(const Display::Picture& a, const Display::Picture& b) {
+bool at_rest(const WindowPicture& a, const WindowPicture& b) {
   if (a.width != b.width || a.height != b.height) return false;
   int left = a.width, top = a.height, right = -1, bottom = -1;
   for (int y = 0; y < a.height; ++y) {
@@ -165,40 +148,8 @@ bool at_rest(const Display::Picture& a, const Display::Picture& b) {
   return right < 0 || (right - left < 160 && bottom - top < 48);
 }
 
-// The picture as an 8-bit RGB PNG, for a person to see what was measured.
-void write_png(const Display::Picture& shot, const fs::path& path) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(shot.width), static_cast<png_uint_32>(shot.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<size_t>(shot.width) * 3);
-    for (int y = 0; y < shot.height; ++y) {
-      for (int x = 0; x < shot.width; ++x) {
-        const uint32_t pixel = pixel_at(shot, x, y);
-        row[static_cast<size_t>(x) * 3 + 0] = static_cast<png_byte>(pixel >> 16);
-        row[static_cast<size_t>(x) * 3 + 1] = static_cast<png_byte>(pixel >> 8);
-        row[static_cast<size_t>(x) * 3 + 2] = static_cast<png_byte>(pixel);
-      }
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-  }
-  png_destroy_write_struct(&png, &info);
-  std::fclose(file);
-}
-
 // Where the pictures of the last round go: build/screens/ of the checkout.
-fs::path picture_file(const std::string& who) {
-  const char* source = std::getenv("QUV_SOURCE_DIR");
-  const fs::path folder = fs::path(source != nullptr ? source : ".") / "build" / "screens";
-  fs::create_directories(folder);
-  return folder / ("start-" + who + ".png");
-}
+fs::path picture_file(const std::string& who) { return screens_folder() / ("start-" + who + ".png"); }
 
 // ---- one start ----------------------------------------------------------------------------------------------
 
@@ -219,7 +170,7 @@ Start measure(Display& display, const Home& home, std::vector<std::string> argv,
     return std::chrono::duration<double, std::milli>(at - started).count();
   };
   xcb_window_t window = XCB_NONE;
-  std::optional<Display::Picture> last, seen;
+  std::optional<WindowPicture> last, seen;
   auto changed_at = started;
   const auto deadline = started + kGiveUp;
   while (Clock::now() < deadline && program.running()) {
@@ -228,7 +179,7 @@ Start measure(Display& display, const Home& home, std::vector<std::string> argv,
       window = display.main_window_of(program.pid());
       if (window != XCB_NONE) start.mapped_ms = since(now);
     }
-    std::optional<Display::Picture> shot = window != XCB_NONE ? display.picture(window) : std::nullopt;
+    std::optional<WindowPicture> shot = window != XCB_NONE ? display.picture(window) : std::nullopt;
     if (shot && !main_drawn(*shot)) {
       seen = std::move(shot);
     } else if (shot) {
