@@ -5,8 +5,8 @@
 // round, each going first every other round, so both see the same load of the shared machine; read the ratios.
 //
 // Today complete is read from the window's pixels on the X display: the moment the window last changed before it
-// stayed the same for two seconds (but for the digits of a running clock), with the screen beside the side
-// navigation drawn. The window counts as mapped when the program's window of the main window's size is viewable.
+// stayed the same for two seconds (but for the digits of a running clock, and shading no eye sees), with the screen
+// beside the side navigation drawn. The window counts as mapped when the program's window of the main window's size is viewable.
 //
 // Beside the times, what each program's asset scheme answered up to then, per window and per file (each file once
 // per page is the engine's pace) and the bytes the program decompressed. The program runs as itself in a child of
@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -135,13 +136,25 @@ bool main_drawn(const WindowPicture& shot) {
   return false;
 }
 
+// Whether a pixel changed by more than the engine's own shading: when the program makes its hidden meeting window,
+// the engine paints the main window's tiles again, and a few pixels at rounded corners come out up to 8 levels of 255
+// apart, which no eye sees; read as a change, that moved Today complete to whenever it happened.
+bool seen_change(uint32_t a, uint32_t b) {
+  constexpr int kShading = 24;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int apart = std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff));
+    if (apart > kShading) return true;
+  }
+  return false;
+}
+
 // Nothing changed between two pictures, or only what a running clock's digits cover.
 bool at_rest(const WindowPicture& a, const WindowPicture& b) {
   if (a.width != b.width || a.height != b.height) return false;
   int left = a.width, top = a.height, right = -1, bottom = -1;
   for (int y = 0; y < a.height; ++y) {
     for (int x = 0; x < a.width; ++x) {
-      if (pixel_at(a, x, y) == pixel_at(b, x, y)) continue;
+      if (!seen_change(pixel_at(a, x, y), pixel_at(b, x, y))) continue;
       left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
     }
   }
