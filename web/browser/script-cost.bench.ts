@@ -5,8 +5,10 @@
 // (tools/trace-cost.ts). Every load is cold: a new browser context (its own cache and renderer) with the cache off.
 // The kinds take turns load by load, so a machine that gets busier part way weighs on all of them alike; each figure
 // is the median of LOADS loads (QUV_TRACE_LOADS, 5 unless set). The trace's compile events cost a few microseconds
-// each, which weighs on the page and the React-only page alike: read the ratios. A benchmark, run by `make bench` (QUV_WEB_BENCH=1), never by the tests.
-import { mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+// each, which weighs on the page and the React-only page alike: read the ratios. The script files each window kind
+// fetched before its first screen showed content go to the bundle report's record (FETCHES_FILE), which the next
+// build's report shows beside the static graph. A benchmark, run by `make bench` (QUV_WEB_BENCH=1), never by the tests.
+import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -14,6 +16,7 @@ import { afterAll, beforeAll, expect, inject, it } from "vitest";
 import react from "@vitejs/plugin-react";
 import type { Browser, BrowserContext } from "playwright-core";
 import { DEMO_EMAIL } from "../src/testing/fake-service/seed/index.ts";
+import { FETCHES_FILE, type Fetches } from "../tools/bundle-report.ts";
 import { median, pageProcess, scriptCost } from "../tools/trace-cost.ts";
 import { launchChromium, servePage } from "./harness.ts";
 import { buildAsShipped } from "./setup.ts";
@@ -25,6 +28,8 @@ const web = path.dirname(path.dirname(fileURLToPath(import.meta.url)));
 
 interface Target {
   name: string;
+  /** Its row in the bundle report. */
+  kind?: string;
   /** The fake desktop's window label; none for the React-only page, which runs without a desktop. */
   label?: string;
   /** What shows once the window's first screen is in. */
@@ -43,17 +48,19 @@ const CORE_CHUNK = "**/assets/app-core-*.js";
 const REACT_ONLY: Target = { name: "React only", ready: "#root p" };
 const WINDOWS: Target[] = [
   // The main window opens 1100 by 720, where Today draws its desk: its first screen is in once the day's lanes are.
-  { name: "main (Today)", label: "main", ready: '[data-screen="today"] .tl-desk__lane', viewport: { width: 1100, height: 720 } },
-  { name: "quick-log look", label: "quick-log", ready: '[data-screen="quick-log"][data-first-look] .quick-log__meter', holdBack: CORE_CHUNK },
-  { name: "quick-log", label: "quick-log", ready: '[data-screen="quick-log"]:not([data-first-look]) .quick-log__meter' },
-  { name: "tray look", label: "tray", ready: '[data-screen="tray"] .tray__placeholder', holdBack: CORE_CHUNK },
-  { name: "tray", label: "tray", ready: '[data-screen="tray"] .tray__now[data-tint="area"]' },
-  { name: "capture", label: "capture", ready: '[data-screen="capture"] h1, [data-screen="capture"] p' },
-  { name: "meeting", label: "meeting", ready: 'button[aria-label^="QUV meeting capture"]' },
+  { name: "main (Today)", kind: "main (Today)", label: "main", ready: '[data-screen="today"] .tl-desk__lane', viewport: { width: 1100, height: 720 } },
+  { name: "quick-log look", kind: "quick-log", label: "quick-log", ready: '[data-screen="quick-log"][data-first-look] .quick-log__meter', holdBack: CORE_CHUNK },
+  { name: "quick-log", kind: "quick-log+", label: "quick-log", ready: '[data-screen="quick-log"]:not([data-first-look]) .quick-log__meter' },
+  { name: "tray look", kind: "tray", label: "tray", ready: '[data-screen="tray"] .tray__placeholder', holdBack: CORE_CHUNK },
+  { name: "tray", kind: "tray+", label: "tray", ready: '[data-screen="tray"] .tray__now[data-tint="area"]' },
+  { name: "capture", kind: "capture", label: "capture", ready: '[data-screen="capture"] h1, [data-screen="capture"] p' },
+  { name: "meeting", kind: "meeting", label: "meeting", ready: 'button[aria-label^="QUV meeting capture"]' },
 ];
 
 interface Load {
   bytes: number;
+  /** The script files fetched by the time the first screen showed content, as the build names them. */
+  files: string[];
   compileMs: number;
   evaluateMs: number;
 }
@@ -113,8 +120,12 @@ async function coldLoad(target: Target): Promise<Load> {
     const page = await context.newPage();
     if (target.holdBack) await page.route(target.holdBack, () => new Promise<void>(() => {}));
     const scripts: Promise<number>[] = [];
+    const fetched: string[] = [];
+    let files: string[] = [];
     page.on("response", (response) => {
-      if (response.request().resourceType() === "script" && response.url().startsWith(`${origin}/`)) scripts.push(response.body().then((body) => body.length));
+      if (response.request().resourceType() !== "script" || !response.url().startsWith(`${origin}/`)) return;
+      scripts.push(response.body().then((body) => body.length));
+      fetched.push(new URL(response.url()).pathname.replace(/^\//, ""));
     });
     const cdp = await context.newCDPSession(page);
     await cdp.send("Network.enable");
@@ -122,10 +133,11 @@ async function coldLoad(target: Target): Promise<Load> {
     const events = await traced(cdp, async () => {
       await page.goto(`${origin}/`);
       await page.locator(target.ready).first().waitFor({ timeout: 60_000 });
+      files = [...fetched];
       if (!target.holdBack) await settled();
     });
     const bytes = (await Promise.all(scripts)).reduce((sum, size) => sum + size, 0);
-    return { bytes, ...scriptCost(events, pageProcess(events, origin)) };
+    return { bytes, files, ...scriptCost(events, pageProcess(events, origin)) };
   } finally {
     await context.close();
   }
@@ -156,5 +168,8 @@ it("reports the script each window kind loads and what parsing, compiling and ev
     }),
   ];
   console.log(lines.join("\n"));
+  const fetches: Fetches = Object.fromEntries(targets.filter((target) => target.kind).map((target) => [target.kind, loads.get(target)!.at(-1)!.files]));
+  mkdirSync(path.dirname(FETCHES_FILE), { recursive: true });
+  writeFileSync(FETCHES_FILE, `${JSON.stringify(fetches, null, 2)}\n`);
   for (const runs of loads.values()) expect(runs.every((run) => run.bytes > 0 && run.compileMs > 0)).toBe(true);
 }, 1_800_000);

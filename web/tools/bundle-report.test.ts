@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { shortModuleId, windowBytes, type ChunkInfo } from "./bundle-report.ts";
+import { fetchedBytes, reportTable, shortModuleId, windowBytes, type ChunkInfo } from "./bundle-report.ts";
 
 const chunk = (fileName: string, size: number, imports: string[], moduleIds: string[], isEntry = false): ChunkInfo => ({
   fileName,
@@ -43,5 +43,25 @@ describe("the bytes each window loads", () => {
 
   it("says which start module no chunk holds", () => {
     expect(() => windowBytes(chunks, { gone: ["src/gone.tsx"] })).toThrow("no chunk holds src/gone.tsx");
+  });
+
+  it.each([
+    ["the files of this build, each once", ["index.js", "react.js", "settings.js", "react.js"], { bytes: 550, files: 3 }],
+    ["a file of another build", ["index.js", "index-0ld.js"], null],
+    ["no record", undefined, null],
+  ])("reads what a window fetched: %s", (_case, files, fetched) => {
+    expect(fetchedBytes(chunks, files)).toEqual(fetched);
+  });
+
+  it("shows what a window fetched beside what it imports, and a dash where nothing was recorded", () => {
+    const lines = reportTable(
+      [
+        { kind: "main", bytes: 2048, gzip: 1024, chunks: 2, modules: [], fetched: { bytes: 3072, files: 3 } },
+        { kind: "tray", bytes: 1024, gzip: 512, chunks: 1, modules: [], fetched: null },
+      ],
+      4096,
+    ).split("\n");
+    expect(lines.find((line) => line.startsWith("main"))).toMatch(/2\.0 KB +1\.0 KB +2 +50 % +3\.0 KB \/3$/);
+    expect(lines.find((line) => line.startsWith("tray"))).toMatch(/ -$/);
   });
 });

@@ -4,6 +4,14 @@
 // comes on top of it; browser/script-cost.bench.ts measures both together in Chromium. It fails nothing; it shows what a change to the split costs each window. With
 // QUV_BUNDLE_MODULES=N in the environment it also lists, per window kind, the N modules that weigh most in what it
 // loads, to find what a start path pulls in.
+//
+// The static graph is not what a window fetches: the "fetched" column is what the engine requested before the
+// window's first screen showed content (its dynamic imports included), as browser/script-cost.bench.ts recorded it in
+// FETCHES_FILE. It is filled only where that record names files of this very build, and reads "-" before `make bench`
+// ran on the same sources.
+import { existsSync, readFileSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
 import { gzipSync } from "node:zlib";
 import type { Plugin } from "vite";
 
@@ -33,11 +41,46 @@ export interface ChunkInfo {
   moduleSizes?: Readonly<Record<string, number>>;
 }
 
+/** Where the script-cost bench records, per window kind, the script files the window fetched before its first screen. */
+export const FETCHES_FILE = path.join(path.dirname(path.dirname(path.dirname(fileURLToPath(import.meta.url)))), "build", "window-fetches.json");
+
+/** The script files per window kind, as the bench wrote them: file names as the build names them (assets/...). */
+export type Fetches = Record<string, readonly string[]>;
+
+export interface Fetched {
+  bytes: number;
+  files: number;
+}
+
+/** The bytes a window fetched, from this build's chunks; none where the record names a file this build does not have. */
+export function fetchedBytes(chunks: readonly ChunkInfo[], files: readonly string[] | undefined): Fetched | null {
+  if (!files || files.length === 0) return null;
+  const byName = new Map(chunks.map((chunk) => [chunk.fileName, chunk]));
+  let bytes = 0;
+  for (const file of new Set(files)) {
+    const chunk = byName.get(file);
+    if (!chunk) return null;
+    bytes += Buffer.byteLength(chunk.code);
+  }
+  return { bytes, files: new Set(files).size };
+}
+
+export function readFetches(file = FETCHES_FILE): Fetches {
+  if (!existsSync(file)) return {};
+  try {
+    return JSON.parse(readFileSync(file, "utf8")) as Fetches;
+  } catch {
+    return {};
+  }
+}
+
 export interface WindowBytes {
   kind: string;
   bytes: number;
   gzip: number;
   chunks: number;
+  /** What the window fetched before its first screen showed content, where the bench recorded it for this build. */
+  fetched?: Fetched | null;
   /** The modules of the loaded chunks, heaviest first, by their size before minifying. */
   modules: { id: string; bytes: number }[];
 }
@@ -83,12 +126,14 @@ export function shortModuleId(id: string): string {
 const kb = (bytes: number) => `${(bytes / 1024).toFixed(1)} KB`;
 
 export function reportTable(rows: readonly WindowBytes[], wholeBytes: number): string {
+  const fetched = (row: WindowBytes) => (row.fetched ? `${kb(row.fetched.bytes)} /${row.fetched.files}` : "-");
   const lines = [
-    "script each window imports before it shows anything (what its first requests load comes on top):",
-    `${"window".padEnd(14)}${"bytes".padStart(12)}${"gzip".padStart(12)}${"chunks".padStart(8)}${"of all".padStart(9)}`,
+    "script each window imports before it shows anything (what its first requests load comes on top), and what it",
+    "fetched before its first screen showed content (KB / files, recorded by the script-cost bench for this build):",
+    `${"window".padEnd(14)}${"bytes".padStart(12)}${"gzip".padStart(12)}${"chunks".padStart(8)}${"of all".padStart(9)}${"fetched".padStart(16)}`,
     ...rows.map(
       (row) =>
-        `${row.kind.padEnd(14)}${kb(row.bytes).padStart(12)}${kb(row.gzip).padStart(12)}${String(row.chunks).padStart(8)}${`${Math.round((row.bytes / wholeBytes) * 100)} %`.padStart(9)}`,
+        `${row.kind.padEnd(14)}${kb(row.bytes).padStart(12)}${kb(row.gzip).padStart(12)}${String(row.chunks).padStart(8)}${`${Math.round((row.bytes / wholeBytes) * 100)} %`.padStart(9)}${fetched(row).padStart(16)}`,
     ),
     `${"all script".padEnd(14)}${kb(wholeBytes).padStart(12)}`,
   ];
@@ -115,7 +160,8 @@ export function bundleReport(): Plugin {
       }
       if (!chunks.some((chunk) => chunk.moduleIds.some((id) => id.endsWith("/src/main.tsx")))) return;
       const whole = chunks.reduce((sum, chunk) => sum + Buffer.byteLength(chunk.code), 0);
-      const rows = windowBytes(chunks);
+      const fetches = readFetches();
+      const rows = windowBytes(chunks).map((row) => ({ ...row, fetched: fetchedBytes(chunks, fetches[row.kind]) }));
       this.info(`\n${reportTable(rows, whole)}`);
       const count = Number(process.env.QUV_BUNDLE_MODULES);
       if (count > 0) this.info(`\n${modulesTable(rows, count)}`);
