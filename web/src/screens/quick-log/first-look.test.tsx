@@ -45,12 +45,12 @@ describe("the quick-log box's first look", () => {
     {
       name: "with a recorder, the recorder starting",
       options: {},
-      // The microphone is there, and the start's own question never has its answer: the screen stays in the instant
-      // its recorder is starting.
+      // The microphone is there, and the recording's start never answers: the screen stays in the instant its
+      // recorder is starting, however many times the microphone is asked about before.
       opened: (stack) => {
         dayUnknown(stack);
-        let asked = 0;
-        stack.host.on("voice_permission", () => (++asked === 1 ? "granted" : new Promise(() => {})));
+        stack.host.answer("voice_permission", "granted");
+        stack.host.on("voice_start", () => new Promise(() => {}));
       },
       mic: "busy",
       status: "Listening… stop talking, or press Enter",
