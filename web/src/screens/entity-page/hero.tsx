@@ -32,8 +32,11 @@ function NameChips({ kind, items }: { kind: PageKind; items: { id: string; name:
   );
 }
 
-/** What the hero knows of the page's name: its members, groups, projects and area, and the line that says what it is. */
-function useHeroFacts(kind: PageKind, id: string, answer: PageAnswer) {
+/**
+ * What the hero knows of the page's name: its members, groups, projects and area, and the line that says what it is.
+ * Read once by the page for the mark and the line in its title's place and for the hero below.
+ */
+export function useHeroFacts(kind: PageKind, id: string, archived: boolean) {
   const catalog = useCatalog();
   const groups: Group[] = useGroups().data ?? [];
   const group = kind === "group" ? groups.find((entry) => same(entry.id, id)) : undefined;
@@ -49,38 +52,33 @@ function useHeroFacts(kind: PageKind, id: string, answer: PageAnswer) {
     groups: personGroups.map((entry) => entry.name),
     members: group?.person_ids.length ?? 0,
     area: project ? (area?.name ?? null) : null,
-    archived: answer.archived,
+    archived,
   });
   return { members, personGroups, projects, project, area, sub };
 }
 
+export type HeroFacts = ReturnType<typeof useHeroFacts>;
+
 /** The page's mark, which stands first in its title's line: initials, a group's faces, or the area mark. */
-export function HeroMark({ kind, id, answer }: { kind: PageKind; id: string; answer: PageAnswer }) {
-  const { members, area } = useHeroFacts(kind, id, answer);
+export function HeroMark({ kind, answer, facts: { members, area } }: { kind: PageKind; answer: PageAnswer; facts: HeroFacts }) {
   return kind === "person" ? (
-      <span className="pg-face">{faceLetters(answer.name)}</span>
-    ) : kind === "group" ? (
-      <span className="pg-faces">
-        {members.slice(0, 3).map((member) => (
-          <span key={member.id} className="pg-face pg-face--small">
-            {faceLetters(member.name)}
-          </span>
-        ))}
-      </span>
-    ) : (
+    <span className="pg-face">{faceLetters(answer.name)}</span>
+  ) : kind === "group" ? (
+    <span className="pg-faces">
+      {members.slice(0, 3).map((member) => (
+        <span key={member.id} className="pg-face pg-face--small">
+          {faceLetters(member.name)}
+        </span>
+      ))}
+    </span>
+  ) : (
     <span className="pg-mark">
       <AreaMark area={area ?? null} size={20} />
     </span>
   );
 }
 
-/** The line under the page's title: what it is. */
-export function HeroLine({ kind, id, answer }: { kind: PageKind; id: string; answer: PageAnswer }) {
-  return useHeroFacts(kind, id, answer).sub;
-}
-
-export function Hero({ kind, id, answer }: { kind: PageKind; id: string; answer: PageAnswer }) {
-  const { members, personGroups, projects, project, area } = useHeroFacts(kind, id, answer);
+export function Hero({ kind, answer, facts: { members, personGroups, projects, project, area } }: { kind: PageKind; answer: PageAnswer; facts: HeroFacts }) {
   return (
     <section className="pg-hero" aria-label={answer.name}>
       {members.length > 0 && <NameChips kind="person" items={members} />}

@@ -10,7 +10,7 @@ import { Failed, Section, SkeletonRows } from "../../kit/page-view.tsx";
 import { isPageKind, PAGE_TEXT, timeHeading, useEntityPage, type PageKind } from "../../services/entity-page/page.ts";
 import { pageEmpty } from "../../services/people/page-view.ts";
 import { NotFoundScreen } from "../../shell/not-found.tsx";
-import { Hero, HeroLine, HeroMark } from "./hero.tsx";
+import { Hero, HeroMark, useHeroFacts } from "./hero.tsx";
 import { OpenList, RecentList, WeekTime } from "./sections.tsx";
 import "./entity-page.css";
 
@@ -35,6 +35,7 @@ function EntityPage({ kind, id }: { kind: PageKind; id: string }) {
   const now = useTick(MINUTE_MS);
   const page = useEntityPage(kind, id);
   const rowName = useRowName(kind, id);
+  const facts = useHeroFacts(kind, id, page.answer?.archived ?? false);
   const name = page.answer?.name ?? rowName ?? "";
   const first = kind === "person" ? name.trim().split(/\s+/)[0] : undefined;
   // Back to the page the user came from; opened on its own, to You.
@@ -61,8 +62,8 @@ function EntityPage({ kind, id }: { kind: PageKind; id: string }) {
   return (
     <Page
       title={name || " "}
-      icon={page.answer && <HeroMark kind={kind} id={id} answer={page.answer} />}
-      note={page.answer && <HeroLine kind={kind} id={id} answer={page.answer} />}
+      icon={page.answer && <HeroMark kind={kind} answer={page.answer} facts={facts} />}
+      note={page.answer && facts.sub}
       back={back}
       id="entity-page"
       className="pg"
@@ -73,7 +74,7 @@ function EntityPage({ kind, id }: { kind: PageKind; id: string }) {
         <Failed text={page.status === "offline" ? "You’re offline. This shows once you’re back." : PAGE_TEXT.loadFailed} retry={page.retry} />
       ) : (
         <>
-          <Hero kind={kind} id={id} answer={page.answer} />
+          <Hero kind={kind} answer={page.answer} facts={facts} />
           <Section title={timeHeading(kind)}>
             <WeekTime time={page.answer.time} empty={pageEmpty.time(kind, first)} />
           </Section>
