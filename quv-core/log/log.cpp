@@ -1,6 +1,5 @@
 #include "quv-core/log/log.hpp"
 
-#include <fcntl.h>
 #include <spdlog/details/log_msg.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/rotating_file_sink.h>
@@ -12,6 +11,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "quv-core/files/descriptors.hpp"
 #include "quv-core/files/files.hpp"
 
 namespace quv::log {
@@ -99,7 +99,7 @@ Expected<void, std::string> init(const Options& options) {
       // Nor is it handed to the processes the program starts.
       owner_only.after_open = [](const spdlog::filename_t&, std::FILE* file) {
         ::fchmod(::fileno(file), 0600);
-        ::fcntl(::fileno(file), F_SETFD, ::fcntl(::fileno(file), F_GETFD) | FD_CLOEXEC);
+        files::keep_from_children(::fileno(file));
       };
       try {
         sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(

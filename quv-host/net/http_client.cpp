@@ -1,7 +1,6 @@
 #include "quv-host/net/http_client.hpp"
 
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -10,12 +9,12 @@
 #include <charconv>
 #include <condition_variable>
 #include <deque>
-#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <set>
 #include <unordered_map>
 
+#include "quv-core/files/descriptors.hpp"
 #include "quv-core/log/log.hpp"
 #include "quv-core/sync/thread.hpp"
 #include "quv-core/text/text.hpp"
@@ -131,16 +130,9 @@ curl_socket_t open_close_on_exec(void*, curlsocktype, curl_sockaddr* address) {
 // listing and a socket in the next.
 std::set<std::pair<int, ino_t>> open_sockets() {
   std::set<std::pair<int, ino_t>> out;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-    int fd = -1;
-    const std::string name = entry.path().filename().string();
+  for (const int fd : files::open_descriptors()) {
     struct stat status {};
-    if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc() || ::fstat(fd, &status) != 0 ||
-        !S_ISSOCK(status.st_mode)) {
-      continue;
-    }
-    out.emplace(fd, status.st_ino);
+    if (::fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode)) out.emplace(fd, status.st_ino);
   }
   return out;
 }
@@ -151,9 +143,7 @@ CURLM* multi_close_on_exec() {
   const std::set<std::pair<int, ino_t>> before = open_sockets();
   CURLM* multi = curl_multi_init();
   for (const auto& socket : open_sockets()) {
-    if (before.contains(socket)) continue;
-    const int flags = ::fcntl(socket.first, F_GETFD);
-    if (flags >= 0) ::fcntl(socket.first, F_SETFD, flags | FD_CLOEXEC);
+    if (!before.contains(socket)) files::keep_from_children(socket.first);
   }
   return multi;
 }
