@@ -40,12 +40,12 @@ class DBusApplication final : public DesktopApplication {
   std::shared_ptr<Shared> shared_;
 };
 
-// Where the session bus finds how to start the program: the service file of its identifier,
 // The Exec line of the bus's service file for the activator's command line, which is written for the registry: the
 // program's path in plain quotes, then its flags. The bus splits Exec as a shell does, so the path is quoted and
 // escaped as in the desktop entry (desktop_exec_quote), with "%" left single. Anything else is kept as it is.
 std::string dbus_service_exec(std::string_view command);
 
+// Where the session bus finds how to start the program: the service file of its identifier,
 // <data_home>/dbus-1/services/<identifier>.service, whose Exec is the activator's command line (the program with
 // "-ToastActivated"). The activator's display name and class are what the program's desktop entry says (its Name
 // and DBusActivatable), so those two values need no place of their own here; any other value has none.
