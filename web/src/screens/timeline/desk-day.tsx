@@ -1,7 +1,8 @@
 // The desk's day on Today: the timeline's lanes side by side (Main, Laptop, Phone, Plan) at a fixed scale from 6 AM to
 // midnight, with the hours, a rule each half hour and the now line. The lanes, their names and their pieces are the
-// timeline's own model; this grid only places them, each lane as wide as what it holds asks. A finished block in ink can be made longer or shorter from the
-// grip at its end. A piece opens its detail in the place Today gives it (its aside), with the timeline's sheets.
+// timeline's own model; this grid only places them, each lane as wide as what it holds asks. A finished block in ink
+// can be made longer or shorter from the grip at its end. A piece opens its detail in the place Today gives it (its
+// aside), with the timeline's sheets.
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type ComponentType, type CSSProperties } from "react";
 import type { Block } from "../../client/schemas/timeline.ts";
 import type { AppCore } from "../../core/app-core.ts";
