@@ -75,8 +75,19 @@ describe("the plans screen", { timeout: 30_000 }, () => {
     const days = [...document.querySelectorAll(".plans-day__title")].map((title) => title.textContent);
     expect(days).toEqual(["Today", "Wed 4 Mar"]);
     expect(text()).toContain("6:00 PM to 7:30 PM · 1 h 30 m");
-    expect(text()).toContain("7:00 AM to 7:20 AM · 20 m");
+    expect(text()).toContain("7:00 AM to 7:20 AM · 20 min");
     expect(text()).toContain("Dashed until it happens.");
+  });
+
+  it.each([
+    ["under an hour in minutes", "18:00", "18:45", "45 min"],
+    ["a whole hour in hours", "18:00", "19:00", "1 h"],
+    ["past an hour in hours and minutes", "18:00", "19:15", "1 h 15 m"],
+  ])("a plan's length controls read its length %s", async (_case, from, to, length) => {
+    await showPlans([plan(1, "2026-03-02", from, to, "Gym")]);
+    await waitFor(() => expect(byLabel(`How long: ${length}`)).not.toBeNull());
+    expect(byLabel("How long: " + length)!.querySelector(".plan-stepper__length")?.textContent).toBe(length);
+    expect(byLabel("End of Gym")?.getAttribute("aria-valuetext")).toBe(length);
   });
 
   it.each([
@@ -118,7 +129,7 @@ describe("the length controls", { timeout: 30_000 }, () => {
     const handle = byLabel("End of Walk")!;
     await press(handle, "ArrowDown");
     await press(handle, "ArrowDown");
-    expect(handle.getAttribute("aria-valuetext")).toBe("15 m");
+    expect(handle.getAttribute("aria-valuetext")).toBe("15 min");
     expect(text()).toContain("6:00 PM to 6:15 PM · 15 m");
     expect(sentEnds()).toEqual([]);
     timers.fire();
@@ -209,7 +220,7 @@ describe("the plan drafting sheet", { timeout: 30_000 }, () => {
     });
     await act(async () => field.form!.requestSubmit());
     expect(field.value).toBe("");
-    await waitFor(() => expect(text()).toContain("10:00 AM · 30 m, a typical length · the next free time"));
+    await waitFor(() => expect(text()).toContain("10:00 AM · 30 min, a typical length · the next free time"));
     expect(text()).toContain("Standup with Ilse");
     expect(text()).toContain("Your plan for today");
     // With likely times the time field waits for “Another time”.

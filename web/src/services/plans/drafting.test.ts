@@ -78,8 +78,8 @@ describe("drafts", () => {
   it("the why line names the day when not today, the length's reason, then the time's", () => {
     const draft = { ...timed("2026-03-03T10:00:00.000Z"), minutes: 45, why: { time: "your usual time", length: "your usual length" } };
     const clockText = (ms: number) => new Date(ms).toISOString().slice(11, 16);
-    expect(draftWhy(draft, clock.now(), "UTC", clockText)).toBe("Tue 3 Mar 10:00 · 45 m, your usual length · your usual time");
-    expect(draftWhy({ ...draft, start: Date.parse(at("10:00")), lengthByYou: true }, clock.now(), "UTC", clockText)).toBe("10:00 · 45 m, as you set it · your usual time");
+    expect(draftWhy(draft, clock.now(), "UTC", clockText)).toBe("Tue 3 Mar 10:00 · 45 min, your usual length · your usual time");
+    expect(draftWhy({ ...draft, start: Date.parse(at("10:00")), lengthByYou: true }, clock.now(), "UTC", clockText)).toBe("10:00 · 45 min, as you set it · your usual time");
   });
 });
 

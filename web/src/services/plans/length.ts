@@ -7,10 +7,9 @@ export const LENGTH_MIN_MINUTES = 15;
 export const LENGTH_MAX_MINUTES = PLAN_LIMITS.MAX_MINUTES;
 export const MINUTE_MS = TIME_MS.MINUTE;
 
-/** "45 min", "2 h", "1 h 30 m". */
+/** A plan's length as its controls read it: "45 min", "2 h", "1 h 30 m". */
 export function lengthText(minutes: number): string {
-  // Written as every other duration on screen is ("30 m"), so one plan's length reads alike everywhere.
-  if (minutes < 60) return `${minutes} m`;
+  if (minutes < 60) return `${minutes} min`;
   const hours = Math.floor(minutes / 60);
   const rest = minutes % 60;
   return rest === 0 ? `${hours} h` : `${hours} h ${rest} m`;

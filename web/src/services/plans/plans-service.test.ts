@@ -104,7 +104,7 @@ describe("changing a plan", () => {
 
 describe("length actions", () => {
   it.each([
-    ["a 20-minute plan one step shorter", "14:20", -1, "14:15", "15 m"],
+    ["a 20-minute plan one step shorter", "14:20", -1, "14:15", "15 min"],
     ["an hour one step longer", "15:00", 1, "15:15", "1 h 15 m"],
     ["715 minutes one step longer", "01:55", 1, "02:00", "12 h"],
   ])("%s", async (_case, end, steps, expected, length) => {
@@ -139,8 +139,8 @@ describe("length actions", () => {
   });
 
   it.each([
-    [5, "5 m"],
-    [59, "59 m"],
+    [5, "5 min"],
+    [59, "59 min"],
     [60, "1 h"],
     [135, "2 h 15 m"],
   ])("%s minutes read %s", (minutes, text) => {
