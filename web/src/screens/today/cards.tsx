@@ -11,7 +11,7 @@ import { typeLabel } from "../../lib/labels.ts";
 import { clockTime, holdDurations } from "../../lib/time.ts";
 import { isBlockType } from "../../lib/vocabulary.ts";
 import { useJournalRecorder } from "../../services/journal/recorder.ts";
-import { awayKept, awayTitle, draftContext, draftSayExample, type Closing, type Draft } from "../../services/today/closing.ts";
+import { awayKept, awayTitle, draftContext, draftSayExample, type Closing, type Draft, type DraftItem } from "../../services/today/closing.ts";
 import { type TodayQueue } from "../../services/today/queue-hook.ts";
 import { durationText, type NextItem } from "./model.ts";
 import { type TodayData, shortClock } from "./data.tsx";
@@ -51,6 +51,17 @@ export function NextSection({ items, zone, golden }: { items: NextItem[]; zone: 
 
 /** Where the draft's day opens: today's timeline, or tomorrow's day. */
 const draftDayPath = (draft: Draft, tomorrow: boolean) => (tomorrow ? `/day/${draft.day}` : "/timeline");
+
+/**
+ * Where a draft row opens: its plan on the draft's day. A row that is no plan yet (from the calendar, or a usual
+ * not yet set) opens the day it sits in.
+ */
+function draftRowTarget(draft: Draft, item: DraftItem, tomorrow: boolean) {
+  if (!item.plan_id) return { to: draftDayPath(draft, tomorrow) };
+  return tomorrow
+    ? { to: "/day/$date/plan/$itemId", params: { date: draft.day, itemId: item.plan_id } }
+    : { to: "/timeline/plan/$itemId", params: { itemId: item.plan_id } };
+}
 const draftTitle = (tomorrow: boolean) => (tomorrow ? "Tomorrow, a draft" : "Today, a draft");
 
 /** The draft's spoken change: an ordinary voice log, which the service reads against the draft's day. */
@@ -81,10 +92,12 @@ export function DraftSection({ data, closing }: { data: TodayData; closing: Clos
           const start = Date.parse(item.start_at);
           const end = Date.parse(item.end_at);
           return (
-            <li key={item.key} className="today__next-row">
-              <span className="num small">{shortClock(start, data.zone)}</span>
-              <span className="today__next-title">{item.title ?? typeLabel(item.type)}</span>
-              <span className="xs muted">{[clockTime(start, data.zone), durationText(end - start), reason(item.source)].join(" · ")}</span>
+            <li key={item.key}>
+              <button type="button" className="today__next-row press" onClick={() => void navigate(draftRowTarget(draft, item, tomorrow) as never)}>
+                <span className="num small">{shortClock(start, data.zone)}</span>
+                <span className="today__next-title">{item.title ?? typeLabel(item.type)}</span>
+                <span className="xs muted">{[clockTime(start, data.zone), durationText(end - start), reason(item.source)].join(" · ")}</span>
+              </button>
             </li>
           );
         })}

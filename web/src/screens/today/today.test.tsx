@@ -31,6 +31,12 @@ function Routed() {
     "/day/$day": function Day() {
       return <p>day page {JSON.stringify(useParams({ strict: false }))}</p>;
     },
+    "/timeline/plan/$itemId": function TimelinePlan() {
+      return <p>timeline plan {JSON.stringify(useParams({ strict: false }))}</p>;
+    },
+    "/day/$date/plan/$itemId": function DayPlan() {
+      return <p>day plan {JSON.stringify(useParams({ strict: false }))}</p>;
+    },
     "/journal": function Journal() {
       return <p>journal page {JSON.stringify(useSearch({ strict: false }))}</p>;
     },
@@ -314,6 +320,29 @@ describe("the Today screen", () => {
       expect(section.textContent).toContain("Show 1 more");
       expect(section.querySelector(".say-change")?.textContent).toContain("Say a change");
       expect(document.querySelector(".dock__title")?.textContent).not.toBe("Today, a draft");
+    });
+
+    it.each([
+      ["a plan of today", "02:00", "Today, a draft", v7(50), `timeline plan {"itemId":"${v7(50)}"}`],
+      ["a plan of tomorrow", "16:00", "Tomorrow, a draft", v7(50), `day plan {"date":"2026-03-03","itemId":"${v7(50)}"}`],
+      ["a row that is no plan yet, today", "02:00", "Today, a draft", null, "timeline page"],
+      ["a row that is no plan yet, tomorrow", "16:00", "Tomorrow, a draft", null, 'day page {"day":"2026-03-03"}'],
+    ])("in the narrow column a draft row opens %s", async (_case, now, title, planId, opened) => {
+      const planned = (day: string) => ({ ...draft, day, items: [{ ...item("a", "Gym", "17:30", "18:30"), plan_id: planId }, ...draft.items.slice(1)] });
+      // Tonight's page is written, so the draft for tomorrow is what the evening shows.
+      await mount({
+        now,
+        rhythm: rhythm({ page_later: "2026-03-02" }),
+        blocks: [block({ id: v7(1), title: "Deck", start_at: at("01:00"), end_at: at("01:30") })],
+        setUp: ({ service }) => service.on("draft", (request) => ({ json: planned(String((request.query as { day: string }).day)) })),
+      });
+      const row = await waitLong(() => {
+        const found = document.querySelector(`section[aria-label="${title}"] li button`);
+        expect(found?.textContent).toContain("Gym");
+        return found as HTMLButtonElement;
+      });
+      await act(async () => row.click());
+      await until(() => expect(text()).toContain(opened));
     });
   });
 
