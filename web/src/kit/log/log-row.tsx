@@ -49,17 +49,19 @@ export interface LogRowProps {
   withRange?: boolean;
   /** The sub-line in place of the row's own (its type and place). */
   subLine?: (row: RowData, item: RowItem) => string;
+  /** The glyph in place of the row's type's, where a list draws its logs by something else. */
+  glyph?: (row: RowData, item: RowItem) => LogGlyphName;
   open: (item: RowItem) => void;
 }
 
-export function LogRow({ item, lookups, timeZone, dayLabel, withRange = false, subLine, open }: LogRowProps) {
+export function LogRow({ item, lookups, timeZone, dayLabel, withRange = false, subLine, glyph: glyphOf, open }: LogRowProps) {
   const data = rowData(item, lookups);
   if (!data) return null;
   const row = subLine ? { ...data, sub: subLine(data, item) } : data;
   const start = clockTime(row.start, timeZone);
   const time = dayLabel?.(row.start) || (withRange && "block" in item ? timeRange(start, clockTime(Date.parse(item.block.end_at), timeZone)) : start);
   const typeName = lookups?.typeName;
-  const glyph = typeGlyph(row.typeId, typeName && ((type) => Boolean(typeName(type))));
+  const glyph = glyphOf ? glyphOf(row, item) : typeGlyph(row.typeId, typeName && ((type) => Boolean(typeName(type))));
   // A sub-line that says the guess already needs no second mention of it.
   const guess = row.pencil && !row.sub.includes("QUV's guess") && "QUV's guess";
   const name = [row.title, row.sub, time, row.end, guess].filter(Boolean).join(", ");

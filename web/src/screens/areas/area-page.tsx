@@ -4,11 +4,12 @@ import { Link, useNavigate } from "@tanstack/react-router";
 import { useEffect, useRef, useState } from "react";
 import { Button } from "../../kit/button.tsx";
 import { LogRow } from "../../kit/log/log-row.tsx";
-import { areaTint, type RowBlock, type RowData, type RowItem } from "../../kit/log/rows.ts";
+import { areaGlyph, areaTint, type RowBlock, type RowData, type RowItem } from "../../kit/log/rows.ts";
 import { Page } from "../../kit/page.tsx";
 import { useLogSheet } from "../../kit/log/log-sheet.tsx";
 import { OWN_ESCAPE } from "../../kit/sheet.tsx";
 import { shortDuration } from "../../lib/time.ts";
+import type { LogGlyphName } from "../../lib/log-glyphs.ts";
 import { areaDescription } from "../../lib/vocabulary.ts";
 import { useSwitchArea } from "../../services/areas/area-day.ts";
 import { todaySentence, type AreaEntry } from "../../services/areas/areas-model.ts";
@@ -23,7 +24,12 @@ import { AreaIcon, PeriodSwitch, periodSearch, usePeriodData, type PeriodData, t
  * On work's desk page a stretch without a logged type shows the area's glyph, a meeting or a call its own, instead of
  * the glyph of a task.
  */
-const workRowType = (block: RowBlock & { type?: string }) => (block.type === "meeting" || block.type === "call" ? block.type : "work");
+/** Work's logs are drawn with the area's glyph, but a meeting or a call keeps its own: those are what work's day is cut by. */
+function workRowGlyph(_row: RowData, item: RowItem): LogGlyphName {
+  const record = "block" in item ? (item.block as RowBlock & { type?: string }) : "moment" in item ? item.moment : null;
+  const types = [record?.log?.type, record && "type" in record ? record.type : null];
+  return types.find((type): type is "meeting" | "call" => type === "meeting" || type === "call") ?? areaGlyph("work");
+}
 
 /** The desk's sub-line of a log: its type and place, its project, and whether it is QUV's guess. */
 function deskSubLine(row: RowData, item: RowItem, projectName: (id: string | null | undefined) => string | undefined): string {
@@ -269,9 +275,10 @@ export function AreaPage({ areaId, period, desk = false }: { areaId: string; per
                         key={"block" in item ? item.block.id : "moment" in item ? item.moment.id : ""}
                         item={item}
                         timeZone={data.day.zone}
-                        lookups={{ area: (id) => names.catalog.area(id) ?? null, ...(desk && area.key === "work" ? { inferType: workRowType } : {}) }}
+                        lookups={{ area: (id) => names.catalog.area(id) ?? null }}
                         withRange={desk}
                         {...(desk ? { subLine: (row: RowData, opened: RowItem) => deskSubLine(row, opened, names.project) } : {})}
+                        {...(desk && area.key === "work" ? { glyph: workRowGlyph } : {})}
                         open={logSheet.open}
                       />
                     ))}

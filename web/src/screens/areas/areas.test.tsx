@@ -268,20 +268,32 @@ describe("the areas desk", { timeout: 30_000 }, () => {
     expect(tile("Health")!.querySelector(".areas-cell__numbers")).toBeNull();
   });
 
-  it("work's logs show the area's glyph, a meeting its own and a logged type its type's", async () => {
+  it("work's logs show the area's glyph whatever type was logged; only a meeting or a call keeps its own", async () => {
+    const logged = (type: string) => ({ log: { type, type_by: "you", tags: [], amount: null } });
+    const cases = [
+      ["Deck", {}, "work"],
+      ["Spec review", logged("docs"), "work"],
+      ["Launch plan", logged("project"), "work"],
+      ["Standup", { type: "meeting" }, "meeting"],
+      ["Call Ravi", logged("call"), "call"],
+      ["Sync with Tom", logged("meeting"), "meeting"],
+    ] as const;
     await show(`/areas/${id("work")}`, {
       desk: true,
-      blocks: [
-        { id: v7(1), type: "focus", title: "Deck", start_at: ist("07:00"), end_at: ist("08:30"), areas: inArea("work") },
-        { id: v7(2), type: "meeting", title: "Standup", start_at: ist("09:00"), end_at: ist("09:15"), areas: inArea("work") },
-        { id: v7(3), type: "focus", title: "Call Ravi", start_at: ist("09:30"), end_at: ist("09:45"), areas: inArea("work"), log: { type: "call", type_by: "you", tags: [], amount: null } },
-      ],
+      blocks: cases.map(([title, fields], index) => ({
+        id: v7(index + 1),
+        type: "focus",
+        title,
+        start_at: ist(`0${7 + Math.floor(index / 2)}:${index % 2 ? "30" : "00"}`),
+        end_at: ist(`0${7 + Math.floor(index / 2)}:${index % 2 ? "50" : "20"}`),
+        areas: inArea("work"),
+        ...fields,
+      })),
     });
     const glyphOf = (title: string) =>
       [...document.querySelectorAll("section[aria-label=\"Today's logs\"] .lg-row")].find((row) => row.textContent?.includes(title))?.querySelector(".lg-glyph path")?.getAttribute("d");
     await waitFor(() => expect(glyphOf("Deck")).toBe(logGlyphs.work[0]!.d));
-    expect(glyphOf("Standup")).toBe(logGlyphs.meeting[0]!.d);
-    expect(glyphOf("Call Ravi")).toBe(logGlyphs.call[0]!.d);
+    expect(Object.fromEntries(cases.map(([title]) => [title, glyphOf(title)]))).toEqual(Object.fromEntries(cases.map(([title, , glyph]) => [title, logGlyphs[glyph][0]!.d])));
   });
 
   it("the desk's logs show a stretch's time range and its sub-line with the project and the guess, and open the log sheet", async () => {
