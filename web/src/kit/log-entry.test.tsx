@@ -2,7 +2,7 @@
 import { act, type ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createLogsService } from "../services/logs/logs-service.ts";
-import { answerLogWithItsId, type CoreStackOptions } from "../testing/core-stack.ts";
+import { answerLogWithItsId, type CoreStack, type CoreStackOptions } from "../testing/core-stack.ts";
 import { voiceLog } from "../testing/fixtures/records.ts";
 import { mountWithCore, typeInto, unmountWithCore } from "../testing/mounted.tsx";
 import { until } from "../testing/until.ts";
@@ -10,8 +10,11 @@ import { SayChangeButton, TalkPanel, TypePanel, TypedLogForm } from "./log-entry
 
 afterEach(unmountWithCore);
 
-const render = (content: ReactNode, options: CoreStackOptions = {}) =>
-  mountWithCore(content, { logs: createLogsService, ...options }, ({ service }) => service.on("createTypedLog", answerLogWithItsId({ input: "typed" })));
+const render = (content: ReactNode, options: CoreStackOptions = {}, before: (stack: CoreStack) => void = () => {}) =>
+  mountWithCore(content, { logs: createLogsService, ...options }, (stack) => {
+    stack.service.on("createTypedLog", answerLogWithItsId({ input: "typed" }));
+    before(stack);
+  });
 
 const field = () => document.querySelector<HTMLInputElement>('input[aria-label="Type a log"]')!;
 const button = (label: string) => [...document.querySelectorAll("button")].find((entry) => entry.textContent?.startsWith(label)) as HTMLButtonElement;
@@ -115,13 +118,35 @@ describe("talking", () => {
     ["listening", "Listening…", "Tap to stop and send", false],
     ["sending", "Understanding…", "“it was a call”", true],
   ] as const)("Say a change while %s reads %s", async (phase, main, sub, disabled) => {
-    const { core } = await render(<SayChangeButton example="it was a call" shortcutKeys={["Alt", "`"]} />);
+    const { core } = await render(<SayChangeButton example="it was a call" />);
     await act(async () => core.view.set({ recorder: phase, level: phase === "listening" ? 0.02 : 0 }));
     const change = document.querySelector<HTMLButtonElement>(".say-change__button")!;
     expect(change.querySelector(".say-change__main")!.textContent).toBe(main);
     expect(change.querySelector(".say-change__sub")!.textContent).toBe(sub);
     expect(change.disabled).toBe(disabled);
-    expect(Boolean(document.querySelector(".say-change__keys"))).toBe(phase === "idle");
+    if (phase === "idle") await until(() => expect(document.querySelector(".say-change__keys")).not.toBeNull());
+    else expect(document.querySelector(".say-change__keys")).toBeNull();
     if (phase === "listening") expect(change.querySelector<HTMLElement>(".say-change__level")!.style.transform).toBe("scaleX(0.08)");
+  });
+
+  it.each([
+    ["a registered shortcut", { accelerator: "Alt+Backquote", registered: true }, "or press Alt `"],
+    ["a shortcut set but not registered", { accelerator: "Ctrl+Shift+KeyL", registered: false }, "or press Ctrl Shift L"],
+  ])("Say a change names the keys of %s, as the desktop tells them", async (_case, shortcut, keys) => {
+    await render(<SayChangeButton example="it was a call" />, {}, ({ host }) => host.answer("quick_log_shortcut_get", shortcut));
+    const line = await until(() => {
+      const found = document.querySelector(".say-change__keys");
+      expect(found).not.toBeNull();
+      return found!;
+    });
+    expect(line.querySelector(".sr-only")?.textContent).toBe(keys.slice("or press ".length));
+    expect(line.textContent).toContain("or press");
+  });
+
+  it("Say a change names no keys where the platform has no quick-log shortcut", async () => {
+    const { core } = await render(<SayChangeButton example="it was a call" />, { platform: { quickLogShortcut: undefined, desktop: undefined } });
+    await act(async () => core.view.set({ recorder: "idle", level: 0 }));
+    expect(document.querySelector(".say-change__main")?.textContent).toBe("Say a change");
+    expect(document.querySelector(".say-change__keys")).toBeNull();
   });
 });

@@ -6,6 +6,8 @@ import { useAppCore, useTick } from "../core/context.tsx";
 import type { SendContext, SendResult } from "../core/services.ts";
 import { useLevelFeed, useRecorder, useTypedSend } from "../services/logs/hooks.ts";
 import { NO_MICROPHONE_TEXT, ringPhaseOf } from "../services/logs/recording.ts";
+import { useQuickLogShortcut } from "../services/settings/hooks.ts";
+import { acceleratorKeys } from "../services/settings/shortcuts.ts";
 import { Button } from "./button.tsx";
 import { ChipButton } from "./chips.tsx";
 import { cx } from "./class-join.ts";
@@ -272,16 +274,19 @@ export function TalkPanel({ onType, onClose, openedByMic = false, inNow = false 
 export interface SayChangeProps {
   /** The example shown under the button while idle. */
   example: string;
-  /** The quick-log shortcut's key caps, when one is set. */
-  shortcutKeys?: readonly string[] | null;
   context?: Omit<SendContext, "noticeShown">;
   className?: string;
 }
 
-/** The block sheets' button that records a change as an ordinary voice log. */
-export function SayChangeButton({ example, shortcutKeys, context, className }: SayChangeProps) {
+/**
+ * The block sheets' button that records a change as an ordinary voice log. While idle it names the quick-log
+ * shortcut's keys whenever one is set, registered or not: the button itself is the way in, the keys only a hint.
+ */
+export function SayChangeButton({ example, context, className }: SayChangeProps) {
   const recorder = useRecorder();
   const consent = useConsent();
+  const shortcut = useQuickLogShortcut();
+  const shortcutKeys = shortcut?.accelerator ? acceleratorKeys(shortcut.accelerator) : null;
   const state = recorder.phase === "sending" ? "thinking" : recorder.phase === "idle" ? "idle" : "listening";
   const texts: Record<typeof state, { main: string; sub: ReactNode }> = {
     listening: { main: "Listening…", sub: "Tap to stop and send" },

@@ -1,7 +1,5 @@
 // The narrow layout's list of every setting, each row with its value where there is one.
 import { Link } from "@tanstack/react-router";
-import { useQuery } from "@tanstack/react-query";
-import type { Shortcut } from "../../host/contract/schemas.ts";
 import { useAppCore, useMe } from "../../core/context.tsx";
 import { Icon } from "../../kit/icons.tsx";
 import { Page } from "../../kit/page.tsx";
@@ -9,7 +7,7 @@ import { useStore } from "../../lib/store.ts";
 import { connectionsOn } from "../../services/connections/model.ts";
 import { useConnectionsModel, useDevices } from "../../services/connections/use-connections.ts";
 import { useJournalSettings } from "../../services/journal/hooks.ts";
-import { useAccountSettings, useRulesCount, useSettingsRhythm, useSwitches } from "../../services/settings/hooks.ts";
+import { useAccountSettings, useQuickLogShortcut, useRulesCount, useSettingsRhythm, useSwitches } from "../../services/settings/hooks.ts";
 import { SETTINGS_COPY } from "../../services/settings/patches.ts";
 import { acceleratorKeys } from "../../services/settings/shortcuts.ts";
 import { useConnectMe } from "../../services/people/connections.ts";
@@ -17,11 +15,6 @@ import { countedNames } from "./count-sections.tsx";
 import { LaunchAtLoginRow } from "./general-section.tsx";
 import { lookWord } from "./look-section.tsx";
 import { BuildLine, LinkRow, RowGroup, useSeesTesting } from "./rows.tsx";
-
-function useQuickLogShortcut(): Shortcut | null {
-  const platform = useAppCore().platform as { quickLogShortcut?: { get(): Promise<Shortcut> } };
-  return useQuery({ queryKey: ["shortcut", "quick-log"], queryFn: () => platform.quickLogShortcut!.get(), enabled: platform.quickLogShortcut !== undefined, staleTime: Infinity }).data ?? null;
-}
 
 export function ListPage() {
   const core = useAppCore();

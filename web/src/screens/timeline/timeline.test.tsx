@@ -251,6 +251,12 @@ describe("the timeline page", { timeout: 30_000 }, () => {
     expect(group.querySelector(".area-row__label")).toBeNull();
   });
 
+  it("a block's sheet offers Say a change with the quick-log shortcut's keys", async () => {
+    await showDay(`/day/2026-03-01/blocks/${v7(1)}`, { blocks: [{ id: v7(1), start_at: ist("09:00", "2026-03-01"), end_at: ist("10:30", "2026-03-01") }] });
+    await waitFor(() => expect(document.querySelector('[role="dialog"] .say-change__keys .sr-only')?.textContent).toBe("Alt `"));
+    expect(document.querySelector('[role="dialog"] .say-change__keys')?.textContent).toContain("or press");
+  });
+
   it("renames a block from its sheet and puts a time that is no time back", async () => {
     await showDay(`/day/2026-03-01/blocks/${v7(1)}`, { blocks: [{ id: v7(1), start_at: ist("09:00", "2026-03-01"), end_at: ist("10:30", "2026-03-01") }] });
     await waitFor(() => expect(button("Quarterly report. Rename")).toBeDefined());

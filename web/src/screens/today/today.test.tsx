@@ -304,6 +304,8 @@ describe("the Today screen", () => {
       expect(card.querySelector(".dock__context")?.textContent).toBe("Gym 8:00 AM, Deep work 10:00 AM, Standup 10:30 AM and 1 more, in pencil, from your calendar and your usual.");
       expect([...card.querySelectorAll(".dock__answers button")].map((entry) => entry.textContent)).toEqual(["Looks right", "Show me"]);
       expect(card.querySelector(".say-change")?.textContent).toContain("Say a change“gym 8:30 pe kar do”");
+      // The desktop holds the quick-log shortcut, so the button names its keys.
+      await until(() => expect(card.querySelector(".say-change__keys .sr-only")?.textContent).toBe("Alt `"));
       expect(document.querySelector("section.today__draft")).toBeNull();
       await act(async () => button("Show me")!.click());
       await until(() => expect(text()).toContain("timeline page"));

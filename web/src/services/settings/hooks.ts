@@ -53,3 +53,31 @@ export function useRules() {
   const signedIn = useSession() === "signed_in";
   return useQuery({ queryKey: queryKeys.rules(), queryFn: async () => (await api.rules()).rules, enabled: signedIn, refetchOnMount: "always" });
 }
+
+/** The quick-log shortcut as the desktop holds it: the accelerator and whether it is registered. */
+export interface QuickLogShortcut {
+  accelerator: string;
+  registered: boolean;
+}
+
+interface ShortcutPlatform {
+  quickLogShortcut?: { get(): Promise<QuickLogShortcut> };
+  desktop?: { shortcut: QuickLogShortcut | null };
+}
+
+/**
+ * The quick-log shortcut where the platform has one, else null. It shares its cache with the shortcut settings, so
+ * a shortcut just changed there reads the same everywhere; until the desktop answers, the one read at boot stands.
+ */
+export function useQuickLogShortcut(): QuickLogShortcut | null {
+  const platform = useAppCore().platform as ShortcutPlatform;
+  const place = platform.quickLogShortcut;
+  const query = useQuery({
+    queryKey: ["shortcut", "quick-log"],
+    queryFn: () => place!.get(),
+    enabled: place !== undefined,
+    staleTime: Infinity,
+    placeholderData: platform.desktop?.shortcut ?? undefined,
+  });
+  return place ? (query.data ?? null) : null;
+}
