@@ -1,6 +1,7 @@
 // The toasts themselves, inside the toast region (toast-region.tsx): a toast holds while the pointer is over it or
-// focus is inside; a removed toast stays drawn for the fast motion time as a leaving copy.
-import { useEffect, useRef, useState, type CSSProperties } from "react";
+// focus is inside, and no longer than it is drawn on a shown page; a removed toast stays drawn for the fast motion
+// time as a leaving copy.
+import { useCallback, useEffect, useRef, useState, type CSSProperties } from "react";
 import type { Toast, ToastStore } from "../core/toasts.ts";
 import { useStore } from "../lib/store.ts";
 import { Button } from "./button.tsx";
@@ -33,9 +34,39 @@ function ToastBody({ toast, leaving }: { toast: Toast; leaving: boolean }) {
   );
 }
 
+/**
+ * Holds a toast while the pointer is over it or focus is inside, and lets go when neither can be any more: a window
+ * that hides (the small windows hide right after a log) sends no pointer leave, and a hold kept past it would keep the
+ * toast for good.
+ */
+function useHold(toasts: ToastStore, id: string) {
+  const holding = useRef(false);
+  const hold = useCallback(() => {
+    holding.current = true;
+    toasts.hold(id);
+  }, [toasts, id]);
+  const release = useCallback(() => {
+    if (!holding.current) return;
+    holding.current = false;
+    toasts.release(id);
+  }, [toasts, id]);
+  useEffect(() => {
+    const hidden = () => {
+      if (document.visibilityState === "hidden") release();
+    };
+    document.addEventListener("visibilitychange", hidden);
+    return () => {
+      document.removeEventListener("visibilitychange", hidden);
+      release();
+    };
+  }, [release]);
+  return { hold, release };
+}
+
 function ToastBox({ toast, toasts }: { toast: Toast; toasts: ToastStore }) {
   const clock = toast.actions.length > 0 && !toast.working && toast.durationMs !== null;
   const style = toast.durationMs !== null ? ({ "--toast-ms": `${toast.durationMs}ms` } as CSSProperties) : undefined;
+  const { hold, release } = useHold(toasts, toast.id);
   return (
     <div
       className="toast"
@@ -46,11 +77,11 @@ function ToastBox({ toast, toasts }: { toast: Toast; toasts: ToastStore }) {
       data-clock={clock ? "true" : undefined}
       aria-busy={toast.working || undefined}
       style={style}
-      onPointerEnter={() => toasts.hold(toast.id)}
-      onPointerLeave={() => toasts.release(toast.id)}
-      onFocus={() => toasts.hold(toast.id)}
+      onPointerEnter={hold}
+      onPointerLeave={release}
+      onFocus={hold}
       onBlur={(event) => {
-        if (!event.currentTarget.contains(event.relatedTarget as Node | null)) toasts.release(toast.id);
+        if (!event.currentTarget.contains(event.relatedTarget as Node | null)) release();
       }}
     >
       <ToastBody toast={toast} leaving={false} />

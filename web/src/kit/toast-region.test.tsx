@@ -87,4 +87,47 @@ describe("the toasts", () => {
     expect(leavingCopies()).toBe(0);
     vi.unstubAllGlobals();
   });
+
+  describe("held by the pointer", () => {
+    // An undo toast as a log's "Started: …" is: five seconds, then it goes by itself.
+    const pushStarted = (store: ToastStore) => {
+      let id = "";
+      act(() => void (id = store.push({ tone: "success", text: "Started: Deck", durationMs: 5_000, actions: [{ label: "Undo", onSelect: () => {} }] })));
+      return id;
+    };
+    const setVisibility = (state: "hidden" | "visible") => {
+      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => state });
+      act(() => void document.dispatchEvent(new Event("visibilitychange")));
+    };
+    afterEach(() => void Reflect.deleteProperty(document, "visibilityState"));
+
+    it.each<[string, (view: { unmount(): void }) => void]>([
+      ["the list is gone with the window's screen", (view) => view.unmount()],
+      ["the page is hidden", () => setVisibility("hidden")],
+    ])("waits while the pointer rests on it, and goes on its time once %s", (_case, letGo) => {
+      const store = createToastStore(systemTimers);
+      const view = render(<ToastList toasts={store} />);
+      pushStarted(store);
+      const toast = document.querySelector<HTMLElement>(".toast:not(.toast--leaving)")!;
+      act(() => void toast.dispatchEvent(new PointerEvent("pointerover", { bubbles: true })));
+      act(() => void toast.dispatchEvent(new PointerEvent("pointerenter")));
+      act(() => vi.advanceTimersByTime(60_000));
+      expect(store.getState().toasts.map((entry) => entry.text)).toEqual(["Started: Deck"]);
+      letGo(view);
+      act(() => vi.advanceTimersByTime(4_999));
+      expect(store.getState().toasts).toHaveLength(1);
+      act(() => vi.advanceTimersByTime(1));
+      expect(store.getState().toasts).toEqual([]);
+    });
+
+    it("a list that goes while nothing held its toast leaves the toast's time as it was", () => {
+      const store = createToastStore(systemTimers);
+      const view = render(<ToastList toasts={store} />);
+      pushStarted(store);
+      act(() => vi.advanceTimersByTime(4_000));
+      view.unmount();
+      act(() => vi.advanceTimersByTime(1_000));
+      expect(store.getState().toasts).toEqual([]);
+    });
+  });
 });
