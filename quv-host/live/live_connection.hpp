@@ -53,11 +53,6 @@ struct LiveTlsConfig {
 
 inline constexpr log::Logger kLiveSocketLog{"quv_host::live"};
 
-// TCP keep-alive beneath the protocol's own ping: probes after 30 idle seconds, every 10 seconds, 3 of them.
-inline constexpr int kKeepAliveIdleSeconds = 30;
-inline constexpr int kKeepAliveIntervalSeconds = 10;
-inline constexpr int kKeepAliveProbes = 3;
-
 // Where to connect, from the URL alone.
 struct Endpoint {
   bool secure = false;
@@ -81,14 +76,22 @@ inline error_code open_close_on_exec(tcp::socket& socket, const tcp::endpoint& a
   return error;
 }
 
-inline void tune_socket(tcp::socket& socket) {
+// No delay for the service's small frames, and the keep-alive that finds a dead network (live_socket.hpp).
+inline void tune_socket(tcp::socket& socket, const LiveSocketTimeouts& timeouts) {
   error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
   socket.set_option(asio::socket_base::keep_alive(true), ignored);
   const int handle = socket.native_handle();
-  ::setsockopt(handle, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepAliveIdleSeconds, sizeof kKeepAliveIdleSeconds);
-  ::setsockopt(handle, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepAliveIntervalSeconds, sizeof kKeepAliveIntervalSeconds);
-  ::setsockopt(handle, IPPROTO_TCP, TCP_KEEPCNT, &kKeepAliveProbes, sizeof kKeepAliveProbes);
+  const int idle = static_cast<int>(timeouts.keep_alive_idle.count());
+  const int interval = static_cast<int>(timeouts.keep_alive_interval.count());
+  const int probes = timeouts.keep_alive_probes;
+  const unsigned unanswered_ms =
+      static_cast<unsigned>(std::chrono::milliseconds(timeouts.keep_alive_idle + timeouts.keep_alive_interval * probes)
+                                .count());
+  ::setsockopt(handle, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  ::setsockopt(handle, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  ::setsockopt(handle, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+  ::setsockopt(handle, IPPROTO_TCP, TCP_USER_TIMEOUT, &unanswered_ms, sizeof unanswered_ms);
 }
 
 // The stream beneath the WebSocket layer. It passes everything through but two things of the layer's own making.
@@ -225,7 +228,7 @@ class Connection : public std::enable_shared_from_this<Connection<Socket>> {
     if (!open_) return abandon();
     // Closing: one close frame with an empty payload; the connection is released within a second, answered or not.
     deadline_.cancel();
-    socket_.set_option(websocket::stream_base::timeout{timeouts_.close, timeouts_.idle, false});
+    socket_.set_option(websocket::stream_base::timeout{timeouts_.close, websocket::stream_base::none(), false});
     close_deadline_.expires_after(timeouts_.close);
     close_deadline_.async_wait([self = this->shared_from_this()](const error_code& error) {
       if (!error) self->abandon();
@@ -278,7 +281,7 @@ class Connection : public std::enable_shared_from_this<Connection<Socket>> {
       if (!error) break;
     }
     if (error) co_return finish(kCloseAbnormal);
-    tune_socket(tcp_socket());
+    tune_socket(tcp_socket(), timeouts_);
 
     if constexpr (kSecure) {
       auto& tls = socket_.next_layer().next_layer();
@@ -305,8 +308,9 @@ class Connection : public std::enable_shared_from_this<Connection<Socket>> {
         response.count(beast::http::field::sec_websocket_extensions) != 0) {
       co_return finish(kCloseAbnormal);
     }
-    // The service's own close is answered within the close time too; silence is met with pings.
-    socket_.set_option(websocket::stream_base::timeout{timeouts_.close, timeouts_.idle, true});
+    // The service's own close is answered within the close time too. Silence is no reason to ping or to give up:
+    // the socket's keep-alive tells a quiet service from a dead network.
+    socket_.set_option(websocket::stream_base::timeout{timeouts_.close, websocket::stream_base::none(), false});
     // The service's close is reported as it arrives. The WebSocket layer then answers it and releases the
     // connection (GuardedStream's teardown); the task is done with it already.
     socket_.control_callback([this](websocket::frame_type kind, beast::string_view) {

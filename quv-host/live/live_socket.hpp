@@ -20,14 +20,21 @@ namespace quv::host::live {
 
 inline constexpr std::chrono::seconds kLiveConnectTimeout{20};
 inline constexpr std::chrono::seconds kLiveCloseTimeout{1};
-// A connection on which nothing arrives for this long is pinged halfway through and counted dead at the end, so a
-// silent network failure ends in a reconnection instead of a connection that shows "live" forever.
-inline constexpr std::chrono::seconds kLiveIdleTimeout{60};
+// The desktop never pings and has no idle limit: the service may stay silent for as long as it likes. A network that
+// died without a word is found by TCP beneath instead: after 30 quiet seconds the system probes the peer every 10
+// seconds, and the third unanswered probe ends the connection (1006), a minute after the last sign of life. The same
+// minute bounds data the peer never acknowledges (a pong to its ping), where the system would retry for a quarter of
+// an hour.
+inline constexpr std::chrono::seconds kLiveKeepAliveIdle{30};
+inline constexpr std::chrono::seconds kLiveKeepAliveInterval{10};
+inline constexpr int kLiveKeepAliveProbes = 3;
 
 struct LiveSocketTimeouts {
   std::chrono::milliseconds connect = kLiveConnectTimeout;  // name lookup, TCP, TLS and the handshake together
   std::chrono::milliseconds close = kLiveCloseTimeout;      // the longest wait to send the close frame after a stop
-  std::chrono::milliseconds idle = kLiveIdleTimeout;
+  std::chrono::seconds keep_alive_idle = kLiveKeepAliveIdle;
+  std::chrono::seconds keep_alive_interval = kLiveKeepAliveInterval;
+  int keep_alive_probes = kLiveKeepAliveProbes;
 };
 
 // The TLS client configuration every socket task shares: server certificates verified against the system's root

@@ -7,8 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <latch>
+#include <semaphore>
 #include <sstream>
 
 namespace quv::host::live {
@@ -326,39 +334,117 @@ TEST(LiveSocket, AStopOnAnOpenConnectionSendsOneEmptyCloseFrameAndNothingElse) {
   }
 }
 
-TEST(LiveSocket, ASilentConnectionIsPingedAndCountedDeadWhenNothingComesBack) {
+// The service may stay silent as long as it likes: through a quiet minute the desktop sends nothing at all (no ping,
+// which it would have sent after half a minute with an idle limit), the connection stays, and the next message still
+// arrives. The system's keep-alive probes beneath it are no frames and get answered by the peer's system.
+TEST(LiveSocket, AQuietMinuteSendsNoFrameAndKeepsTheConnection) {
   Fixture f;
   std::vector<WsFrame> from_client;
+  bool ended_early = false;
   f.server->set_script([&](WsPeer& peer) {
     peer.accept();
     peer.send_text(R"({"type":"hello"})");
-    if (auto ping = peer.read_frame(3s)) from_client.push_back(*ping);
-    (void)peer.wait_for_end(5s);  // never answers
-  });
-  f.start(f.url(), nullptr, LiveSocketTimeouts{.idle = 600ms});
-  EXPECT_EQ(f.events(), (std::vector<std::string>{"opened @7", R"(text {"type":"hello"} @7)", "closed 1006 @7"}));
-  ASSERT_TRUE(f.server->wait_until_idle());
-  ASSERT_EQ(from_client.size(), 1u);
-  EXPECT_EQ(from_client[0].opcode, 0x9);
-}
-
-TEST(LiveSocket, AnAnsweredPingKeepsTheConnection) {
-  Fixture f;
-  std::latch done(1);
-  f.server->set_script([&](WsPeer& peer) {
-    peer.accept();
-    for (int i = 0; i < 3; ++i) {
-      auto ping = peer.read_frame(3s);
-      if (!ping || ping->opcode != 0x9) break;
-      peer.send_frame(0xA, ping->payload);
+    const auto quiet_until = std::chrono::steady_clock::now() + 61s;
+    while (!peer.ended()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(quiet_until -
+                                                                              std::chrono::steady_clock::now());
+      if (left <= 0ms) break;
+      if (auto frame = peer.read_frame(left)) from_client.push_back(*frame);
     }
+    ended_early = peer.ended();
+    peer.send_text(R"({"type":"timeline_changed"})");
     peer.send_close(1000);
     (void)peer.end_after_close();
-    done.count_down();
   });
-  f.start(f.url(), nullptr, LiveSocketTimeouts{.idle = 400ms});
-  EXPECT_EQ(f.events(), (std::vector<std::string>{"opened @7", "closed 1000 @7"}));
-  done.wait();
+  f.start(f.url());
+  EXPECT_EQ(f.take(2), (std::vector<std::string>{"opened @7", R"(text {"type":"hello"} @7)"}));
+  EXPECT_EQ(f.events(70s), (std::vector<std::string>{R"(text {"type":"timeline_changed"} @7)", "closed 1000 @7"}));
+  ASSERT_TRUE(f.server->wait_until_idle());
+  EXPECT_FALSE(ended_early);
+  for (const WsFrame& frame : from_client) {
+    ADD_FAILURE() << "a frame of kind " << int(frame.opcode) << " in the quiet minute";
+  }
+}
+
+// The descriptor of this process's TCP socket bound to `port` on loopback: the socket task's end of a connection,
+// found as the system lists the process's open files.
+int own_socket_on_port(uint16_t port) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const int descriptor = std::atoi(entry.path().filename().c_str());
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0) continue;
+    if (address.sin_family == AF_INET && ntohs(address.sin_port) == port) return descriptor;
+  }
+  return -1;
+}
+
+int socket_option(int socket, int level, int name) {
+  int value = -1;
+  socklen_t length = sizeof value;
+  return ::getsockopt(socket, level, name, &value, &length) == 0 ? value : -1;
+}
+
+// The connection carries the system's keep-alive as the live socket asks for it, read back from the socket itself:
+// probes after 30 quiet seconds, every 10 seconds, 3 of them, and the same minute for data never acknowledged.
+TEST(LiveSocket, TheSystemKeepsTheConnectionAliveBeneathIt) {
+  Fixture f;
+  std::atomic<uint16_t> client_port{0};
+  std::binary_semaphore read_back(0);
+  f.server->set_script([&](WsPeer& peer) {
+    peer.accept();
+    client_port = peer.client_port();
+    peer.send_text(R"({"type":"hello"})");
+    (void)read_back.try_acquire_for(10s);
+    peer.send_close(1000);
+    (void)peer.end_after_close();
+  });
+  f.start(f.url());
+  ASSERT_EQ(f.take(2), (std::vector<std::string>{"opened @7", R"(text {"type":"hello"} @7)"}));
+  const int socket = own_socket_on_port(client_port);
+  ASSERT_GE(socket, 0) << "no socket of this process on port " << client_port;
+  const struct {
+    const char* what;
+    int level, name, value;
+  } options[] = {
+      {"keep-alive", SOL_SOCKET, SO_KEEPALIVE, 1},
+      {"quiet seconds before the first probe", IPPROTO_TCP, TCP_KEEPIDLE, 30},
+      {"seconds between probes", IPPROTO_TCP, TCP_KEEPINTVL, 10},
+      {"unanswered probes that end it", IPPROTO_TCP, TCP_KEEPCNT, 3},
+      {"milliseconds data may go unacknowledged", IPPROTO_TCP, TCP_USER_TIMEOUT, 60'000},
+      {"no delay", IPPROTO_TCP, TCP_NODELAY, 1},
+  };
+  for (const auto& option : options) {
+    EXPECT_EQ(socket_option(socket, option.level, option.name), option.value) << option.what;
+  }
+  read_back.release();
+  EXPECT_EQ(f.events(), (std::vector<std::string>{"closed 1000 @7"}));
+}
+
+// A peer that vanishes without a FIN or a reset, as behind a network that died, is found by the keep-alive and the
+// connection ends with 1006: whether the connection was quiet (its probes go unanswered) or the desktop's pong to
+// the peer's last ping is never acknowledged. Short keep-alive settings stand in for the minute here.
+TEST(LiveSocket, APeerThatVanishesEndsTheConnection) {
+  const struct {
+    const char* what;
+    bool pings_first;
+  } cases[] = {{"a quiet connection", false}, {"a pong never acknowledged", true}};
+  for (const auto& c : cases) {
+    Fixture f;
+    f.server->set_script([&](WsPeer& peer) {
+      peer.accept();
+      peer.send_text(R"({"type":"hello"})");
+      (void)peer.wait_until_acknowledged();
+      peer.vanish();
+      if (c.pings_first) peer.send_frame(0x9, "anyone there?");
+      (void)peer.wait_for_end(15s);  // never: nothing reaches it any more; the server's stop ends the wait
+    });
+    f.start(f.url(), nullptr,
+            LiveSocketTimeouts{.keep_alive_idle = 1s, .keep_alive_interval = 1s, .keep_alive_probes = 2});
+    EXPECT_EQ(f.events(10s), (std::vector<std::string>{"opened @7", R"(text {"type":"hello"} @7)", "closed 1006 @7"}))
+        << c.what;
+  }
 }
 
 TEST(LiveSocket, TlsVerifiesTheServiceCertificateAndItsName) {

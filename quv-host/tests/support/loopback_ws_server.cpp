@@ -3,8 +3,13 @@
 #include "quv-core/encoding/base64.hpp"
 
 #include <csignal>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <netinet/in.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +18,7 @@
 #include <openssl/sha.h>
 
 #include <stdexcept>
+#include <thread>
 
 namespace quv::test {
 namespace {
@@ -181,6 +187,36 @@ void WsPeer::reset() {
   ::dup2(placeholder, socket_);
   ::close(placeholder);
   ended_ = true;
+}
+
+bool WsPeer::wait_until_acknowledged(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    int outstanding = 0;  // bytes sent and not yet acknowledged, or not yet sent
+    if (::ioctl(socket_, SIOCOUTQ, &outstanding) != 0) return false;
+    if (outstanding == 0) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void WsPeer::vanish() {
+  // A socket filter that keeps nothing: TCP drops what it refuses before acknowledging it. No privilege needed, and
+  // only this connection is affected.
+  sock_filter drop_all[] = {{BPF_RET | BPF_K, 0, 0, 0}};
+  const sock_fprog program{1, drop_all};
+  if (::setsockopt(socket_, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0) {
+    throw std::runtime_error("test server: the socket filter could not be attached");
+  }
+}
+
+uint16_t WsPeer::client_port() const {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getpeername(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+  return 0;
 }
 
 LoopbackWsServer::LoopbackWsServer(std::optional<Tls> tls) {

@@ -52,6 +52,14 @@ class WsPeer {
   bool wait_for_end(std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // Ends the connection with a TCP reset.
   void reset();
+  // Waits until the client's system has acknowledged every byte sent to it; false after the timeout.
+  bool wait_until_acknowledged(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // Goes silent beneath TCP, as behind a network that died: every packet that reaches this end from now on is
+  // dropped before the system sees it, so nothing is acknowledged or answered (keep-alive probes included) and no
+  // FIN or reset ever goes back.
+  void vanish();
+  // The client's port: its end of this connection.
+  uint16_t client_port() const;
   // Ends the connection in order (without a close frame).
   void end();
   // As a service does after it sent a close frame: reads until the client's close frame arrives (or the connection
