@@ -27,7 +27,7 @@ describe('the day on the live socket', () => {
 
   // A session with its live socket open and greeted; `changed()` waits for the next "timeline_changed" not yet taken.
   const session = async (email) => {
-    const { access_token: token } = await s.signIn(email);
+    const { access_token: token, device_id: deviceId } = await s.signIn(email);
     const ws = new WebSocket(`${s.base.replace('http', 'ws')}/v1/live?token=${token}`, { perMessageDeflate: false });
     sockets.push(ws);
     const messages = [];
@@ -52,7 +52,7 @@ describe('the day on the live socket', () => {
       return (await s.call('GET', `/v1/timeline?from=${iso(now - 86_400_000)}&to=${iso(now + 86_400_000)}`, { token })).body;
     };
     const changes = async (since) => (await s.call('GET', `/v1/changes?since=${since}`, { token })).body;
-    return { token, messages, changed, day, changes };
+    return { token, deviceId, messages, changed, day, changes };
   };
   const latestEnding = (blocks) => blocks.filter((block) => block.deleted_at === null).sort((a, b) => b.end_at.localeCompare(a.end_at))[0];
 
@@ -112,19 +112,73 @@ describe('the day on the live socket', () => {
 
     // Activity that begins half a minute after the block's end, and lasts up to a second ago.
     const start = Date.parse(block.end_at) + 30_000;
+    const since = (await desk.day()).cursor;
     await upload([event(1, start, now - 1_000 - start)]);
     const message = await desk.changed();
-    const carried = latestEnding((await desk.changes(String(BigInt(message.cursor) - 1n))).blocks);
+    const pulled = await desk.changes(since);
+    assert.equal(pulled.cursor, message.cursor);
+    const carried = latestEnding(pulled.blocks);
     assert.deepEqual([carried.id, carried.end_at], [block.id, iso(now - 1_000)]);
 
+    // The events still become the device's layers; the block stays as it was.
     const unchanged = async (events) => {
-      const cursor = (await desk.day()).cursor;
+      const before = (await desk.day()).blocks.find((found) => found.id === block.id);
       await upload(events);
-      assert.equal((await desk.day()).cursor, cursor);
+      assert.deepEqual((await desk.day()).blocks.find((found) => found.id === block.id), before);
     };
     await unchanged([event(2, now - 1_000, 60_000, 'desktop_afk')]);
     await advance(10 * MINUTE);
     const back = await clock();
     await unchanged([event(3, back - MINUTE, 30_000)]);
+  });
+
+  test("the empty account's browser minutes fill its Laptop lane with the site, not the time away, and are announced", async () => {
+    const desk = await session('new@quv.example');
+    const start = minute(await clock()) - 30 * MINUTE;
+    const at = (minutes) => start + minutes * MINUTE;
+    let n = 0;
+    const event = (from, to, source = 'desktop_window', data = { app: 'chromium', title_keywords: [], domain: 'docs.example.org', monitor: 1 }) => ({
+      id: v7(200 + ++n),
+      started_at: iso(at(from)),
+      duration_ms: (to - from) * MINUTE,
+      source,
+      data,
+    });
+    const upload = async (events) => {
+      const answer = await s.call('POST', '/v1/events', { token: desk.token, body: { events } });
+      assert.equal(answer.status, 200);
+      return answer.body.results.map((result) => result.status);
+    };
+    const laptop = (day) => day.layers.filter((layer) => layer.deleted_at === null && layer.lane === 'laptop');
+    const spans = (layers) => layers.map((layer) => [layer.app, layer.domain, layer.start_at, layer.end_at]);
+
+    // The tracker's pieces: a minute each while the browser is in front, then twelve minutes away, then five more.
+    const minutes = (from, to) => Array.from({ length: to - from }, (_, i) => event(from + i, from + i + 1));
+    const batch = [...minutes(0, 8), event(8, 20, 'desktop_afk', { status: 'afk' }), ...minutes(20, 25)];
+    await upload(batch);
+    const message = await desk.changed();
+    const day = await desk.day();
+    assert.deepEqual(spans(laptop(day)), [
+      ['chromium', 'docs.example.org', iso(at(0)), iso(at(8))],
+      ['chromium', 'docs.example.org', iso(at(20)), iso(at(25))],
+    ]);
+    assert.ok(laptop(day).every((layer) => layer.device_id === desk.deviceId));
+    assert.deepEqual([message.from, message.to, message.cursor], [iso(at(0)), iso(at(25)), day.cursor]);
+
+    // Sent again, as a desktop that missed the answer does: duplicates, and the day stays as it was.
+    assert.deepEqual(new Set(await upload(batch)), new Set(['duplicate']));
+    assert.equal((await desk.day()).cursor, day.cursor);
+
+    // A lock told late cuts the later layer; the change is announced, and the feed carries both pieces.
+    assert.deepEqual(await upload([event(22, 23, 'desktop_afk', { status: 'locked' })]), ['created']);
+    const cut = await desk.changed();
+    const pulled = await desk.changes(day.cursor);
+    assert.equal(cut.cursor, pulled.cursor);
+    assert.deepEqual(spans(pulled.layers), [
+      ['chromium', 'docs.example.org', iso(at(20)), iso(at(22))],
+      ['chromium', 'docs.example.org', iso(at(23)), iso(at(25))],
+    ]);
+    assert.deepEqual([cut.from, cut.to], [iso(at(20)), iso(at(25))]);
+    assert.equal(pulled.layers[0].id, laptop(day)[1].id);
   });
 });

@@ -1,9 +1,11 @@
 // The desktop's event batches (POST /v1/events): each event is created, found a duplicate of one already stored
 // (the same id and the same text), or rejected with its reason: content the service does not take, an id taken by
 // other content, a start too far ahead or too long ago, or a reason a test set. The user's activity they report
-// carries on the block it follows: its end moves up to where the activity ends, as the desktop's events arrive.
+// carries on the block it follows: its end moves up to where the activity ends, as the desktop's events arrive; and
+// the events become the app layers of the device that sent them (device-layers.ts).
 import type { ApiMethodName } from "../../client/api/table.ts";
 import type { Block } from "../../client/schemas/timeline.ts";
+import { layDeviceLayers } from "./device-layers.ts";
 import type { FakeService, Handler } from "./service.ts";
 import { areaOf, failure, nextVersion, ok, type AccountState } from "./state.ts";
 
@@ -16,7 +18,8 @@ interface WireEvent {
 }
 
 export interface EventStore {
-  byId: Map<string, { seq: number; event: WireEvent; text: string }>;
+  /** Each event with the device that sent it (none for events kept before devices were noted). */
+  byId: Map<string, { seq: number; event: WireEvent; text: string; deviceId?: string }>;
   /** Ids in the order they were created. */
   stored: string[];
   nextSeq: number;
@@ -103,6 +106,7 @@ export const eventHandlers: Partial<Record<ApiMethodName, Handler>> = {
       return { status: "rejected", id, error };
     };
     const created: WireEvent[] = [];
+    const deviceId = (request.deviceId ?? account.deviceId).toLowerCase();
     const results = (request.body as { events: WireEvent[] }).events.map((event) => {
       const text = JSON.stringify(event);
       const reason = reasonFor(service, store, event);
@@ -114,13 +118,17 @@ export const eventHandlers: Partial<Record<ApiMethodName, Handler>> = {
       }
       if (reason !== null) return reject(event.id, reason);
       const seq = store.nextSeq++;
-      store.byId.set(event.id, { seq, event, text });
+      store.byId.set(event.id, { seq, event, text, deviceId });
       store.stored.push(event.id);
       store.counts.created += 1;
       created.push(event);
       return { status: "created", id: event.id, seq: String(seq) };
     });
     carryOn(service, account, created);
+    if (created.length > 0) {
+      const sent = [...store.byId.values()].filter((entry) => entry.deviceId === deviceId).map((entry) => entry.event);
+      layDeviceLayers(service, account, deviceId, sent);
+    }
     return ok({ server_time: service.isoNow(), results });
   },
 };
@@ -129,7 +137,10 @@ export const eventHandlers: Partial<Record<ApiMethodName, Handler>> = {
 export function eventsReport(account: AccountState) {
   const store = eventsOf(account);
   return {
-    events: store.stored.map((id) => ({ seq: store.byId.get(id)!.seq, ...store.byId.get(id)!.event })),
+    events: store.stored.map((id) => {
+      const { seq, event, deviceId } = store.byId.get(id)!;
+      return { seq, ...event, device_id: deviceId ?? null };
+    }),
     batches: store.batches,
     ...store.counts,
   };
