@@ -289,6 +289,77 @@ TEST_F(ProgramTest, SignsInByCodeThenTracksTheUserAndQuitStoresTheOpenSpan) {
   EXPECT_GT(stored(apps[*open_app].second), open_before) << "the open span is stored at the exit";
 }
 
+// The stand-in's day of an account (GET /v1/timeline as the service answers it) from an hour before `around_ms`
+// to an hour after: the layers of `lane` still shown.
+std::vector<json::Value> day_layers(const quv::testing::StandIn& service, const std::string& email, int64_t around_ms,
+                                    std::string_view lane) {
+  const std::string query = "/timeline?email=" + email + "&from=" + format_rfc3339_ms(around_ms - 3'600'000) +
+                            "&to=" + format_rfc3339_ms(around_ms + 3'600'000);
+  std::vector<json::Value> out;
+  const json::Value day = service.control("GET", query).json();
+  if (const auto* layers = json::find_member(day, "layers"); layers && layers->is_array()) {
+    for (const auto& layer : *layers) {
+      if (layer.value("lane", "") == lane && layer.value("deleted_at", json::Value()).is_null()) out.push_back(layer);
+    }
+  }
+  return out;
+}
+
+// What the tracker sees reaches the day: the browser the user has in front shows, with its site, in the Laptop lane
+// of the day the service answers, from this computer, over the time it was in front.
+TEST_F(ProgramTest, TheBrowserTheUserHasInFrontShowsWithItsSiteInTheLaptopLaneOfTheDay) {
+  install_stand_in_browser(home);  // should a key reach "Continue with Google", no real browser opens
+  ActiveWindows windows;
+  ASSERT_TRUE(windows.ok());
+  // The user's browser: a program whose image is named chromium, which shows the page's address in its title.
+  const std::filesystem::path image = home.base() / "chromium";
+  std::filesystem::copy_file("/bin/sleep", image);
+  std::filesystem::permissions(image, std::filesystem::perms::owner_all);
+  const pid_t browser = spawn_process({image.string(), "600"}, home.environment(service.base_url()),
+                                      home.base() / "chromium.out", home.base() / "chromium.err");
+  ASSERT_GT(browser, 0);
+  struct Ended {
+    pid_t pid;
+    ~Ended() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } ended{browser};
+
+  Program program(home, service.base_url());
+  ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
+  const std::string email = "lanes@example.com";
+  sign_in_by_code(service, email);
+  if (HasFatalFailure()) return;
+
+  const int64_t shown_at = now_ms();
+  windows.activate("Release notes - docs.example.org/guide - Chromium", browser);
+  const auto browser_layers = [&] {
+    std::vector<json::Value> found;
+    for (const json::Value& layer : day_layers(service, email, shown_at, "laptop")) {
+      if (layer.value("app", "") == "chromium") found.push_back(layer);
+    }
+    return found;
+  };
+  // The tracker stores what is in front at least once a minute and uploads it then.
+  ASSERT_TRUE(eventually([&] { return !browser_layers().empty(); }))
+      << json::to_text(service.events(email)) << program.output();
+  const int64_t seen_by = now_ms();
+
+  const std::vector<json::Value> layers = browser_layers();
+  ASSERT_EQ(layers.size(), 1u) << json::to_text(json::Value(layers));
+  const json::Value& layer = layers.front();
+  EXPECT_EQ(layer.value("domain", ""), "docs.example.org");
+  const json::Value events = service.events(email);
+  ASSERT_FALSE(events["events"].empty());
+  EXPECT_EQ(layer.value("device_id", ""), events["events"][0].value("device_id", "")) << "the layer of this computer";
+  const int64_t start = parse_rfc3339_ms(layer.value("start_at", "")).value_or(0);
+  const int64_t end = parse_rfc3339_ms(layer.value("end_at", "")).value_or(0);
+  EXPECT_GE(start, shown_at - 1'000) << "not before the window came to the front";
+  EXPECT_GT(end, start);
+  EXPECT_LE(end, seen_by);
+}
+
 // What an earlier run queued for `user` and could not deliver: the record of `meeting` and `count` lines of it.
 void queue_earlier_meeting(const Home& home, const std::string& user, const std::string& meeting, int count) {
   auto store = open_meeting_store(home.data_dir());

@@ -54,25 +54,30 @@ function logsOf(account: AccountState, query: LogsQuery) {
   return { logs: page.map((entry) => entry.log), ms, next_to: matching.length > page.length ? new Date(page.at(-1)!.at).toISOString() : null };
 }
 
+/** The timeline answer of a span: its records as the clock leaves them now, and the cursor that takes them in. */
+export function dayAnswer(account: AccountState, from: string, to: string, now: number) {
+  followClock(account, now);
+  const inRange = <T extends { start_at: string; end_at: string }>(records: Iterable<T>) =>
+    [...records].filter((record) => overlaps(record.start_at, record.end_at, from, to));
+  return {
+    blocks: inRange(account.blocks.values()),
+    layers: inRange(account.layers.values()),
+    plan_items: inRange(account.planItems.values()),
+    meetings: [],
+    moments: [...account.moments.values()].filter((moment) => within(moment.at, from, to)),
+    captures: [...account.captures.values()].filter((capture) => within(capture.started_at, from, to)),
+    cursor: account.seq.toString(),
+  };
+}
+
 export const timelineHandlers: Partial<Record<ApiMethodName, Handler>> = {
   logs: (request, account, service) => {
     followClock(account, service.now());
     return ok(logsOf(account, request.query as LogsQuery));
   },
   timeline: (request, account, service) => {
-    followClock(account, service.now());
     const { from, to } = request.query as { from: string; to: string };
-    const inRange = <T extends { start_at: string; end_at: string }>(records: Iterable<T>) =>
-      [...records].filter((record) => overlaps(record.start_at, record.end_at, from, to));
-    return ok({
-      blocks: inRange(account.blocks.values()),
-      layers: inRange(account.layers.values()),
-      plan_items: inRange(account.planItems.values()),
-      meetings: [],
-      moments: [...account.moments.values()].filter((moment) => within(moment.at, from, to)),
-      captures: [...account.captures.values()].filter((capture) => within(capture.started_at, from, to)),
-      cursor: account.seq.toString(),
-    });
+    return ok(dayAnswer(account, from, to, service.now()));
   },
   changes: (request, account, service) => {
     followClock(account, service.now());

@@ -9,6 +9,7 @@ import { fullOf, meetingsOf } from "../meetings.ts";
 import { makeNudge, nudgesOf } from "../nudges.ts";
 import { seedContext } from "../seed/context.ts";
 import { HEAVY_DAY, seedHeavyDay } from "../seed/heavy-day.ts";
+import { dayAnswer } from "../timeline.ts";
 import { DEFAULT_CONFIG, type ServiceConfig } from "../sessions.ts";
 import type { AccountState } from "../state.ts";
 import { describeScript, scriptsSchema } from "./scripts.ts";
@@ -145,6 +146,15 @@ export function registerControl(router: Router, standIn: StandIn): void {
   });
 
   route("GET", "/__control/events", (ctx) => answer(200, eventsReport(who(ctx))));
+  // An account's day as the service answers GET /v1/timeline, for a test that has no session of the account.
+  route("GET", "/__control/timeline", (ctx) => {
+    const { from, to } = parsed(z.strictObject({ from: z.iso.datetime({ offset: true }), to: z.iso.datetime({ offset: true }) }), {
+      from: ctx.query.get("from") ?? undefined,
+      to: ctx.query.get("to") ?? undefined,
+    });
+    const account = who(ctx);
+    return answer(200, announcing(service, account, () => dayAnswer(account, from, to, service.now())));
+  });
   route("POST", "/__control/events/reject", (ctx) => {
     const body = parsed(z.strictObject({ ...someone, ids: z.array(z.string()).min(1), reason: z.string().min(1) }), ctx.json());
     const store = eventsOf(who(ctx, body));
