@@ -3,9 +3,9 @@
 // follow it, cut where the user was away. The device's kind names the lane: a phone's is the phone lane; a
 // computer's is the laptop lane, and the windows of its second and further monitors the 2nd-monitor lane.
 //
-// Each batch lays the device's layers again from every event the device sent and writes only what differs from what
-// it laid before, so an event that comes late moves the layers it belongs to, one that comes again changes nothing,
-// and every change takes the account's next change sequence (which the service then announces).
+// Each batch lays again the layers its events reach and writes only what differs from what was laid before, so an
+// event that comes late moves the layers it belongs to, one that comes again changes nothing, and every change takes
+// the account's next change sequence (which the service then announces).
 import type { Layer } from "../../client/schemas/timeline.ts";
 import type { FakeService } from "./service.ts";
 import { areaOf, stamp, type AccountState } from "./state.ts";
@@ -28,9 +28,9 @@ export const JOIN_GAP_MS = 5_000;
 const AWAY = new Set(["afk", "locked", "asleep"]);
 const PHONE_PLATFORMS = new Set(["android", "ios"]);
 
-/** The layers made from each device's events, by device id (lower case). */
-function laidOf(account: AccountState): Map<string, Set<string>> {
-  return areaOf(account, "device-layers", () => new Map<string, Set<string>>());
+/** The layers made from each device's events, by device id (lower case), each with the kind of its pieces. */
+function laidOf(account: AccountState): Map<string, Map<string, Piece["kind"]>> {
+  return areaOf(account, "device-layers", () => new Map<string, Map<string, Piece["kind"]>>());
 }
 
 interface Span {
@@ -125,11 +125,16 @@ function joined(pieces: Piece[], away: readonly Span[]): Piece[] {
   return layers;
 }
 
+/** The layers pieces make, cut by the away spans, in time order. */
+function layersOf(pieces: readonly Piece[], away: readonly Span[]): Piece[] {
+  const cut = pieces.flatMap((piece) => outsideAway(piece, away));
+  return joined(cut, away).sort((a, b) => a.from - b.from || a.to - b.to);
+}
+
 /** The layers a device's events make, in time order. */
 export function layersOfEvents(events: readonly UploadedEvent[], phone: boolean): Piece[] {
-  const away = awaySpans(events);
   const pieces = events.map((event) => pieceOf(event, phone)).filter((piece) => piece !== null);
-  return joined(pieces.flatMap((piece) => outsideAway(piece, away)), away).sort((a, b) => a.from - b.from || a.to - b.to);
+  return layersOf(pieces, awaySpans(events));
 }
 
 /** The block a layer falls in (the one under its middle), as the service links them. */
@@ -142,54 +147,77 @@ function blockUnder(account: AccountState, span: Span): string | null {
 }
 
 const overlap = (a: Span, b: Span) => Math.min(a.to, b.to) - Math.max(a.from, b.from);
-const spanOfLayer = (layer: Layer): Span => ({ from: Date.parse(layer.start_at), to: Date.parse(layer.end_at) });
 const iso = (ms: number) => new Date(ms).toISOString();
 
 /**
- * Lays a device's layers from all the events it sent: a layer it laid before keeps its id where a new one shows the
- * same app over part of its time (the most of it), and changes only when its span or keywords do; what no longer
- * shows becomes a tombstone.
+ * Lays what a device's new events change of its layers. A layer is what its pieces made, so the layers the new
+ * events reach (those within a join of them), taken as pieces beside the new ones and cut by every time the device
+ * was away, make what those events' pieces would make together with all before them: the work stays with the
+ * batch, however long the device has reported. A layer laid before keeps its id where a new one shows the same app
+ * over part of its time (the most of it), and changes only when its span or keywords do; what no longer shows
+ * becomes a tombstone.
  */
-export function layDeviceLayers(service: FakeService, account: AccountState, deviceId: string, events: readonly UploadedEvent[]): void {
+export function layDeviceLayers(
+  service: FakeService,
+  account: AccountState,
+  deviceId: string,
+  fresh: readonly UploadedEvent[],
+  awayEvents: readonly UploadedEvent[],
+): void {
   const device = deviceId.toLowerCase();
+  const phone = isPhone(account, device);
   const laid = laidOf(account);
-  const ids = laid.get(device) ?? new Set<string>();
-  laid.set(device, ids);
-  const before = [...ids].map((id) => account.layers.get(id)).filter((layer): layer is Layer => layer !== undefined && layer.deleted_at === null);
+  const kinds = laid.get(device) ?? new Map<string, Piece["kind"]>();
+  laid.set(device, kinds);
+  const reach = fresh.map(spanOf).filter((span) => span !== null);
+  if (reach.length === 0) return;
+  const near = (span: Span) => reach.some((event) => span.from <= event.to + JOIN_GAP_MS && span.to >= event.from - JOIN_GAP_MS);
+
+  const before: { layer: Layer; piece: Piece }[] = [];
+  for (const [id, kind] of kinds) {
+    const layer = account.layers.get(id);
+    if (!layer || layer.deleted_at !== null || layer.app === null) continue;
+    const span = { from: Date.parse(layer.start_at), to: Date.parse(layer.end_at) };
+    if (near(span)) before.push({ layer, piece: { ...span, lane: layer.lane, kind, app: layer.app, domain: layer.domain, keywords: layer.title_keywords } });
+  }
+  const pieces = [...before.map((entry) => entry.piece), ...fresh.map((event) => pieceOf(event, phone)).filter((piece) => piece !== null)];
   const claimed = new Set<string>();
-  const put = (layer: Layer) => {
+  const put = (layer: Layer, kind: Piece["kind"]) => {
     account.layers.set(layer.id.toLowerCase(), stamp(account, layer));
-    ids.add(layer.id.toLowerCase());
+    kinds.set(layer.id.toLowerCase(), kind);
   };
 
-  for (const piece of layersOfEvents(events, isPhone(account, device))) {
+  for (const piece of layersOf(pieces, awaySpans(awayEvents))) {
     const match = before
-      .filter((layer) => !claimed.has(layer.id) && layer.lane === piece.lane && layer.app === piece.app && layer.domain === piece.domain)
-      .map((layer) => ({ layer, shared: overlap(spanOfLayer(layer), piece) }))
-      .filter((candidate) => candidate.shared > 0)
-      .sort((a, b) => b.shared - a.shared)[0]?.layer;
+      .filter(({ layer, piece: old }) => !claimed.has(layer.id) && sameShow(old, piece) && overlap(old, piece) > 0)
+      .sort((a, b) => overlap(b.piece, piece) - overlap(a.piece, piece))[0]?.layer;
     const fields = { start_at: iso(piece.from), end_at: iso(piece.to), title_keywords: piece.keywords };
     if (!match) {
-      put({
-        id: service.newId(),
-        block_id: blockUnder(account, piece),
-        device_id: deviceId,
-        lane: piece.lane,
-        ...fields,
-        app: piece.app,
-        domain: piece.domain,
-        category: null,
-        relation: "neutral",
-        reason: null,
-        version: 1,
-        change_seq: "0",
-        deleted_at: null,
-      });
+      put(
+        {
+          id: service.newId(),
+          block_id: blockUnder(account, piece),
+          device_id: deviceId,
+          lane: piece.lane,
+          ...fields,
+          app: piece.app,
+          domain: piece.domain,
+          category: null,
+          relation: "neutral",
+          reason: null,
+          version: 1,
+          change_seq: "0",
+          deleted_at: null,
+        },
+        piece.kind,
+      );
       continue;
     }
     claimed.add(match.id);
     const same = match.start_at === fields.start_at && match.end_at === fields.end_at && match.title_keywords.join("\n") === fields.title_keywords.join("\n");
-    if (!same) put({ ...match, ...fields, block_id: blockUnder(account, piece), version: match.version + 1 });
+    if (!same) put({ ...match, ...fields, block_id: blockUnder(account, piece), version: match.version + 1 }, piece.kind);
   }
-  for (const gone of before.filter((layer) => !claimed.has(layer.id))) put({ ...gone, deleted_at: service.isoNow(), version: gone.version + 1 });
+  for (const { layer, piece } of before) {
+    if (!claimed.has(layer.id)) put({ ...layer, deleted_at: service.isoNow(), version: layer.version + 1 }, piece.kind);
+  }
 }

@@ -126,8 +126,8 @@ export const eventHandlers: Partial<Record<ApiMethodName, Handler>> = {
     });
     carryOn(service, account, created);
     if (created.length > 0) {
-      const sent = [...store.byId.values()].filter((entry) => entry.deviceId === deviceId).map((entry) => entry.event);
-      layDeviceLayers(service, account, deviceId, sent);
+      const away = [...store.byId.values()].filter((entry) => entry.deviceId === deviceId && entry.event.source === "desktop_afk").map((entry) => entry.event);
+      layDeviceLayers(service, account, deviceId, created, away);
     }
     return ok({ server_time: service.isoNow(), results });
   },
