@@ -87,17 +87,11 @@ MeetingStoreResult<sqlite::Database> meeting_store_open(sqlite::Database connect
   auto version = connection.user_version();
   if (!version) return unexpected(sql(version.error()));
   if (*version > kMeetingStoreVersion) return unexpected(MeetingStoreError::schema_too_new());
-  {
-    auto transaction = connection.begin(sqlite::TransactionKind::Deferred);
-    if (!transaction) return unexpected(sql(transaction.error()));
-    for (int64_t index = std::max<int64_t>(*version, 0); *version >= 0 && index < kMeetingStoreVersion; ++index) {
-      if (auto status = connection.execute_batch(std::string(kMeetingStoreMigrations[index])); !status) {
-        return unexpected(sql(status.error()));
-      }
-      if (auto status = connection.set_user_version(index + 1); !status) return unexpected(sql(status.error()));
-    }
-    if (auto status = transaction->commit(); !status) return unexpected(sql(status.error()));
-  }
+  // Read again inside the migrations' write transaction, where another program's open of the same file cannot come
+  // between the reading and the migrating. A negative version runs nothing.
+  auto migrated = sqlite::migrate(connection, kMeetingStoreMigrations);
+  if (!migrated) return unexpected(sql(migrated.error()));
+  if (*migrated > kMeetingStoreVersion) return unexpected(MeetingStoreError::schema_too_new());
   return connection;
 }
 
@@ -109,6 +103,10 @@ MeetingStoreResult<MeetingStore> open_meeting_store(const std::filesystem::path&
   if (auto error = files::prepare_private_database(data_dir, kMeetingStoreFileName)) return cannot_open(error);
   auto connection = sqlite::Database::open((data_dir / kMeetingStoreFileName).string(), sqlite::OpenMode::ReadWriteCreate);
   if (!connection) return unexpected(sql(connection.error()));
+  // Set before the first statement: another program opening the file at the same time holds its lock for a moment.
+  if (auto status = connection->set_busy_timeout(kMeetingStoreBusyTimeoutMs); !status) {
+    return unexpected(sql(status.error()));
+  }
   // A file of a newer program is refused before anything is written to it, its journal mode included.
   auto version = connection->user_version();
   if (!version) return unexpected(sql(version.error()));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <latch>
+#include <thread>
 
 #include "app/meetings/meeting_queue.hpp"
 #include "app/tests/meeting_fixture.hpp"
@@ -81,26 +83,62 @@ TEST(MeetingStoreFile, CreatedMigratedAndRefusedWhenNewer) {
   EXPECT_EQ(*db->pragma("journal_mode"), "delete");  // a newer program's file is left exactly as it was
 }
 
-// An earlier build's file (version 1) keeps its waiting writes: they are still counted and read for upload.
-TEST(MeetingStoreFile, AVersionOneFileKeepsItsWaitingWrites) {
-  const auto directory = fresh_directory() / "earlier";
+// An earlier build's file of `version` (1 or later), in write-ahead logging as the set-up left it, with one
+// waiting note of its owner.
+void write_old_store(const std::filesystem::path& directory, int64_t version) {
   std::filesystem::create_directories(directory);
-  const auto file = directory / kMeetingStoreFileName;
-  {
-    auto db = sqlite::Database::open(file.string());
-    ASSERT_TRUE(db->execute_batch(std::string(kMeetingStoreMigrations[0])).has_value());
-    ASSERT_TRUE(db->execute_batch("INSERT INTO meta VALUES ('owner', 'u1');"
-                                  "INSERT INTO ops (owner, meeting_id, kind, key, body) "
-                                  "VALUES ('u1', 'm1', 'note', 'm1', '{}');")
-                    .has_value());
-    ASSERT_TRUE(db->set_user_version(1).has_value());
+  auto db = sqlite::Database::open((directory / kMeetingStoreFileName).string());
+  ASSERT_TRUE(db->set_journal_mode("WAL").has_value());
+  for (int64_t i = 0; i < version; ++i) ASSERT_TRUE(db->execute_batch(std::string(kMeetingStoreMigrations[i])).has_value());
+  ASSERT_TRUE(db->execute_batch("INSERT INTO meta VALUES ('owner', 'u1');"
+                                "INSERT INTO ops (owner, meeting_id, kind, key, body) "
+                                "VALUES ('u1', 'm1', 'note', 'm1', '{}');")
+                  .has_value());
+  ASSERT_TRUE(db->set_user_version(version).has_value());
+}
+
+// An earlier build's file keeps its waiting writes: they are still counted and read for upload.
+TEST(MeetingStoreFile, AnOlderFileKeepsItsWaitingWrites) {
+  for (int64_t version = 1; version <= kMeetingStoreVersion; ++version) {
+    SCOPED_TRACE(version);
+    const auto directory = fresh_directory() / "earlier";
+    write_old_store(directory, version);
+    auto store = open_meeting_store(directory);
+    ASSERT_TRUE(store.has_value()) << store.error().text();
+    auto db = (*store)->lock();
+    EXPECT_EQ(*db->user_version(), kMeetingStoreVersion);
+    EXPECT_EQ(meeting_ops_count(*db, "u1").value(), 1u);
+    EXPECT_EQ(meeting_ops_pending(*db, "u1", 500).value().size(), 1u);
   }
-  auto store = open_meeting_store(directory);
-  ASSERT_TRUE(store.has_value()) << store.error().text();
-  auto db = (*store)->lock();
-  EXPECT_EQ(*db->user_version(), 2);
-  EXPECT_EQ(meeting_ops_count(*db, "u1").value(), 1u);
-  EXPECT_EQ(meeting_ops_pending(*db, "u1", 500).value().size(), 1u);
+}
+
+// Two programs open the same old file at the same moment; the one that migrates second finds the work done rather
+// than adding the same column again.
+TEST(MeetingStoreFile, TwoOpenersOfAnOlderFileBothSucceed) {
+  for (int64_t version = 1; version < kMeetingStoreVersion; ++version) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      SCOPED_TRACE(::testing::Message() << "version " << version << ", attempt " << attempt);
+      const auto directory = fresh_directory() / "earlier";
+      write_old_store(directory, version);
+      std::latch start(2);
+      std::optional<MeetingStoreResult<MeetingStore>> opened[2];
+      std::vector<std::thread> openers;
+      for (auto& slot : opened) {
+        openers.emplace_back([&start, &directory, target = &slot] {
+          start.arrive_and_wait();
+          target->emplace(open_meeting_store(directory));
+        });
+      }
+      for (auto& opener : openers) opener.join();
+      for (auto& store : opened) {
+        ASSERT_TRUE(store->has_value()) << store->error().text();
+        auto db = (**store)->lock();
+        EXPECT_EQ(*db->user_version(), kMeetingStoreVersion);
+        EXPECT_EQ(meeting_ops_count(*db, "u1").value(), 1u);
+        EXPECT_EQ(meeting_ops_pending(*db, "u1", 500).value().size(), 1u);
+      }
+    }
+  }
 }
 
 // Captions are private: the file, its write-ahead log and its index are the owner's alone, and so is a folder made

@@ -435,6 +435,23 @@ Result<Transaction> Database::begin(TransactionKind kind) {
   return Transaction(this);
 }
 
+Result<int64_t> migrate(Database& connection, std::span<const std::string_view> migrations) {
+  auto transaction = connection.begin(TransactionKind::Immediate);
+  if (!transaction) return unexpected(std::move(transaction).error());
+  auto version = connection.user_version();
+  if (!version) return unexpected(std::move(version).error());
+  const auto known = static_cast<int64_t>(migrations.size());
+  if (*version < 0 || *version > known) return *version;
+  for (int64_t index = *version; index < known; ++index) {
+    if (auto status = connection.execute_batch(std::string(migrations[static_cast<size_t>(index)])); !status) {
+      return unexpected(std::move(status).error());
+    }
+    if (auto status = connection.set_user_version(index + 1); !status) return unexpected(std::move(status).error());
+  }
+  if (auto status = transaction->commit(); !status) return unexpected(std::move(status).error());
+  return *version;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Transaction
 

@@ -253,4 +253,12 @@ class [[nodiscard]] Transaction {
   Database* db_;
 };
 
+// Brings the file's schema forward: migration i takes it from version i to i + 1, and the version is written after
+// each. The version is read inside the same write transaction ("BEGIN IMMEDIATE", which waits out the busy timeout
+// for another connection's write), so that of two connections opening an old file at once the second finds the
+// first's work done instead of running the same migrations again. Answers the version found; a version above the
+// list's end (a newer program's file) or below 0 runs nothing and is left for the caller to judge. Every migration
+// of the call is undone when one fails.
+Result<int64_t> migrate(Database& connection, std::span<const std::string_view> migrations);
+
 }  // namespace quv::sqlite

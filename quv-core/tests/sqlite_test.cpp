@@ -341,6 +341,79 @@ TEST(SqliteTransaction, FailedMigrationKeepsTheOldVersion) {
   EXPECT_EQ(*tables->column_int64(0), 0);
 }
 
+const std::string_view kTwoMigrations[] = {"CREATE TABLE a (x INTEGER);", "ALTER TABLE a ADD COLUMN y INTEGER;"};
+
+std::vector<std::string> columns_of_a(Database& db) {
+  auto statement = db.prepare("SELECT name FROM pragma_table_info('a') ORDER BY cid");
+  std::vector<std::string> names;
+  while (*statement->step()) names.push_back(*statement->column_text(0));
+  return names;
+}
+
+TEST(SqliteMigrate, RunsTheMigrationsAfterTheVersionFoundAndLeavesOthersAlone) {
+  const struct {
+    int64_t version;
+    std::vector<std::string> columns_after;  // of table a, made by hand up to the version
+    int64_t version_after;
+  } cases[] = {
+      {0, {"x", "y"}, 2},
+      {1, {"x", "y"}, 2},
+      {2, {"x", "y"}, 2},
+      {3, {"x", "y"}, 3},   // a newer program's file: nothing runs
+      {-1, {}, -1},         // never written by these migrations: nothing runs
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    Database db = open_memory();
+    for (int64_t i = 0; i < std::clamp<int64_t>(c.version, 0, 2); ++i) {
+      ASSERT_TRUE(db.execute_batch(std::string(kTwoMigrations[i])));
+    }
+    ASSERT_TRUE(db.set_user_version(c.version));
+    auto found = migrate(db, kTwoMigrations);
+    ASSERT_TRUE(found) << found.error().text();
+    EXPECT_EQ(*found, c.version);
+    EXPECT_EQ(*db.user_version(), c.version_after);
+    EXPECT_EQ(columns_of_a(db), c.columns_after);
+    EXPECT_FALSE(db.in_transaction());
+  }
+}
+
+TEST(SqliteMigrate, AFailingMigrationUndoesEveryMigrationOfTheCall) {
+  Database db = open_memory();
+  ASSERT_TRUE(db.execute("CREATE TABLE b (z INTEGER)"));
+  const std::string_view migrations[] = {"CREATE TABLE a (x INTEGER);", "CREATE TABLE b (again INTEGER);"};
+  auto found = migrate(db, migrations);
+  ASSERT_FALSE(found);
+  EXPECT_EQ(found.error().text(), "table b already exists");
+  EXPECT_EQ(*db.user_version(), 0);
+  EXPECT_TRUE(columns_of_a(db).empty());
+  EXPECT_FALSE(db.in_transaction());
+}
+
+// The version is read under the write lock: a connection that comes while another migrates waits for it (within
+// its busy timeout) and then finds the file at the new version, with nothing left to run.
+TEST(SqliteMigrate, ASecondConnectionWaitsForTheFirstsMigrationAndRunsNothing) {
+  TempDir dir;
+  const std::string path = dir.file("m.sqlite3");
+  auto first = Database::open(path);
+  auto second = Database::open(path);
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(first->set_journal_mode("WAL"));
+  ASSERT_TRUE(second->set_busy_timeout(5'000));
+  auto transaction = first->begin(TransactionKind::Immediate);
+  ASSERT_TRUE(transaction);
+  ASSERT_TRUE(first->execute_batch(std::string(kTwoMigrations[0]) + std::string(kTwoMigrations[1])));
+  ASSERT_TRUE(first->set_user_version(2));
+  std::optional<Result<int64_t>> found;
+  std::thread opener([&] { found.emplace(migrate(*second, kTwoMigrations)); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(transaction->commit());
+  opener.join();
+  ASSERT_TRUE(*found) << (*found).error().text();
+  EXPECT_EQ(**found, 2);
+  EXPECT_EQ(columns_of_a(*second), (std::vector<std::string>{"x", "y"}));
+}
+
 TEST(SqliteTransaction, ImmediateTakesTheWriteLockAtOnce) {
   TempDir dir;
   const std::string path = dir.file("l.sqlite3");
