@@ -1,12 +1,15 @@
 // The event outbox on a real file beside raw SQLite doing the same work on the same table with the same settings
-// (write-ahead logging, synchronous NORMAL, the same busy timeout): one event stored as the tracker stores it, 500
-// stored at once, and an upload pass that takes a 500-row batch and marks it uploaded.
+// (write-ahead logging, synchronous NORMAL, the same busy timeout) and the same statements: one event stored as the
+// tracker stores it, 500 stored at once, an upload pass that takes a 500-row batch and marks it uploaded, and the
+// count of waiting events the tracker's status reads; the last two with 500, 10,000 and 100,000 events waiting.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,6 +59,7 @@ struct RawSqlite {
   sqlite3_stmt* insert = nullptr;
   sqlite3_stmt* select = nullptr;
   sqlite3_stmt* mark = nullptr;
+  sqlite3_stmt* count = nullptr;
   uint64_t next_id = 0;
 
   explicit RawSqlite(const std::string& name) : directory(bench_directory("raw-" + name)) {
@@ -70,22 +74,20 @@ struct RawSqlite {
     }
     prepare("BEGIN IMMEDIATE", &begin);
     prepare("COMMIT", &commit);
-    prepare("INSERT INTO outbox_events (id, source, started_at_ms, duration_ms, data, created_at_ms)\n"
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (id) DO NOTHING",
-            &insert);
-    prepare("SELECT seq, id, source, started_at_ms, duration_ms, data FROM outbox_events\n"
-            "WHERE uploaded_at_ms IS NULL ORDER BY seq LIMIT 500",
-            &select);
-    prepare("UPDATE outbox_events SET uploaded_at_ms = ?1, server_seq = ?2 WHERE seq = ?3 AND uploaded_at_ms IS NULL",
-            &mark);
+    prepare(quv::outbox_sql::kInsertEvent, &insert);
+    prepare(quv::outbox_sql::kPendingBatch, &select);
+    prepare(quv::outbox_sql::kMarkUploaded, &mark);
+    prepare(quv::outbox_sql::kPendingCount, &count);
   }
   ~RawSqlite() {
-    for (sqlite3_stmt* statement : {begin, commit, insert, select, mark}) sqlite3_finalize(statement);
+    for (sqlite3_stmt* statement : {begin, commit, insert, select, mark, count}) sqlite3_finalize(statement);
     sqlite3_close_v2(db);
     std::filesystem::remove_all(directory);
   }
 
-  void prepare(const char* sql, sqlite3_stmt** statement) { check(sqlite3_prepare_v2(db, sql, -1, statement, nullptr), db); }
+  void prepare(std::string_view sql, sqlite3_stmt** statement) {
+    check(sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), statement, nullptr), db);
+  }
   void run(sqlite3_stmt* statement) {
     check(sqlite3_step(statement), db);
     sqlite3_reset(statement);
@@ -112,6 +114,8 @@ struct RawSqlite {
   void take_and_mark() {
     std::vector<int64_t> seqs;
     std::string text;
+    sqlite3_bind_int64(select, 1, 500);
+    sqlite3_bind_int64(select, 2, std::numeric_limits<int64_t>::min());
     while (sqlite3_step(select) == SQLITE_ROW) {
       seqs.push_back(sqlite3_column_int64(select, 0));
       text.assign(reinterpret_cast<const char*>(sqlite3_column_text(select, 1)));
@@ -128,6 +132,13 @@ struct RawSqlite {
       run(mark);
     }
     run(commit);
+  }
+
+  int64_t waiting() {
+    check(sqlite3_step(count), db);
+    const int64_t rows = sqlite3_column_int64(count, 0);
+    sqlite3_reset(count);
+    return rows;
   }
 };
 
@@ -167,11 +178,25 @@ void InsertBatch500(benchmark::State& state) {
 }
 BENCHMARK(InsertBatch500)->UseManualTime();
 
+// Stores `rows` more waiting events on both sides, 500 at a time as the tracker's largest inserts do; our side's
+// new ids are added to `ids`.
+void fill(BenchOutbox& bench, RawSqlite& raw, int64_t rows, std::deque<std::string>& ids) {
+  const std::vector<quv::NewEvent> batch = events(500);
+  const std::string data = quv::write_event_data_text(batch[0].data).data;
+  for (int64_t stored = 0; stored < rows; stored += 500) {
+    auto stored_ids = quv::outbox_insert(*bench.outbox->lock(), "bench-user", batch);
+    if (!stored_ids) throw std::runtime_error("insert failed");
+    ids.insert(ids.end(), std::make_move_iterator(stored_ids->begin()), std::make_move_iterator(stored_ids->end()));
+    raw.insert_rows(batch, data);
+  }
+}
+
+// An upload pass with `state.range(0)` events waiting: the oldest 500 are taken and marked uploaded.
 void TakeAndMarkBatch500(benchmark::State& state) {
   BenchOutbox bench("take");
   RawSqlite raw("take");
-  const std::vector<quv::NewEvent> batch = events(500);
-  const std::string data = quv::write_event_data_text(batch[0].data).data;
+  std::deque<std::string> waiting;  // our side's waiting ids, oldest first
+  fill(bench, raw, state.range(0) - 500, waiting);
   // The service's answer to the batch: the rows' ids in the order they were sent, each with its sequence text.
   std::vector<quv::EventItemResult> answer;
   auto ours = [&] {
@@ -182,20 +207,39 @@ void TakeAndMarkBatch500(benchmark::State& state) {
                                             1'714'550'400'000);
     if (!marked || marked->marked != 500) throw std::runtime_error("not every row was marked");
   };
-  // Before each pass both sides store the next 500 rows, untimed, and the answer is made from the stored ids (the
-  // reference marks its rows without one).
+  // Before each pass both sides store the next 500 rows, untimed, and the answer is made from the ids of the 500
+  // oldest (the reference marks its rows without one).
   quv::bench::side_by_side(state, ours, [&] { raw.take_and_mark(); }, 1, [&] {
-    auto ids = quv::outbox_insert(*bench.outbox->lock(), "bench-user", batch);
-    if (!ids) throw std::runtime_error("insert failed");
+    fill(bench, raw, 500, waiting);
     answer.clear();
-    for (auto& id : *ids) {
-      answer.push_back(quv::EventItemResult{quv::EventResultStatus::Created, std::move(id), "1",
+    for (int i = 0; i < 500; ++i) {
+      answer.push_back(quv::EventItemResult{quv::EventResultStatus::Created, std::move(waiting.front()), "1",
                                             quv::RejectReason::Unknown});
+      waiting.pop_front();
     }
-    raw.insert_rows(batch, data);
   });
   state.SetItemsProcessed(state.iterations() * 500);
 }
-BENCHMARK(TakeAndMarkBatch500)->UseManualTime();
+BENCHMARK(TakeAndMarkBatch500)->Arg(500)->Arg(10'000)->Arg(100'000)->UseManualTime();
+
+// The count of waiting events, read for the tracker's status after every tick and command, with
+// `state.range(0)` of them.
+void PendingCount(benchmark::State& state) {
+  BenchOutbox bench("count");
+  RawSqlite raw("count");
+  std::deque<std::string> ids;
+  fill(bench, raw, state.range(0), ids);
+  auto ours = [&] {
+    auto guard = bench.outbox->lock();
+    auto waiting = quv::outbox_pending_count(*guard);
+    if (!waiting || *waiting != state.range(0)) throw std::runtime_error("wrong count");
+  };
+  auto reference = [&] {
+    if (raw.waiting() != state.range(0)) throw std::runtime_error("wrong count");
+  };
+  quv::bench::side_by_side(state, ours, reference);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PendingCount)->Arg(10'000)->Arg(100'000)->UseManualTime();
 
 }  // namespace

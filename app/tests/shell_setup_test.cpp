@@ -7,12 +7,14 @@
 #include <thread>
 
 #include "app/commands/ui_host.hpp"
+#include "app/meetings/meeting_store.hpp"
 #include "app/notifications/toast.hpp"
 #include "app/shell/capture.hpp"
 #include "app/shell/quick_log.hpp"
 #include "app/shell/shortcuts.hpp"
 #include "app/shell/tray.hpp"
 #include "app/tests/shell_fixture.hpp"
+#include "quv-core/outbox/outbox.hpp"
 #include "quv-core/sqlite/sqlite.hpp"
 
 namespace quv::app::testing {
@@ -229,10 +231,12 @@ TEST(ShellSetupFailure, StoresOfANewerVersionEndTheStartAndStayUntouched) {
   const struct {
     const char* file;
     int64_t version;
-    const char* error;
+    std::string error;
   } cases[] = {
-      {"outbox.sqlite3", 4, "Failed to setup app: outbox schema 4 is newer than this build's 3"},
-      {"meetings.sqlite3", 3, "Failed to setup app: "},
+      {"outbox.sqlite3", kOutboxSchemaVersion + 1,
+       "Failed to setup app: outbox schema " + std::to_string(kOutboxSchemaVersion + 1) + " is newer than this build's " +
+           std::to_string(kOutboxSchemaVersion)},
+      {"meetings.sqlite3", kMeetingStoreVersion + 1, "Failed to setup app: "},
   };
   for (const auto& c : cases) {
     log::Capture logs;

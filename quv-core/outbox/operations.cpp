@@ -13,15 +13,11 @@ namespace {
 
 constexpr log::Logger kUploadLog{"quv_desktop_lib::upload"};
 
-constexpr std::string_view kInsertEvent =
-    "INSERT INTO outbox_events (id, source, started_at_ms, duration_ms, data, created_at_ms)\n"
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (id) DO NOTHING";
-constexpr std::string_view kPendingBatch =
-    "SELECT seq, id, source, started_at_ms, duration_ms, data FROM outbox_events\n"
-    "WHERE uploaded_at_ms IS NULL AND set_aside_at_ms IS NULL AND seq > ?2 ORDER BY seq LIMIT ?1";
-constexpr std::string_view kMarkUploaded =
-    "UPDATE outbox_events SET uploaded_at_ms = ?1, server_seq = ?2\n"
-    "WHERE seq = ?3 AND uploaded_at_ms IS NULL";
+using outbox_sql::kInsertEvent;
+using outbox_sql::kMarkUploaded;
+using outbox_sql::kPendingBatch;
+using outbox_sql::kPendingCount;
+
 constexpr std::string_view kDeleteRejected = "DELETE FROM outbox_events WHERE seq = ?1";
 constexpr std::string_view kDeletePendingRow = "DELETE FROM outbox_events WHERE seq = ?1 AND uploaded_at_ms IS NULL";
 constexpr std::string_view kSetAside =
@@ -35,9 +31,6 @@ constexpr std::string_view kDeleteAll = "DELETE FROM outbox_events";
 constexpr std::string_view kSetOwner =
     "INSERT INTO outbox_meta (key, value) VALUES (?1, ?2)\n"
     "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
-// Set-aside rows wait for nothing. The first condition lets the partial index of pending rows serve the query.
-constexpr std::string_view kPendingCount =
-    "SELECT count(*) FROM outbox_events WHERE uploaded_at_ms IS NULL AND set_aside_at_ms IS NULL";
 
 template <class T>
 using Outcome = Expected<T, OutboxError>;

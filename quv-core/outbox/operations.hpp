@@ -19,6 +19,22 @@ namespace quv {
 inline constexpr size_t kMaxPendingBatch = 500;
 inline constexpr int64_t kUploadedRetentionMs = 86'400'000;
 
+// The statements the benchmarks' raw-SQLite reference runs as well, so that both sides run the same queries.
+namespace outbox_sql {
+inline constexpr std::string_view kInsertEvent =
+    "INSERT INTO outbox_events (id, source, started_at_ms, duration_ms, data, created_at_ms)\n"
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (id) DO NOTHING";
+inline constexpr std::string_view kPendingBatch =
+    "SELECT seq, id, source, started_at_ms, duration_ms, data FROM outbox_events\n"
+    "WHERE uploaded_at_ms IS NULL AND set_aside_at_ms IS NULL AND seq > ?2 ORDER BY seq LIMIT ?1";
+inline constexpr std::string_view kMarkUploaded =
+    "UPDATE outbox_events SET uploaded_at_ms = ?1, server_seq = ?2\n"
+    "WHERE seq = ?3 AND uploaded_at_ms IS NULL";
+// Set-aside rows wait for nothing. The conditions are those of the index of waiting rows, which alone answers it.
+inline constexpr std::string_view kPendingCount =
+    "SELECT count(*) FROM outbox_events WHERE uploaded_at_ms IS NULL AND set_aside_at_ms IS NULL";
+}  // namespace outbox_sql
+
 // Stores the events for `user`, who must own the outbox, and returns their new ids in list order. All or nothing:
 // the first invalid event refuses the whole list before anything is stored or named.
 Expected<std::vector<std::string>, OutboxError> outbox_insert(OutboxDb& db, std::string_view user,

@@ -8,7 +8,7 @@
 
 namespace quv {
 
-const std::array<std::string_view, 3> kOutboxMigrations = {
+const std::array<std::string_view, 4> kOutboxMigrations = {
     R"sql(
 CREATE TABLE outbox_events (
   seq INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -33,6 +33,14 @@ CREATE TABLE outbox_meta (
     R"sql(
 ALTER TABLE outbox_events ADD COLUMN set_aside_at_ms INTEGER;
 CREATE INDEX outbox_events_set_aside ON outbox_events (seq) WHERE set_aside_at_ms IS NOT NULL;
+)sql",
+    // The rows that wait for the upload are those neither uploaded nor set aside. An index of exactly those lets
+    // the count (run after every tracker tick, under the lock inserts and uploads wait on) read the index alone,
+    // where the index of rows not uploaded made it visit every such row to test its set-aside time. It replaces
+    // that index, which would otherwise cost every insert a second entry and serve nothing.
+    R"sql(
+DROP INDEX outbox_events_pending;
+CREATE INDEX outbox_events_waiting ON outbox_events (seq) WHERE uploaded_at_ms IS NULL AND set_aside_at_ms IS NULL;
 )sql",
 };
 
@@ -75,6 +83,16 @@ std::string OutboxOpenError::text() const {
 
 namespace {
 
+// A newer program's file, or one this program never wrote.
+std::optional<OutboxError> refuse_version(int64_t version) {
+  if (version > kOutboxSchemaVersion) return OutboxError{SchemaTooNew{version, kOutboxSchemaVersion}};
+  // Running migrations from a negative index would be meaningless.
+  if (version < 0) {
+    return sqlite_failure(sqlite::Error{26 /* SQLITE_NOTADB */, fmt::format("unknown outbox schema version {}", version)});
+  }
+  return std::nullopt;
+}
+
 Expected<Outbox, OutboxError> open_connection(sqlite::Database connection, std::shared_ptr<Clock> clock,
                                               std::shared_ptr<RandomSource> random) {
   if (auto status = connection.set_busy_timeout(kOutboxBusyTimeoutMs); !status) {
@@ -84,14 +102,7 @@ Expected<Outbox, OutboxError> open_connection(sqlite::Database connection, std::
   // header, and a file of a newer program must be left exactly as it was.
   auto version = connection.user_version();
   if (!version) return unexpected(sqlite_failure(version.error()));
-  if (*version > kOutboxSchemaVersion) {
-    return unexpected(OutboxError{SchemaTooNew{*version, kOutboxSchemaVersion}});
-  }
-  if (*version < 0) {
-    // Never written by this program; running migrations from a negative index would be meaningless.
-    return unexpected(sqlite_failure(
-        sqlite::Error{26 /* SQLITE_NOTADB */, fmt::format("unknown outbox schema version {}", *version)}));
-  }
+  if (auto refused = refuse_version(*version)) return unexpected(std::move(*refused));
   // The mode SQLite reports back is not checked: a file system without shared memory keeps its own mode, and the
   // outbox works in it.
   if (auto mode = connection.set_journal_mode("WAL"); !mode) return unexpected(sqlite_failure(mode.error()));
@@ -100,19 +111,10 @@ Expected<Outbox, OutboxError> open_connection(sqlite::Database connection, std::
   // hold the next batch back.
   sqlite::checkpoint_in_background(connection);
 
-  {
-    auto transaction = connection.begin(sqlite::TransactionKind::Deferred);
-    if (!transaction) return unexpected(sqlite_failure(transaction.error()));
-    for (auto index = static_cast<size_t>(*version); index < kOutboxMigrations.size(); ++index) {
-      if (auto status = connection.execute_batch(std::string(kOutboxMigrations[index])); !status) {
-        return unexpected(sqlite_failure(status.error()));
-      }
-      if (auto status = connection.set_user_version(static_cast<int64_t>(index) + 1); !status) {
-        return unexpected(sqlite_failure(status.error()));
-      }
-    }
-    if (auto status = transaction->commit(); !status) return unexpected(sqlite_failure(status.error()));
-  }
+  // Read again inside the migrations' write transaction: another program may have opened the file meanwhile.
+  auto migrated = sqlite::migrate(connection, kOutboxMigrations);
+  if (!migrated) return unexpected(sqlite_failure(migrated.error()));
+  if (auto refused = refuse_version(*migrated)) return unexpected(std::move(*refused));
 
   return Outbox(
       OutboxDb{IdClock{}, std::move(connection), std::move(clock), random_words(std::move(random)), KnownOwner{}});

@@ -24,11 +24,11 @@
 namespace quv {
 
 inline constexpr std::string_view kOutboxFileName = "outbox.sqlite3";
-inline constexpr int64_t kOutboxSchemaVersion = 3;
+inline constexpr int64_t kOutboxSchemaVersion = 4;
 inline constexpr int kOutboxBusyTimeoutMs = 5'000;
 
 // Entry i brings a file from schema version i to i + 1.
-extern const std::array<std::string_view, 3> kOutboxMigrations;
+extern const std::array<std::string_view, 4> kOutboxMigrations;
 
 struct SchemaTooNew {
   int64_t found = 0;
@@ -99,7 +99,8 @@ struct OutboxOpenError {
 };
 
 // Creates the data directory, opens or creates "outbox.sqlite3" in it (both owner-only), switches to write-ahead logging with
-// synchronous NORMAL and a 5,000 ms busy timeout, and brings the schema to version 2 in one transaction.
+// synchronous NORMAL and a 5,000 ms busy timeout, and brings the schema to the current version in one write
+// transaction.
 Expected<Outbox, OutboxOpenError> open_outbox(const std::filesystem::path& data_dir,
                                               std::shared_ptr<Clock> clock = system_clock(),
                                               std::shared_ptr<RandomSource> random = system_random());

@@ -1,9 +1,11 @@
 #include "quv-core/outbox/outbox.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <latch>
 #include <thread>
 
 #include "outbox_fixture.hpp"
@@ -35,8 +37,26 @@ std::vector<std::string> schema_names(sqlite::Database& db) {
   return names;
 }
 
-const std::vector<std::string> kSchemaNames = {"outbox_events", "outbox_events_pending", "outbox_events_set_aside",
+const std::vector<std::string> kSchemaNames = {"outbox_events", "outbox_events_set_aside", "outbox_events_waiting",
                                                "outbox_meta"};
+
+// The opcodes of the program SQLite compiles `sql` to.
+std::vector<std::string> opcodes(sqlite::Database& db, std::string_view sql) {
+  auto statement = db.prepare("EXPLAIN " + std::string(sql));
+  EXPECT_TRUE(statement) << statement.error().text();
+  std::vector<std::string> codes;
+  while (statement && *statement->step()) codes.push_back(*statement->column_text(1));
+  return codes;
+}
+
+// How SQLite runs `sql`: the detail column of each step of its plan.
+std::vector<std::string> query_plan(sqlite::Database& db, std::string_view sql) {
+  auto statement = db.prepare("EXPLAIN QUERY PLAN " + std::string(sql));
+  EXPECT_TRUE(statement) << statement.error().text();
+  std::vector<std::string> steps;
+  while (statement && *statement->step()) steps.push_back(*statement->column_text(3));
+  return steps;
+}
 
 TEST(OpenOutbox, CreatesDirectoryFileAndSchemaWithTheConnectionSettings) {
   const auto directory = fresh_directory("a/b/c");
@@ -46,7 +66,7 @@ TEST(OpenOutbox, CreatesDirectoryFileAndSchemaWithTheConnectionSettings) {
   auto guard = outbox->lock();
   ASSERT_FALSE(guard.poisoned());
   sqlite::Database& db = guard->connection;
-  EXPECT_EQ(*db.user_version(), 3);
+  EXPECT_EQ(*db.user_version(), kOutboxSchemaVersion);
   EXPECT_EQ(pragma(db, "journal_mode"), "wal");
   EXPECT_EQ(pragma(db, "synchronous"), "1");  // NORMAL
   EXPECT_EQ(pragma(db, "busy_timeout"), "5000");
@@ -86,34 +106,79 @@ TEST(OpenOutbox, AnEarlierBuildsFolderAndFilesBecomeOwnerOnly) {
   }
 }
 
+// A file as a program of schema `version` left it, in write-ahead logging as every program kept it: one event
+// from version 1 on, its owner from version 2 on.
+void write_old_outbox(const std::filesystem::path& directory, int64_t version) {
+  auto db = raw(directory);
+  ASSERT_TRUE(db.set_journal_mode("WAL"));
+  for (int64_t i = 0; i < version; ++i) ASSERT_TRUE(db.execute_batch(std::string(kOutboxMigrations[i])));
+  if (version >= 1) {
+    ASSERT_TRUE(db.execute("INSERT INTO outbox_events (id, source, started_at_ms, duration_ms, data, "
+                           "created_at_ms) VALUES ('e1', 'desktop_afk', 1, 2, '{\"status\":\"afk\"}', 3)"));
+  }
+  if (version >= 2) {
+    ASSERT_TRUE(db.execute("INSERT INTO outbox_meta VALUES ('owner', 'u1')"));
+  }
+  ASSERT_TRUE(db.set_user_version(version));
+}
+
+// What every older file has become once opened: the current schema with its rows and owner, the event still
+// waiting for the upload.
+void expect_migrated(OutboxDb& outbox, int64_t version) {
+  sqlite::Database& db = outbox.connection;
+  EXPECT_EQ(*db.user_version(), kOutboxSchemaVersion);
+  EXPECT_EQ(schema_names(db), kSchemaNames);
+  auto rows = db.prepare("SELECT COUNT(*) FROM outbox_events");
+  ASSERT_TRUE(*rows->step());
+  EXPECT_EQ(*rows->column_int64(0), version >= 1 ? 1 : 0);
+  EXPECT_EQ(*outbox_owner(db), version >= 2 ? std::optional<std::string>("u1") : std::nullopt);
+  EXPECT_EQ(*outbox_pending_count(outbox), version >= 1 ? 1 : 0);
+  // The count reads the index of waiting rows alone: SQLite names the index, and its program reads no column of
+  // any row (the seek into the table it prepares is deferred until a column is read, and none is).
+  EXPECT_EQ(query_plan(db, outbox_sql::kPendingCount),
+            std::vector<std::string>{"SCAN outbox_events USING INDEX outbox_events_waiting"});
+  EXPECT_THAT(opcodes(db, outbox_sql::kPendingCount), ::testing::Not(::testing::Contains("Column")));
+  // The batch read walks the same index in order.
+  EXPECT_EQ(query_plan(db, outbox_sql::kPendingBatch),
+            std::vector<std::string>{"SEARCH outbox_events USING INDEX outbox_events_waiting (seq>?)"});
+}
+
 TEST(OpenOutbox, MigratesOlderFilesKeepingTheirRows) {
-  for (int64_t version : {0, 1, 2, 3}) {
+  for (int64_t version = 0; version <= kOutboxSchemaVersion; ++version) {
     SCOPED_TRACE(version);
     const auto directory = fresh_directory("data");
-    {
-      auto db = raw(directory);
-      for (int64_t i = 0; i < version; ++i) ASSERT_TRUE(db.execute_batch(std::string(kOutboxMigrations[i])));
-      if (version >= 1) {
-        ASSERT_TRUE(db.execute("INSERT INTO outbox_events (id, source, started_at_ms, duration_ms, data, "
-                               "created_at_ms) VALUES ('e1', 'desktop_afk', 1, 2, '{\"status\":\"afk\"}', 3)"));
-      }
-      if (version >= 2) {
-        ASSERT_TRUE(db.execute("INSERT INTO outbox_meta VALUES ('owner', 'u1')"));
-      }
-      ASSERT_TRUE(db.set_user_version(version));
-    }
+    write_old_outbox(directory, version);
     auto outbox = open_outbox(directory);
     ASSERT_TRUE(outbox) << outbox.error().text();
     auto guard = outbox->lock();
-    sqlite::Database& db = guard->connection;
-    EXPECT_EQ(*db.user_version(), 3);
-    EXPECT_EQ(schema_names(db), kSchemaNames);
-    auto rows = db.prepare("SELECT COUNT(*) FROM outbox_events");
-    ASSERT_TRUE(*rows->step());
-    EXPECT_EQ(*rows->column_int64(0), version >= 1 ? 1 : 0);
-    EXPECT_EQ(*outbox_owner(db), version >= 2 ? std::optional<std::string>("u1") : std::nullopt);
-    // An earlier file's event still waits for the upload.
-    EXPECT_EQ(*outbox_pending_count(*guard), version >= 1 ? 1 : 0);
+    expect_migrated(*guard, version);
+  }
+}
+
+// Two programs (a second start racing the first, a program and a tool) open the same old file at the same moment.
+// The one that migrates second finds the work done rather than adding the same column again.
+TEST(OpenOutbox, TwoOpenersOfAnOlderFileBothSucceed) {
+  for (int64_t version = 1; version < kOutboxSchemaVersion; ++version) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      SCOPED_TRACE(::testing::Message() << "version " << version << ", attempt " << attempt);
+      const auto directory = fresh_directory("data");
+      write_old_outbox(directory, version);
+      std::latch start(2);
+      std::optional<Expected<Outbox, OutboxOpenError>> opened[2];
+      std::vector<std::thread> openers;
+      for (auto& slot : opened) {
+        openers.emplace_back([&start, &directory, target = &slot] {
+          start.arrive_and_wait();
+          target->emplace(open_outbox(directory));
+        });
+      }
+      for (auto& opener : openers) opener.join();
+      for (auto& outbox : opened) {
+        ASSERT_TRUE(*outbox) << (*outbox).error().text();
+        auto guard = (*outbox)->lock();
+        expect_migrated(*guard, version);
+      }
+    }
   }
 }
 
@@ -123,7 +188,7 @@ TEST(OpenOutbox, RefusesAVersionItCannotMigrateAndLeavesTheFileUntouched) {
     OutboxError::Kind kind;
     const char* text;
   } cases[] = {
-      {4, OutboxError::Kind::SchemaTooNew, "outbox schema 4 is newer than this build's 3"},
+      {5, OutboxError::Kind::SchemaTooNew, "outbox schema 5 is newer than this build's 4"},
       {-1, OutboxError::Kind::Sqlite, "outbox database: unknown outbox schema version -1"},
   };
   for (const auto& c : cases) {
@@ -142,7 +207,7 @@ TEST(OpenOutbox, RefusesAVersionItCannotMigrateAndLeavesTheFileUntouched) {
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->kind(), c.kind);
     if (c.kind == OutboxError::Kind::SchemaTooNew) {
-      EXPECT_EQ(std::get<SchemaTooNew>(error->payload), (SchemaTooNew{4, 3}));
+      EXPECT_EQ(std::get<SchemaTooNew>(error->payload), (SchemaTooNew{5, 4}));
     }
     EXPECT_EQ(outbox.error().text(), c.text);
     EXPECT_EQ(read_file(directory / kOutboxFileName), before);

@@ -543,12 +543,13 @@ TEST_F(ProgramTest, AnOutboxOfANewerVersionEndsTheStartAndIsLeftAlone) {
     auto db = sqlite::Database::open(outbox.string());
     ASSERT_TRUE(db);
     ASSERT_TRUE(db->execute_batch("CREATE TABLE later (x INTEGER)"));
-    ASSERT_TRUE(db->set_user_version(4));
+    ASSERT_TRUE(db->set_user_version(kOutboxSchemaVersion + 1));
   }
   const std::string before = read_file(outbox);
   Program program(home, service.base_url());
   EXPECT_EQ(program.wait_exit(), 101);
-  EXPECT_THAT(program.errors(), HasSubstr("Failed to setup app: outbox schema 4 is newer than this build's 3"));
+  EXPECT_THAT(program.errors(), HasSubstr("Failed to setup app: outbox schema " + std::to_string(kOutboxSchemaVersion + 1) +
+                                          " is newer than this build's " + std::to_string(kOutboxSchemaVersion)));
   EXPECT_EQ(read_file(outbox), before);
   EXPECT_FALSE(std::filesystem::exists(home.data_dir() / "outbox.sqlite3-wal"));
   EXPECT_FALSE(std::filesystem::exists(home.data_dir() / "meetings.sqlite3"));
