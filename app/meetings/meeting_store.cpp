@@ -5,7 +5,7 @@
 
 namespace quv::app {
 
-const std::string_view kMeetingStoreMigrations[2] = {
+const std::string_view kMeetingStoreMigrations[3] = {
     "\n    CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);\n"
     "    CREATE TABLE ops (\n"
     "        seq INTEGER PRIMARY KEY AUTOINCREMENT,\n"
@@ -18,6 +18,10 @@ const std::string_view kMeetingStoreMigrations[2] = {
     "    );\n",
     // A write the service keeps refusing though it is small is set aside: kept, but no longer sent.
     "ALTER TABLE ops ADD COLUMN set_aside_at_ms INTEGER;\n",
+    // How often a write was refused alone as too large, and when first: kept with the write, so that a restart does
+    // not start the count again.
+    "ALTER TABLE ops ADD COLUMN lone_refused_at_ms INTEGER;\n"
+    "ALTER TABLE ops ADD COLUMN lone_refusals INTEGER NOT NULL DEFAULT 0;\n",
 };
 
 namespace {
@@ -28,7 +32,8 @@ constexpr std::string_view kInsertLine =
     "                         VALUES (?1, ?2, 'line', ?3, ?4) ON CONFLICT (kind, key) DO NOTHING";
 constexpr std::string_view kUpsert =
     "INSERT INTO ops (owner, meeting_id, kind, key, body) VALUES (?1, ?2, ?3, ?4, ?5)\n"
-    "             ON CONFLICT (kind, key) DO UPDATE SET body = excluded.body, set_aside_at_ms = NULL";
+    "             ON CONFLICT (kind, key) DO UPDATE SET body = excluded.body, set_aside_at_ms = NULL,\n"
+    "             lone_refused_at_ms = NULL, lone_refusals = 0";
 constexpr std::string_view kCount = "SELECT count(*) FROM ops WHERE owner = ?1 AND set_aside_at_ms IS NULL";
 constexpr std::string_view kSetAsideCount = "SELECT count(*) FROM ops WHERE owner = ?1 AND set_aside_at_ms IS NOT NULL";
 constexpr std::string_view kPending =
@@ -36,6 +41,11 @@ constexpr std::string_view kPending =
     "             ORDER BY seq LIMIT ?2";
 constexpr std::string_view kSetAside =
     "UPDATE ops SET set_aside_at_ms = ?4 WHERE seq = ?1 AND owner = ?2 AND body IS ?3 AND set_aside_at_ms IS NULL";
+// The earlier of the first refusal and now: a first refusal in the future means the clock was set back.
+constexpr std::string_view kCountLoneRefusal =
+    "UPDATE ops SET lone_refusals = lone_refusals + 1, lone_refused_at_ms = min(coalesce(lone_refused_at_ms, ?4), ?4)\n"
+    "             WHERE seq = ?1 AND owner = ?2 AND body IS ?3 AND set_aside_at_ms IS NULL\n"
+    "             RETURNING lone_refusals, lone_refused_at_ms";
 constexpr std::string_view kDeleteSent = "DELETE FROM ops WHERE seq = ?1 AND owner = ?2 AND body IS ?3";
 constexpr std::string_view kDeleteMeeting = "DELETE FROM ops WHERE meeting_id = ?1 AND owner = ?2";
 constexpr std::string_view kDeleteRow = "DELETE FROM ops WHERE seq = ?1";
@@ -174,6 +184,23 @@ MeetingStoreResult<uint64_t> meeting_ops_set_aside_count(sqlite::Database& conne
 MeetingStoreResult<int64_t> meeting_ops_set_aside(sqlite::Database& connection, int64_t seq, std::string_view owner,
                                                   const std::optional<std::string>& sent_body, int64_t now_ms) {
   return changed(connection.execute(kSetAside, {seq, owner, sent_body, now_ms}));
+}
+
+MeetingStoreResult<std::optional<LoneRefusals>> meeting_ops_count_lone_refusal(sqlite::Database& connection,
+                                                                               int64_t seq, std::string_view owner,
+                                                                               const std::optional<std::string>& sent_body,
+                                                                               int64_t now_ms) {
+  auto statement = connection.prepare(kCountLoneRefusal);
+  if (!statement) return unexpected(sql(statement.error()));
+  if (auto bound = statement->bind_all({seq, owner, sent_body, now_ms}); !bound) return unexpected(sql(bound.error()));
+  auto row = statement->step();
+  if (!row) return unexpected(sql(row.error()));
+  if (!*row) return std::optional<LoneRefusals>{};
+  auto rounds = statement->column_int64(0);
+  if (!rounds) return unexpected(sql(rounds.error()));
+  auto first = statement->column_int64(1);
+  if (!first) return unexpected(sql(first.error()));
+  return std::optional<LoneRefusals>{LoneRefusals{*rounds, *first}};
 }
 
 MeetingStoreResult<std::vector<MeetingOpRow>> meeting_ops_pending(sqlite::Database& connection,

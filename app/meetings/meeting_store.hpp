@@ -13,17 +13,18 @@
 #include <vector>
 
 #include "quv-core/expected/expected.hpp"
+#include "quv-core/outbox/operations.hpp"
 #include "quv-core/sqlite/sqlite.hpp"
 #include "quv-core/sync/mutex.hpp"
 
 namespace quv::app {
 
 inline constexpr std::string_view kMeetingStoreFileName = "meetings.sqlite3";
-inline constexpr int64_t kMeetingStoreVersion = 2;
+inline constexpr int64_t kMeetingStoreVersion = 3;
 inline constexpr int kMeetingStoreBusyTimeoutMs = 5'000;
 
 // Migration i brings a file from version i to i + 1.
-extern const std::string_view kMeetingStoreMigrations[2];
+extern const std::string_view kMeetingStoreMigrations[3];
 
 struct MeetingStoreError {
   enum class Kind { Sql, SchemaTooNew, NotOwner, Invalid };
@@ -47,8 +48,8 @@ using MeetingStoreResult = Expected<T, MeetingStoreError>;
 using MeetingStoreLock = sync::Mutex<sqlite::Database>;
 using MeetingStore = std::shared_ptr<MeetingStoreLock>;
 
-// Synchronous NORMAL, a 5,000 ms busy timeout, and the schema brought to version 2 in one transaction; a file of a
-// newer version is left exactly as it is. A negative version (never written by this program) runs no migration.
+// Synchronous NORMAL, a 5,000 ms busy timeout, and the schema brought to the current version in one write
+// transaction; a file of a newer version is left exactly as it is. A negative version (never written by this program) runs no migration.
 MeetingStoreResult<sqlite::Database> meeting_store_open(sqlite::Database connection);
 
 // The data directory's "meetings.sqlite3" (directory and file made when missing), in write-ahead logging and
@@ -85,6 +86,12 @@ MeetingStoreResult<uint64_t> meeting_ops_set_aside_count(sqlite::Database& conne
 // upload. A new body for its meeting record, mark or note brings it back.
 MeetingStoreResult<int64_t> meeting_ops_set_aside(sqlite::Database& connection, int64_t seq, std::string_view owner,
                                                   const std::optional<std::string>& sent_body, int64_t now_ms);
+// Counts one more refusal of the row, sent alone as too large, at `now_ms`, while it still holds the body that was
+// sent and is not set aside; the count so far, none otherwise. A new body starts the count again.
+MeetingStoreResult<std::optional<LoneRefusals>> meeting_ops_count_lone_refusal(sqlite::Database& connection,
+                                                                               int64_t seq, std::string_view owner,
+                                                                               const std::optional<std::string>& sent_body,
+                                                                               int64_t now_ms);
 // The owner's oldest rows that are not set aside, at most `limit`, in queue order.
 MeetingStoreResult<std::vector<MeetingOpRow>> meeting_ops_pending(sqlite::Database& connection,
                                                                   std::string_view owner, int64_t limit);

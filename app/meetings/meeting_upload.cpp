@@ -95,12 +95,20 @@ std::string row_ids(const MeetingUploadRequest& request) {
   return ids;
 }
 
-// The head write, refused alone for too long, is kept but no longer sent; false when it could not be set aside.
-bool set_aside(MeetingUploadContext& context, const std::string& user, const MeetingUploadRequest& request) {
+// The head write, refused alone once more, is kept but no longer sent once it has been refused alone for too long,
+// counted in the store across restarts; false when it stays (or could not be set aside).
+bool set_aside_when_due(MeetingUploadContext& context, const std::string& user, const MeetingUploadRequest& request) {
   const MeetingOpRow& row = request.rows.front();
+  const int64_t now = context.clock->now_ms();
   auto db = context.state->store->lock();
   if (db.poisoned()) return false;
-  auto changed = meeting_ops_set_aside(*db, row.seq, user, row.body, context.clock->now_ms());
+  auto counted = meeting_ops_count_lone_refusal(*db, row.seq, user, row.body, now);
+  if (!counted) {
+    kMeetingUploadLog.error("{}", counted.error().text());
+    return false;
+  }
+  if (!*counted || !set_aside_due(**counted, now)) return false;
+  auto changed = meeting_ops_set_aside(*db, row.seq, user, row.body, now);
   if (!changed) {
     kMeetingUploadLog.error("{}", changed.error().text());
     return false;
@@ -218,18 +226,15 @@ boost::asio::awaitable<bool> meeting_upload_pass(MeetingUploadContext& context, 
     bool went_on = true;
     switch (classified.answer) {
       case MeetingAnswer::Rejected:
-        upload.refusals.clear();
         kMeetingUploadLog.warn("the service refused meeting writes ({}): {} of meeting {}", called->answer.status,
                   row_ids(*request), request->meeting_id);
         went_on = delete_sent_rows(state, user, *request);
         break;
       case MeetingAnswer::Delivered:
-        upload.refusals.clear();
         upload.line_batch_rows = std::min(upload.line_batch_rows * 2, static_cast<size_t>(kMeetingRowsPerRead));
         went_on = delete_sent_rows(state, user, *request);
         break;
       case MeetingAnswer::Gone:
-        upload.refusals.clear();
         gone = MeetingGone{request->meeting_id, classified.why};
         went_on = delete_meeting_rows(state, user, request->meeting_id);
         break;
@@ -252,11 +257,7 @@ boost::asio::awaitable<bool> meeting_upload_pass(MeetingUploadContext& context, 
         if (body_bytes <= kBodyEveryServiceTakes) {
           // Every service takes a body this small: the service (or a proxy) is failing, and nothing is dropped,
           // unless this write alone has been refused for too long.
-          if (request->rows.size() == 1 && upload.refusals.refused(request->rows.front().seq, *context.clock) &&
-              set_aside(context, user, *request)) {
-            upload.refusals.clear();
-            break;
-          }
+          if (request->rows.size() == 1 && set_aside_when_due(context, user, *request)) break;
           upload.retry_after_ms = called->answer.retry_after_ms;
           went_on = false;
         } else if (request->rows.size() == 1) {

@@ -74,7 +74,6 @@ struct MeetingUploadState {
   std::optional<std::string> backoff_user;        // the account whose pass failed; the back-off is theirs
   size_t line_batch_rows = kMeetingRowsPerRead;  // halved by a 413 to a line batch, doubled by each delivery
   std::optional<int64_t> retry_after_ms;         // what the answer that ended the last pass asked for
-  LoneRefusals refusals;
 };
 
 // One pass for the signed-in user: true when it ended as ok (also when nobody is signed in or nothing waits).

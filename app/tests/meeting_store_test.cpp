@@ -66,19 +66,19 @@ TEST(MeetingStoreFile, CreatedMigratedAndRefusedWhenNewer) {
     EXPECT_TRUE(db->prepare("SELECT seq, owner, meeting_id, kind, key, body FROM ops").has_value());
   }
   const auto file = directory / kMeetingStoreFileName;
-  EXPECT_EQ(user_version(file), 2);
-  ASSERT_TRUE(open_meeting_store(directory).has_value());  // version 2 opens unchanged
-  EXPECT_EQ(user_version(file), 2);
+  EXPECT_EQ(user_version(file), kMeetingStoreVersion);
+  ASSERT_TRUE(open_meeting_store(directory).has_value());  // the current version opens unchanged
+  EXPECT_EQ(user_version(file), kMeetingStoreVersion);
 
   {
     auto db = sqlite::Database::open(file.string());
     ASSERT_TRUE(db->set_journal_mode("DELETE").has_value());
-    ASSERT_TRUE(db->set_user_version(3).has_value());
+    ASSERT_TRUE(db->set_user_version(kMeetingStoreVersion + 1).has_value());
   }
   auto newer = open_meeting_store(directory);
   ASSERT_FALSE(newer.has_value());
   EXPECT_EQ(newer.error().text(), "meeting outbox: made by a newer QUV");
-  EXPECT_EQ(user_version(file), 3);
+  EXPECT_EQ(user_version(file), kMeetingStoreVersion + 1);
   auto db = sqlite::Database::open(file.string());
   EXPECT_EQ(*db->pragma("journal_mode"), "delete");  // a newer program's file is left exactly as it was
 }
@@ -139,6 +139,34 @@ TEST(MeetingStoreFile, TwoOpenersOfAnOlderFileBothSucceed) {
       }
     }
   }
+}
+
+// A write's lone refusals are counted with it in the file, so a program started again goes on from them; counting
+// needs the body that was sent, and a new body starts the count again.
+TEST(MeetingStoreFile, LoneRefusalsAreKeptWithTheWriteAcrossReopening) {
+  const auto directory = fresh_directory() / "refusals";
+  const std::optional<std::string> sent = R"({"note":"long"})";
+  int64_t seq = 0;
+  {
+    auto store = open_meeting_store(directory);
+    ASSERT_TRUE(store.has_value()) << store.error().text();
+    auto db = (*store)->lock();
+    ASSERT_TRUE(claim_meeting_ops(*db, "u1").has_value());
+    ASSERT_TRUE(meeting_ops_upsert(*db, "u1", kMeetingA, "note", kMeetingA, sent).has_value());
+    seq = meeting_ops_pending(*db, "u1", 1).value().front().seq;
+    EXPECT_EQ(meeting_ops_count_lone_refusal(*db, seq, "u1", sent, 1'000).value(), (LoneRefusals{1, 1'000}));
+    EXPECT_EQ(meeting_ops_count_lone_refusal(*db, seq, "u1", sent, 2'000).value(), (LoneRefusals{2, 1'000}));
+  }
+  auto store = open_meeting_store(directory);
+  ASSERT_TRUE(store.has_value()) << store.error().text();
+  auto db = (*store)->lock();
+  EXPECT_EQ(meeting_ops_count_lone_refusal(*db, seq, "u1", sent, 500).value(), (LoneRefusals{3, 500}))
+      << "a first refusal in the future (the clock was set back) starts the span again";
+  EXPECT_EQ(meeting_ops_count_lone_refusal(*db, seq, "u1", R"({"note":"other"})", 600).value(), std::nullopt);
+  EXPECT_EQ(meeting_ops_count_lone_refusal(*db, seq, "u2", sent, 600).value(), std::nullopt);
+  ASSERT_TRUE(meeting_ops_upsert(*db, "u1", kMeetingA, "note", kMeetingA, R"({"note":"short"})").has_value());
+  EXPECT_EQ(meeting_ops_count_lone_refusal(*db, seq, "u1", R"({"note":"short"})", 700).value(),
+            (LoneRefusals{1, 700}));
 }
 
 // Captions are private: the file, its write-ahead log and its index are the owner's alone, and so is a folder made

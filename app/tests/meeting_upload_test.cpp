@@ -450,6 +450,30 @@ TEST_F(MeetingUploadTest, AWriteRefusedAloneForTenMinutesIsSetAsideAndTheRestGoe
   EXPECT_EQ(meeting_upload_now(*meeting_.state), (MeetingUploadStatus{0, false, std::nullopt, 0}));
 }
 
+// The count of a write's lone refusals is the store's: a program started again in between (a new loop, its state
+// new) still sets the write aside ten minutes after its first refusal, and not a pass earlier.
+TEST_F(MeetingUploadTest, AWriteRefusedAloneIsSetAsideTenMinutesAfterItsFirstRefusalAcrossARestart) {
+  service_.configure(R"({"max_body_bytes":4096})");
+  const std::string a = id7(1);
+  queue_note(a, std::string(5'000, 'n'));
+  queue_meeting(a, meeting_body());
+  const int64_t first = clock_->now_ms();
+  const auto pass_at = [&](int64_t since_first_ms) {
+    clock_->advance_ms(first + since_first_ms - clock_->now_ms());
+    return pass();
+  };
+  EXPECT_FALSE(pass_at(0));
+  EXPECT_FALSE(pass_at(180'000));
+  upload_ = MeetingUploadState{};  // the program starts again
+  for (int64_t since_first_ms : {int64_t{360'000}, int64_t{480'000}, kLoneRefusalSpanBeforeSetAsideMs - 1}) {
+    EXPECT_FALSE(pass_at(since_first_ms)) << since_first_ms;
+  }
+  EXPECT_TRUE(service_meeting(a).is_null()) << "refused alone five times, but not yet for ten minutes";
+  EXPECT_TRUE(pass_at(kLoneRefusalSpanBeforeSetAsideMs));
+  EXPECT_FALSE(service_meeting(a).is_null());
+  EXPECT_EQ(meeting_upload_now(*meeting_.state), (MeetingUploadStatus{0, false, std::nullopt, 1}));
+}
+
 // One row whose text is not UTF-8 (a damaged file, another program's write) is set aside with a warning; the
 // account's other writes still go.
 TEST_F(MeetingUploadTest, ADamagedRowIsRemovedWithAWarningAndTheRestGoes) {

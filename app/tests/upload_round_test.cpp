@@ -216,6 +216,58 @@ TEST_F(UploadTest, A413ToASmallBatchDropsNothingAndBacksOff) {
   EXPECT_EQ(state.backoff, Backoff{});
 }
 
+// An event refused alone is set aside ten minutes after its first refusal even when the program started again in
+// between: the count and the first refusal's time are the outbox's. Counted from the restart, a program restarted
+// every half hour would never get there, and the events after it would wait for ever.
+TEST_F(UploadTest, AnEventRefusedAloneIsSetAsideTenMinutesAfterItsFirstRefusalAcrossARestart) {
+  service_.configure(R"({"events_max_body_bytes":4096})");
+  const auto directory = fresh_directory();
+  const auto open = [&] {
+    outbox_.reset();
+    auto opened = open_outbox(directory, clock_, std::make_shared<SeededRandom>(7));
+    ASSERT_TRUE(opened) << opened.error().text();
+    outbox_.emplace(std::move(*opened));
+  };
+  open();
+  claim(user_);
+  std::string refused;
+  {
+    // The most keywords of the longest kind an event may carry: about 5 KB, a valid event.
+    const NewEvent wide{clock_->now_ms() - 7'200'000, 1'000,
+                        DesktopWindowData{"code", std::vector<std::string>(50, std::string(100, 'k')), std::nullopt, 1}};
+    auto db = outbox_->lock();
+    auto ids = outbox_insert(*db, user_, std::vector{wide});
+    ASSERT_TRUE(ids.has_value());
+    refused = ids->front();
+  }
+  const auto after = record(3);
+  const int64_t first = clock_->now_ms();
+  const auto round_at = [&](UploadState& state, int64_t since_first_ms) {
+    clock_->advance_ms(first + since_first_ms - clock_->now_ms());
+    return round(state);
+  };
+
+  UploadState before;
+  before.batch_size = 1;  // the event goes alone from the first round on
+  EXPECT_EQ(round_at(before, 0), (RoundOutcome{true, "server answered 413"}));
+  EXPECT_EQ(round_at(before, 180'000), (RoundOutcome{true, "server answered 413"}));
+
+  open();  // the program starts again: the loop's state is new, the outbox the same file
+  UploadState restarted;
+  restarted.batch_size = 1;
+  for (int64_t since_first_ms : {int64_t{360'000}, int64_t{480'000}, kLoneRefusalSpanBeforeSetAsideMs - 1}) {
+    EXPECT_EQ(round_at(restarted, since_first_ms), (RoundOutcome{true, "server answered 413"})) << since_first_ms;
+  }
+  EXPECT_TRUE(service_ids().empty()) << "refused alone five times, but not yet for ten minutes";
+  log::Capture logs;
+  EXPECT_EQ(round_at(restarted, kLoneRefusalSpanBeforeSetAsideMs), RoundOutcome{});
+  EXPECT_EQ(service_ids(), after);
+  EXPECT_TRUE(logs.contains(log::Level::Warn, kUploadLogTarget,
+                            "an event " + refused + " was set aside: " + std::string(kSetAsideWhy)));
+  EXPECT_EQ(rows().front(), std::pair(refused, false)) << "kept in the outbox, not uploaded";
+  EXPECT_EQ(pending_count(), 0);
+}
+
 TEST_F(UploadTest, A401IsAnsweredWithOneRefreshAndASecondOneBacksOff) {
   const auto ids = record(2);
   service_.script(R"({"match":{"path":"/v1/events"},"status":401})");

@@ -49,11 +49,11 @@ std::optional<int64_t> Backoff::left_ms(const Clock& clock) const {
   return std::max<int64_t>(left, 0);
 }
 
-bool LoneRefusals::refused(int64_t seq, const Clock& clock) {
-  const int64_t now = clock.monotonic_ms();
-  if (!head_ || head_->seq != seq) head_ = Head{seq, 0, now};
-  if (head_->rounds != std::numeric_limits<uint32_t>::max()) ++head_->rounds;
-  return head_->rounds >= kLoneRefusalsBeforeSetAside && now - head_->first_ms >= kLoneRefusalSpanBeforeSetAsideMs;
+bool set_aside_due(const LoneRefusals& refusals, int64_t now_ms) {
+  int64_t span = 0;
+  // Times from a damaged file may lie too far apart to subtract; only a first refusal far in the past does.
+  if (__builtin_sub_overflow(now_ms, refusals.first_at_ms, &span)) span = refusals.first_at_ms < 0 ? std::numeric_limits<int64_t>::max() : 0;
+  return refusals.rounds >= kLoneRefusalsBeforeSetAside && span >= kLoneRefusalSpanBeforeSetAsideMs;
 }
 
 RoundOutcome upload_fail(UploadState& state, std::string message, const Clock& clock,

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "quv-core/outbox/operations.hpp"
 #include "quv-core/time/clock.hpp"
 
 namespace quv::app {
@@ -27,7 +28,9 @@ inline constexpr size_t kBodyEveryServiceTakes = 1'048'576;
 // That rule has a bound: a service or proxy whose limit lies under one small write's size refuses that write alone
 // in every round, and everything queued after it would wait for ever. Once the same write, sent alone, has been
 // refused with 413 in 5 rounds in a row over at least 10 minutes, it is set aside: kept in its store, not sent
-// again, logged once and counted in the upload's status; the writes after it go on.
+// again, logged once and counted in the upload's status; the writes after it go on. The store keeps the count and
+// the first refusal's time with the write, so that a program restarted now and then still gets there; the time is
+// the wall clock's, the only one that goes on across a restart.
 inline constexpr uint32_t kLoneRefusalsBeforeSetAside = 5;
 inline constexpr int64_t kLoneRefusalSpanBeforeSetAsideMs = 600'000;
 // Why the status counts writes set aside.
@@ -63,29 +66,14 @@ struct Backoff {
   bool operator==(const Backoff&) const = default;
 };
 
-// The queue's head write refused alone with 413, round after round.
-class LoneRefusals {
- public:
-  // One more refusal of the write `seq` sent alone, at the clock's steady now; true once the bound is reached.
-  bool refused(int64_t seq, const Clock& clock);
-  // The service took (or dealt with) the head: counting starts again.
-  void clear() { head_.reset(); }
-
- private:
-  struct Head {
-    int64_t seq = 0;
-    uint32_t rounds = 0;
-    int64_t first_ms = 0;
-  };
-  std::optional<Head> head_;
-};
+// Whether a write refused alone as its store counted it is to be set aside at `now_ms`.
+bool set_aside_due(const LoneRefusals& refusals, int64_t now_ms);
 
 // What the upload loop keeps between rounds; each round changes it by reference.
 struct UploadState {
   Backoff backoff;
   size_t batch_size = 500;  // rows the next batch read asks for, clamped to 1..500 where used
   bool refreshed = false;   // a refresh after a 401 to a batch was tried in this round
-  LoneRefusals refusals;
 };
 
 // What a round hands back to the loop.

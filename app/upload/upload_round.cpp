@@ -149,12 +149,20 @@ struct InFlightWork {
   }
 };
 
-// The head event, refused alone for too long, is kept but no longer sent; false when it could not be set aside.
-bool set_aside(UploadContext& context, std::string_view user, const EventBatch& batch) {
+// The head event, refused alone once more, is kept but no longer sent once it has been refused alone for too long,
+// counted in the outbox across restarts; false when it stays (or could not be set aside).
+bool set_aside_when_due(UploadContext& context, std::string_view user, const EventBatch& batch) {
   const int64_t seq = batch.rows().front().seq;
+  const int64_t now = context.clock->now_ms();
   auto outbox = context.outbox.lock();
   if (outbox.poisoned()) return false;
-  auto changed = outbox_set_aside(*outbox, user, seq, context.clock->now_ms());
+  auto counted = outbox_count_lone_refusal(*outbox, user, seq, now);
+  if (!counted) {
+    kUploadRoundLog.error("{}", outbox_error_text(counted.error()));
+    return false;
+  }
+  if (!*counted || !set_aside_due(**counted, now)) return false;
+  auto changed = outbox_set_aside(*outbox, user, seq, now);
   if (!changed) {
     kUploadRoundLog.error("{}", outbox_error_text(changed.error()));
     return false;
@@ -270,7 +278,6 @@ boost::asio::awaitable<RoundOutcome> upload_round(UploadContext& context, Upload
       auto response = read_event_batch_response(sent->body);
       if (!response) co_return fail("unreadable answer");
       state.backoff.clear();
-      state.refusals.clear();
       state.batch_size = std::min(state.batch_size * 2, kMaxBatchEvents);
       // Every row of this batch settled and the outbox still the round's: the next batch holds only later rows,
       // so it goes now and this answer is stored while it is in flight. Otherwise the answer is stored first and
@@ -305,11 +312,7 @@ boost::asio::awaitable<RoundOutcome> upload_round(UploadContext& context, Upload
       // body is given up. A 413 to a smaller body says the service (or a proxy in front of it) is failing: nothing
       // is dropped for it, the next round sends a smaller batch after the back-off.
       if (body_bytes <= kBodyEveryServiceTakes) {
-        if (sent_count == 1 && state.refusals.refused(batch.rows().front().seq, *context.clock) &&
-            set_aside(context, identity.user, batch)) {
-          state.refusals.clear();
-          continue;
-        }
+        if (sent_count == 1 && set_aside_when_due(context, identity.user, batch)) continue;
         co_return fail("server answered 413", sent->retry_after_ms);
       }
       if (sent_count >= 2) continue;

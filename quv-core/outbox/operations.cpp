@@ -23,6 +23,15 @@ constexpr std::string_view kDeletePendingRow = "DELETE FROM outbox_events WHERE 
 constexpr std::string_view kSetAside =
     "UPDATE outbox_events SET set_aside_at_ms = ?2\n"
     "WHERE seq = ?1 AND uploaded_at_ms IS NULL AND set_aside_at_ms IS NULL";
+// The earlier of the first refusal and now: a first refusal in the future means the clock was set back.
+constexpr std::string_view kCountLoneRefusal =
+    "UPDATE outbox_events SET lone_refusals = lone_refusals + 1,\n"
+    "lone_refused_at_ms = min(coalesce(lone_refused_at_ms, ?2), ?2)\n"
+    "WHERE seq = ?1 AND uploaded_at_ms IS NULL AND set_aside_at_ms IS NULL\n"
+    "RETURNING lone_refusals, lone_refused_at_ms";
+constexpr std::string_view kEndLoneRefusals =
+    "UPDATE outbox_events SET lone_refusals = 0, lone_refused_at_ms = NULL\n"
+    "WHERE seq = ?1 AND lone_refused_at_ms IS NOT NULL";
 constexpr std::string_view kSetAsideCount = "SELECT count(*) FROM outbox_events WHERE set_aside_at_ms IS NOT NULL";
 constexpr std::string_view kPruneUploaded =
     "DELETE FROM outbox_events WHERE uploaded_at_ms IS NOT NULL AND uploaded_at_ms < ?1";
@@ -263,6 +272,17 @@ Expected<MarkOutcome, OutboxError> mark_uploaded(OutboxDb& db, std::span<const R
       ++(result.status == EventResultStatus::Rejected ? outcome.rejected : outcome.marked);
     }
   }
+  // Rows the answer left without a result: as a rule none, so the statement is seldom prepared.
+  std::vector<bool> answered(rows.size());
+  for (const auto& row : matched) {
+    if (row) answered[*row] = true;
+  }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (answered[i]) continue;
+    if (auto ended = run(db.connection, kEndLoneRefusals, {rows[i].seq}); !ended) {
+      return unexpected(std::move(ended).error());
+    }
+  }
   if (auto committed = transaction->commit(); !committed) return unexpected(sqlite_failure(committed.error()));
   return outcome;
 }
@@ -307,6 +327,30 @@ Expected<int64_t, OutboxError> outbox_drop_pending(OutboxDb& db, std::string_vie
   if (!deleted) return deleted;
   if (auto committed = transaction->commit(); !committed) return unexpected(sqlite_failure(committed.error()));
   return deleted;
+}
+
+Expected<std::optional<LoneRefusals>, OutboxError> outbox_count_lone_refusal(OutboxDb& db, std::string_view user,
+                                                                            int64_t seq, int64_t now_ms) {
+  auto transaction = db.connection.begin(sqlite::TransactionKind::Immediate);
+  if (!transaction) return unexpected(sqlite_failure(transaction.error()));
+  if (auto owned = check_owner(db, user); !owned) return unexpected(std::move(owned).error());
+  std::optional<LoneRefusals> counted;
+  {
+    auto statement = db.connection.cached(kCountLoneRefusal);
+    if (!statement) return unexpected(sqlite_failure(statement.error()));
+    if (auto bound = (*statement)->bind_all({seq, now_ms}); !bound) return unexpected(sqlite_failure(bound.error()));
+    auto row = (*statement)->step();
+    if (!row) return unexpected(sqlite_failure(row.error()));
+    if (*row) {
+      auto rounds = (*statement)->column_int64(0);
+      if (!rounds) return unexpected(sqlite_failure(rounds.error()));
+      auto first = (*statement)->column_int64(1);
+      if (!first) return unexpected(sqlite_failure(first.error()));
+      counted = LoneRefusals{*rounds, *first};
+    }
+  }  // the statement is given back, and so reset, before the commit
+  if (auto committed = transaction->commit(); !committed) return unexpected(sqlite_failure(committed.error()));
+  return counted;
 }
 
 Expected<int64_t, OutboxError> outbox_set_aside(OutboxDb& db, std::string_view user, int64_t seq, int64_t now_ms) {

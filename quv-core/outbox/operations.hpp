@@ -100,7 +100,8 @@ struct MarkOutcome {
 std::vector<std::optional<size_t>> match_results(std::span<const SentRow> rows,
                                                  std::span<const EventItemResult> results);
 
-// Applies the service's results, paired with the rows by match_results, in one transaction.
+// Applies the service's results, paired with the rows by match_results, in one transaction. A row left without a
+// result stays pending, and its count of lone refusals ends: the service took the batch it was in.
 Expected<MarkOutcome, OutboxError> outbox_mark_uploaded(OutboxDb& db, std::span<const SentRow> rows,
                                                         std::span<const EventItemResult> results,
                                                         int64_t uploaded_at_ms);
@@ -115,6 +116,20 @@ Expected<bool, OutboxError> outbox_owned_by(OutboxDb& db, std::string_view user)
 // again that `user` owns the outbox: between the read and the answer the outbox may have been claimed by another
 // account or have gained other rows. Returns the rows deleted, 0 or 1.
 Expected<int64_t, OutboxError> outbox_drop_pending(OutboxDb& db, std::string_view user, int64_t seq);
+
+// How often a write was refused alone as too large (413), and when first, as its store keeps them.
+struct LoneRefusals {
+  int64_t rounds = 0;
+  int64_t first_at_ms = 0;  // wall clock
+  bool operator==(const LoneRefusals&) const = default;
+};
+
+// Counts one more refusal of the waiting row `seq`, sent alone, at `now_ms`, after checking again that `user` owns
+// the outbox; the count so far, none when the row no longer waits. A first refusal later than `now_ms` (the clock
+// was set back) starts the span again at `now_ms`. A 200 answer that leaves the row without a result ends the count
+// (outbox_mark_uploaded).
+Expected<std::optional<LoneRefusals>, OutboxError> outbox_count_lone_refusal(OutboxDb& db, std::string_view user,
+                                                                            int64_t seq, int64_t now_ms);
 
 // Sets the pending row `seq` aside, after checking again that `user` owns the outbox: it stays in the outbox but is
 // no longer read for upload nor counted as pending. Returns the rows changed, 0 or 1.

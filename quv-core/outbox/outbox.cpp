@@ -8,7 +8,7 @@
 
 namespace quv {
 
-const std::array<std::string_view, 4> kOutboxMigrations = {
+const std::array<std::string_view, 5> kOutboxMigrations = {
     R"sql(
 CREATE TABLE outbox_events (
   seq INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -41,6 +41,12 @@ CREATE INDEX outbox_events_set_aside ON outbox_events (seq) WHERE set_aside_at_m
     R"sql(
 DROP INDEX outbox_events_pending;
 CREATE INDEX outbox_events_waiting ON outbox_events (seq) WHERE uploaded_at_ms IS NULL AND set_aside_at_ms IS NULL;
+)sql",
+    // How often an event was refused alone as too large, and when first: kept with the event, so that a restart
+    // does not start the count again.
+    R"sql(
+ALTER TABLE outbox_events ADD COLUMN lone_refused_at_ms INTEGER;
+ALTER TABLE outbox_events ADD COLUMN lone_refusals INTEGER NOT NULL DEFAULT 0;
 )sql",
 };
 

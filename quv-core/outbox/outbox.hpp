@@ -24,11 +24,11 @@
 namespace quv {
 
 inline constexpr std::string_view kOutboxFileName = "outbox.sqlite3";
-inline constexpr int64_t kOutboxSchemaVersion = 4;
+inline constexpr int64_t kOutboxSchemaVersion = 5;
 inline constexpr int kOutboxBusyTimeoutMs = 5'000;
 
 // Entry i brings a file from schema version i to i + 1.
-extern const std::array<std::string_view, 4> kOutboxMigrations;
+extern const std::array<std::string_view, 5> kOutboxMigrations;
 
 struct SchemaTooNew {
   int64_t found = 0;

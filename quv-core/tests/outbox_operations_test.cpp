@@ -308,6 +308,52 @@ TEST_F(OutboxOperationsTest, ASetAsideRowStaysButIsNoLongerReadOrCounted) {
   EXPECT_EQ(*outbox_set_aside_count(db()), 0);
 }
 
+// Each refusal of a row sent alone is counted with the row, from the first refusal's time; a clock set back starts
+// the span again at its now; a row that no longer waits, or another account's outbox, counts nothing.
+TEST_F(OutboxOperationsTest, LoneRefusalsAreCountedWithTheRowFromTheFirst) {
+  claim("u1");
+  const auto batch = pending_rows("u1", 3);
+  const int64_t head = batch[0].seq;
+  const struct {
+    int64_t now_ms;
+    LoneRefusals counted;
+  } steps[] = {
+      {kStartMs, {1, kStartMs}},
+      {kStartMs + 60'000, {2, kStartMs}},
+      {kStartMs + 600'000, {3, kStartMs}},
+      {kStartMs - 5'000, {4, kStartMs - 5'000}},  // the clock was set back
+      {kStartMs + 1'000, {5, kStartMs - 5'000}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.now_ms - kStartMs);
+    auto counted = outbox_count_lone_refusal(db(), "u1", head, step.now_ms);
+    ASSERT_TRUE(counted) << outbox_error_text(counted.error());
+    EXPECT_EQ(*counted, step.counted);
+  }
+  EXPECT_EQ(**outbox_count_lone_refusal(db(), "u1", batch[1].seq, kStartMs + 7), (LoneRefusals{1, kStartMs + 7}))
+      << "each row counts its own";
+
+  ASSERT_EQ(*outbox_set_aside(db(), "u1", head, kStartMs), 1);
+  EXPECT_EQ(*outbox_count_lone_refusal(db(), "u1", head, kStartMs), std::nullopt) << "set aside";
+  ASSERT_TRUE(outbox_mark_uploaded(db(), std::span<const PendingRow>(batch), std::vector{created(batch[2].item.id)},
+                                   kStartMs));
+  EXPECT_EQ(*outbox_count_lone_refusal(db(), "u1", batch[2].seq, kStartMs), std::nullopt) << "uploaded";
+  auto refused = outbox_count_lone_refusal(db(), "u2", batch[1].seq, kStartMs);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), OutboxError::Kind::NotOwner);
+}
+
+// The service taking a batch ends the count of a row it left without a result: the refusals were not in a row.
+TEST_F(OutboxOperationsTest, ABatchTakenWithoutAResultForARowEndsItsLoneRefusals) {
+  claim("u1");
+  const auto batch = pending_rows("u1", 2);
+  ASSERT_TRUE(outbox_count_lone_refusal(db(), "u1", batch[0].seq, kStartMs));
+  ASSERT_TRUE(outbox_count_lone_refusal(db(), "u1", batch[0].seq, kStartMs + 1));
+  ASSERT_TRUE(outbox_mark_uploaded(db(), std::span<const PendingRow>(batch), std::vector{created(batch[1].item.id)},
+                                   kStartMs + 2));
+  EXPECT_EQ(**outbox_count_lone_refusal(db(), "u1", batch[0].seq, kStartMs + 3), (LoneRefusals{1, kStartMs + 3}));
+}
+
 TEST_F(OutboxOperationsTest, PruneDeletesUploadedRowsOlderThanTheCutoffOnly) {
   claim("u1");
   const auto batch = pending_rows("u1", 4);

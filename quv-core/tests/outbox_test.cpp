@@ -152,6 +152,11 @@ TEST(OpenOutbox, MigratesOlderFilesKeepingTheirRows) {
     ASSERT_TRUE(outbox) << outbox.error().text();
     auto guard = outbox->lock();
     expect_migrated(*guard, version);
+    if (version >= 2) {
+      // An earlier file's event starts its count of lone refusals from nothing.
+      const int64_t seq = (*outbox_pending_batch(*guard, "u1", 1)).front().seq;
+      EXPECT_EQ(**outbox_count_lone_refusal(*guard, "u1", seq, 42), (LoneRefusals{1, 42}));
+    }
   }
 }
 
@@ -182,13 +187,34 @@ TEST(OpenOutbox, TwoOpenersOfAnOlderFileBothSucceed) {
   }
 }
 
+// The count of an event's lone refusals is the file's, not the program's: a program started again goes on from it.
+TEST(OpenOutbox, LoneRefusalsSurviveReopening) {
+  const auto directory = fresh_directory("data");
+  int64_t seq = 0;
+  {
+    auto outbox = open_outbox(directory);
+    ASSERT_TRUE(outbox) << outbox.error().text();
+    auto guard = outbox->lock();
+    ASSERT_TRUE(outbox_claim(*guard, "u1"));
+    ASSERT_TRUE(outbox_insert(*guard, "u1", std::vector{testing::afk(testing::kStartMs)}));
+    seq = (*outbox_pending_batch(*guard, "u1", 1)).front().seq;
+    ASSERT_TRUE(outbox_count_lone_refusal(*guard, "u1", seq, testing::kStartMs));
+    ASSERT_TRUE(outbox_count_lone_refusal(*guard, "u1", seq, testing::kStartMs + 60'000));
+  }
+  auto outbox = open_outbox(directory);
+  ASSERT_TRUE(outbox) << outbox.error().text();
+  auto guard = outbox->lock();
+  EXPECT_EQ(**outbox_count_lone_refusal(*guard, "u1", seq, testing::kStartMs + 1'800'000),
+            (LoneRefusals{3, testing::kStartMs}));
+}
+
 TEST(OpenOutbox, RefusesAVersionItCannotMigrateAndLeavesTheFileUntouched) {
   const struct {
     int64_t version;
     OutboxError::Kind kind;
     const char* text;
   } cases[] = {
-      {5, OutboxError::Kind::SchemaTooNew, "outbox schema 5 is newer than this build's 4"},
+      {6, OutboxError::Kind::SchemaTooNew, "outbox schema 6 is newer than this build's 5"},
       {-1, OutboxError::Kind::Sqlite, "outbox database: unknown outbox schema version -1"},
   };
   for (const auto& c : cases) {
@@ -207,7 +233,7 @@ TEST(OpenOutbox, RefusesAVersionItCannotMigrateAndLeavesTheFileUntouched) {
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->kind(), c.kind);
     if (c.kind == OutboxError::Kind::SchemaTooNew) {
-      EXPECT_EQ(std::get<SchemaTooNew>(error->payload), (SchemaTooNew{5, 4}));
+      EXPECT_EQ(std::get<SchemaTooNew>(error->payload), (SchemaTooNew{6, 5}));
     }
     EXPECT_EQ(outbox.error().text(), c.text);
     EXPECT_EQ(read_file(directory / kOutboxFileName), before);
