@@ -149,6 +149,17 @@ export function holdDurations(text: string): string {
   return text.replace(durationInText, (duration) => duration.replaceAll(" ", "\u00a0"));
 }
 
+/**
+ * "1 h 5 m", "2 h" or "25 m": time spent, in the whole minutes gone by. A block still running is counted this way
+ * wherever its time shows, so one stretch never reads a minute apart on two screens.
+ */
+export function spentDuration(ms: number): string {
+  const minutes = wholeMinutes(ms);
+  const hours = Math.floor(minutes / 60);
+  if (hours === 0) return `${minutes} m`;
+  return minutes % 60 === 0 ? `${hours} h` : `${hours} h ${minutes % 60} m`;
+}
+
 /** "2 h" for whole hours, else the short duration. */
 export function hoursDuration(ms: number): string {
   const minutes = wholeMinutes(ms);

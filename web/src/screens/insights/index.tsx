@@ -22,12 +22,12 @@ import { useSlide } from "../../kit/slide.ts";
 import { plainLabel } from "../../lib/labels.ts";
 import { themeDurationMs } from "../../lib/motion.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
-import { addDays, dayOf, hourOf, shortDayLabel, weekLabel, weekStart } from "../../lib/time.ts";
+import { addDays, dayOf, hourOf, shortDayLabel, spentDuration, weekLabel, weekStart } from "../../lib/time.ts";
 import { areaList, blockAreaId } from "../../services/areas/areas-model.ts";
 import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
 import { areasKey, insightActions, type AreaNotice } from "../../services/insights/actions.ts";
 import { balanceBars, eveningLine, useDayInsights, useInsightsRefresh, stretchWhen, useStretches, useWeekFigures, type JournalPage } from "../../services/insights/figures.ts";
-import { duration, reviewSubLine, weekdayOf } from "../../services/insights/texts.ts";
+import { reviewSubLine, weekdayOf } from "../../services/insights/texts.ts";
 import { isGuessedArea } from "../../client/record-utils.ts";
 import { DayCountsSection, FocusSection, HealthSection, NumbersSection } from "./figure-cards.tsx";
 import { SearchArea } from "./search-area.tsx";
@@ -82,7 +82,7 @@ function Figure({ label, ms }: { label: string; ms: number }) {
   return (
     <div className="insights-figure">
       <span className="small muted">{label}</span>
-      <span className="insights-figure__value">{duration(ms)}</span>
+      <span className="insights-figure__value">{spentDuration(ms)}</span>
     </div>
   );
 }
@@ -213,7 +213,7 @@ function DayBody({ day, zone, onPencil }: { day: string; zone: string; onPencil(
                     <AreaMark area={names.catalog.area(area.id)} /> {area.name}
                   </>
                 }
-                time={duration(ms)}
+                time={spentDuration(ms)}
                 fill={ms / total}
                 usualAt={null}
               />
@@ -324,7 +324,7 @@ function WeekBody({ label, onPencil }: { label: string; onPencil(ids: readonly s
                       </button>
                     )
                   }
-                  time={duration(bar.ms)}
+                  time={spentDuration(bar.ms)}
                   fill={bar.fill}
                   usualAt={bar.usualAt}
                   sub={bar.sub}
@@ -409,7 +409,7 @@ function PencilSheet({ ids, from, to, onClose }: { ids: readonly string[]; from:
             <li key={block.id} className="insights-stretch">
               <p>
                 {isBlockType(block.type) && <BlockGlyph type={block.type} size={16} />} <b>{plainLabel(block)}</b>{" "}
-                <span className="small muted">{duration(Math.min(Date.parse(block.end_at), core.now()) - Date.parse(block.start_at))}</span>
+                <span className="small muted">{spentDuration(Math.min(Date.parse(block.end_at), core.now()) - Date.parse(block.start_at))}</span>
               </p>
               <p className="xs muted">{stretchWhen(block, core.now(), zone)}</p>
               <BlockAreaRow block={block} />

@@ -1,14 +1,16 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { balanceBars } from "../../services/insights/figures.ts";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import type { CoreStack } from "../../testing/core-stack.ts";
 import { installInsights, type InsightsFake } from "../../testing/fake-service/insights.ts";
+import { logsOf } from "../../testing/fake-service/voice-logs.ts";
 import { block, lifeArea, v7 } from "../../testing/fixtures/records.ts";
 import { registerBuildScreens } from "../../testing/screens.ts";
 import { steppedTimers } from "../../testing/stepped-timers.ts";
 import { until as waitFor } from "../../testing/until.ts";
+import { windowOf } from "../../testing/window-width.ts";
 
 beforeAll(async () => {
   registerBuildScreens();
@@ -20,7 +22,10 @@ const ist = (day: string, clock: string) => Date.parse(`${day}T${clock}:00+05:30
 let stack: CoreStack;
 let fake: InsightsFake;
 let clock: ReturnType<typeof steppedTimers>;
-afterEach(closeApp);
+afterEach(() => {
+  closeApp();
+  vi.unstubAllGlobals();
+});
 
 const finding = (n: number, status: string, extra: Record<string, unknown> = {}) => ({
   id: v7(n),
@@ -169,6 +174,47 @@ describe("the week's balance", { timeout: 30_000 }, () => {
     expect(button("Family")).toBeDefined();
     await act(async () => option("Projects").click());
     await waitFor(() => expect(text()).toContain("No time on a project yet."));
+  });
+});
+
+describe("the day as the service works it out", { timeout: 30_000 }, () => {
+  // 10:30:40 in Kolkata: Deck has run 30 minutes and 40 seconds.
+  const NOW = ist("2026-03-04", "10:30") + 40_000;
+  const at = (clock: string) => new Date(ist("2026-03-04", clock)).toISOString();
+  const inWork = [{ area_id: WORK, role: "main", reason: null, origin: "manual" }];
+
+  async function showDay(blocks: Record<string, unknown>[]) {
+    windowOf(1280);
+    stack = await showApp("/areas/insights", {
+      now: NOW,
+      setUp: (made) => {
+        const account = made.service.account();
+        account.user.time_zone = "Asia/Kolkata";
+        account.catalogue.set("life_areas", new Map([[WORK.toLowerCase(), lifeArea({ id: WORK, key: "work", name: "Work", is_default: true }) as never]]));
+        for (const entry of blocks) account.blocks.set(String(entry.id).toLowerCase(), block(entry) as never);
+        // Deck is what runs: a log started it, and its end follows the clock.
+        logsOf(account).running.add(v7(1).toLowerCase());
+      },
+    });
+  }
+  const areaRow = (name: string) => [...document.querySelectorAll(".insights-section li, .insights-section [role='listitem']")].find((row) => row.textContent?.includes(name))?.textContent ?? "";
+
+  it("counts what runs in the whole minutes gone by, as the side navigation does", async () => {
+    await showDay([{ id: v7(1), type: "focus", title: "Deck", start_at: at("10:00"), end_at: at("10:30"), areas: inWork }]);
+    await waitFor(() => expect(text()).toContain("Your longest focus was 30 m, on Deck"));
+    expect(text()).not.toContain("31 m");
+    expect(areaRow("Work")).toContain("30 m");
+    expect([...document.querySelectorAll(".insights-figure")].map((figure) => figure.textContent)).toEqual(["Focus30 m", "Meetings0 m", "Phone0 m"]);
+    await waitFor(() => expect(document.querySelector("nav")?.textContent).toContain("Work30 m"));
+  });
+
+  it("a stretch in no area is in pencil, so the day never says every stretch has its area", async () => {
+    await showDay([
+      { id: v7(1), type: "focus", title: "Deck", start_at: at("10:00"), end_at: at("10:30"), areas: [] },
+      { id: v7(2), type: "focus", title: "Email", start_at: at("09:00"), end_at: at("09:30"), areas: inWork },
+    ]);
+    await waitFor(() => expect(text()).toContain("1 stretch in pencil"));
+    expect(text()).not.toContain("Every stretch has its area, confirmed.");
   });
 });
 

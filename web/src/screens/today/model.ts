@@ -3,19 +3,15 @@
 import type { Block, Moment, PlanItem } from "../../client/schemas/timeline.ts";
 import type { MeetingAhead } from "../../core/day-data.ts";
 import { typeLabel } from "../../lib/labels.ts";
+import { spentDuration } from "../../lib/time.ts";
 import type { GreetingPhase } from "../../theme/sky.ts";
 
 const MINUTE_MS = 60_000;
 export const ARC = { FROM_MINUTE: 360, SPAN_MINUTES: 1_080 } as const;
 const LEFT_OUT: ReadonlySet<string> = new Set(["sleep", "untracked", "away"]);
 
-/** "1 h 5 m", "2 h" or "25 m". */
-export function durationText(ms: number): string {
-  const minutes = Math.max(0, Math.floor(ms / MINUTE_MS));
-  const hours = Math.floor(minutes / 60);
-  if (hours === 0) return `${minutes} m`;
-  return minutes % 60 === 0 ? `${hours} h` : `${hours} h ${minutes % 60} m`;
-}
+/** "1 h 5 m", "2 h" or "25 m": Today's durations are time spent, as everywhere else. */
+export const durationText = spentDuration;
 
 const WORDS = ["No", "One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine"];
 

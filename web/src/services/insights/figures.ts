@@ -9,7 +9,7 @@ import { useAppCore, useMe, useSession, useTimeZone } from "../../core/context.t
 import { STRETCHES_KEY } from "./actions.ts";
 import { blockTitle } from "../../lib/labels.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
-import { addDays, clockTime, dayOf, shortDayLabel, timeRange, weekStart } from "../../lib/time.ts";
+import { addDays, clockTime, dayOf, shortDayLabel, spentDuration, timeRange, weekStart } from "../../lib/time.ts";
 import type { Range } from "./review.ts";
 import { USUAL_MIN_WEEKS, duration, type Names } from "./texts.ts";
 
@@ -120,7 +120,7 @@ function readFocus(value: unknown): LongestFocus | null {
 /** The evening line: the day's longest focus, what it was and when it began. */
 export function eveningLine(focus: LongestFocus, names: Pick<Names, "project">, zone: string): string {
   const what = blockTitle({ type: focus.type, title: focus.title, project_id: focus.projectId }, (id) => names.project(id));
-  return `Your longest focus was ${duration(focus.ms)}, on ${what} from ${clockTime(Date.parse(focus.startAt), zone)}.`;
+  return `Your longest focus was ${spentDuration(focus.ms)}, on ${what} from ${clockTime(Date.parse(focus.startAt), zone)}.`;
 }
 
 function readJournal(value: unknown): JournalPage[] {

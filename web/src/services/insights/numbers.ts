@@ -2,7 +2,7 @@
 // the health cards, the day's counts, focus and meetings, and the sheet of one counted item. Pure functions of the
 // figures the service sums, the catalogue's names and the time zone.
 import { nameList } from "../../lib/labels.ts";
-import { clockTime, dayOf, shortDayLabel } from "../../lib/time.ts";
+import { clockTime, dayOf, shortDayLabel, spentDuration } from "../../lib/time.ts";
 import type { DayHealth, Pattern, WeekCount, WeekFigures, WeekFocus, WeekHealth, WeekNumbers } from "./figures.ts";
 import type { Range } from "./review.ts";
 import { COUNT_ITEM_NAMES, amountText, counted, duration, figureText, isCountItem, minuteClock, rangeText, weekdayOf, type Names } from "./texts.ts";
@@ -623,13 +623,13 @@ const BROKEN_BY: Record<string, string> = {
 export function focusRows(focus: WeekFocus, soFar: boolean, zone: string): FigureRow[] {
   const usually = (usual: number | null) => (usual === null ? [] : [`usually about ${duration(usual)}${soFar ? " by now" : ""}`]);
   const plain = (key: string, label: string, value: string, subs: string[]): FigureRow => ({ key, label, value, strip: null, subs, guide: null });
-  const rows = [plain("focus", "Focus", duration(focus.focusMs), usually(focus.focusUsualMs)), plain("meetings", "Meetings", duration(focus.meetingMs), usually(focus.meetingUsualMs))];
+  const rows = [plain("focus", "Focus", spentDuration(focus.focusMs), usually(focus.focusUsualMs)), plain("meetings", "Meetings", spentDuration(focus.meetingMs), usually(focus.meetingUsualMs))];
   if (focus.longest) {
     const { ms: length, title, startAt, brokenBy } = focus.longest;
     const start = Date.parse(startAt);
     const what = brokenBy ? (brokenBy.app ?? BROKEN_BY[brokenBy.type] ?? "time on your computer") : null;
     const line = `${title ?? "Focus"}, ${weekdayOf(dayOf(start, zone))} from ${clockTime(start, zone)}.${what ? ` Right after it: ${what}.` : ""}`;
-    rows.push(plain("longest", "Longest focus", duration(length), [line]));
+    rows.push(plain("longest", "Longest focus", spentDuration(length), [line]));
   } else {
     rows.push(plain("longest", "Longest focus", "–", ["No focus recorded this week yet."]));
   }

@@ -2,7 +2,7 @@
 // nothing: these tests drive them through the real client and adapter.
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiError, NetworkError, ResponseValidationError } from "../../client/errors.ts";
-import { block, layer, moment, uuid, v7 } from "../fixtures/records.ts";
+import { block, layer, lifeArea, moment, person, project, uuid, v7 } from "../fixtures/records.ts";
 import { adminOf } from "./admin.ts";
 import { reviewOf } from "./insights.ts";
 import { journalOf } from "./journal.ts";
@@ -232,6 +232,69 @@ describe("the fake service's logs", () => {
     const first = await api.logs({ from, to, limit: 2 });
     expect([ids(first), first.next_to]).toEqual([[v7(4), v7(5)], "2026-03-02T10:30:00.000Z"]);
     expect(ids(await api.logs({ from, to: first.next_to!, limit: 2 }))).toEqual([v7(3), v7(2)]);
+  });
+});
+
+describe("the fake service's reading of a typed log", () => {
+  const WORK = v7(800);
+  const FAMILY = v7(801);
+  const PEOPLE = v7(802);
+  const LAUNCH = v7(810);
+  const SOFIA = v7(820);
+  /** An account with work, an area of the user's own named Family, and the default relationships area. */
+  function withCatalogue(areas = true) {
+    const { api, service, account } = stackInKolkata("2026-03-04", "10:00");
+    const rows = (list: Record<string, unknown>[]) => new Map(list.map((row) => [String(row.id).toLowerCase(), row]));
+    account.catalogue.set(
+      "life_areas",
+      rows(areas ? [lifeArea({ id: WORK, key: "work", name: "Work" }), lifeArea({ id: FAMILY, key: null, name: "Family" }), lifeArea({ id: PEOPLE, key: "relationships", name: "Relationships" })] : []),
+    );
+    account.catalogue.set("projects", rows([project({ id: LAUNCH, name: "Spring launch", aliases: ["launch"], area_id: areas ? WORK : null })]));
+    account.catalogue.set("people", rows([person({ id: SOFIA, name: "Sofia Fernandes", aliases: [], area_id: areas ? FAMILY : null })]));
+    return { api, service, account };
+  }
+  const send = (api: ServiceStack["api"], n: number, text: string) =>
+    api.createTypedLog({ id: v7(n), text, logged_at: ist("2026-03-04", "10:00"), tz: "Asia/Kolkata" });
+  /** The area the quick-log box names for a reading: by key, else by name. */
+  const named = (account: ReturnType<typeof withCatalogue>["account"], main: string) =>
+    [...account.catalogue.get("life_areas")!.values()].find((area) => area.key === main || String(area.name).toLowerCase() === main.toLowerCase())?.id ?? null;
+
+  it.each([
+    ["a project's words go to the project's area", "deck for the launch", WORK, "project", null],
+    ["a person's name goes to that person's area", "dinner with Sofia", FAMILY, "people", null],
+    ["an area said in the words is that area", "family time", FAMILY, "voice", null],
+    ["other focus is QUV's guess of work", "writing the spec", WORK, "rule", "quv:guess:type"],
+    ["other personal time is QUV's guess of relationships", "reading on the balcony", PEOPLE, "rule", "quv:guess:type"],
+  ])("%s, and the reading names the area the block is in", async (_case, text, area, origin, reason) => {
+    const { api, account } = withCatalogue();
+    const { voice_log } = await send(api, 1, text);
+    const started = [...account.blocks.values()].find((entry) => entry.voice_log_id === v7(1))!;
+    expect(started.areas).toEqual([{ area_id: area, role: "main", reason, origin }]);
+    expect(named(account, (voice_log.parse as { areas: { main: string } }).areas.main)).toBe(area);
+  });
+
+  it("an account without areas starts a block in none, and the reading names none of its areas", async () => {
+    const { api, account } = withCatalogue(false);
+    const { voice_log } = await send(api, 1, "dinner with Sofia");
+    expect([...account.blocks.values()].find((entry) => entry.voice_log_id === v7(1))!.areas).toEqual([]);
+    expect(named(account, (voice_log.parse as { areas: { main: string } }).areas.main)).toBeNull();
+  });
+
+  it("Insights' day names every stretch whose area is missing or guessed as in pencil, and no other", async () => {
+    const { api, account } = withCatalogue();
+    const put = (n: number, from: string, to: string, type: string, areas: unknown[]) =>
+      account.blocks.set(v7(n), block({ id: v7(n), start_at: ist("2026-03-04", from), end_at: ist("2026-03-04", to), type, title: type, areas }) as never);
+    put(1, "00:00", "07:00", "sleep", []);
+    put(2, "07:00", "08:00", "focus", [{ area_id: WORK, role: "main", reason: null, origin: "manual" }]);
+    put(3, "08:00", "08:30", "phone", []);
+    put(4, "08:30", "09:00", "focus", [{ area_id: WORK, role: "main", reason: "quv:guess:app:Figma", origin: "rule" }]);
+    put(5, "09:00", "09:30", "break", []);
+    await expect(api.insightsDay({ date: "2026-03-04" })).resolves.toMatchObject({ pencil_ids: [v7(4), v7(5)] });
+    // A log the service can place nowhere runs in no area: it is in pencil too while it runs.
+    account.catalogue.set("life_areas", new Map());
+    await send(api, 9, "dinner with Sofia");
+    const running = [...account.blocks.values()].find((entry) => entry.voice_log_id === v7(9))!;
+    await expect(api.insightsDay({ date: "2026-03-04" })).resolves.toMatchObject({ pencil_ids: [v7(4), v7(5), running.id] });
   });
 });
 

@@ -3,9 +3,11 @@
 // themselves install a fake of their own over the service's (`installInsights`).
 import type { ApiMethodName } from "../../client/api/table.ts";
 import type { Block } from "../../client/schemas/timeline.ts";
+import { isGuessedArea } from "../../client/record-utils.ts";
 import { journalOf } from "./journal.ts";
 import type { FakeService, Handler } from "./service.ts";
 import { areaOf, failure, notFound, ok, type AccountState } from "./state.ts";
+import { logsOf } from "./voice-logs.ts";
 import { addDays, dayIn, mondayOf, partsIn } from "./zones.ts";
 
 type Finding = Record<string, unknown> & { id: string; status: string };
@@ -68,17 +70,37 @@ const lengthOf = (block: Block) => Math.max(0, Date.parse(block.end_at) - Date.p
 /** The area a block's time counts under; sleep counts under none, as the figures are of the waking day. */
 const mainArea = (block: Block) => (block.type === "sleep" ? null : (block.areas.find((area) => area.role === "main")?.area_id ?? null));
 
-/** The account's live blocks that start on the days [from, to] (in its zone), in time order. */
-function blocksOn(account: AccountState, from: string, to: string): Block[] {
+/**
+ * The account's live blocks that start on the days [from, to] (in its zone), in time order; what runs is measured to
+ * the clock itself, not to the minute its end last moved to.
+ */
+function blocksOn(account: AccountState, from: string, to: string, now: number): Block[] {
   const zone = account.user.time_zone;
+  const running = logsOf(account).running;
+  const measured = (block: Block): Block =>
+    running.has(block.id.toLowerCase()) ? { ...block, end_at: new Date(Math.max(now, Date.parse(block.start_at))).toISOString() } : block;
   return [...account.blocks.values()]
     .filter((block) => block.deleted_at === null)
     .filter((block) => {
       const day = dayIn(zone, Date.parse(block.start_at));
       return day >= from && day <= to;
     })
+    .map(measured)
     .sort((a, b) => a.start_at.localeCompare(b.start_at));
 }
+
+/** Kinds of time that carry no area: sleep is counted on its own, the others are gaps or the phone's. */
+const NO_AREA_TYPES = new Set(["sleep", "untracked", "away", "phone"]);
+
+/** The stretches whose area QUV is not sure of: none at all, or one it guessed. */
+const pencilIds = (blocks: Block[], now: number) =>
+  blocks
+    .filter((block) => !NO_AREA_TYPES.has(block.type) && Date.parse(block.start_at) <= now)
+    .filter((block) => {
+      const main = block.areas.find((area) => area.role === "main");
+      return !main || isGuessedArea(main);
+    })
+    .map((block) => block.id);
 
 /** Sums each block's length under the keys it gives. */
 function totals(blocks: Block[], keys: (block: Block) => (string | null)[]): Map<string, number> {
@@ -101,15 +123,15 @@ function journalPages(account: AccountState, from: string, to: string) {
     .map((entry) => ({ date: entry.day, text: entry.text, word: entry.word }));
 }
 
-function dayFigures(account: AccountState, date: string) {
-  const blocks = blocksOn(account, date, date);
+function dayFigures(account: AccountState, date: string, now: number) {
+  const blocks = blocksOn(account, date, date, now);
   return {
     date,
     focus_ms: ofType(blocks, "focus"),
     meeting_ms: ofType(blocks, "meeting"),
     phone_ms: 0,
     areas: [...totals(blocks, (block) => [mainArea(block)])].map(([area_id, ms]) => ({ area_id, ms })),
-    pencil_ids: [],
+    pencil_ids: pencilIds(blocks, now),
     evening: longestFocus(blocks),
     journal: journalPages(account, date, date),
     counts: [],
@@ -118,26 +140,26 @@ function dayFigures(account: AccountState, date: string) {
 }
 
 /** The weeks before `monday` (up to four) logged on most of their days: what "usual" rests on. */
-function usualWeeks(account: AccountState, monday: string): string[] {
+function usualWeeks(account: AccountState, monday: string, now: number): string[] {
   const zone = account.user.time_zone;
-  const daysLogged = (start: string) => new Set(blocksOn(account, start, addDays(start, 6)).map((block) => dayIn(zone, Date.parse(block.start_at)))).size;
+  const daysLogged = (start: string) => new Set(blocksOn(account, start, addDays(start, 6), now).map((block) => dayIn(zone, Date.parse(block.start_at)))).size;
   return [1, 2, 3, 4].map((back) => addDays(monday, -7 * back)).filter((start) => daysLogged(start) >= 5);
 }
 
-function usualOf(account: AccountState, weeks: string[], sum: (blocks: Block[]) => Map<string, number>): Map<string, number> {
+function usualOf(account: AccountState, weeks: string[], sum: (blocks: Block[]) => Map<string, number>, now: number): Map<string, number> {
   const all = new Map<string, number>();
-  for (const start of weeks) for (const [key, ms] of sum(blocksOn(account, start, addDays(start, 6)))) all.set(key, (all.get(key) ?? 0) + ms);
+  for (const start of weeks) for (const [key, ms] of sum(blocksOn(account, start, addDays(start, 6), now))) all.set(key, (all.get(key) ?? 0) + ms);
   return new Map([...all].map(([key, ms]) => [key, Math.round(ms / weeks.length)]));
 }
 
-function weekFigures(account: AccountState, monday: string, today: string) {
+function weekFigures(account: AccountState, monday: string, today: string, now: number) {
   const sunday = addDays(monday, 6);
-  const blocks = blocksOn(account, monday, sunday);
-  const weeks = usualWeeks(account, monday);
+  const blocks = blocksOn(account, monday, sunday, now);
+  const weeks = usualWeeks(account, monday, now);
   const byArea = (list: Block[]) => totals(list, (block) => [mainArea(block)]);
   const byProject = (list: Block[]) => totals(list, (block) => [block.project_id]);
-  const areaUsual = weeks.length > 0 ? usualOf(account, weeks, byArea) : null;
-  const projectUsual = weeks.length > 0 ? usualOf(account, weeks, byProject) : null;
+  const areaUsual = weeks.length > 0 ? usualOf(account, weeks, byArea, now) : null;
+  const projectUsual = weeks.length > 0 ? usualOf(account, weeks, byProject, now) : null;
   const work = blocks.filter((block) => block.type === "focus" || block.type === "meeting");
   const focusMs = ofType(blocks, "focus");
   const meetingMs = ofType(blocks, "meeting");
@@ -154,7 +176,7 @@ function weekFigures(account: AccountState, monday: string, today: string) {
     projects: [...byProject(blocks)].map(([project_id, ms]) => ({ project_id, ms, usual_ms: projectUsual ? (projectUsual.get(project_id) ?? 0) : null })),
     groups: [],
     notices: [],
-    pencil_ids: [],
+    pencil_ids: pencilIds(blocks, now),
     journal: journalPages(account, monday, sunday),
     numbers:
       work.length === 0
@@ -181,10 +203,10 @@ function weekFigures(account: AccountState, monday: string, today: string) {
 }
 
 /** The week's time by area or by person, each day of it. */
-function weekSpread(account: AccountState, monday: string, rows: "areas" | "people") {
+function weekSpread(account: AccountState, monday: string, rows: "areas" | "people", now: number) {
   const days = Array.from({ length: 7 }, (_, index) => addDays(monday, index));
   const keys = (block: Block) => (rows === "areas" ? [mainArea(block)] : block.people_ids);
-  const byDay = days.map((day) => totals(blocksOn(account, day, day), keys));
+  const byDay = days.map((day) => totals(blocksOn(account, day, day, now), keys));
   const ids = new Set(byDay.flatMap((sums) => [...sums.keys()]));
   const idKey = rows === "areas" ? "area_id" : "person_id";
   return {
@@ -210,12 +232,12 @@ const MOVED: Record<string, string> = { try: "tried", not_now: "dismissed", crea
 export const insightHandlers: Partial<Record<ApiMethodName, Handler>> = {
   insightsDay: (request, account, service) => {
     const date = String((request.query as { date?: unknown }).date ?? "");
-    return ok(dayFigures(account, /^\d{4}-\d{2}-\d{2}$/.test(date) ? date : dayIn(account.user.time_zone, service.now())));
+    return ok(dayFigures(account, /^\d{4}-\d{2}-\d{2}$/.test(date) ? date : dayIn(account.user.time_zone, service.now()), service.now()));
   },
   insightsWeek: (request, account, service) =>
-    ok(weekFigures(account, mondayAsked(request, account, service.now()), dayIn(account.user.time_zone, service.now()))),
-  insightsWeekAreas: (request, account, service) => ok(weekSpread(account, mondayAsked(request, account, service.now()), "areas")),
-  insightsWeekPeople: (request, account, service) => ok(weekSpread(account, mondayAsked(request, account, service.now()), "people")),
+    ok(weekFigures(account, mondayAsked(request, account, service.now()), dayIn(account.user.time_zone, service.now()), service.now())),
+  insightsWeekAreas: (request, account, service) => ok(weekSpread(account, mondayAsked(request, account, service.now()), "areas", service.now())),
+  insightsWeekPeople: (request, account, service) => ok(weekSpread(account, mondayAsked(request, account, service.now()), "people", service.now())),
   // A review is written on Mondays once there is a week behind it; until then the week's own start and nothing yet.
   insightsReview: (request, account, service) => {
     const monday = mondayAsked(request, account, service.now());

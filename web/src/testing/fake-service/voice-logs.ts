@@ -32,25 +32,59 @@ const TYPES: [RegExp, Block["type"]][] = [
 
 const minute = (ms: number) => Math.floor(ms / 60_000) * 60_000;
 
+type Row = Record<string, unknown>;
+
+/** The areas a kind of time usually belongs to, by key, in the order they are tried; sleep belongs to none. */
+const USUAL_AREA_KEYS: Record<Block["type"], readonly string[]> = {
+  focus: ["work"],
+  meeting: ["work"],
+  personal: ["relationships", "family"],
+  break: ["misc"],
+  phone: ["misc"],
+  sleep: [],
+  untracked: [],
+  away: [],
+};
+
+/** Whether the words name it: its name's first word (or an alias's), as a word of its own. */
+const named = (row: Row, text: string) =>
+  [String(row.name), ...((row.aliases as string[] | undefined) ?? [])]
+    .map((name) => name.split(" ")[0]!.toLowerCase())
+    .some((name) => name.length > 2 && new RegExp(`\\b${name.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}`, "i").test(text));
+
+/**
+ * The main area of what the words start, and why: the project's area, else the area of a person named, else an area
+ * the words name, else a guess from the kind of time. What the reading names is the area the block is put in.
+ */
+function areaFor(account: AccountState, text: string, type: Block["type"], project: Row | null, people: Row[]): Block["areas"][number] | null {
+  const areas = [...(account.catalogue.get("life_areas")?.values() ?? [])].filter((area) => area.archived !== true);
+  const byId = (id: unknown) => (typeof id === "string" ? areas.find((area) => String(area.id).toLowerCase() === id.toLowerCase()) : undefined);
+  const found = (area: Row | undefined, origin: Block["areas"][number]["origin"], reason: string | null = null) =>
+    area ? { area_id: String(area.id), role: "main" as const, reason, origin } : null;
+  return (
+    found(byId(project?.area_id), "project") ??
+    found(people.map((person) => byId(person.area_id)).find(Boolean), "people") ??
+    found(areas.find((area) => named(area, text) || (typeof area.key === "string" && named({ name: area.key }, text))), "voice") ??
+    found(USUAL_AREA_KEYS[type].map((key) => areas.find((area) => area.key === key)).find(Boolean), "rule", "quv:guess:type")
+  );
+}
+
 /** The service's reading of a log's words. */
 function read(account: AccountState, text: string, at: string) {
   const type = TYPES.find(([pattern]) => pattern.test(text))?.[1] ?? "focus";
-  const find = (kind: string) =>
-    [...(account.catalogue.get(kind)?.values() ?? [])].filter((row) => {
-      const names = [String(row.name), ...((row.aliases as string[] | undefined) ?? [])].map((name) => name.split(" ")[0]!.toLowerCase());
-      return names.some((name) => name.length > 2 && new RegExp(`\\b${name.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}`, "i").test(text));
-    });
+  const find = (kind: string) => [...(account.catalogue.get(kind)?.values() ?? [])].filter((row) => named(row, text));
   const project = find("projects")[0] ?? null;
   const people = find("people");
-  const areaId = project?.area_id as string | null | undefined;
-  const area = areaId ? account.catalogue.get("life_areas")?.get(areaId.toLowerCase()) : undefined;
+  const area = areaFor(account, text, type, project, people);
+  const areaRow = area ? account.catalogue.get("life_areas")?.get(area.area_id.toLowerCase()) : undefined;
   const activity = text.trim().replace(/^./, (first) => first.toUpperCase());
   return {
     parse: {
       action: "start" as const,
       activity,
       type,
-      areas: { main: String(area?.key ?? (type === "personal" ? "family" : "work")), linked: [] },
+      // The area the reading names is the block's: its key, or the name of an area of the user's own.
+      areas: { main: areaRow ? String(areaRow.key ?? areaRow.name) : (USUAL_AREA_KEYS[type][0] ?? "misc"), linked: [] },
       project: project ? String(project.name) : null,
       people: people.map((person) => String(person.name)),
       start: at,
@@ -59,7 +93,7 @@ function read(account: AccountState, text: string, at: string) {
       confidence: 0.9,
       alternatives: [],
     },
-    block: { type, title: activity, project_id: project ? String(project.id) : null, people_ids: people.map((person) => String(person.id)), area_id: areaId ?? null },
+    block: { type, title: activity, project_id: project ? String(project.id) : null, people_ids: people.map((person) => String(person.id)), areas: area ? [area] : [] },
   };
 }
 
@@ -115,7 +149,7 @@ function apply(service: FakeService, account: AccountState, log: VoiceLog, text:
     calendar_event_id: null,
     voice_log_id: log.id,
     also: null,
-    areas: fields.area_id ? [{ area_id: fields.area_id, role: "main", reason: "project", origin: "voice" }] : [],
+    areas: fields.areas,
     version: 1,
     change_seq: "0",
     updated_at: now,
@@ -185,7 +219,7 @@ export const voiceLogHandlers: Partial<Record<ApiMethodName, Handler>> = {
     const text = (request.body as { text: string }).text;
     if (block) {
       const { parse, block: fields } = read(account, text, block.start_at);
-      nextVersion(account, account.blocks, { ...block, type: fields.type, title: fields.title, project_id: fields.project_id, people_ids: fields.people_ids }, service.isoNow());
+      nextVersion(account, account.blocks, { ...block, type: fields.type, title: fields.title, project_id: fields.project_id, people_ids: fields.people_ids, areas: fields.areas }, service.isoNow());
       Object.assign(log, { transcript: text, parse });
     } else {
       apply(service, account, log, text, String(log.recorded_at));
