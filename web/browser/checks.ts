@@ -15,6 +15,8 @@
 //   fontSizes(page)       the sizes the view's text is set in, with how many elements carry each
 //   shortened(page, sel)  texts of the given elements that end in an ellipsis (or a line clamp) to fit their box
 //   frame(page)           where the page's title, its way back, the line under it and its gutter start
+//   dayPieces(page)       day pieces without the label or flag they should have, and titles over their piece's border
+//   focusRings(page)      stops of the keyboard's walk whose focus ring cannot be seen
 //
 // Elements are described by tag, classes and a bit of their text, enough to find them in a screenshot.
 import type { Page } from "playwright-core";
@@ -598,6 +600,187 @@ export function framePlaces(frames: Record<string, Frame>, gutter: number | null
     found[name] = off;
   }
   return found;
+}
+
+/**
+ * The day timeline's flag rules, written out here rather than taken from the page's code, so that a changed figure
+ * there shows: flags 18 px high; a label of its own from 16 px; 1.5 px kept free round the now line; no flag above
+ * 40 px of its lane or past 4 px below the window's end (which lies 10 px above the lane's foot); a flag overlaps
+ * its piece by 3 px at least; the places tried round the anchor.
+ */
+const FLAG_RULES = {
+  HEIGHT_PX: 18,
+  OWN_LABEL_PX: 16,
+  NOW_CLEAR_PX: 1.5,
+  TOP_LIMIT_PX: 40,
+  BOTTOM_SLACK_PX: 4,
+  MIN_OVERLAP_PX: 3,
+  OFFSETS: [0, -2, 2, -4, 4, -6, 6, -8, 8],
+  BOTTOM_PX: 10,
+};
+
+/**
+ * The pieces of the day views (the timeline's lanes and Today's desk) as a user reads them, with nothing hovered or
+ * focused: a piece 16 px tall or more shows the start of its own name; on the timeline a shorter one (not a stretch
+ * without data) shows a flag wherever the flag rules would find it a free place among what is drawn in its lane (the
+ * labelled pieces, the flags and the now line: since flags are placed greedily and what is kept only grows, a place
+ * free at the end was free when the piece was placed); and no title's box (its lines, whole) reaches past its
+ * piece's inner box, where the border, or the clip at it, would run through its letters. Figures are taken half a pixel in the page's favour, as layout rounds.
+ */
+const dayPiecesCheck = (h: Helpers, rules: typeof FLAG_RULES): Offender[] => {
+  const offenders: { element: string; detail: string }[] = [];
+  const slack = 0.5;
+  const round = (value: number) => Math.round(value * 10) / 10;
+  /** The box of a piece's title when some of it shows: a letter's width and half a line, through the label's clip. */
+  const shownTitle = (piece: HTMLElement): DOMRect | null => {
+    const label = piece.querySelector<HTMLElement>(":scope > .tl-piece__label");
+    const title = label?.querySelector<HTMLElement>(".tl-piece__title");
+    if (!label || !title || !h.visible(label) || !h.visible(title) || (title.textContent ?? "").trim() === "") return null;
+    const box = title.getBoundingClientRect();
+    const clip = getComputedStyle(label).overflow === "visible" ? box : label.getBoundingClientRect();
+    const width = Math.min(box.right, clip.right) - Math.max(box.left, clip.left);
+    const height = Math.min(box.bottom, clip.bottom) - Math.max(box.top, clip.top);
+    return width >= 8 && height >= 8 ? box : null;
+  };
+  const pieces = Array.from(document.querySelectorAll<HTMLElement>(".tl-piece")).filter((piece) => h.visible(piece) && !piece.classList.contains("tl-piece--moment"));
+  for (const piece of pieces) {
+    // An open label (under the pointer, or focused) is another look, drawn over what is beside it.
+    if (piece.matches(":hover, :focus-visible")) continue;
+    const box = piece.getBoundingClientRect();
+    const title = shownTitle(piece);
+    const name = piece.getAttribute("aria-label") ?? h.describe(piece);
+    if (title) {
+      const inner = { top: box.top + piece.clientTop, left: box.left + piece.clientLeft };
+      const over = Math.max(inner.top - title.top, title.bottom - (inner.top + piece.clientHeight), inner.left - title.left, title.right - (inner.left + piece.clientWidth));
+      if (over > slack) offenders.push({ element: name, detail: `its title runs ${round(over)} px past the piece's inner box (${round(box.height)} px tall), over its border` });
+      continue;
+    }
+    if (box.height >= rules.OWN_LABEL_PX) {
+      offenders.push({ element: name, detail: `${round(box.height)} px tall, and shows no label of its own` });
+      continue;
+    }
+    const item = piece.closest(".tl-piece__item");
+    const lane = piece.closest<HTMLElement>(".tl-lane__body");
+    if (!item || !lane || piece.classList.contains("tl-piece--nodata")) continue;
+    if (Array.from(item.querySelectorAll(".tl-flag")).some((flag) => h.visible(flag))) continue;
+    const body = lane.getBoundingClientRect();
+    const end = body.top + lane.offsetHeight - rules.BOTTOM_PX;
+    const kept = [
+      ...Array.from(lane.querySelectorAll<HTMLElement>(".tl-piece"))
+        .filter((other) => h.visible(other) && !other.classList.contains("tl-piece--moment") && other.getBoundingClientRect().height >= rules.OWN_LABEL_PX)
+        .map((other) => other.getBoundingClientRect()),
+      ...Array.from(lane.querySelectorAll(".tl-flag")).filter((flag) => h.visible(flag)).map((flag) => flag.getBoundingClientRect()),
+      ...Array.from(lane.closest(".tl-grid")?.querySelectorAll(".tl-now") ?? []).map((line) => {
+        const y = line.getBoundingClientRect().top;
+        return { top: y - rules.NOW_CLEAR_PX, bottom: y + rules.NOW_CLEAR_PX };
+      }),
+    ];
+    const anchor = box.top + Math.min(rules.HEIGHT_PX, box.height) / 2;
+    const free = rules.OFFSETS.map((offset) => ({ top: anchor - rules.HEIGHT_PX / 2 + offset, bottom: anchor + rules.HEIGHT_PX / 2 + offset })).find(
+      (flag) =>
+        flag.top >= body.top + rules.TOP_LIMIT_PX + slack &&
+        flag.bottom <= end + rules.BOTTOM_SLACK_PX - slack &&
+        Math.min(flag.bottom, box.bottom) - Math.max(flag.top, box.top) >= Math.min(rules.MIN_OVERLAP_PX, box.height) + slack &&
+        kept.every((span) => flag.top >= span.bottom + slack || span.top >= flag.bottom + slack),
+    );
+    if (free) offenders.push({ element: name, detail: `${round(box.height)} px tall, with neither label nor flag, though a flag fits ${round(free.top - body.top)}–${round(free.bottom - body.top)} px down its lane` });
+  }
+  return offenders;
+};
+
+export function dayPieces(page: Page): Promise<Offender[]> {
+  return run(page, dayPiecesCheck, FLAG_RULES);
+}
+
+/** Draws no focus ring while set on the root: what a focused control looks like without its ring. */
+const RING_OFF = "data-quv-ring-off";
+const ringOffStyle = `html[${RING_OFF}] :is(:focus-visible, :focus-within) { outline-color: transparent !important; }
+html[${RING_OFF}] :is(:focus-visible, :has(> :focus-visible))::after, html[${RING_OFF}] :focus-visible::before { visibility: hidden !important; }`;
+
+/**
+ * Each stop of the keyboard's walk through the page, from its start round to it again (at most `limit`), whose focus
+ * ring cannot be seen: the stop is shot as it shows focused and once more with every ring taken away (a control's
+ * outline or its ::after, or the ::after of the box that holds it, which draws the ring of a control that clips), and
+ * at least half a ring's pixels (its width round the control's edge, where the control is in sight) must differ. A
+ * ring clipped by a box, covered by what lies over it, or drawn off the window shows no difference. The page is left
+ * scrolled as it was.
+ */
+export async function focusRings(page: Page, limit = 250): Promise<Offender[]> {
+  const ringPx = 2;
+  const offenders: Offender[] = [];
+  await page.addStyleTag({ content: ringOffStyle });
+  await page.mouse.move(0, 0);
+  await page.evaluate(() => {
+    (document.activeElement as HTMLElement | null)?.blur();
+    // Where each scrolled box stands, to be put back once the walk has moved them.
+    for (const box of [document.scrollingElement, ...Array.from(document.querySelectorAll("body *"))]) {
+      if (box && (box.scrollTop !== 0 || box.scrollLeft !== 0 || box.scrollHeight > box.clientHeight)) box.setAttribute("data-quv-scrolled", `${box.scrollLeft} ${box.scrollTop}`);
+    }
+  });
+  let first: string | null = null;
+  for (let count = 0; count < limit; count++) {
+    await page.keyboard.press("Tab");
+    const stop = await page.evaluate((index) => {
+      const active = document.activeElement;
+      if (!active || active === document.body) return null;
+      if (!active.hasAttribute("data-quv-stop")) active.setAttribute("data-quv-stop", String(index));
+      const box = active.getBoundingClientRect();
+      const text = (active.getAttribute("aria-label") ?? active.textContent ?? "").replace(/\s+/g, " ").trim().slice(0, 50);
+      return { key: active.getAttribute("data-quv-stop")!, name: `${active.tagName.toLowerCase()} "${text}"`, box: { left: box.left, top: box.top, right: box.right, bottom: box.bottom } };
+    }, count);
+    if (stop === null) continue;
+    if (stop.key === first) break;
+    first ??= stop.key;
+    const view = page.viewportSize()!;
+    const [left, top] = [Math.max(0, Math.floor(stop.box.left) - 8), Math.max(0, Math.floor(stop.box.top) - 8)];
+    const [right, bottom] = [Math.min(view.width, Math.ceil(stop.box.right) + 8), Math.min(view.height, Math.ceil(stop.box.bottom) + 8)];
+    const seenWidth = Math.min(view.width, stop.box.right) - Math.max(0, stop.box.left);
+    const seenHeight = Math.min(view.height, stop.box.bottom) - Math.max(0, stop.box.top);
+    if (right - left <= 0 || bottom - top <= 0 || seenWidth <= 0 || seenHeight <= 0) {
+      offenders.push({ element: stop.name, detail: "focused out of the window's sight" });
+      continue;
+    }
+    const clip = { x: left, y: top, width: right - left, height: bottom - top };
+    const ringed = await page.screenshot({ clip, animations: "disabled" });
+    await page.evaluate((name) => document.documentElement.setAttribute(name, ""), RING_OFF);
+    const bare = await page.screenshot({ clip, animations: "disabled" });
+    await page.evaluate((name) => document.documentElement.removeAttribute(name), RING_OFF);
+    const changed = await differingPixels(page, ringed, bare);
+    const ring = 2 * ringPx * (seenWidth + seenHeight);
+    if (changed < ring / 2) offenders.push({ element: stop.name, detail: `its ring shows ${changed} of about ${Math.round(ring)} pixels` });
+  }
+  await page.evaluate(() => {
+    (document.activeElement as HTMLElement | null)?.blur();
+    for (const stop of Array.from(document.querySelectorAll("[data-quv-stop]"))) stop.removeAttribute("data-quv-stop");
+    for (const box of Array.from(document.querySelectorAll("[data-quv-scrolled]"))) {
+      const [left, top] = box.getAttribute("data-quv-scrolled")!.split(" ").map(Number);
+      box.scrollTo({ left, top, behavior: "instant" });
+      box.removeAttribute("data-quv-scrolled");
+    }
+  });
+  return offenders;
+}
+
+/** How many pixels of two PNG pictures of one size differ by more than a shade, read by the page's own canvas. */
+function differingPixels(page: Page, a: Buffer, b: Buffer): Promise<number> {
+  return page.evaluate(async ([first, second]) => {
+    const pixels = async (data: string) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${data}`;
+      await image.decode();
+      const canvas = document.createElement("canvas");
+      [canvas.width, canvas.height] = [image.width, image.height];
+      const context = canvas.getContext("2d", { willReadFrequently: true })!;
+      context.drawImage(image, 0, 0);
+      return context.getImageData(0, 0, image.width, image.height).data;
+    };
+    const [x, y] = await Promise.all([pixels(first), pixels(second)]);
+    let count = 0;
+    for (let index = 0; index < x.length; index += 4) {
+      if (Math.max(Math.abs(x[index]! - y[index]!), Math.abs(x[index + 1]! - y[index + 1]!), Math.abs(x[index + 2]! - y[index + 2]!)) > 24) count += 1;
+    }
+    return count;
+  }, [a.toString("base64"), b.toString("base64")] as const);
 }
 
 /** Every check that needs nothing but the page, by name. */

@@ -14,7 +14,7 @@ import path from "node:path";
 import { afterAll, beforeAll, describe, expect, inject, it, onTestFinished } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { DEMO_EMAIL, NEW_EMAIL } from "../src/testing/fake-service/seed/index.ts";
-import { fontSizes, frame, framePlaces, overlaps, pageChecks, quietIndent, shortened, type Frame, type Offender } from "./checks.ts";
+import { dayPieces, focusRings, fontSizes, frame, framePlaces, overlaps, pageChecks, quietIndent, shortened, type Frame, type Offender } from "./checks.ts";
 import { collectErrors, launchChromium, preparePageIn, servePage, shotsDir as shots, visit, type Scenario } from "./harness.ts";
 import { bindStandIn, relayLive, startStandIn, type DeskSession, type LiveRelay, type StandIn } from "./stand-in.ts";
 import { SEEDED_NOW } from "../src/testing/seeded-day.ts";
@@ -535,7 +535,10 @@ describe.concurrent.each(views)("$walk at $width px, $look look, $scheme", (view
       if (DAY_VIEWS.includes(route.name)) {
         const cut = await shortened(page, ".tl-piece__title, .tl-flag__title");
         if (cut.length > MAX_SHORTENED_TITLES) found.shortenedTitles = cut;
+        found.dayPieces = await dayPieces(page);
       }
+      // The screens a user walks with the keyboard most: every stop shows where the focus is.
+      if (route.name === "today" || route.name === "timeline") found.focusRings = await focusRings(page);
       if (route.name === "journal") found.dayDots = await dayDots(page);
       if (route.name === "timesheet") found.figureWraps = await wrapped(page, ".ts-table :is(thead th, td)");
       if (quietLined.has(route.name)) found.quietIndent = await quietIndent(page);

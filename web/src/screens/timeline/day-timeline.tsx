@@ -10,9 +10,9 @@ import { Glyph } from "../../kit/icons.tsx";
 import { MomentMargin } from "../../kit/moments.tsx";
 import { areaTint } from "../../kit/tints.ts";
 import type { MarginMark } from "../../services/moments/marks.ts";
-import { FLAG, placeFlags, type FlagInput } from "./flags.ts";
+import { placeFlags, type FlagInput } from "./flags.ts";
 import { laneColumns } from "./lane-widths.ts";
-import { afterParts, labelLines, PieceLabel, pieceClass, showWhole } from "./piece-look.tsx";
+import { afterParts, fitLook, labelFit, PieceLabel, pieceClass, showWhole } from "./piece-look.tsx";
 import { hoursBesideNow, LAYOUT, minuteY, samePieceProps, type Lane, type Piece, type TimelineModel } from "./model.ts";
 
 export interface DayTimelineProps {
@@ -124,13 +124,16 @@ interface TimelinePieceProps {
 }
 
 const TimelinePiece = memo(function TimelinePiece({ piece, top, height, flagTop, grip, selected, changed, area, scale, windowEnd, actions }: TimelinePieceProps) {
-  const labelled = height >= FLAG.OWN_LABEL_PX;
+  const fit = labelFit(height, LABEL_LINE_PX);
+  const look = fitLook(fit);
+  // A short piece's flag opens whole on hover and focus; one that found no place for a flag opens its label instead.
+  const label = fit !== null || flagTop === undefined;
   return (
     <li className="tl-piece__item" style={{ top, height }}>
       <button
         type="button"
-        className={pieceClass(piece, labelled && "tl-piece--labelled", changed && "tl-piece--changed")}
-        style={areaTint(area)}
+        className={pieceClass(piece, fit && "tl-piece--labelled", look.className, changed && "tl-piece--changed")}
+        style={{ ...areaTint(area), ...look.style }}
         aria-label={piece.spoken}
         aria-pressed={selected}
         data-key={piece.key}
@@ -138,8 +141,8 @@ const TimelinePiece = memo(function TimelinePiece({ piece, top, height, flagTop,
         onPointerEnter={showWhole}
         onFocus={showWhole}
       >
-        {labelled && (
-          <PieceLabel piece={piece} lines={labelLines(height, LABEL_LINE_PX)} after={afterParts(piece.meta, piece.sub)}>
+        {label && (
+          <PieceLabel piece={piece} lines={fit?.lines ?? 1} after={afterParts(piece.meta, piece.sub)}>
             {piece.tied && <span className="tl-piece__dot" aria-hidden="true" />}
           </PieceLabel>
         )}

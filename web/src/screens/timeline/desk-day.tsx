@@ -23,7 +23,7 @@ import { legendDayOf, useDayTimeline } from "./day-rows.ts";
 import { DESK_DAY, deskHours, deskPlace, deskScrollTop, deskY, gripEnd } from "./desk.ts";
 import { samePieceProps, type Lane, type Piece } from "./model.ts";
 import { laneColumns } from "./lane-widths.ts";
-import { afterParts, labelLines, PieceLabel, pieceClass, showWhole } from "./piece-look.tsx";
+import { afterParts, fitLook, labelFit, PieceLabel, pieceClass, showWhole } from "./piece-look.tsx";
 import "./desk-day.css";
 
 /** A detail sheet's own props, and where it opens: Today's aside, given as its sheets' host. */
@@ -170,12 +170,15 @@ const DeskPiece = memo(
     const grip = lane === "main" && piece.kind === "block" && piece.ink === "ink" && !piece.running && block !== undefined && !piece.plan;
     // On the main lane the type's word goes with how long, after the title: the title is what says which piece it is.
     const after = lane === "main" ? [typeWord(piece), piece.flagMeta].filter((part): part is string => Boolean(part)) : afterParts(piece.meta);
+    // The desk has no flags: a piece too short for a label of its own opens it on hover and focus.
+    const fit = labelFit(place.height, DESK_DAY.LINE_PX);
+    const look = fitLook(fit);
     return (
       <li className={cx("tl-desk__item", place.size && `tl-desk__item--${place.size}`)} style={{ top: place.top, height: place.height }}>
         <button
           type="button"
-          className={pieceClass(piece, piece.group && `tl-desk__piece--${piece.group.fit}`)}
-          style={areaTint(area)}
+          className={pieceClass(piece, look.className, piece.group && `tl-desk__piece--${piece.group.fit}`)}
+          style={{ ...areaTint(area), ...look.style }}
           aria-label={piece.spoken}
           aria-pressed={selected}
           data-key={piece.key}
@@ -183,7 +186,7 @@ const DeskPiece = memo(
           onPointerEnter={showWhole}
           onFocus={showWhole}
         >
-          {place.size !== "tiny" && <PieceLabel piece={piece} lines={labelLines(place.height, DESK_DAY.LINE_PX)} glyph={lane === "main"} after={after} />}
+          <PieceLabel piece={piece} lines={fit?.lines ?? 1} glyph={lane === "main"} after={after} />
         </button>
         {grip && <EndGrip block={block} limit={actions.limit} onGrab={actions.grab} onMove={(end) => actions.move(piece.key, end)} onEnd={(end) => actions.end(block, end)} />}
         {grip && movingEnd !== null && (

@@ -5,6 +5,7 @@
 import type { CSSProperties, FocusEvent, PointerEvent, ReactNode } from "react";
 import { cx } from "../../kit/class-join.ts";
 import { Glyph, Icon } from "../../kit/icons.tsx";
+import { FLAG } from "./flags.ts";
 import type { Piece } from "./model.ts";
 import "./pieces.css";
 
@@ -26,8 +27,36 @@ export const pieceClass = (piece: Piece, ...more: (string | false | null | undef
     ...more,
   );
 
-/** How many lines of `linePx` a piece this tall holds (at least one): its border and a little slack stay free. */
-export const labelLines = (heightPx: number, linePx: number) => Math.max(1, Math.floor((heightPx - 4) / linePx));
+const BORDER_PX = 1.5;
+const THIN_BORDER_PX = 1;
+
+export interface LabelFit {
+  /** How many lines the label takes. */
+  lines: number;
+  /** How high each line is: `linePx`, or less on a piece too short for one whole line inside its border. */
+  line: number;
+  /** The piece draws a 1 px border, so that a short one keeps room for its line. */
+  thin: boolean;
+}
+
+/**
+ * How a piece this tall holds its label, lines of `linePx`: as many as fit with its border and a little slack free.
+ * A piece just tall enough for a label of its own takes a thin border and a line only as high as its inner box, so
+ * that its title never runs over the border. Null for a piece too short for a label of its own: its name then
+ * shows in a flag beside it, or opens out on hover and focus.
+ */
+export function labelFit(heightPx: number, linePx: number): LabelFit | null {
+  if (heightPx < FLAG.OWN_LABEL_PX) return null;
+  const thin = heightPx - 2 * BORDER_PX < linePx;
+  const inner = heightPx - 2 * (thin ? THIN_BORDER_PX : BORDER_PX);
+  return { lines: Math.max(1, Math.floor((heightPx - 4) / linePx)), line: Math.min(linePx, Math.floor(inner)), thin };
+}
+
+/** The classes and line height a piece takes for its label's fit; a piece without a label of its own is bare. */
+export const fitLook = (fit: LabelFit | null) => ({
+  className: fit ? fit.thin && "tl-piece--thin" : "tl-piece--bare",
+  style: fit ? ({ "--tl-line": `${fit.line}px` } as CSSProperties) : undefined,
+});
 
 /**
  * The parts of what the model says after a piece's title (its times, its length, its project), which it joins with
@@ -42,7 +71,7 @@ export const afterParts = (...texts: (string | null | undefined)[]): string[] =>
  */
 export function PieceLabel({ piece, lines, glyph = true, after, children }: { piece: Piece; lines: number; glyph?: boolean; after: readonly string[]; children?: ReactNode }) {
   return (
-    <span className={cx("tl-piece__label", lines === 1 && "tl-piece__label--one-line")} style={{ "--tl-lines": lines } as CSSProperties}>
+    <span className={cx("tl-piece__label", lines <= 1 && "tl-piece__label--one-line")} style={{ "--tl-lines": lines } as CSSProperties}>
       <span className="tl-piece__line">
         {glyph && pieceGlyph(piece)}
         <span className="tl-piece__title">{piece.title}</span>
