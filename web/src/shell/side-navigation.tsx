@@ -245,28 +245,32 @@ export function SideNavigation({ path, signedIn, hasRoute, mod, onLog, microphon
           {microphone && keys ? <KeyChips keys={keys} /> : null}
         </Button>
       )}
-      <ul className="nav-list">
-        {places.map((item, index) => {
-          const to = itemTarget(item, hasRoute);
-          return to === null ? null : (
-            <li key={item.id}>
-              <NavLink item={item} to={to} path={path} keys={[mod, String(index + 1)]} />
-            </li>
-          );
-        })}
-      </ul>
-      <Group id="days" label="Your days" open={sidebar.groups.days} onToggle={() => toggle("days")}>
-        <NavEntries items={wideDays} path={path} hasRoute={hasRoute} marks={signedIn ? { meetings: <LiveNowMark /> } : {}} />
-      </Group>
-      {/* An account without areas yet has nothing to list under their heading. */}
-      {signedIn && areas.length > 0 && (
-        <Group id="areas" label="Areas" open={sidebar.groups.areas} onToggle={() => toggle("areas")}>
-          <AreaEntries areas={areas} times={times} />
+      {/* The entries scroll between the top and the foot, so that the foot covers none of them and a focused one
+          scrolls into sight above it. */}
+      <div className="sidenav__entries">
+        <ul className="nav-list">
+          {places.map((item, index) => {
+            const to = itemTarget(item, hasRoute);
+            return to === null ? null : (
+              <li key={item.id}>
+                <NavLink item={item} to={to} path={path} keys={[mod, String(index + 1)]} />
+              </li>
+            );
+          })}
+        </ul>
+        <Group id="days" label="Your days" open={sidebar.groups.days} onToggle={() => toggle("days")}>
+          <NavEntries items={wideDays} path={path} hasRoute={hasRoute} marks={signedIn ? { meetings: <LiveNowMark /> } : {}} />
         </Group>
-      )}
-      <Group id="find" label="Find" open={sidebar.groups.find} onToggle={() => toggle("find")}>
-        <NavEntries items={findItems} path={path} hasRoute={hasRoute} />
-      </Group>
+        {/* An account without areas yet has nothing to list under their heading. */}
+        {signedIn && areas.length > 0 && (
+          <Group id="areas" label="Areas" open={sidebar.groups.areas} onToggle={() => toggle("areas")}>
+            <AreaEntries areas={areas} times={times} />
+          </Group>
+        )}
+        <Group id="find" label="Find" open={sidebar.groups.find} onToggle={() => toggle("find")}>
+          <NavEntries items={findItems} path={path} hasRoute={hasRoute} />
+        </Group>
+      </div>
       <div className="sidenav__foot">
         {signedIn && !showsNow(path) && <RunningNowCard />}
         {itemTarget(settingsItem, hasRoute) && (
