@@ -12,6 +12,8 @@ import { block, capturedMeeting, place, v7, voiceLog } from "../testing/fixtures
 import { voiceLogSchema } from "../client/schemas/logs.ts";
 import { blockSchema } from "../client/schemas/timeline.ts";
 import { QuvApp } from "./app.tsx";
+import { screen } from "./routes.tsx";
+import { registerScreens, type ScreenFolder } from "./screens.ts";
 import { keyAction, stepBlock, type KeyContext } from "./keyboard.ts";
 import { acceleratorKeys, modifierLabel, owns, places, readSidebar, sortAreas } from "./navigation.ts";
 import { findSearch, journalSearch, projectsSearch } from "./search.ts";
@@ -93,6 +95,20 @@ describe("routes", { timeout: 30_000 }, () => {
     [{ person: "p", project: "x" }, { person: "p" }],
   ])("search %j keeps %j", (search, expected) => {
     expect("export" in search ? journalSearch(search) : projectsSearch(search)).toEqual(expected);
+  });
+
+  it("a screen whose module is still loading on a first visit shows a busy frame in its place, not a blank one", async () => {
+    const folder = "still-loading" as ScreenFolder;
+    let arrive = (_module: Record<string, unknown>) => {};
+    registerScreens({ [folder]: () => new Promise((resolve) => (arrive = resolve)) });
+    const Screen = screen(folder, "Screen");
+    const container = document.createElement("div");
+    document.body.append(container);
+    root = createRoot(container);
+    await act(async () => root!.render(<Screen />));
+    expect(container.querySelector('[aria-busy="true"]')?.getAttribute("aria-label")).toBe("Loading");
+    await act(async () => arrive({ Screen: () => <h1>Arrived</h1> }));
+    await waitFor(() => expect(container.textContent).toBe("Arrived"));
   });
 
   it("a signed-out window goes to sign-in from any screen of the shell", async () => {

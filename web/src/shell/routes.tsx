@@ -13,6 +13,7 @@ import {
 import { lazy, Suspense, type ComponentType } from "react";
 import type { AppCore } from "../core/app-core.ts";
 import { useMedia } from "../kit/hooks.ts";
+import { SkeletonRows } from "../kit/page-view.tsx";
 import { parseDay } from "../lib/time.ts";
 import { NotFoundScreen } from "./not-found.tsx";
 import { loadedScreen, loadScreen, type ScreenFolder } from "./screens.ts";
@@ -34,6 +35,18 @@ export interface RouterContext {
 
 type AnyProps = Record<string, unknown>;
 const screens = new Map<string, ComponentType<AnyProps>>();
+
+/**
+ * What a screen's place shows while its module loads on a first visit (half a second to two on a slow start): the
+ * page's frame, busy, where it was left blank. It shows only after a moment, so a quick load does not flash it.
+ */
+function ScreenPending() {
+  return (
+    <div className="page screen-pending">
+      <SkeletonRows rows={4} label="Loading" />
+    </div>
+  );
+}
 
 /** A screen component of a module, loaded when first rendered. */
 export function screen(folder: ScreenFolder, name: string): ComponentType<AnyProps> {
@@ -59,7 +72,7 @@ export function screen(folder: ScreenFolder, name: string): ComponentType<AnyPro
       }
     });
     component = (props: AnyProps) => (
-      <Suspense fallback={null}>
+      <Suspense fallback={<ScreenPending />}>
         <Lazy {...props} />
       </Suspense>
     );
