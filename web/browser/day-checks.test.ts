@@ -23,7 +23,7 @@ async function withRule(page: Page, rule: string, check: (page: Page) => Promise
   try {
     return (await check(page)).map((offender) => offender.detail);
   } finally {
-    await style.evaluate((element) => element.remove());
+    await style.evaluate((element) => (element as Element).remove());
   }
 }
 
