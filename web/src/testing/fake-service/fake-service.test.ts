@@ -273,6 +273,17 @@ describe("the fake service's reading of a typed log", () => {
     expect(named(account, (voice_log.parse as { areas: { main: string } }).areas.main)).toBe(area);
   });
 
+  it("a log edited to other words moves its block to the area they name, unless the user picked the area", async () => {
+    const { api, account } = withCatalogue();
+    await send(api, 1, "writing the spec");
+    const started = () => [...account.blocks.values()].find((entry) => entry.voice_log_id === v7(1))!;
+    await api.editLogText(v7(1), { text: "dinner with Sofia" });
+    expect(started().areas).toEqual([{ area_id: FAMILY, role: "main", reason: null, origin: "people" }]);
+    account.blocks.set(started().id.toLowerCase(), { ...started(), areas: [{ area_id: WORK, role: "main", reason: null, origin: "manual" }] });
+    await api.editLogText(v7(1), { text: "reading on the balcony" });
+    expect(started().areas).toEqual([{ area_id: WORK, role: "main", reason: null, origin: "manual" }]);
+  });
+
   it("an account without areas starts a block in none, and the reading names none of its areas", async () => {
     const { api, account } = withCatalogue(false);
     const { voice_log } = await send(api, 1, "dinner with Sofia");

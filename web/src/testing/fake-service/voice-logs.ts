@@ -219,7 +219,9 @@ export const voiceLogHandlers: Partial<Record<ApiMethodName, Handler>> = {
     const text = (request.body as { text: string }).text;
     if (block) {
       const { parse, block: fields } = read(account, text, block.start_at);
-      nextVersion(account, account.blocks, { ...block, type: fields.type, title: fields.title, project_id: fields.project_id, people_ids: fields.people_ids, areas: fields.areas }, service.isoNow());
+      // An area the user picked stays theirs; one the reading gave follows the new words.
+      const picked = block.areas.some((area) => area.role === "main" && area.origin === "manual");
+      nextVersion(account, account.blocks, { ...block, type: fields.type, title: fields.title, project_id: fields.project_id, people_ids: fields.people_ids, areas: picked ? block.areas : fields.areas }, service.isoNow());
       Object.assign(log, { transcript: text, parse });
     } else {
       apply(service, account, log, text, String(log.recorded_at));
