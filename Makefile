@@ -11,6 +11,8 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export QUV_SOURCE_DIR := $(CURDIR)
 export NO_COLOR := 1
+# Every npm and npx started from here: no notice of a newer npm, which this machine takes from its packages.
+export NPM_CONFIG_UPDATE_NOTIFIER := false
 
 .PHONY: all deps build web stand-in-bundle test test-cpp test-web test-stand-in stand-in run bench check-files clean
 
@@ -30,7 +32,7 @@ web: $(if $(wildcard web/package.json),web/dist/index.html)
 
 # The bundlers' output (a line per asset) goes to a log, shown only when the step fails; so does the compiler's in
 # `make run`.
-quiet = log=$(CURDIR)/build/$(2).log; echo "$(3)"; mkdir -p build; (cd web && npm run --silent $(1)) >$$log 2>&1 || { cat $$log; exit 1; }
+quiet = log=$(CURDIR)/build/$(2).log; echo "$(3); its output goes to build/$(2).log"; mkdir -p build; (cd web && npm run --silent $(1)) >$$log 2>&1 || { cat $$log; exit 1; }
 
 web/dist/index.html: $(STAMP) $(WEB_INPUTS)
 	@$(call quiet,build,web-build,Building the interface (web/dist))
@@ -75,7 +77,8 @@ test: build
 
 # The program against the stand-in service on loopback. Builds only what the program needs.
 run: $(STAMP) web $(STAND_IN) $(BUILD)/build.ninja
-	@log=$(CURDIR)/build/program-build.log; echo "Building the program ($(BUILD)/app/quv-desktop)"; \
+	@log=$(CURDIR)/build/program-build.log; \
+	echo "Building the program ($(BUILD)/app/quv-desktop, minutes the first time); its output goes to build/program-build.log"; \
 	cmake --build $(BUILD) -j $(JOBS) --target quv-desktop >$$log 2>&1 || { cat $$log; exit 1; }
 	@scripts/run-with-stand-in $(BUILD)/app/quv-desktop
 
