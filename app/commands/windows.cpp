@@ -4,6 +4,7 @@
 
 #include "app/commands/host_commands.hpp"
 #include "framework/plugins/system.hpp"
+#include "quv-core/log/log.hpp"
 #include "quv-core/sync/runtime.hpp"
 
 namespace quv::app {
@@ -36,12 +37,19 @@ void run_opener(const fw::AppHandle& app, Member member) {
   if (openers && (*openers).*member) ((*openers).*member)(app);
 }
 
-// The window, built from its configuration entry when it does not exist yet.
+constexpr log::Logger kWindowsLog{"quv_desktop_lib"};
+
+// The window, built from its configuration entry when it does not exist (yet, or any more).
 fw::Result<fw::Window> window_or_built(const fw::AppHandle& app, std::string_view label) {
   if (auto window = app.get_window(label)) return *window;
   const fw::WindowConfig* entry = app.config().window(label);
   if (entry == nullptr) return fw::fail("no window entry for " + std::string(label));
-  return app.create_window(*entry);
+  fw::Result<fw::Window> built = app.create_window(*entry);
+  // Two threads that both found it missing: the one built first serves both.
+  if (!built) {
+    if (auto window = app.get_window(label)) return *window;
+  }
+  return built;
 }
 
 // Over the tray icon, as far as the positioner knows where it is.
@@ -93,9 +101,15 @@ fw::Result<> emit_navigate(const fw::AppHandle& app, std::string_view label, std
   return {};
 }
 
+fw::Result<fw::Window> main_window(const fw::AppHandle& app) {
+  if (auto window = app.get_window("main")) return *window;
+  kWindowsLog.info("the main window is gone; a new one is made");
+  return window_or_built(app, "main");
+}
+
 fw::Result<> show_main_window_at(const fw::AppHandle& app, std::optional<std::string_view> path) {
-  auto window = app.get_window("main");
-  if (!window) return {};
+  auto window = main_window(app);
+  if (!window) return quv::unexpected(window.error());
   if (auto done = window->unminimize(); !done) return done;
   if (auto done = window->show(); !done) return done;
   if (auto done = window->set_focus(); !done) return done;

@@ -39,8 +39,13 @@ bool is_app_path(std::string_view path);
 // Sends "navigate" {path} to the windows labelled `label`.
 fw::Result<> emit_navigate(const fw::AppHandle& app, std::string_view label, std::string_view path);
 
-// Un-minimises, shows and focuses "main" (nothing when it does not exist), then sends it "navigate" with the path.
-// The first step that fails ends it with the framework's error.
+// "main" as it is or, when it is gone (another program destroyed it on the display), a new one made from its
+// configuration entry: whatever opens or shows the main window gets one. The framework's error when none can be
+// made. Any thread.
+fw::Result<fw::Window> main_window(const fw::AppHandle& app);
+
+// Un-minimises, shows and focuses "main" (a new one when it is gone), then sends it "navigate" with the path. The
+// first step that fails ends it with the framework's error.
 fw::Result<> show_main_window_at(const fw::AppHandle& app, std::optional<std::string_view> path);
 
 // The openers of the windows that code builds, which live with the application shell and the meeting capture.

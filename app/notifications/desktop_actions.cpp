@@ -20,10 +20,6 @@ DesktopActions framework_desktop_actions(const fw::AppHandle& app) {
   };
   DesktopActions actions;
   actions.show_main_window = with_app([](const fw::AppHandle& handle) {
-    if (!handle.get_window("main")) {
-      kShellLog.warn("the main window is missing");
-      return;
-    }
     if (auto shown = show_main_window_at(handle, std::nullopt); !shown) {
       kShellLog.warn("showing the main window failed: {}", shown.error().message);
     }

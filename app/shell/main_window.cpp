@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/commands/app_state.hpp"
+#include "app/commands/windows.hpp"
 #include "quv-core/log/log.hpp"
 
 namespace quv::app {
@@ -20,9 +21,9 @@ void handle_window_event(const fw::Window& window, fw::WindowEvent& event) {
 }
 
 void show_main_window(const fw::AppHandle& app) {
-  auto window = app.get_window(kMainWindowLabel);
+  auto window = main_window(app);
   if (!window) {
-    kMainWindowLog.warn("the main window is missing");
+    kMainWindowLog.warn("the main window is missing: {}", window.error().message);
     return;
   }
   const fw::Result<> outcomes[] = {window->unminimize(), window->show(), window->set_focus()};

@@ -20,7 +20,8 @@ inline constexpr std::chrono::milliseconds kShutdownWait{2'000};
 // The window-event hook: a close request on "main" is prevented and the window hidden.
 void handle_window_event(const fw::Window& window, fw::WindowEvent& event);
 
-// Un-minimises, shows and focuses "main", each regardless of the others; every failure is logged. Any thread.
+// Un-minimises, shows and focuses "main" (a new one when another program destroyed it), each regardless of the
+// others; every failure is logged. Any thread.
 void show_main_window(const fw::AppHandle& app);
 
 // True when one argument is exactly "--autostart" or "-ToastActivated".

@@ -6,8 +6,11 @@
 #include <fstream>
 #include <thread>
 
+#include "app/commands/sign_in.hpp"
 #include "app/commands/ui_host.hpp"
+#include "app/commands/windows.hpp"
 #include "app/meetings/meeting_store.hpp"
+#include "app/notifications/desktop_actions.hpp"
 #include "app/notifications/toast.hpp"
 #include "app/shell/capture.hpp"
 #include "app/shell/quick_log.hpp"
@@ -168,6 +171,50 @@ TEST(ShellSetup, ShowingTheMainWindowLogsEachFailedRequestAndStillShows) {
   shell.backend()->sync([&] { show_main_window(shell.handle()); });
   EXPECT_TRUE(main->visible());
   EXPECT_THAT(messages_of(logs, "quv_desktop_lib"), ElementsAre("showing the main window failed: focus refused"));
+}
+
+// Another program destroys the main window on the display: whatever opens or shows the main window then makes a
+// new one with the program's page, shown and focused, and the one destroyed stays forgotten. Each opener in turn
+// finds the window the one before it made destroyed too.
+TEST(ShellSetup, AMainWindowDestroyedFromOutsideComesBackNewFromWhateverShowsIt) {
+  ShellApp shell;
+  shell.start();
+  shell.backend()->sync([&] { (void)show_small_window(shell.handle(), WindowKind::Tray); });
+  auto popup = shell.window("tray");
+  ASSERT_TRUE(popup);
+  struct Opener {
+    std::string name;
+    std::function<void()> open;
+  };
+  const std::vector<Opener> openers = {
+      {"the tray's Open QUV", [&] { ASSERT_TRUE(shell.tray()->choose("open")); }},
+      {"a second start", [&] { shell.backend()->sync([&] { on_second_instance(shell.handle(), {"quv-desktop"}, "/"); }); }},
+      // From the thread the desktop reports the click on, not the main one.
+      {"a notification's click", [&] { framework_desktop_actions(shell.handle()).show_main_window(); }},
+      {"the page's window request", [&] {
+         const std::optional<fw::Json> answer = popup->call("window_show", {{"window", "main"}});
+         ASSERT_TRUE(answer);
+         EXPECT_EQ((*answer)["t"], "ok") << answer->dump();
+       }},
+  };
+  const std::string page = shell.window("main")->url();
+  for (const Opener& opener : openers) {
+    SCOPED_TRACE(opener.name);
+    auto gone = shell.window("main");
+    ASSERT_TRUE(gone);
+    gone->destroy_from_outside();
+    ASSERT_TRUE(eventually([&] { return !shell.handle().get_window("main"); }));
+    log::Capture logs;
+    opener.open();
+    std::shared_ptr<fw::headless::HeadlessWindow> made;
+    ASSERT_TRUE(eventually([&] {
+      made = shell.window("main");
+      return made && made != gone && made->visible() && made->focused();
+    }));
+    EXPECT_EQ(made->url(), page);
+    EXPECT_FALSE(gone->alive());
+    EXPECT_THAT(messages_of(logs, "quv_desktop_lib"), ElementsAre("the main window is gone; a new one is made"));
+  }
 }
 
 TEST(ShellExit, QuitFromTheTrayStoresTheOpenSpanAndEndsWithZero) {

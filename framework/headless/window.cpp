@@ -304,6 +304,17 @@ void HeadlessWindow::user_close() {
   });
 }
 
+void HeadlessWindow::destroy_from_outside() {
+  auto backend = backend_.lock();
+  if (!backend) return;
+  auto self = shared_from_this();
+  backend->sync([self] {
+    if (!self->alive()) return;
+    self->destroyed();
+    self->host_.on_window_destroyed(self->config_.label);
+  });
+}
+
 void HeadlessWindow::user_focus(bool focused) {
   auto backend = backend_.lock();
   if (!backend) return;

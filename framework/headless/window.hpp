@@ -69,6 +69,8 @@ class HeadlessWindow : public NativeWindow, public std::enable_shared_from_this<
   std::optional<Json> wait_for(std::function<bool(const Json&)> match, std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // The user's actions.
   void user_close();
+  // Another program destroys the window on the display: it is gone without the core asking.
+  void destroy_from_outside();
   void user_focus(bool focused);
   void reload();
   std::optional<AssetResponse> fetch(std::string path);

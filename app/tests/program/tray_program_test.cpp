@@ -122,6 +122,50 @@ TEST_F(TrayProgramTest, TheIconOpensThePopupAtThePointClickedAndTheTooltipAndMen
   EXPECT_EQ(program.wait_exit(), 0) << program.output() << program.errors();
 }
 
+// Another program destroys the shown top-level window of this title on the display, as a desktop's tools may;
+// false when none is shown.
+bool destroy_shown_window(const std::string& title) {
+  xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+  bool destroyed = false;
+  if (!xcb_connection_has_error(x)) {
+    for_each_shown_window(x, [&](xcb_window_t id, const std::string& shown) {
+      if (destroyed || shown != title) return;
+      xcb_destroy_window(x, id);
+      destroyed = true;
+    });
+    free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));  // the display has done it
+  }
+  xcb_disconnect(x);
+  return destroyed;
+}
+
+// Another program destroys the main window on the display: "Open QUV" in the tray's menu makes a new one, whose page
+// loads and signs the user in, and the program runs on until it is quit.
+TEST_F(TrayProgramTest, OpenQuvMakesANewMainWindowWhenAnotherProgramDestroyedIt) {
+  ASSERT_TRUE(tray.ok());
+  Program program(home, service.base_url());
+  ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
+  auto item = tray.wait_for_item(program.pid());
+  ASSERT_TRUE(item);
+  Keyboard keyboard;
+  ready_to_type(keyboard);
+  if (HasFatalFailure()) return;
+
+  ASSERT_TRUE(destroy_shown_window("QUV"));
+  ASSERT_TRUE(program.wait_for_output("window main was destroyed from outside the program")) << program.output();
+  ASSERT_TRUE(eventually([] { return !window_shown("QUV"); }));
+  ASSERT_TRUE(program.running()) << program.errors();
+
+  ASSERT_TRUE(tray.click(*item, "Open QUV"));
+  ASSERT_TRUE(eventually([] { return window_shown("QUV"); })) << program.output();
+  sign_in_by_code(service, "ada@example.com");
+  if (HasFatalFailure()) return;
+  EXPECT_THAT(program.output(), ::testing::Not(::testing::HasSubstr("the main window is missing")));
+
+  ASSERT_TRUE(tray.click(*item, "Quit QUV"));
+  EXPECT_EQ(program.wait_exit(), 0) << program.output() << program.errors();
+}
+
 // One request of the account's to the service's API, as another device of the account makes it (curl, as the
 // tests' browser does); the answer's status.
 int api_request(const quv::testing::StandIn& service, const std::string& token, const std::string& method,
