@@ -74,6 +74,11 @@ void CaptionWorker::drop_captions() {
 }
 
 void CaptionWorker::handle(CaptionCommand command) {
+  handle_command(std::move(command));
+  drop_window_watch_unless_scanning();
+}
+
+void CaptionWorker::handle_command(CaptionCommand command) {
   if (auto* watch = std::get_if<caption_command::Watch>(&command)) {
     // A call the new switches no longer allow ends at the next tick.
     watch_ = watch->watch;
@@ -103,6 +108,22 @@ std::vector<MeetingWindow> CaptionWorker::scan(std::span<const MeetingApp> allow
   failed = !platform_.desktop || !platform_.processes;
   if (failed) return {};
   return scan_meeting_windows(*platform_.desktop, *platform_.processes, allowed);
+}
+
+bool CaptionWorker::scan_could_find_a_call(std::span<const MeetingApp> allowed) {
+  // A watch that just began knows nothing of what came before it.
+  bool windows_changed = true;
+  if (window_watch_) {
+    windows_changed = window_watch_->changed();
+  } else if (platform_.desktop) {
+    window_watch_ = platform_.desktop->watch_top_level_windows();
+  }
+  if (!window_watch_ || windows_changed || !platform_.processes) return true;
+  return program_look_.running(*platform_.processes, allowed).value_or(true);
+}
+
+void CaptionWorker::drop_window_watch_unless_scanning() {
+  if (!signed_in_ || state_.call || allowed_apps(watch_).empty()) window_watch_.reset();
 }
 
 uint64_t CaptionWorker::idle_ms() const {
@@ -142,8 +163,12 @@ void CaptionWorker::tick() {
     }
   } else if (now >= state_.next_scan_ms && !allowed.empty()) {
     state_.next_scan_ms = now + kMeetingScanIntervalMs;
+    // Asked for every window's state, the display wakes the thread a few times over; with no watched program running
+    // and no window shown or hidden since the last scan, the answer could only be the last one again.
     bool failed = false;
-    for (const MeetingWindow& candidate : scan(allowed, failed)) {
+    const std::vector<MeetingWindow> candidates =
+        scan_could_find_a_call(allowed) ? scan(allowed, failed) : std::vector<MeetingWindow>{};
+    for (const MeetingWindow& candidate : candidates) {
       auto read = read_window_tree(client_, candidate.window);
       if (!read || !captions::in_call_button_present(candidate.app, *read)) continue;
       ++state_.call_number;
@@ -160,6 +185,7 @@ void CaptionWorker::tick() {
   if (snapshot && inputs_.meeting_window) {
     (void)inputs_.meeting_window->emit(kMeetingSnapshotEvent, captions::meeting_snapshot_json(*snapshot));
   }
+  drop_window_watch_unless_scanning();
 }
 
 std::optional<captions::MeetingSnapshot> CaptionWorker::read_captions(const std::vector<captions::UiaElement>& elements,

@@ -59,6 +59,7 @@ class CaptionWorker {
   const CaptionThreadState& state() const { return state_; }
 
  private:
+  void handle_command(CaptionCommand command);
   void publish();
   // Reads the captions of the followed call from its tree, or from Live Captions; the snapshot when there is one.
   std::optional<captions::MeetingSnapshot> read_captions(const std::vector<captions::UiaElement>& elements,
@@ -68,6 +69,11 @@ class CaptionWorker {
   std::optional<captions::MeetingSnapshot> read_live_captions(int64_t now_ms);
   void drop_captions();
   std::vector<MeetingWindow> scan(std::span<const captions::MeetingApp> allowed, bool& failed);
+  // Whether a due scan could find a call: a watched program runs, or windows were shown or hidden since the last
+  // scan. When neither can be told, it could.
+  bool scan_could_find_a_call(std::span<const captions::MeetingApp> allowed);
+  // The watch is kept only while scans are due from time to time, so that nothing piles up unread meanwhile.
+  void drop_window_watch_unless_scanning();
   int64_t now_ms() const;
 
   CaptionThreadInputs inputs_;
@@ -76,6 +82,8 @@ class CaptionWorker {
   CaptionThreadState state_;
   settings::MeetingWatch watch_;
   bool signed_in_ = false;
+  std::unique_ptr<WindowListWatch> window_watch_;  // none until the first scan after a pause in scanning
+  MeetingProgramLook program_look_;
 };
 
 // The thread's body: commands as they come, a tick after every full wait without one, until every sender is gone.

@@ -40,6 +40,15 @@ struct ShownWindow {
   bool operator==(const ShownWindow&) const = default;
 };
 
+// Hears top-level windows shown or hidden (come, gone, minimised, restored) without asking the system anything, so
+// that a scan of the desktop can be left out while nothing on it changed.
+class WindowListWatch {
+ public:
+  virtual ~WindowListWatch() = default;
+  // Whether a top-level window was shown or hidden since the watch began or since the last call.
+  virtual bool changed() = 0;
+};
+
 class Desktop {
  public:
   virtual ~Desktop() = default;
@@ -65,6 +74,8 @@ class Desktop {
   // their processes: what a scan of the desktop asks of every window. A system that can ask in one go for every
   // window answers at once; by default each window is asked in turn.
   virtual std::vector<ShownWindow> shown_top_level_windows(size_t limit);
+  // A watch of the top-level windows, which must not outlive the desktop; none when the system cannot keep one.
+  virtual std::unique_ptr<WindowListWatch> watch_top_level_windows() { return nullptr; }
 
   // Monitors in the system's enumeration order; `visit` returns false to stop.
   virtual void for_each_monitor(const std::function<bool(MonitorId)>& visit) = 0;

@@ -13,6 +13,15 @@ std::optional<std::string> process_image_name(ProcessInfo& processes, uint32_t p
   return to_valid_utf8(name);
 }
 
+std::optional<std::vector<uint32_t>> ProcessInfo::process_ids() {
+  auto rows = process_rows();
+  if (!rows) return std::nullopt;
+  std::vector<uint32_t> ids;
+  ids.reserve(rows->size());
+  for (const ProcessRow& row : *rows) ids.push_back(row.id);
+  return ids;
+}
+
 ProcessTable process_table(ProcessInfo& processes) {
   ProcessTable table;
   auto rows = processes.process_rows();

@@ -24,6 +24,9 @@ class ProcessInfo {
   virtual std::optional<std::string> image_path(uint32_t process_id) = 0;
   // Every process with its parent, in the system's order; none when no snapshot can be taken.
   virtual std::optional<std::vector<ProcessRow>> process_rows() = 0;
+  // The ids of every process, in the system's order; none when they cannot be listed. By default those of
+  // process_rows(); a system that can list the ids alone does so.
+  virtual std::optional<std::vector<uint32_t>> process_ids();
   virtual uint32_t own_process_id() = 0;
 };
 

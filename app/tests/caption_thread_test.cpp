@@ -124,6 +124,70 @@ TEST(CaptionThread, WithoutACallTheDesktopIsScannedAtMostEveryFiveSeconds) {
   EXPECT_TRUE(desk.states().empty());  // nothing changed, nothing published
 }
 
+// Without a call, a due scan asks the desktop for its windows only when it could find one there: a watched program
+// runs, or windows were shown or hidden since the last scan (and at the first scan, which knows nothing before it).
+// Otherwise the answer would be the last one again, and asking wakes the thread for every part of it.
+TEST(CaptionThread, TheScanAsksTheDesktopOnlyWhileAWatchedProgramRunsOrAfterWindowsChanged) {
+  const auto nothing = [](CaptionDesk&) {};
+  const struct {
+    const char* what;
+    std::function<void(CaptionDesk&)> before;     // before the first scan
+    std::function<void(CaptionDesk&)> meanwhile;  // between the first scan and the second
+    int asked_by_second_scan, asked_by_third_scan;
+  } cases[] = {
+      {"nothing changed", nothing, nothing, 1, 1},
+      {"another program's window shown", nothing,
+       [](CaptionDesk& desk) { desk.open(0x500, 0x500, "/usr/bin/gedit", "Notes", "teams_chat"); }, 2, 2},
+      {"a window gone", nothing, [](CaptionDesk& desk) { desk.desktop->remove_window(0x400); }, 2, 2},
+      {"the watched program started, no window yet", nothing,
+       [](CaptionDesk& desk) { desk.processes->paths[0x600] = "/opt/zoom/zoom"; }, 2, 3},
+      {"a program that is not watched started", nothing,
+       [](CaptionDesk& desk) { desk.processes->paths[0x700] = "/usr/bin/ms-teams"; }, 1, 1},
+      {"a desktop that keeps no watch", [](CaptionDesk& desk) { desk.desktop->watchable = false; }, nothing, 2, 3},
+      {"processes that cannot be listed", [](CaptionDesk& desk) { desk.processes->listable = false; }, nothing, 2, 3},
+  };
+  for (const auto& c : cases) {
+    CaptionDesk desk;
+    desk.open(0x400, 0x400, "/usr/bin/gedit", "Draft", "teams_chat");
+    c.before(desk);
+    auto worker = signed_in_worker(desk, settings::MeetingWatch{true, false, true, true, false});  // Zoom alone
+    worker->tick();
+    EXPECT_EQ(desk.desktop->stack_reads, 1) << c.what << ": the first scan asks";
+    c.meanwhile(desk);
+    desk.clock->advance_ms(kMeetingScanIntervalMs);
+    worker->tick();
+    EXPECT_EQ(desk.desktop->stack_reads, c.asked_by_second_scan) << c.what;
+    desk.clock->advance_ms(kMeetingScanIntervalMs);
+    worker->tick();
+    EXPECT_EQ(desk.desktop->stack_reads, c.asked_by_third_scan) << c.what;
+  }
+}
+
+// The watch lapses while no scan is due (a call is followed, or nobody is signed in), and the first scan after it
+// asks again: what happened meanwhile went unheard.
+TEST(CaptionThread, AfterACallOrASignOutTheFirstScanAsksAgain) {
+  CaptionDesk desk;
+  desk.open_zoom("zoom_call_captions");
+  auto worker = signed_in_worker(desk);
+  worker->tick();
+  ASSERT_TRUE(worker->state().call.has_value());
+  desk.processes->paths.erase(0x200);  // the call's program has ended; its window is no longer read either
+  desk.bus->remove_tree(kZoomWindow);
+  for (int i = 0; i < 3; ++i) worker->tick();
+  ASSERT_FALSE(worker->state().call.has_value());
+  const int reads_after_the_call = desk.desktop->stack_reads;
+  worker->tick();
+  EXPECT_EQ(desk.desktop->stack_reads, reads_after_the_call + 1);
+  desk.clock->advance_ms(kMeetingScanIntervalMs);
+  worker->tick();
+  EXPECT_EQ(desk.desktop->stack_reads, reads_after_the_call + 1);  // nothing changed since
+
+  worker->handle(caption_command::SignedIn{false});
+  worker->handle(caption_command::SignedIn{true});
+  worker->tick();
+  EXPECT_EQ(desk.desktop->stack_reads, reads_after_the_call + 2);
+}
+
 // Between scans no tick can find a call, so the loop sleeps until the next scan, or until a command when nothing
 // may be watched; the idle time is read only when captions vanish, never on a quiet desktop.
 TEST(CaptionThread, TheLoopWaitsForWhatCanChangeAndReadsNoIdleTimeWithoutACall) {

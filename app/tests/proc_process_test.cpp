@@ -1,5 +1,7 @@
 #include "app/platform/linux/proc_process.hpp"
 
+#include "app/platform/meeting_windows.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -56,6 +58,52 @@ TEST(ProcProcessInfo, CompletesNamesTheKernelCut) {
   EXPECT_EQ(table[12].name, "teams-for-linux");
   EXPECT_EQ(table[13].name, "signal-desktop");
   EXPECT_EQ(table[14].name, "kworker/u16:2-e");
+}
+
+// Whether a meeting program runs is read from the images of the processes, as the scan names a window's source: a
+// process that renamed itself still counts by its image, and only an allowed source counts. A look remembers what
+// each image named, yet hears a process that became another program (a launcher that runs the program in its place)
+// and one that ended.
+TEST(ProcProcessInfo, TellsWhetherAWatchedMeetingProgramRuns) {
+  using captions::MeetingApp;
+  const auto proc = std::filesystem::path(::testing::TempDir()) / ("quv-proc-meeting-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(proc);
+  const auto run = [&](const std::string& entry, const std::string& image) {
+    std::filesystem::remove_all(proc / entry);
+    std::filesystem::create_directories(proc / entry);
+    if (!image.empty()) std::filesystem::create_symlink(image, proc / entry / "exe");
+  };
+  run("20", "/usr/bin/gedit");
+  run("21", "/usr/share/teams/ms-teams");  // its kernel name may read anything
+  run("22", "");                            // a kernel thread: no image
+  run("23", "/usr/bin/dash");
+  run("self", "/opt/zoom/zoom");            // no process of its own
+  ProcProcessInfo processes(proc);
+  auto ids = processes.process_ids();
+  ASSERT_TRUE(ids.has_value());
+  std::sort(ids->begin(), ids->end());
+  EXPECT_EQ(*ids, (std::vector<uint32_t>{20, 21, 22, 23}));
+
+  MeetingProgramLook look;
+  using Allowed = std::vector<MeetingApp>;
+  const struct {
+    Allowed allowed;
+    bool running;
+  } cases[] = {
+      {{MeetingApp::Teams}, true},
+      {{MeetingApp::Zoom, MeetingApp::Teams}, true},
+      {{MeetingApp::Zoom}, false},
+      {{MeetingApp::LiveCaptions}, false},
+      {{}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(look.running(processes, c.allowed), c.running) << c.allowed.size();
+
+  run("23", "/opt/zoom/zoom");  // the launcher became the program
+  EXPECT_EQ(look.running(processes, Allowed{MeetingApp::Zoom}), true);
+  std::filesystem::remove_all(proc / "21");
+  EXPECT_EQ(look.running(processes, Allowed{MeetingApp::Teams}), false);
+  std::filesystem::remove_all(proc);
+  EXPECT_EQ(look.running(processes, Allowed{MeetingApp::Zoom}), std::nullopt);
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 #include "app/platform/fake/fake_process.hpp"
 
@@ -87,6 +90,15 @@ class Client {
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, name, type, 8,
                         static_cast<uint32_t>(value.size()), value.data());
   }
+  void map(xcb_window_t window) { xcb_map_window(connection_, window); }
+  void unmap(xcb_window_t window) { xcb_unmap_window(connection_, window); }
+  void destroy(xcb_window_t window) { xcb_destroy_window(connection_, window); }
+  void move_and_raise(xcb_window_t window, uint32_t x, uint32_t y) {
+    const uint32_t values[] = {x, y, XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(connection_, window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_STACK_MODE, values);
+  }
+  void reparent(xcb_window_t window, xcb_window_t parent) { xcb_reparent_window(connection_, window, parent, 0, 0); }
   void sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
   void move_pointer() {
     xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen_->root, 10, 10, 0);
@@ -240,6 +252,53 @@ TEST_F(X11DesktopTest, AsksTheWholeStackInOneGoAsWindowByWindowWould) {
   EXPECT_EQ(desktop->shown_top_level_windows(5), (std::vector<ShownWindow>{{top, 99}}));
   EXPECT_EQ(desktop->shown_top_level_windows(6), (std::vector<ShownWindow>{{top, 99}, {no_process, 0}}));
   EXPECT_TRUE(desktop->shown_top_level_windows(0).empty());
+}
+
+// The watch hears top-level windows shown and hidden, made gone, or taken into a frame (as a window manager does),
+// and nothing else: windows made hidden, moved, raised, or given properties. It asks the server nothing, so it only
+// reads what the server has sent by then; a step that changes the list is waited for a moment.
+TEST_F(X11DesktopTest, TheWatchHearsTopLevelWindowsShownAndHidden) {
+  auto watch = desktop->watch_top_level_windows();
+  ASSERT_NE(watch, nullptr);
+  const auto heard = [&](bool expected) {
+    client->sync();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(expected ? 2000 : 200);
+    bool changed = false;
+    while (!changed && std::chrono::steady_clock::now() < until) {
+      changed = watch->changed();
+      if (!changed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return changed;
+  };
+  xcb_window_t shown = 0, hidden = 0, frame = 0;
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    bool changed;
+  } steps[] = {
+      {"nothing yet", [] {}, false},
+      {"a window made and shown", [&] { shown = client->window(0, 0, 10, 10); }, true},
+      {"nothing since", [] {}, false},
+      {"a window made hidden", [&] { hidden = client->window(0, 0, 10, 10, false); }, false},
+      {"a window moved and raised", [&] { client->move_and_raise(shown, 20, 20); }, false},
+      {"properties set on a window and the root",
+       [&] {
+         client->words(shown, "_NET_WM_PID", XCB_ATOM_CARDINAL, {4242});
+         client->words(client->root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {shown});
+       },
+       false},
+      {"the hidden window shown", [&] { client->map(hidden); }, true},
+      {"a window hidden", [&] { client->unmap(shown); }, true},
+      {"a hidden window gone", [&] { client->destroy(shown); }, false},
+      {"a frame made, hidden", [&] { frame = client->window(0, 0, 50, 50, false); }, false},
+      {"a shown window taken into the frame", [&] { client->reparent(hidden, frame); }, true},
+      {"the frame shown", [&] { client->map(frame); }, true},
+      {"a shown window gone", [&] { client->destroy(frame); }, true},
+  };
+  for (const auto& step : steps) {
+    step.act();
+    EXPECT_EQ(heard(step.changed), step.changed) << step.what;
+  }
 }
 
 TEST_F(X11DesktopTest, IdleTimeStartsAgainWithInput) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 
 #include "app/platform/desktop.hpp"
 
@@ -33,10 +34,19 @@ class FakeDesktop : public Desktop {
   WindowId foreground = 0;
   std::vector<FakeMonitor> monitors;
   int child_visits = 0;
+  int stack_reads = 0;    // walks of the top-level windows: what a scan asks of the whole desktop
+  bool watchable = true;  // false: no watch of the windows can be kept
+  uint64_t window_shows = 0;  // windows shown or hidden so far, as a watch hears them
 
   FakeWindow& add_window(WindowId id, FakeWindow window) {
     z_order.push_back(id);
+    ++window_shows;
     return windows[id] = std::move(window);
+  }
+  void remove_window(WindowId id) {
+    std::erase(z_order, id);
+    windows.erase(id);
+    ++window_shows;
   }
   void add_monitor(MonitorId id, Rect bounds, bool primary) {
     monitors.push_back({id, MonitorInfo{bounds, bounds, primary}});
@@ -44,6 +54,7 @@ class FakeDesktop : public Desktop {
 
   WindowId foreground_window() override { return foreground; }
   void for_each_top_level_window(const std::function<bool(WindowId)>& visit) override {
+    ++stack_reads;
     for (WindowId id : z_order) {
       if (!visit(id)) return;
     }
@@ -82,8 +93,26 @@ class FakeDesktop : public Desktop {
     return std::nullopt;
   }
   MonitorId monitor_of_window(WindowId window) override { return find(window).monitor; }
+  std::unique_ptr<WindowListWatch> watch_top_level_windows() override {
+    if (!watchable) return nullptr;
+    return std::make_unique<Watch>(*this);
+  }
 
  private:
+  class Watch final : public WindowListWatch {
+   public:
+    explicit Watch(FakeDesktop& desktop) : desktop_(desktop), seen_(desktop.window_shows) {}
+    bool changed() override {
+      const bool changed = desktop_.window_shows != seen_;
+      seen_ = desktop_.window_shows;
+      return changed;
+    }
+
+   private:
+    FakeDesktop& desktop_;
+    uint64_t seen_;
+  };
+
   FakeWindow& find(WindowId window) {
     static FakeWindow missing{.process_id = 0, .text = std::nullopt, .visible = false};
     auto found = windows.find(window);

@@ -13,6 +13,7 @@ class FakeProcessInfo : public ProcessInfo {
   std::optional<std::vector<ProcessRow>> rows;  // none: no snapshot
   uint32_t own_id = 1;
   int row_reads = 0;
+  bool listable = true;  // false: process_ids() cannot list them
 
   std::optional<std::string> image_path(uint32_t process_id) override {
     auto found = paths.find(process_id);
@@ -22,6 +23,13 @@ class FakeProcessInfo : public ProcessInfo {
   std::optional<std::vector<ProcessRow>> process_rows() override {
     ++row_reads;
     return rows;
+  }
+  // The processes that run are those with a path.
+  std::optional<std::vector<uint32_t>> process_ids() override {
+    if (!listable) return std::nullopt;
+    std::vector<uint32_t> ids;
+    for (const auto& [id, path] : paths) ids.push_back(id);
+    return ids;
   }
   uint32_t own_process_id() override { return own_id; }
 };

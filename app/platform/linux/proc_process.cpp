@@ -1,5 +1,6 @@
 #include "app/platform/linux/proc_process.hpp"
 
+#include <limits.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -40,10 +41,13 @@ std::optional<ProcessRow> parse_proc_stat(uint32_t process_id, std::string_view 
 }
 
 std::optional<std::string> ProcProcessInfo::image_path(uint32_t process_id) {
-  std::error_code error;
-  auto target = std::filesystem::read_symlink(proc_ / std::to_string(process_id) / "exe", error);
-  if (error || target.empty()) return std::nullopt;
-  std::string path = target.string();
+  // One call of the system's for the link: the caption thread reads every process's image each time it looks for
+  // a meeting program.
+  const std::string link = (proc_ / std::to_string(process_id) / "exe").native();
+  char target[PATH_MAX];
+  const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return std::nullopt;
+  std::string path(target, static_cast<size_t>(length));
   // The kernel marks an image replaced on disk since the start.
   constexpr std::string_view kDeleted = " (deleted)";
   if (path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
@@ -74,6 +78,18 @@ std::optional<std::vector<ProcessRow>> ProcProcessInfo::process_rows() {
     if (rows.size() >= kMaxProcessRows) break;
   }
   return rows;
+}
+
+std::optional<std::vector<uint32_t>> ProcProcessInfo::process_ids() {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(proc_, error);
+  if (error) return std::nullopt;
+  std::vector<uint32_t> ids;
+  for (const auto& entry : entries) {
+    if (auto id = parse_process_id(entry.path().filename().native())) ids.push_back(*id);
+    if (ids.size() >= kMaxProcessRows) break;
+  }
+  return ids;
 }
 
 uint32_t ProcProcessInfo::own_process_id() { return static_cast<uint32_t>(::getpid()); }

@@ -13,6 +13,8 @@ class ProcProcessInfo : public ProcessInfo {
 
   std::optional<std::string> image_path(uint32_t process_id) override;
   std::optional<std::vector<ProcessRow>> process_rows() override;
+  // The names of the folders alone, no file of theirs read.
+  std::optional<std::vector<uint32_t>> process_ids() override;
   uint32_t own_process_id() override;
 
  private:

@@ -63,26 +63,34 @@ struct Property {
   std::string bytes;
 };
 
+// A connection to `display` (empty for $DISPLAY) and the root window of its screen; none when either is missing.
+std::optional<std::pair<xcb_connection_t*, xcb_window_t>> connect_to_screen(const std::string& display) {
+  int screen_number = 0;
+  xcb_connection_t* connection = xcb_connect(display.empty() ? nullptr : display.c_str(), &screen_number);
+  if (connection == nullptr) return std::nullopt;
+  if (xcb_connection_has_error(connection) != 0) {
+    xcb_disconnect(connection);
+    return std::nullopt;
+  }
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+  for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
+  if (screens.rem == 0) {
+    xcb_disconnect(connection);
+    return std::nullopt;
+  }
+  return std::pair{connection, screens.data->root};
+}
+
 }  // namespace
 
 // One X connection with the atoms looked up once; XCB connections may be used from several threads.
 class X11Connection {
  public:
   static std::shared_ptr<X11Connection> open(const std::string& display) {
-    int screen_number = 0;
-    xcb_connection_t* connection = xcb_connect(display.empty() ? nullptr : display.c_str(), &screen_number);
-    if (connection == nullptr) return nullptr;
-    if (xcb_connection_has_error(connection) != 0) {
-      xcb_disconnect(connection);
-      return nullptr;
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
-    if (screens.rem == 0) {
-      xcb_disconnect(connection);
-      return nullptr;
-    }
-    auto x = std::shared_ptr<X11Connection>(new X11Connection(connection, screens.data->root));
+    const auto screen = connect_to_screen(display);
+    if (!screen) return nullptr;
+    xcb_connection_t* connection = screen->first;
+    auto x = std::shared_ptr<X11Connection>(new X11Connection(connection, screen->second));
     std::array<xcb_intern_atom_cookie_t, kAtomCount> cookies{};
     for (size_t i = 0; i < kAtomCount; ++i) {
       cookies[i] = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::string_view(kAtomNames[i]).size()),
@@ -196,7 +204,7 @@ Rect intersection(const Rect& a, const Rect& b) {
 std::unique_ptr<X11Desktop> X11Desktop::connect(const std::string& display) {
   auto connection = X11Connection::open(display);
   if (!connection) return nullptr;
-  return std::unique_ptr<X11Desktop>(new X11Desktop(std::move(connection)));
+  return std::unique_ptr<X11Desktop>(new X11Desktop(std::move(connection), display));
 }
 
 X11Desktop::~X11Desktop() = default;
@@ -258,6 +266,56 @@ std::vector<ShownWindow> X11Desktop::shown_top_level_windows(size_t limit) {
     shown.push_back({windows[i], pid.empty() ? 0 : pid.front()});
   }
   return shown;
+}
+
+namespace {
+
+class X11WindowListWatch final : public WindowListWatch {
+ public:
+  explicit X11WindowListWatch(xcb_connection_t* connection) : connection_(connection) {}
+  ~X11WindowListWatch() override { xcb_disconnect(connection_); }
+  X11WindowListWatch(const X11WindowListWatch&) = delete;
+  X11WindowListWatch& operator=(const X11WindowListWatch&) = delete;
+
+  bool changed() override {
+    bool changed = false;
+    // Only what has arrived is read: the call never waits.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+      switch (event->response_type & 0x7F) {
+        case XCB_MAP_NOTIFY:
+        case XCB_UNMAP_NOTIFY:  // also for a window destroyed while shown
+        case XCB_REPARENT_NOTIFY:
+          changed = true;
+          break;
+        default:  // created while hidden, moved, restacked: no window shown or hidden
+          break;
+      }
+      std::free(event);
+    }
+    // A connection the display dropped hears nothing more: everything may have changed.
+    return changed || xcb_connection_has_error(connection_) != 0;
+  }
+
+ private:
+  xcb_connection_t* connection_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowListWatch> X11Desktop::watch_top_level_windows() {
+  const auto screen = connect_to_screen(display_);
+  if (!screen) return nullptr;
+  auto [connection, root] = *screen;
+  auto watch = std::make_unique<X11WindowListWatch>(connection);
+  // Waited for, so that the watch hears everything after the scan that follows its start on another connection.
+  const uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_generic_error_t* error =
+      xcb_request_check(connection, xcb_change_window_attributes_checked(connection, root, XCB_CW_EVENT_MASK, &events));
+  if (error != nullptr) {
+    std::free(error);
+    return nullptr;
+  }
+  return watch;
 }
 
 void X11Desktop::for_each_child_window(WindowId window, const std::function<bool(WindowId)>& visit) {

@@ -34,13 +34,18 @@ class X11Desktop : public Desktop {
   bool is_tool_window(WindowId window) override;
   std::optional<bool> is_cloaked(WindowId window) override;
   std::vector<ShownWindow> shown_top_level_windows(size_t limit) override;
+  // Over a connection of its own, which hears the root's children mapped, unmapped and reparented and is never
+  // asked anything: what it hears waits there, waking nobody, until changed() reads it.
+  std::unique_ptr<WindowListWatch> watch_top_level_windows() override;
   void for_each_monitor(const std::function<bool(MonitorId)>& visit) override;
   std::optional<MonitorInfo> monitor_info(MonitorId monitor) override;
   MonitorId monitor_of_window(WindowId window) override;
 
  private:
-  explicit X11Desktop(std::shared_ptr<X11Connection> connection) : x_(std::move(connection)) {}
+  X11Desktop(std::shared_ptr<X11Connection> connection, std::string display)
+      : x_(std::move(connection)), display_(std::move(display)) {}
   std::shared_ptr<X11Connection> x_;
+  std::string display_;
 };
 
 // Milliseconds since the last input of the X session.
