@@ -1,6 +1,5 @@
 #include "framework/gtk/backend.hpp"
 
-#include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <signal.h>
@@ -10,6 +9,7 @@
 #include "framework/gtk/hotkeys.hpp"
 #include "framework/gtk/tray.hpp"
 #include "framework/gtk/window.hpp"
+#include "framework/gtk/x_errors.hpp"
 
 namespace quv::fw::gtk {
 
@@ -120,11 +120,7 @@ GtkBackend::~GtkBackend() {
 
 Result<std::shared_ptr<GtkBackend>> GtkBackend::create() {
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open a display");
-  // Another program may destroy a window of ours on the display, and requests already on their way for it then
-  // fail; GDK ends the process on an X error that no trap expects. One trap held for the whole run takes them; the
-  // toolkit's own traps inside it still get theirs.
-  GdkDisplay* display = gdk_display_get_default();
-  if (display != nullptr && GDK_IS_X11_DISPLAY(display)) gdk_x11_display_error_trap_push(display);
+  hold_x_error_trap(gdk_display_get_default());
   return std::shared_ptr<GtkBackend>(new GtkBackend());
 }
 

@@ -1,0 +1,130 @@
+#include "framework/gtk/x_errors.hpp"
+
+#include <gdk/gdkx.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "quv-core/log/log.hpp"
+
+// Last, and compiled apart from the other files of the target: the display's internals (its chain of handlers that
+// see every error first) come with macros of the library's own, min and max among them.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
+namespace quv::fw::gtk {
+namespace {
+
+constexpr log::Logger kXErrorLog{"quv::fw::x11"};
+constexpr const char* kWatchKey = "quv-x-error-watch";
+// Errors noted between two looks at the trap; a flood beyond this is the same few kinds again.
+constexpr size_t kMaxNoted = 256;
+
+struct ErrorKind {
+  uint8_t code = 0;
+  uint8_t request = 0;
+  uint16_t minor = 0;
+  auto operator<=>(const ErrorKind&) const = default;
+};
+
+// One display's trap and what was noted of its errors. Made once and never freed: the toolkit keeps its display
+// open for the whole run, and the display's handler chain points here.
+struct ErrorWatch {
+  GdkDisplay* display = nullptr;
+  _XAsyncHandler handler{};
+  std::mutex mutex;
+  std::vector<ErrorKind> noted;  // since the trap was last looked at
+  bool look_due = false;
+  std::set<ErrorKind> logged;  // main thread only
+};
+
+std::string error_name(Display* display, uint8_t code) {
+  char text[160] = {};
+  XGetErrorText(display, code, text, sizeof text);
+  return text[0] != '\0' ? std::string(text) : "error " + std::to_string(code);
+}
+
+// "X_CreatePixmap (53)", or for an extension's request "X_RenderCreatePicture (RENDER 139.4)".
+std::string request_name(Display* display, uint8_t request, uint16_t minor) {
+  char text[160] = {};
+  if (request < 128) {
+    XGetErrorDatabaseText(display, "XRequest", std::to_string(request).c_str(), "", text, sizeof text);
+    return (text[0] != '\0' ? std::string(text) + " " : std::string()) + "(" + std::to_string(request) + ")";
+  }
+  std::string extension;
+  for (_XExtension* known = display->ext_procs; known != nullptr; known = known->next) {
+    if (known->codes.major_opcode == request && known->name != nullptr) extension = known->name;
+  }
+  const std::string numbers = std::to_string(request) + "." + std::to_string(minor);
+  if (extension.empty()) return "of an extension (" + numbers + ")";
+  XGetErrorDatabaseText(display, "XRequest", (extension + "." + std::to_string(minor)).c_str(), "", text, sizeof text);
+  return (text[0] != '\0' ? std::string(text) + " " : std::string()) + "(" + extension + " " + numbers + ")";
+}
+
+// On the main loop, soon after errors were noted. Which trap took an error is known only here: the trap held for the
+// run says which code it took last, and an error a trap of the toolkit's own took was expected there.
+gboolean look_at_trap(gpointer data) {
+  auto* watch = static_cast<ErrorWatch*>(data);
+  // Taking the trap waits for the display to answer everything asked so far, so every error of those requests has
+  // been noted by now.
+  const int taken = gdk_x11_display_error_trap_pop(watch->display);
+  gdk_x11_display_error_trap_push(watch->display);
+  std::vector<ErrorKind> noted;
+  {
+    std::lock_guard lock(watch->mutex);
+    noted.swap(watch->noted);
+    watch->look_due = false;
+  }
+  // A window or drawable another program destroyed fails the requests already on their way for it: no fault.
+  if (taken == Success || taken == BadWindow || taken == BadDrawable) return G_SOURCE_REMOVE;
+  Display* display = GDK_DISPLAY_XDISPLAY(watch->display);
+  // Should errors of two kinds have reached the trap in one turn of the loop, only the last kind is known as its.
+  for (const ErrorKind& kind : noted) {
+    if (kind.code != taken || !watch->logged.insert(kind).second) continue;
+    kXErrorLog.warn("unexpected x error: {} on request {}; carrying on", error_name(display, kind.code),
+                    request_name(display, kind.request, kind.minor));
+  }
+  return G_SOURCE_REMOVE;
+}
+
+// First in the display's chain for every error, before its error handler, which hands the error to a trap: only
+// notes it and asks for a look at the trap.
+Bool note_error(Display*, xReply* reply, char*, int, XPointer data) {
+  if (reply->generic.type != X_Error) return False;
+  const auto* error = reinterpret_cast<const xError*>(reply);
+  auto* watch = reinterpret_cast<ErrorWatch*>(data);
+  bool ask = false;
+  {
+    std::lock_guard lock(watch->mutex);
+    if (watch->noted.size() < kMaxNoted) watch->noted.push_back({error->errorCode, error->majorCode, error->minorCode});
+    ask = !std::exchange(watch->look_due, true);
+  }
+  if (ask) g_idle_add_full(G_PRIORITY_HIGH, look_at_trap, watch, nullptr);
+  return False;
+}
+
+}  // namespace
+
+void hold_x_error_trap(GdkDisplay* display) {
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return;
+  if (g_object_get_data(G_OBJECT(display), kWatchKey) != nullptr) return;
+  auto* watch = new ErrorWatch;
+  watch->display = display;
+  g_object_set_data(G_OBJECT(display), kWatchKey, watch);
+  gdk_x11_display_error_trap_push(display);
+  Display* x = GDK_DISPLAY_XDISPLAY(display);
+  watch->handler.handler = note_error;
+  watch->handler.data = reinterpret_cast<XPointer>(watch);
+  LockDisplay(x);
+  watch->handler.next = x->async_handlers;
+  x->async_handlers = &watch->handler;
+  UnlockDisplay(x);
+}
+
+}  // namespace quv::fw::gtk
