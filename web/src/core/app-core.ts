@@ -25,6 +25,7 @@ import { awaitsBlock, createReadingsStore, type ReadingsStore } from "./readings
 import { laterEdits, laterLogs, laterOutbox, laterPlans } from "./later-services.ts";
 import { missingService, registeredServices, type LogsFactory, type LogsService, type PlansFactory, type PlansService } from "./services.ts";
 import { createSyncStore, type SyncStore } from "./sync.ts";
+import { createTimelineChanges, type TimelineChange, type TimelineChanges } from "./timeline-changes.ts";
 import { createTimelineStore, type TimelineStore } from "./timeline-rows.ts";
 import { systemClock, systemTimers, type Clock, type Timers } from "./timers.ts";
 import { createToastStore, type ToastStore } from "./toasts.ts";
@@ -106,6 +107,13 @@ export interface AppCore<P extends CorePlatform = CorePlatform> {
   adoptCursor(cursor: string): Promise<void>;
   /** Calls the listener with every live message; answers the function that unregisters it. */
   onLiveMessage(listener: (message: LiveMessage) => void): () => void;
+  /**
+   * Calls the listener with each change of the timeline once the changes feed took it in and the page can be seen,
+   * with how far it reaches; answers the function that unregisters it.
+   */
+  onTimelineChange(listener: (change: TimelineChange) => void): () => void;
+  /** While held, a hidden page still takes the timeline's changes in (their re-reads wait until it is shown). */
+  followChanges(): () => void;
   setNavigator(navigator: DayNavigator | null): void;
   readonly navigator: DayNavigator | null;
   dispose(): void;
@@ -169,7 +177,8 @@ export function createAppCore<P extends CorePlatform>(platform: P, options: AppC
   const weather = createWeatherStore({ prefs, api, session: api.session, position: platform.position ?? null, timers });
 
   // 8. The changes feed, whose pulls land in the timeline rows.
-  const changes = createChangesFeed({ api, store: createMemoryCursorStore(), apply: (answer) => timeline.merge(answer) });
+  const changes = createChangesFeed({ api, store: createMemoryCursorStore(), apply: (answer) => timelineChanges.apply(answer) });
+  const timelineChanges: TimelineChanges = createTimelineChanges({ timeline, changes, now: () => clock.now() });
 
   // 9. Queues: the platform's outbox store, or edits only in memory.
   const editStore = createMemoryOutboxStore();
@@ -286,7 +295,7 @@ export function createAppCore<P extends CorePlatform>(platform: P, options: AppC
     resyncAt = 0;
     stopLive = platform.live.subscribe((message) => {
       if (message.type === "hello") return onHello(message);
-      if (message.type === "timeline_changed") changes.notify(message.cursor);
+      if (message.type === "timeline_changed") timelineChanges.changed(message);
       dispatch(message);
     });
   };
@@ -297,6 +306,7 @@ export function createAppCore<P extends CorePlatform>(platform: P, options: AppC
     if (helloTimer !== null) timers.clearTimeout(helloTimer);
     helloTimer = null;
     heldHello = null;
+    timelineChanges.reset();
   };
 
   signOut = (reason) => {
@@ -375,6 +385,8 @@ export function createAppCore<P extends CorePlatform>(platform: P, options: AppC
         listeners.delete(listener);
       };
     },
+    onTimelineChange: (listener) => timelineChanges.onChange(listener),
+    followChanges: () => timelineChanges.follow(),
     setNavigator(next) {
       navigator = next;
     },
@@ -383,6 +395,7 @@ export function createAppCore<P extends CorePlatform>(platform: P, options: AppC
     },
     dispose() {
       endLive();
+      timelineChanges.dispose();
       stopOfferWatch();
       stopSignInWatch();
       stopSettling();

@@ -112,12 +112,19 @@ export function useMeetingsAhead(day: string, zone: string) {
       return answer.meetings.map((meeting) => ({ ...meeting, title: meeting.title?.trim() || "Meeting" }));
     },
   });
-  useEffect(
-    () =>
-      core.onLiveMessage((message) => {
-        if (changesAhead(message, core.now())) void queryClient.invalidateQueries({ queryKey: aheadKey(day, zone) });
-      }),
-    [core, queryClient, day, zone],
-  );
+  useEffect(() => {
+    const refetch = () => void queryClient.invalidateQueries({ queryKey: aheadKey(day, zone) });
+    const stopHello = core.onLiveMessage((message) => {
+      if (message.type === "hello") refetch();
+    });
+    // A change that only moved the end of what runs never reaches a meeting ahead.
+    const stopChanges = core.onTimelineChange(({ runningEnd, spans }) => {
+      if (!runningEnd && spans.some(({ to }) => changesAhead({ type: "timeline_changed", to: iso(to) }, core.now()))) refetch();
+    });
+    return () => {
+      stopHello();
+      stopChanges();
+    };
+  }, [core, queryClient, day, zone]);
   return query;
 }

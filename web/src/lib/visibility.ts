@@ -2,9 +2,10 @@
 // screen.
 import { useSyncExternalStore } from "react";
 
-const pageVisible = () => typeof document === "undefined" || document.visibilityState !== "hidden";
+export const pageVisible = (): boolean => typeof document === "undefined" || document.visibilityState !== "hidden";
 
-function followVisibility(changed: () => void): () => void {
+/** Calls back whenever the page is hidden or shown again; answers the function that stops it. */
+export function followVisibility(changed: () => void): () => void {
   if (typeof document === "undefined") return () => {};
   document.addEventListener("visibilitychange", changed);
   return () => document.removeEventListener("visibilitychange", changed);

@@ -37,14 +37,17 @@ export function figuresTouched(key: readonly unknown[], from: number, to: number
   return from < dayRange(addDays(first, kind.days - 1), counted).to && to >= dayRange(first, counted).from;
 }
 
-/** For as long as the window's app runs: each change of the timeline makes stale the figures it reaches into. */
+/**
+ * For as long as the window's app runs: each change of the timeline makes stale the figures it reaches into. Only those
+ * on screen are read again at once; a change that moved only what runs on reaches only the days it moved through.
+ */
 export function useFiguresRefresh(core: AppCore): void {
   useEffect(
     () =>
-      core.onLiveMessage((message) => {
-        if (message.type !== "timeline_changed") return;
-        const [from, to, zone] = [Date.parse(message.from), Date.parse(message.to), accountZone(core.queryClient)];
-        void core.queryClient.invalidateQueries({ predicate: (query) => figuresTouched(query.queryKey, from, to, zone) });
+      core.onTimelineChange(({ spans }) => {
+        const zone = accountZone(core.queryClient);
+        const touched = (key: readonly unknown[]) => spans.some(({ from, to }) => figuresTouched(key, from, to, zone));
+        void core.queryClient.invalidateQueries({ predicate: (query) => touched(query.queryKey) });
       }),
     [core],
   );

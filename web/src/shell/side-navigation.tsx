@@ -157,13 +157,16 @@ export interface NavProps {
   microphone: boolean;
 }
 
-/** The Meetings entry's mark while a meeting is being captured; a change of the timeline reads the newest page again. */
+/**
+ * The Meetings entry's mark while a meeting is being captured; a change of the timeline reads the newest page again,
+ * unless it only moved the end of what runs.
+ */
 function LiveNowMark() {
   const core = useAppCore();
   useEffect(
     () =>
-      core.onLiveMessage((message) => {
-        if (message.type === "timeline_changed") void core.queryClient.invalidateQueries({ queryKey: queryKeys.meetingsList("all") });
+      core.onTimelineChange((change) => {
+        if (!change.runningEnd) void core.queryClient.invalidateQueries({ queryKey: queryKeys.meetingsList("all") });
       }),
     [core],
   );

@@ -129,6 +129,11 @@ export function CountdownBridge() {
     };
   }, [platform]);
 
+  // The desktop counts down while the window is hidden: what runs must stay current there, or its end would pass
+  // for a stop once the minutes of grace are over and the countdown would be taken back.
+  const counting = text !== null;
+  useEffect(() => (counting ? core.followChanges() : undefined), [core, counting]);
+
   useEffect(() => {
     if (!platform) return;
     const stopShown = platform.onShown(({ key, at, late }) => {

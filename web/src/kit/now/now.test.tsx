@@ -11,9 +11,13 @@ import { NowBar } from "./bar.tsx";
 import { CountdownBridge } from "./now-bar.tsx";
 import { until, untilFound } from "../../testing/until.ts";
 
+let hidden = false;
+Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (hidden ? "hidden" : "visible") });
+
 afterEach(() => {
   unmountWithCore();
   vi.useRealTimers();
+  hidden = false;
 });
 
 const openNow = vi.fn();
@@ -117,6 +121,28 @@ describe("the countdown bridge", () => {
     expect(stack.service.requestsOf("patchBlock")).toHaveLength(0);
     await act(async () => stack.host.emit("countdown://answer", { key, answer: null, late: false, shown_at: 0, at: Date.now() }));
     await until(() => expect(openNow).toHaveBeenCalled());
+  });
+
+  it.each([
+    ["with a countdown handed to the desktop, takes each change of what runs in", true, 1],
+    ["with none, takes nothing in until it is shown", false, 0],
+  ])("hidden, %s", async (_what, counting, pulls) => {
+    const stack = await mount("10:20", [counting ? running : { ...running, target_end_at: null }]);
+    await until(() => expect(stack.service.requestsOf("changes").length).toBeGreaterThan(0));
+    if (counting) await until(() => expect(countdownCalls(stack).at(-1)).toMatchObject({ key }));
+    await act(async () => {
+      hidden = true;
+      document.dispatchEvent(new Event("visibilitychange"));
+    });
+    const before = stack.service.requestsOf("changes").length;
+    const account = stack.service.account();
+    account.seq = BigInt(await stack.core.changes.cursor()) + 1n;
+    stack.host.emit("live://message", { type: "timeline_changed", from: at("10:00"), to: at("10:21"), cursor: account.seq.toString() });
+    await until(() => expect(stack.service.requestsOf("changes").length).toBeGreaterThanOrEqual(before + pulls));
+    await act(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    });
+    expect(stack.service.requestsOf("changes")).toHaveLength(before + pulls);
   });
 
   it("sends nothing while tracking is paused", async () => {

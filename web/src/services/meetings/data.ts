@@ -59,14 +59,17 @@ const meetingsWrite = <T>(queryClient: QueryClient, write: () => Promise<T>): Pr
 
 // ---- live refresh ----
 
-/** While a meetings screen is mounted, a change of the timeline drops every cached meetings answer. */
+/**
+ * While a meetings screen is mounted, a change of the timeline drops every cached meetings answer; not one that only
+ * moved the end of what runs, which leaves every meeting as it was.
+ */
 export function useMeetingsLiveRefresh(): void {
   const core = useAppCore();
   const queryClient = useQueryClient();
   useEffect(
     () =>
-      core.onLiveMessage((message) => {
-        if (message.type === "timeline_changed") void queryClient.invalidateQueries({ queryKey: queryKeys.meetings() });
+      core.onTimelineChange((change) => {
+        if (!change.runningEnd) void queryClient.invalidateQueries({ queryKey: queryKeys.meetings() });
       }),
     [core, queryClient],
   );
