@@ -12,6 +12,7 @@ import type { SessionFactory } from "../client/session.ts";
 import type { FetchLike } from "../client/transport.ts";
 import type { VoiceRecorder as PlatformRecorder } from "../host/adapter/recorder.ts";
 import { queryKeys, type QueryKey } from "../lib/query-keys.ts";
+import type { ReadableStore } from "../lib/store.ts";
 import { createAskOnce, type AskOnce } from "./ask-once.ts";
 import { backoffDelay, createBackedOffQueryCache } from "./backoff.ts";
 import { watchContinueOffer } from "./continue-offer.ts";
@@ -114,6 +115,8 @@ export interface AppCore<P extends CorePlatform = CorePlatform> {
   onTimelineChange(listener: (change: TimelineChange) => void): () => void;
   /** While held, a hidden page still takes the timeline's changes in (their re-reads wait until it is shown). */
   followChanges(): () => void;
+  /** Since when the timeline's changes wait for the page to be shown; null while the rows are current. */
+  changesWaiting: ReadableStore<{ since: number | null }>;
   setNavigator(navigator: DayNavigator | null): void;
   readonly navigator: DayNavigator | null;
   dispose(): void;
@@ -387,6 +390,7 @@ export function createAppCore<P extends CorePlatform>(platform: P, options: AppC
     },
     onTimelineChange: (listener) => timelineChanges.onChange(listener),
     followChanges: () => timelineChanges.follow(),
+    changesWaiting: timelineChanges.waiting,
     setNavigator(next) {
       navigator = next;
     },

@@ -79,6 +79,7 @@ describe("a hidden page that still follows the changes", () => {
       await vi.waitFor(() => expect(service.requestsOf("changes")).toHaveLength(pulls));
     }
     expect(told).toEqual([]);
+    expect(core.changesWaiting.getState().since).toBeNull();
 
     // Let go of, the page pulls no more until it is shown.
     release();
@@ -87,9 +88,13 @@ describe("a hidden page that still follows the changes", () => {
     await new Promise((resolve) => setTimeout(resolve, 50));
     expect(service.requestsOf("changes")).toHaveLength(3);
 
+    // What runs is judged as of the change it has not taken in.
+    expect(core.changesWaiting.getState().since).not.toBeNull();
+
     hidden = false;
     document.dispatchEvent(new Event("visibilitychange"));
     await vi.waitFor(() => expect(service.requestsOf("changes")).toHaveLength(4));
+    await vi.waitFor(() => expect(core.changesWaiting.getState().since).toBeNull());
     await vi.waitFor(() => expect(told).toHaveLength(1));
     const span = (from: string, to: string) => ({ from: Date.parse(at(from)), to: Date.parse(at(to)) });
     expect(told[0]).toEqual({ runningEnd: false, spans: [span("09:00", "09:30"), span("11:00", "11:30"), span("13:00", "13:30")] });

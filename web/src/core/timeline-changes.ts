@@ -5,6 +5,7 @@
 import type { ChangesFeed } from "../client/changes-feed.ts";
 import { compareCursors } from "../client/cursor.ts";
 import type { Block, ChangesAnswer } from "../client/schemas/timeline.ts";
+import { createStore, type ReadableStore } from "../lib/store.ts";
 import { TIMING } from "../lib/timing.ts";
 import { followVisibility, pageVisible } from "../lib/visibility.ts";
 import { isNewer, type TimelineRows, type TimelineStore } from "./timeline-rows.ts";
@@ -77,6 +78,11 @@ export interface PageVisibility {
 const documentVisibility: PageVisibility = { visible: pageVisible, follow: followVisibility };
 
 export interface TimelineChanges {
+  /**
+   * Since when changes wait for the page to be shown (null while none waits): the rows are known to be current up to
+   * then only, so an end that stopped moving since says nothing of what runs.
+   */
+  waiting: ReadableStore<{ since: number | null }>;
   /** Takes a page of the changes feed into the rows, noting what it brought. */
   apply(answer: ChangesAnswer): void;
   /** A "timeline_changed" of the live feed: pulled and told now, or once the page is shown. */
@@ -105,6 +111,7 @@ export function createTimelineChanges(options: {
   let untold: TimelineChange | null = null;
   let followers = 0;
   let taking = false;
+  const waiting = createStore<{ since: number | null }>({ since: null });
 
   const tell = () => {
     if (!untold || !page.visible()) return;
@@ -119,7 +126,7 @@ export function createTimelineChanges(options: {
 
   const pulling = () => followers > 0 || page.visible();
   // Read through a call: messages that come during the awaits below set it again.
-  const waiting = () => held;
+  const stillHeld = () => held;
 
   // One pull at a time: messages that come meanwhile wait for it, and join it when it brought their changes.
   const take = async () => {
@@ -133,7 +140,7 @@ export function createTimelineChanges(options: {
         let pulled = true;
         try {
           if (compareCursors(batch.cursor, await changes.cursor()) > 0) await changes.pull();
-          const joining = waiting();
+          const joining = stillHeld();
           if (joining && compareCursors(joining.cursor, await changes.cursor()) <= 0) {
             batch.spans = joinSpans([...batch.spans, ...joining.spans]);
             held = null;
@@ -144,6 +151,7 @@ export function createTimelineChanges(options: {
         }
         const onlyEnds = pulled && !brought.other && brought.moved.length > 0;
         keep(onlyEnds ? { runningEnd: true, spans: joinSpans(brought.moved) } : { runningEnd: false, spans: batch.spans });
+        if (!held) waiting.setState({ since: null });
         tell();
       }
     } finally {
@@ -159,6 +167,7 @@ export function createTimelineChanges(options: {
   });
 
   return {
+    waiting,
     apply(answer) {
       const found = broughtBy(timeline.getState().rows, answer, now());
       brought.moved.push(...found.moved);
@@ -171,6 +180,7 @@ export function createTimelineChanges(options: {
         cursor: held && compareCursors(held.cursor, message.cursor) > 0 ? held.cursor : message.cursor,
         spans: joinSpans([...(held?.spans ?? []), span]),
       };
+      if (!pulling() && waiting.getState().since === null) waiting.setState({ since: now() });
       void take();
     },
     onChange(listener) {
@@ -190,6 +200,7 @@ export function createTimelineChanges(options: {
     reset() {
       held = null;
       untold = null;
+      waiting.setState({ since: null });
     },
     dispose() {
       stopFollowing();

@@ -26,8 +26,12 @@ describe("what runs", () => {
     ["locked end just passed", { end_at: at("09:59"), locked_fields: ["end_at"] }, false],
     ["locked end ahead", { end_at: at("10:30"), locked_fields: ["end_at"] }, true],
     ["not started yet", { start_at: at("10:01"), end_at: at("10:30") }, false],
-  ])("%s", (_name, fields, expected) => {
-    expect(runsAt(block({ start_at: at("09:00"), ...fields }), ms("10:00"))).toBe(expected);
+    // While the page waits to take changes in, an unlocked end is judged where the rows were last known current.
+    ["unlocked end 9 minutes ago, changes waiting since 2 minutes after it", { end_at: at("09:51") }, true, ms("09:53")],
+    ["unlocked end 9 minutes ago, changes waiting since 4 minutes after it", { end_at: at("09:51") }, false, ms("09:55")],
+    ["locked end passed, changes waiting", { end_at: at("09:59"), locked_fields: ["end_at"] }, false, ms("09:50")],
+  ])("%s", (_name, fields, expected, knownTo?: number) => {
+    expect(runsAt(block({ start_at: at("09:00"), ...fields }), ms("10:00"), knownTo)).toBe(expected);
   });
 
   it("takes the latest-starting running block, and the ended block with the latest end as last", () => {
@@ -161,8 +165,10 @@ describe("the next instant what runs changes by itself", () => {
     ["away time changes nothing", [block({ type: "away", start_at: at("10:20"), end_at: at("11:00") })], [], null],
     ["a reading growing too old", [], [running("09:57")], ms("09:59") + 5 * M],
     ["a logged activity's end", [], [running("09:57", { activity: { type: "focus", activity: "Deck", project: null, area: null, since: ms("09:57"), until: ms("10:01") } })], ms("10:01")],
-  ])("%s", (_name, blocks, readings, expected) => {
-    expect(nextChangeAt(blocks as Block[], readings as Reading[], t)).toBe(expected);
+    ["an unlocked end while changes wait: nothing until they are taken in", [block({ start_at: at("09:00"), end_at: at("09:59") })], [], null, ms("09:59")],
+    ["a locked end ahead while changes wait", [block({ start_at: at("09:00"), end_at: at("10:30"), locked_fields: ["end_at"] })], [], ms("10:30"), ms("09:59")],
+  ])("%s", (_name, blocks, readings, expected, knownTo?: number) => {
+    expect(nextChangeAt(blocks as Block[], readings as Reading[], t, knownTo)).toBe(expected);
   });
 
   it("is where the state really changes: just before it the state is the same, at it not", () => {

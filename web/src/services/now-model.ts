@@ -18,21 +18,25 @@ export type NowState =
 
 const counts = (block: Block) => block.deleted_at === null && block.type !== "untracked" && block.type !== "away";
 
-/** Whether a block runs at t: a locked end still ahead, or an unlocked end at most the grace time behind. */
-export function runsAt(block: Block, t: number): boolean {
+/**
+ * Whether a block runs at t: a locked end still ahead, or an unlocked end at most the grace time behind. The service
+ * moves an unlocked end on as long as the block runs, so an end that stopped moving means a stop only as far as the
+ * rows are known to be current (`knownTo`, earlier than t while the page waits to take changes in).
+ */
+export function runsAt(block: Block, t: number, knownTo = t): boolean {
   const start = Date.parse(block.start_at);
   const end = Date.parse(block.end_at);
   if (start > t) return false;
-  return block.locked_fields.includes("end_at") ? end > t : end >= t - TIMING.RUNNING_GRACE_MS;
+  return block.locked_fields.includes("end_at") ? end > t : end >= Math.min(t, knownTo) - TIMING.RUNNING_GRACE_MS;
 }
 
 /** The state at t; a reading newer than the day's blocks can speak for the seconds before its block arrives. */
-export function nowState(blocks: Iterable<Block>, readings: Iterable<Reading>, t: number): NowState {
+export function nowState(blocks: Iterable<Block>, readings: Iterable<Reading>, t: number, knownTo = t): NowState {
   const list = [...blocks].filter((block) => counts(block) && Date.parse(block.start_at) <= t);
   let running: Block | null = null;
   let last: Block | null = null;
   for (const block of list) {
-    if (runsAt(block, t)) {
+    if (runsAt(block, t, knownTo)) {
       if (!running || Date.parse(block.start_at) > Date.parse(running.start_at)) running = block;
     } else if (!last || Date.parse(block.end_at) > Date.parse(last.end_at)) {
       last = block;
@@ -48,7 +52,7 @@ export function nowState(blocks: Iterable<Block>, readings: Iterable<Reading>, t
     const { since } = newest.activity;
     const byUser = running !== null && (running.origin === "voice" || running.origin === "manual") && runningStart! >= since;
     const own = list.find((block) => isReadingBlock(block, since)) ?? null;
-    const settled = (newest.arrived || own !== null) && !(own !== null && runsAt(own, t));
+    const settled = (newest.arrived || own !== null) && !(own !== null && runsAt(own, t, knownTo));
     if (!byUser && !settled) return { kind: "logged", activity: newest.activity, since, logId: newest.logId };
   } else if (newest?.kind === "stopped" && running?.origin === "voice" && runningStart! < newest.at) {
     return { kind: "idle", last: running, until: newest.at };
@@ -62,7 +66,7 @@ export function nowState(blocks: Iterable<Block>, readings: Iterable<Reading>, t
  * stop (a locked end, or an unlocked end once its grace time is over), a target and the moment it turns late, a
  * reading growing too old. Between two such instants only the clocks move.
  */
-export function nextChangeAt(blocks: Iterable<Block>, readings: Iterable<Reading>, t: number): number | null {
+export function nextChangeAt(blocks: Iterable<Block>, readings: Iterable<Reading>, t: number, knownTo = t): number | null {
   let next: number | null = null;
   const consider = (instant: number) => {
     if (instant > t && (next === null || instant < next)) next = instant;
@@ -71,8 +75,10 @@ export function nextChangeAt(blocks: Iterable<Block>, readings: Iterable<Reading
     if (!counts(block)) continue;
     consider(Date.parse(block.start_at));
     const end = Date.parse(block.end_at);
-    // An unlocked end still runs at exactly the end of its grace time; it stops the millisecond after.
-    consider(block.locked_fields.includes("end_at") ? end : end + TIMING.RUNNING_GRACE_MS + 1);
+    // An unlocked end still runs at exactly the end of its grace time; it stops the millisecond after (judged where
+    // the rows are known to be current, which stays put while changes wait).
+    if (block.locked_fields.includes("end_at")) consider(end);
+    else if (knownTo >= t) consider(end + TIMING.RUNNING_GRACE_MS + 1);
     if (block.target_end_at) {
       const target = Date.parse(block.target_end_at);
       consider(target);

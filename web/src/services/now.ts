@@ -56,13 +56,15 @@ export function useNowState(until: number | null = null): { state: NowState; now
   const core = useAppCore();
   const blocks = useStore(core.timeline, (state) => state.rows.blocks);
   const readings = useStore(core.loggedNow, (state) => state.readings);
+  // While the page waits to take changes in, what runs is judged as of the last change it took.
+  const waitingSince = useStore(core.changesWaiting, (state) => state.since);
   const now = useTick(MINUTE_MS, {
     next: (t) => {
-      const change = nextChangeAt(blocks.values(), readings.values(), t);
+      const change = nextChangeAt(blocks.values(), readings.values(), t, waitingSince ?? t);
       return until !== null && until > t && (change === null || until < change) ? until : change;
     },
   });
-  const state = useMemo(() => nowState(blocks.values(), readings.values(), now), [blocks, readings, now]);
+  const state = useMemo(() => nowState(blocks.values(), readings.values(), now, waitingSince ?? now), [blocks, readings, now, waitingSince]);
   return { state, now };
 }
 
