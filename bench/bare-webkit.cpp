@@ -4,7 +4,8 @@
 // with --tick its page shows a running clock that a script moves on each second, drawn as the program draws its own
 // (a box of fixed size with size and layout containment): the engine's floor for a page that changes each second;
 // with --page FILE it shows that file's page in place of its own (to try what a piece of a page costs the engine);
-// with --app it shows the program's own page as the program would (bench/bare-app.cpp).
+// with --app it shows the program's own page as the program would (bench/bare-app.cpp); with --service URL --token
+// TOKEN it follows the account's changes as the least client of the service does (bench/bare-live.cpp).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 
 int run_app(int argc, char** argv);
+void start_feed(WebKitWebView* view, const char* service, const char* token);
 
 namespace {
 
@@ -52,10 +54,15 @@ function tick() {
 tick();
 </script></body></html>)";
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+// The service to follow once the page is there (--service, --token); none without them.
+const char* service = nullptr;
+const char* token = nullptr;
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   std::puts("QUV_BARE_LOADED");
   std::fflush(stdout);
+  if (service != nullptr && token != nullptr) start_feed(view, service, token);
 }
 
 }  // namespace
@@ -71,6 +78,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[index], "--hidden") == 0) hidden = true;
     if (std::strcmp(argv[index], "--tick") == 0) ticking = true;
     if (std::strcmp(argv[index], "--page") == 0 && index + 1 < argc) page_file = argv[++index];
+    if (std::strcmp(argv[index], "--service") == 0 && index + 1 < argc) service = argv[++index];
+    if (std::strcmp(argv[index], "--token") == 0 && index + 1 < argc) token = argv[++index];
   }
   gchar* page = nullptr;
   if (page_file != nullptr && !g_file_get_contents(page_file, &page, nullptr, nullptr)) {

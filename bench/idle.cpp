@@ -3,10 +3,13 @@
 // WebKitGTK program with one webview on a static page (bench/bare-webkit.cpp), both running through the same
 // interval of the same run. Shown, the same bare program with a clock that moves each second ("tick", its --tick)
 // runs beside them too: the engine's floor for a page that changes each second, as Today does while something
-// runs. For each process tree (the program and every process under it: the web engine's web and network processes,
-// through its sandbox): CPU time (utime + stime) and context switches (voluntary + involuntary, summed over threads)
-// per second from /proc, split by kind of process, and PSS summed over the tree at the end; and the wake-ups per
-// second of the program's caption thread.
+// runs. The bare programs follow the same account of the same stand-in as the least client does: its live socket
+// open, and each change the service announces (the stand-in moves what runs on every minute) pulled from the
+// changes feed and written on the page (bench/bare-live.cpp). For each process tree (the program and every process
+// under it: the web engine's web and network processes, through its sandbox): CPU time (utime + stime) and context
+// switches (voluntary + involuntary, summed over threads) per second from /proc, split by kind of process, and PSS
+// summed over the tree at the end; the wake-ups per second of the program's caption thread; and the requests each
+// made of the service during the interval, the changes pulls among them.
 //
 // Needs a desktop session: an X display, a session bus and an unlocked keyring, which bench/idle-desktop makes
 // (`bench/idle-desktop build/bench/bench/bench_idle`). The session is put in the keyring before the program starts,
@@ -186,6 +189,31 @@ bool today_loaded(const quv::testing::StandIn& service) {
   return false;
 }
 
+// The requests the service received after `since` (a request log position), the program's and the bare programs',
+// told apart by the bare programs' token; with the changes pulls among them.
+struct Asked {
+  double program = 0, program_pulls = 0, bare = 0, bare_pulls = 0;
+};
+
+long long last_request(const quv::testing::StandIn& service) {
+  return service.control("GET", "/requests?path=/none").json().value("last_seq", 0LL);
+}
+
+Asked asked_since(const quv::testing::StandIn& service, long long since, const std::string& bare_token) {
+  Asked out;
+  const std::string bare_authorization = "Bearer " + bare_token;
+  for (const auto& request : service.requests("?since=" + std::to_string(since) + "&path_prefix=/v1/")) {
+    bool bare = false;
+    for (const auto& header : request.value("headers", quv::json::Value::array())) {
+      if (header.size() == 2 && header[0] == "authorization" && header[1] == bare_authorization) bare = true;
+    }
+    const bool pull = request.value("path", std::string()) == "/v1/changes";
+    (bare ? out.bare : out.program) += 1;
+    (bare ? out.bare_pulls : out.program_pulls) += pull ? 1 : 0;
+  }
+  return out;
+}
+
 void report(benchmark::State& state, const std::string& who, const std::map<Kind, KindCost>& costs, double seconds,
             long pss_kib) {
   double cpu = 0, switches = 0;
@@ -216,7 +244,11 @@ void Idle(benchmark::State& state, bool hidden) {
     Home host_home("host"), bare_home("bare");
     std::vector<std::string> host_args{desktop_program().string()};
     if (hidden) host_args.push_back("--autostart");
+    // The bare programs follow the same account with a session of their own.
+    const std::string bare_token = service.sign_in().access_token;
+    const std::vector<std::string> feed{"--service", service.base_url(), "--token", bare_token};
     std::vector<std::string> bare_args{(build_dir() / "bench" / "bare-webkit").string()};
+    bare_args.insert(bare_args.end(), feed.begin(), feed.end());
     if (hidden) bare_args.push_back("--hidden");
     Started host(host_home, host_args, service.base_url());
     Started bare(bare_home, bare_args, "");
@@ -224,24 +256,27 @@ void Idle(benchmark::State& state, bool hidden) {
     std::optional<Started> ticking;
     if (!hidden) {
       tick_home.emplace("tick");
-      ticking.emplace(*tick_home, std::vector<std::string>{bare_args.front(), "--tick"}, "");
+      std::vector<std::string> tick_args{bare_args.front(), "--tick"};
+      tick_args.insert(tick_args.end(), feed.begin(), feed.end());
+      ticking.emplace(*tick_home, tick_args, "");
     }
     if (!eventually([&] { return today_loaded(service) || !host.running(); }, 120s) || !host.running()) {
       return state.SkipWithError(("the program did not show Today: " + host.errors_tail()).c_str());
     }
-    if (!eventually([&] { return bare.output().find("QUV_BARE_LOADED") != std::string::npos || !bare.running(); },
-                    60s) ||
-        !bare.running()) {
-      return state.SkipWithError(("the bare program did not load its page: " + bare.errors_tail()).c_str());
-    }
-    const auto tick_loaded = [&] {
-      return ticking->output().find("QUV_BARE_LOADED") != std::string::npos || !ticking->running();
+    // Loaded, with its live socket open and the day's cursor read.
+    const auto following = [](const Started& program) {
+      return [&program] { return program.output().find("QUV_BARE_LIVE") != std::string::npos || !program.running(); };
     };
-    if (ticking && (!eventually(tick_loaded, 60s) || !ticking->running())) {
-      return state.SkipWithError(("the ticking bare program did not load its page: " + ticking->errors_tail()).c_str());
+    if (!eventually(following(bare), 60s) || !bare.running()) {
+      return state.SkipWithError(("the bare program did not follow the service: " + bare.errors_tail()).c_str());
+    }
+    if (ticking && (!eventually(following(*ticking), 60s) || !ticking->running())) {
+      return state.SkipWithError(
+          ("the ticking bare program did not follow the service: " + ticking->errors_tail()).c_str());
     }
     std::this_thread::sleep_for(kSettle);
 
+    const long long requests_before = last_request(service);
     const long long captions_before = voluntary_switches(host.pid(), "quv-captions");
     const auto host_before = sample_tree(host.pid());
     const auto bare_before = sample_tree(bare.pid());
@@ -253,6 +288,7 @@ void Idle(benchmark::State& state, bool hidden) {
     const auto bare_after = sample_tree(bare.pid());
     const auto tick_after = ticking ? sample_tree(ticking->pid()) : std::map<int, ProcessSample>{};
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const Asked asked = asked_since(service, requests_before, bare_token);
     const quv::bench::TreeMemory host_memory = quv::bench::tree_pss(host.pid());
     const quv::bench::TreeMemory bare_memory = quv::bench::tree_pss(bare.pid());
     const auto tick_memory = ticking ? quv::bench::tree_pss(ticking->pid()) : quv::bench::TreeMemory{};
@@ -268,12 +304,23 @@ void Idle(benchmark::State& state, bool hidden) {
     report(state, "quv", host_cost, seconds, host_memory.pss_kib);
     // Signed in with no call: the caption thread has only its scan of the desktop to do, every five seconds.
     state.counters["quv_captions_wakes_per_s"] = static_cast<double>(captions_after - captions_before) / seconds;
+    // The bare programs pull once per announced change each: what the program asks beyond that is its own doing.
+    state.counters["quv_requests"] = asked.program;
+    state.counters["quv_pulls"] = asked.program_pulls;
+    state.counters["bare_requests"] = asked.bare;
+    state.counters["bare_pulls"] = asked.bare_pulls;
     report(state, "bare", bare_cost, seconds, bare_memory.pss_kib);
-    if (ticking) report(state, "tick", cost_between(tick_before, tick_after), seconds, tick_memory.pss_kib);
-    double host_cpu = 0, bare_cpu = 0;
-    for (const auto& [kind, cost] : host_cost) host_cpu += cost.cpu_ms;
-    for (const auto& [kind, cost] : bare_cost) bare_cpu += cost.cpu_ms;
+    const auto tick_cost = ticking ? cost_between(tick_before, tick_after) : std::map<Kind, KindCost>{};
+    if (ticking) report(state, "tick", tick_cost, seconds, tick_memory.pss_kib);
+    const auto total_cpu = [](const std::map<Kind, KindCost>& costs) {
+      double cpu = 0;
+      for (const auto& [kind, cost] : costs) cpu += cost.cpu_ms;
+      return cpu;
+    };
+    const double host_cpu = total_cpu(host_cost), bare_cpu = total_cpu(bare_cost), tick_cpu = total_cpu(tick_cost);
     state.counters["cpu_ratio"] = bare_cpu > 0 ? host_cpu / bare_cpu : 0;
+    // Shown, Today's clock moves each second: the ticking page is its floor.
+    if (ticking) state.counters["tick_cpu_ratio"] = tick_cpu > 0 ? host_cpu / tick_cpu : 0;
     state.counters["pss_ratio"] = static_cast<double>(host_memory.pss_kib) / static_cast<double>(bare_memory.pss_kib);
     // The time column: the program's whole tree, CPU per second of the interval.
     state.SetIterationTime(host_cpu / seconds / 1000.0);
