@@ -2,24 +2,12 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Block, ChangesAnswer } from "../client/schemas/timeline.ts";
 import { createCoreStack, type CoreStack } from "../testing/core-stack.ts";
-import { at, block, layer, v7 } from "../testing/fixtures/records.ts";
+import { at, block, changesAnswer, layer, v7 } from "../testing/fixtures/records.ts";
 import { loadDay } from "./day-data.ts";
 import { broughtBy, joinSpans, type TimelineChange } from "./timeline-changes.ts";
 import { createTimelineStore } from "./timeline-rows.ts";
 
-const answer = (records: Partial<ChangesAnswer>): ChangesAnswer => ({
-  blocks: [],
-  layers: [],
-  plan_items: [],
-  moments: [],
-  captures: [],
-  captured_meetings: [],
-  meds: {},
-  body: {},
-  cursor: "9",
-  has_more: false,
-  ...records,
-});
+const answer = (records: Record<string, unknown>) => changesAnswer(records) as unknown as ChangesAnswer;
 
 // The kept block ends at 10:00; the service carries it on to 10:01 with its next version.
 const kept = block({ id: v7(1), end_at: at("10:00"), version: 3, change_seq: "5" }) as Block;
