@@ -7,7 +7,7 @@ import path from "node:path";
 import type { Browser, BrowserContext, Locator, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import { NEW_EMAIL } from "../src/testing/fake-service/seed/index.ts";
-import { collectErrors, launchChromium, preparePageIn, servePage, shotsDir, visit } from "./harness.ts";
+import { collectErrors, launchChromium, motionDone, preparePageIn, servePage, shotsDir, visit } from "./harness.ts";
 import { bindStandIn, relayLive, startStandIn, type DeskSession, type LiveRelay, type StandIn } from "./stand-in.ts";
 
 const MINUTE_MS = 60_000;
@@ -56,17 +56,6 @@ async function laptopLane(width: number): Promise<Locator> {
   if (width < 860) await page.locator(".tl-lane-switch button", { hasText: "Laptop" }).click();
   return page.locator("section.tl-lane--laptop");
 }
-
-/** The screen at rest: what slides or fades in (a card, a sheet) has arrived. */
-const atRest = () =>
-  page.evaluate(() =>
-    Promise.all(
-      document
-        .getAnimations()
-        .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity)
-        .map((animation) => animation.finished.catch(() => {})),
-    ),
-  );
 
 /** The names the lane's pieces are read out by ("Chromium, 2:00 – 2:15 PM"). */
 const pieceNames = (lane: Locator) => lane.locator("[aria-label]").evaluateAll((nodes) => nodes.map((node) => node.getAttribute("aria-label")!));
@@ -119,11 +108,11 @@ describe("the Laptop lane of a new account", () => {
     expect(names.filter((name) => name.startsWith("Chromium,"))).toHaveLength(2);
     expect(names.some((name) => name.includes("Switching"))).toBe(false);
     await expect(lane.getByText("Nothing from your laptop yet.").count()).resolves.toBe(0);
-    await atRest();
+    await motionDone(page);
     await page.screenshot({ path: path.join(shotsDir, "device-lanes-laptop-1280-light.png") });
     // Two pixels a minute: each piece carries its name.
     await page.getByRole("button", { name: "Hours" }).click();
-    await atRest();
+    await motionDone(page);
     await page.screenshot({ path: path.join(shotsDir, "device-lanes-laptop-1280-light-hours.png") });
   });
 
@@ -136,7 +125,7 @@ describe("the Laptop lane of a new account", () => {
     const lane = await laptopLane(width);
     await lane.locator('[aria-label^="VS Code,"]').waitFor();
     expect((await pieceNames(lane)).filter((name) => name.startsWith("Chromium,"))).toHaveLength(2);
-    await atRest();
+    await motionDone(page);
     await page.screenshot({ path: path.join(shotsDir, `device-lanes-laptop-${width}-${scheme}.png`) });
   });
 

@@ -137,6 +137,17 @@ export async function visit(page: Page, origin: string, { scenario, path = "/", 
   await page.goto(origin + path);
 }
 
+/** Waits for the motion that ends (a sheet sliding in); what runs on for good (a listening meter) is left running. */
+export const motionDone = (at: Page) =>
+  at.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity)
+        .map((animation) => animation.finished.catch(() => {})),
+    ),
+  );
+
 /** Where the browser tests write their screenshots, for a person to look at. */
 export const shotsDir = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "build", "screens");
 

@@ -15,7 +15,7 @@ import { afterAll, beforeAll, describe, expect, inject, it, onTestFinished } fro
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { DEMO_EMAIL, NEW_EMAIL } from "../src/testing/fake-service/seed/index.ts";
 import { dayPieces, focusRings, fontSizes, frame, framePlaces, overlaps, pageChecks, quietIndent, shortened, type Frame, type Offender } from "./checks.ts";
-import { collectErrors, launchChromium, preparePageIn, servePage, shotsDir as shots, visit, type Scenario } from "./harness.ts";
+import { collectErrors, launchChromium, motionDone, preparePageIn, servePage, shotsDir as shots, visit, type Scenario } from "./harness.ts";
 import { bindStandIn, relayLive, startStandIn, type DeskSession, type LiveRelay, type StandIn } from "./stand-in.ts";
 import { SEEDED_NOW } from "../src/testing/seeded-day.ts";
 
@@ -297,17 +297,6 @@ async function open({ page, desk }: Window, view: View) {
   await visit(page, server.url, { scenario: scenario(view, desk), colorScheme: view.scheme, path: "/" });
   await page.locator('[data-screen="today"]').first().waitFor();
 }
-
-/** Waits for the motion that ends (a sheet sliding in); what runs on for good (a listening meter) is left running. */
-const motionDone = (at: Page) =>
-  at.evaluate(() =>
-    Promise.all(
-      document
-        .getAnimations()
-        .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity)
-        .map((animation) => animation.finished.catch(() => {})),
-    ),
-  );
 
 /**
  * Motion that never ends on a screen at rest: the engine draws it every frame for as long as the screen is seen,
