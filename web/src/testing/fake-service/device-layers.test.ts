@@ -188,4 +188,19 @@ describe("the desktop's uploads on the day of the device that sent them", () => 
     expect(after.find((layer) => layer.id === seeded.id)).toEqual(seeded);
     expect(after.filter((layer) => layer.deleted_at === null).map((layer) => layer.app)).toEqual(["Code", "code"]);
   });
+
+  it("links each layer to the block it falls in, where the account's rules say how it fits", async () => {
+    const { api, day, live, upload } = signedIn();
+    await api.createRule({ match: { domain: "youtube.com", during_type: "focus" }, effect: { relation: "distracting" } });
+    const focus = { id: "0190f3a4-5b6c-7000-8000-00000000f0c5", edited_at: iso(NOW), start_at: iso(t("10:00")), end_at: iso(t("10:30")), type: "focus" as const, title: "Report" };
+    await api.createBlock(focus);
+    const site = (from: string, to: string, domain: string) => wire(win(from, to, "chromium", { domain }));
+    await upload([site("10:05", "10:10", "www.youtube.com"), site("10:10", "10:15", "docs.example.org"), site("10:40", "10:45", "youtube.com")]);
+    const fits = live(await day()).map((layer) => [layer.domain, layer.block_id, layer.relation]);
+    expect(fits).toEqual([
+      ["www.youtube.com", focus.id, "distracting"],
+      ["docs.example.org", focus.id, "neutral"],
+      ["youtube.com", null, "neutral"],
+    ]);
+  });
 });

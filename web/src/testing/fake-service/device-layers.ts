@@ -1,12 +1,14 @@
 // The desktop's uploaded events as the day's app layers of the device that sent them: what was in front (the
 // application, with its site in a browser) and the calls, each piece joined with the pieces of the same app that
 // follow it, cut where the user was away. The device's kind names the lane: a phone's is the phone lane; a
-// computer's is the laptop lane, and the windows of its second and further monitors the 2nd-monitor lane.
+// computer's is the laptop lane, and the windows of its second and further monitors the 2nd-monitor lane. Each layer
+// is linked to the block it falls in, and fits it as the account's rules say (a site that distracts during focus).
 //
 // Each batch lays again the layers its events reach and writes only what differs from what was laid before, so an
 // event that comes late moves the layers it belongs to, one that comes again changes nothing, and every change takes
 // the account's next change sequence (which the service then announces).
-import type { Layer } from "../../client/schemas/timeline.ts";
+import type { Block, Layer } from "../../client/schemas/timeline.ts";
+import { ruledRelation } from "./rules.ts";
 import type { FakeService } from "./service.ts";
 import { areaOf, stamp, type AccountState } from "./state.ts";
 
@@ -138,12 +140,18 @@ export function layersOfEvents(events: readonly UploadedEvent[], phone: boolean)
 }
 
 /** The block a layer falls in (the one under its middle), as the service links them. */
-function blockUnder(account: AccountState, span: Span): string | null {
+function blockUnder(account: AccountState, span: Span): Block | undefined {
   const middle = (span.from + span.to) / 2;
-  const under = [...account.blocks.values()]
+  return [...account.blocks.values()]
     .filter((block) => block.deleted_at === null && Date.parse(block.start_at) <= middle && Date.parse(block.end_at) > middle)
     .sort((a, b) => b.start_at.localeCompare(a.start_at))[0];
-  return under?.id ?? null;
+}
+
+/** A layer's place in the day: the block it falls in, and its fit there as the account's rules say (else neutral). */
+function placed(account: AccountState, layer: Layer): Layer {
+  const block = blockUnder(account, { from: Date.parse(layer.start_at), to: Date.parse(layer.end_at) });
+  const relation = ruledRelation(account, layer, block);
+  return { ...layer, block_id: block?.id ?? null, relation: relation ?? "neutral", reason: relation ? "rule" : null };
 }
 
 const overlap = (a: Span, b: Span) => Math.min(a.to, b.to) - Math.max(a.from, b.from);
@@ -194,9 +202,9 @@ export function layDeviceLayers(
     const fields = { start_at: iso(piece.from), end_at: iso(piece.to), title_keywords: piece.keywords };
     if (!match) {
       put(
-        {
+        placed(account, {
           id: service.newId(),
-          block_id: blockUnder(account, piece),
+          block_id: null,
           device_id: deviceId,
           lane: piece.lane,
           ...fields,
@@ -208,14 +216,14 @@ export function layDeviceLayers(
           version: 1,
           change_seq: "0",
           deleted_at: null,
-        },
+        }),
         piece.kind,
       );
       continue;
     }
     claimed.add(match.id);
     const same = match.start_at === fields.start_at && match.end_at === fields.end_at && match.title_keywords.join("\n") === fields.title_keywords.join("\n");
-    if (!same) put({ ...match, ...fields, block_id: blockUnder(account, piece), version: match.version + 1 }, piece.kind);
+    if (!same) put(placed(account, { ...match, ...fields, version: match.version + 1 }), piece.kind);
   }
   for (const { layer, piece } of before) {
     if (!claimed.has(layer.id)) put({ ...layer, deleted_at: service.isoNow(), version: layer.version + 1 }, piece.kind);

@@ -84,6 +84,24 @@ export function ruleTest(account: AccountState, match: Match, effect: Effect, no
   };
 }
 
+/**
+ * The relation the account's rules give a screen layer where it falls (`block`, the one under it, if any): the newest
+ * rule that labels layers and fits both; null when none does.
+ */
+export function ruledRelation(account: AccountState, layer: Layer, block: Block | undefined): Layer["relation"] | null {
+  const fitting = [...rulesOf(account).values()]
+    .filter((rule) => {
+      const match = rule.match as Match;
+      const relation = (rule.effect as Effect).relation;
+      if (relation === undefined || !layerFits(layer, match)) return false;
+      if (match.during_type !== undefined && block?.type !== match.during_type) return false;
+      if (match.project_id !== undefined && !same(block?.project_id, match.project_id)) return false;
+      return match.person_id === undefined || (block?.people_ids ?? []).some((person) => same(person, match.person_id));
+    })
+    .sort((a, b) => b.created_at.localeCompare(a.created_at));
+  return (fitting[0]?.effect as Effect | undefined)?.relation ?? null;
+}
+
 const findRule = (account: AccountState, id: string | undefined) => rulesOf(account).get(String(id).toLowerCase());
 
 export const ruleHandlers: Partial<Record<ApiMethodName, Handler>> = {
