@@ -8,8 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <pthread.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -28,6 +26,7 @@
 #include "app/platform/linux/proc_process.hpp"
 #include "app/platform/linux/x11_desktop.hpp"
 #include "app/platform/meeting_windows.hpp"
+#include "app/tests/private_display.hpp"
 
 namespace {
 
@@ -41,40 +40,6 @@ std::chrono::seconds idle_interval() {
   const int seconds = text != nullptr ? std::atoi(text) : 0;
   return std::chrono::seconds(seconds > 0 ? seconds : 30);
 }
-
-// Xvfb on a free display number, stopped with the object.
-class PrivateDisplay {
- public:
-  PrivateDisplay() {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(pipe_fds[0]);
-      const std::string fd = std::to_string(pipe_fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(pipe_fds[1]);
-    std::string number;
-    char byte = 0;
-    while (::read(pipe_fds[0], &byte, 1) == 1 && byte != '\n') number += byte;
-    ::close(pipe_fds[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-  ~PrivateDisplay() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
 
 // The other programs of the desktop: shown top-level windows with their processes, titles and the stacking list a
 // window manager keeps. The connection stays open for the benchmark, as the programs do.
@@ -159,8 +124,8 @@ bool waits_out_a_scan_interval(sync::Receiver<int>& inbox) {
 }
 
 void CaptionThreadAtRest(benchmark::State& state) {
-  PrivateDisplay display;
-  if (display.name().empty()) return state.SkipWithError("Xvfb did not start");
+  app::testing::PrivateDisplay display("1920x1080x24");
+  if (!display.ok()) return state.SkipWithError("Xvfb did not start");
   Programs programs(display.name());
   if (!programs.open(kTopLevelWindows)) return state.SkipWithError("the windows could not be made");
   const auto interval = idle_interval();

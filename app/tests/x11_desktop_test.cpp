@@ -2,8 +2,6 @@
 #include "app/platform/linux/x11_desktop.hpp"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -14,45 +12,12 @@
 #include <thread>
 
 #include "app/platform/fake/fake_process.hpp"
+#include "app/tests/private_display.hpp"
 
 namespace quv::app::linux_platform {
 namespace {
 
-// Starts Xvfb on a free display number and stops it with the fixture.
-class PrivateDisplay {
- public:
-  PrivateDisplay() {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(pipe_fds[0]);
-      std::string fd = std::to_string(pipe_fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(pipe_fds[1]);
-    // The server writes the number and the newline separately: read up to the newline before closing the pipe.
-    std::string number;
-    char byte = 0;
-    while (::read(pipe_fds[0], &byte, 1) == 1 && byte != '\n') number += byte;
-    ::close(pipe_fds[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-  ~PrivateDisplay() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool ok() const { return !name_.empty(); }
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
+using testing::PrivateDisplay;
 
 // The test's own client: makes windows and writes the hints a window manager and applications would.
 class Client {

@@ -55,27 +55,23 @@ std::optional<std::string> ProcProcessInfo::image_path(uint32_t process_id) {
 }
 
 std::optional<std::vector<ProcessRow>> ProcProcessInfo::process_rows() {
-  std::error_code error;
-  std::filesystem::directory_iterator entries(proc_, error);
-  if (error) return std::nullopt;
+  const auto ids = process_ids();
+  if (!ids) return std::nullopt;
   std::vector<ProcessRow> rows;
-  for (const auto& entry : entries) {
-    auto id = parse_process_id(entry.path().filename().string());
-    if (!id) continue;
-    std::ifstream stat(entry.path() / "stat");
+  for (uint32_t id : *ids) {
+    std::ifstream stat(proc_ / std::to_string(id) / "stat");
     std::string line{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
-    auto row = parse_proc_stat(*id, line);
+    auto row = parse_proc_stat(id, line);
     if (!row) continue;
     // The kernel keeps 15 bytes of the name: telegram-desktop reads as "telegram-deskto". The image's file name
     // completes it when it begins with what the kernel kept (a process that renamed itself keeps its own name).
     if (row->name.size() == kKernelNameBytes) {
-      if (auto path = image_path(*id)) {
+      if (auto path = image_path(id)) {
         const std::string file_name = std::filesystem::path(*path).filename().string();
         if (file_name.size() > row->name.size() && file_name.starts_with(row->name)) row->name = file_name;
       }
     }
     rows.push_back(std::move(*row));
-    if (rows.size() >= kMaxProcessRows) break;
   }
   return rows;
 }
