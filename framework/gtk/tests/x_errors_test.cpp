@@ -1,7 +1,5 @@
 // X errors on the toolkit's own connection (under Xvfb): the requests of each step go to the display as the program's
 // would, and the log says which errors were unexpected.
-#include <X11/Xlib.h>
-#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -11,6 +9,10 @@
 
 #include "framework/gtk/backend.hpp"
 #include "quv-core/log/log.hpp"
+
+// Last, and compiled apart from the other tests: Xlib's macros (None, Bool, Status) would reach what follows.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 namespace quv::fw {
 namespace {
