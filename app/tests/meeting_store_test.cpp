@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <latch>
-#include <thread>
 
 #include "app/meetings/meeting_queue.hpp"
 #include "app/tests/meeting_fixture.hpp"
 #include "app/tests/tracker_fixture.hpp"
 #include "quv-core/log/log.hpp"
+#include "quv-core/testing/at_once.hpp"
 
 namespace quv::app::testing::meeting_store_test {
 namespace {
@@ -97,18 +96,22 @@ void write_old_store(const std::filesystem::path& directory, int64_t version) {
   ASSERT_TRUE(db->set_user_version(version).has_value());
 }
 
+// What an older file written by write_old_store has become once opened: the current version, its write waiting.
+void expect_migrated(const MeetingStoreResult<MeetingStore>& store) {
+  ASSERT_TRUE(store.has_value()) << store.error().text();
+  auto db = (*store)->lock();
+  EXPECT_EQ(*db->user_version(), kMeetingStoreVersion);
+  EXPECT_EQ(meeting_ops_count(*db, "u1").value(), 1u);
+  EXPECT_EQ(meeting_ops_pending(*db, "u1", 500).value().size(), 1u);
+}
+
 // An earlier build's file keeps its waiting writes: they are still counted and read for upload.
 TEST(MeetingStoreFile, AnOlderFileKeepsItsWaitingWrites) {
   for (int64_t version = 1; version <= kMeetingStoreVersion; ++version) {
     SCOPED_TRACE(version);
     const auto directory = fresh_directory() / "earlier";
     write_old_store(directory, version);
-    auto store = open_meeting_store(directory);
-    ASSERT_TRUE(store.has_value()) << store.error().text();
-    auto db = (*store)->lock();
-    EXPECT_EQ(*db->user_version(), kMeetingStoreVersion);
-    EXPECT_EQ(meeting_ops_count(*db, "u1").value(), 1u);
-    EXPECT_EQ(meeting_ops_pending(*db, "u1", 500).value().size(), 1u);
+    expect_migrated(open_meeting_store(directory));
   }
 }
 
@@ -120,22 +123,8 @@ TEST(MeetingStoreFile, TwoOpenersOfAnOlderFileBothSucceed) {
       SCOPED_TRACE(::testing::Message() << "version " << version << ", attempt " << attempt);
       const auto directory = fresh_directory() / "earlier";
       write_old_store(directory, version);
-      std::latch start(2);
-      std::optional<MeetingStoreResult<MeetingStore>> opened[2];
-      std::vector<std::thread> openers;
-      for (auto& slot : opened) {
-        openers.emplace_back([&start, &directory, target = &slot] {
-          start.arrive_and_wait();
-          target->emplace(open_meeting_store(directory));
-        });
-      }
-      for (auto& opener : openers) opener.join();
-      for (auto& store : opened) {
-        ASSERT_TRUE(store->has_value()) << store->error().text();
-        auto db = (**store)->lock();
-        EXPECT_EQ(*db->user_version(), kMeetingStoreVersion);
-        EXPECT_EQ(meeting_ops_count(*db, "u1").value(), 1u);
-        EXPECT_EQ(meeting_ops_pending(*db, "u1", 500).value().size(), 1u);
+      for (const auto& store : quv::testing::at_once(2, [&] { return open_meeting_store(directory); })) {
+        expect_migrated(store);
       }
     }
   }

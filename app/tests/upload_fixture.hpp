@@ -68,6 +68,16 @@ class UploadTest : public ::testing::Test {
     return ids ? *ids : std::vector<std::string>{};
   }
 
+  // Stores one valid event of about 5 KB, the most keywords of the longest kind an event may carry; its id.
+  std::string record_wide() {
+    const NewEvent wide{clock_->now_ms() - 7'200'000, 1'000,
+                        DesktopWindowData{"code", std::vector<std::string>(50, std::string(100, 'k')), std::nullopt, 1}};
+    auto db = outbox_->lock();
+    auto ids = outbox_insert(*db, user_, std::vector{wide});
+    EXPECT_TRUE(ids.has_value());
+    return ids ? ids->front() : std::string();
+  }
+
   int64_t pending_count() {
     auto db = outbox_->lock();
     auto count = outbox_pending_count(*db);

@@ -134,16 +134,7 @@ TEST_F(UploadLoopTest, ASignedOutRoundPublishesItsErrorWithoutARetryTime) {
 // logged once and counted in the status, and every event after it goes.
 TEST_F(UploadLoopTest, AnEventRefusedAloneForTenMinutesIsSetAsideAndTheRestGoes) {
   service_.configure(R"({"events_max_body_bytes":4096})");
-  std::string refused;
-  {
-    // The most keywords of the longest kind an event may carry: about 5 KB, a valid event.
-    const NewEvent wide{clock_->now_ms() - 7'200'000, 1'000,
-                        DesktopWindowData{"code", std::vector<std::string>(50, std::string(100, 'k')), std::nullopt, 1}};
-    auto db = outbox_->lock();
-    auto ids = outbox_insert(*db, user_, std::vector{wide});
-    ASSERT_TRUE(ids.has_value());
-    refused = ids->front();
-  }
+  const std::string refused = record_wide();
   const auto after = record(20);
   log::Capture logs;
   start();

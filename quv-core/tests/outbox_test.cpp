@@ -5,15 +5,16 @@
 
 #include <fstream>
 #include <iterator>
-#include <latch>
 #include <thread>
 
 #include "outbox_fixture.hpp"
 #include "quv-core/outbox/operations.hpp"
+#include "quv-core/testing/at_once.hpp"
 
 namespace quv {
 namespace {
 
+using testing::at_once;
 using testing::fresh_directory;
 
 std::string read_file(const std::filesystem::path& path) {
@@ -40,22 +41,18 @@ std::vector<std::string> schema_names(sqlite::Database& db) {
 const std::vector<std::string> kSchemaNames = {"outbox_events", "outbox_events_set_aside", "outbox_events_waiting",
                                                "outbox_meta"};
 
-// The opcodes of the program SQLite compiles `sql` to.
-std::vector<std::string> opcodes(sqlite::Database& db, std::string_view sql) {
-  auto statement = db.prepare("EXPLAIN " + std::string(sql));
+// One column of what SQLite explains of `sql`: with "EXPLAIN" the opcodes of its program (column 1), with
+// "EXPLAIN QUERY PLAN" the steps of its plan (column 3).
+std::vector<std::string> explained(sqlite::Database& db, std::string_view explain, int column, std::string_view sql) {
+  auto statement = db.prepare(std::string(explain) + " " + std::string(sql));
   EXPECT_TRUE(statement) << statement.error().text();
-  std::vector<std::string> codes;
-  while (statement && *statement->step()) codes.push_back(*statement->column_text(1));
-  return codes;
+  std::vector<std::string> lines;
+  while (statement && *statement->step()) lines.push_back(*statement->column_text(column));
+  return lines;
 }
-
-// How SQLite runs `sql`: the detail column of each step of its plan.
+std::vector<std::string> opcodes(sqlite::Database& db, std::string_view sql) { return explained(db, "EXPLAIN", 1, sql); }
 std::vector<std::string> query_plan(sqlite::Database& db, std::string_view sql) {
-  auto statement = db.prepare("EXPLAIN QUERY PLAN " + std::string(sql));
-  EXPECT_TRUE(statement) << statement.error().text();
-  std::vector<std::string> steps;
-  while (statement && *statement->step()) steps.push_back(*statement->column_text(3));
-  return steps;
+  return explained(db, "EXPLAIN QUERY PLAN", 3, sql);
 }
 
 TEST(OpenOutbox, CreatesDirectoryFileAndSchemaWithTheConnectionSettings) {
@@ -168,19 +165,9 @@ TEST(OpenOutbox, TwoOpenersOfAnOlderFileBothSucceed) {
       SCOPED_TRACE(::testing::Message() << "version " << version << ", attempt " << attempt);
       const auto directory = fresh_directory("data");
       write_old_outbox(directory, version);
-      std::latch start(2);
-      std::optional<Expected<Outbox, OutboxOpenError>> opened[2];
-      std::vector<std::thread> openers;
-      for (auto& slot : opened) {
-        openers.emplace_back([&start, &directory, target = &slot] {
-          start.arrive_and_wait();
-          target->emplace(open_outbox(directory));
-        });
-      }
-      for (auto& opener : openers) opener.join();
-      for (auto& outbox : opened) {
-        ASSERT_TRUE(*outbox) << (*outbox).error().text();
-        auto guard = (*outbox)->lock();
+      for (auto& outbox : at_once(2, [&] { return open_outbox(directory); })) {
+        ASSERT_TRUE(outbox) << outbox.error().text();
+        auto guard = outbox->lock();
         expect_migrated(*guard, version);
       }
     }

@@ -341,6 +341,17 @@ TEST(SqliteTransaction, FailedMigrationKeepsTheOldVersion) {
   EXPECT_EQ(*tables->column_int64(0), 0);
 }
 
+// Two connections to one new file in write-ahead logging, as two programs would have it.
+std::pair<std::optional<Database>, std::optional<Database>> two_connections(const TempDir& dir) {
+  const std::string path = dir.file("shared.sqlite3");
+  auto first = Database::open(path);
+  auto second = Database::open(path);
+  EXPECT_TRUE(first && second);
+  EXPECT_TRUE(first && first->set_journal_mode("WAL"));
+  return {first ? std::optional<Database>(std::move(*first)) : std::nullopt,
+          second ? std::optional<Database>(std::move(*second)) : std::nullopt};
+}
+
 const std::string_view kTwoMigrations[] = {"CREATE TABLE a (x INTEGER);", "ALTER TABLE a ADD COLUMN y INTEGER;"};
 
 std::vector<std::string> columns_of_a(Database& db) {
@@ -394,11 +405,8 @@ TEST(SqliteMigrate, AFailingMigrationUndoesEveryMigrationOfTheCall) {
 // its busy timeout) and then finds the file at the new version, with nothing left to run.
 TEST(SqliteMigrate, ASecondConnectionWaitsForTheFirstsMigrationAndRunsNothing) {
   TempDir dir;
-  const std::string path = dir.file("m.sqlite3");
-  auto first = Database::open(path);
-  auto second = Database::open(path);
+  auto [first, second] = two_connections(dir);
   ASSERT_TRUE(first && second);
-  ASSERT_TRUE(first->set_journal_mode("WAL"));
   ASSERT_TRUE(second->set_busy_timeout(5'000));
   auto transaction = first->begin(TransactionKind::Immediate);
   ASSERT_TRUE(transaction);
@@ -416,11 +424,8 @@ TEST(SqliteMigrate, ASecondConnectionWaitsForTheFirstsMigrationAndRunsNothing) {
 
 TEST(SqliteTransaction, ImmediateTakesTheWriteLockAtOnce) {
   TempDir dir;
-  const std::string path = dir.file("l.sqlite3");
-  auto first = Database::open(path);
-  auto second = Database::open(path);
+  auto [first, second] = two_connections(dir);
   ASSERT_TRUE(first && second);
-  ASSERT_TRUE(first->set_journal_mode("WAL"));
   ASSERT_TRUE(first->execute("CREATE TABLE t (x INTEGER)"));
   ASSERT_TRUE(second->set_busy_timeout(0));
 
