@@ -116,15 +116,21 @@ TEST(MeetingStoreFile, AnOlderFileKeepsItsWaitingWrites) {
 }
 
 // Two programs open the same old file at the same moment; the one that migrates second finds the work done rather
-// than adding the same column again.
+// than adding the same column again. Version 0 is no file at all: both make it, and the one that switches it to
+// write-ahead logging second waits for the first.
 TEST(MeetingStoreFile, TwoOpenersOfAnOlderFileBothSucceed) {
-  for (int64_t version = 1; version < kMeetingStoreVersion; ++version) {
+  for (int64_t version = 0; version < kMeetingStoreVersion; ++version) {
     for (int attempt = 0; attempt < 10; ++attempt) {
       SCOPED_TRACE(::testing::Message() << "version " << version << ", attempt " << attempt);
       const auto directory = fresh_directory() / "earlier";
-      write_old_store(directory, version);
+      if (version > 0) write_old_store(directory, version);
       for (const auto& store : quv::testing::at_once(2, [&] { return open_meeting_store(directory); })) {
-        expect_migrated(store);
+        if (version > 0) {
+          expect_migrated(store);
+          continue;
+        }
+        ASSERT_TRUE(store.has_value()) << store.error().text();
+        EXPECT_EQ(*(*store)->lock()->user_version(), kMeetingStoreVersion);
       }
     }
   }

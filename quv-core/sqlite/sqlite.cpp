@@ -2,9 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <cstdint>
+#include <thread>
 
 #include "quv-core/text/text.hpp"
 
@@ -230,12 +233,16 @@ Result<std::optional<std::string>> Statement::column_optional_text(int column) c
 // Database
 
 Database::Database(Database&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), wal_hook_(std::move(other.wal_hook_)), cache_(std::move(other.cache_)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      busy_timeout_ms_(other.busy_timeout_ms_),
+      wal_hook_(std::move(other.wal_hook_)),
+      cache_(std::move(other.cache_)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
   if (this != &other) {
     close();
     db_ = std::exchange(other.db_, nullptr);
+    busy_timeout_ms_ = other.busy_timeout_ms_;
     wal_hook_ = std::move(other.wal_hook_);
     cache_ = std::move(other.cache_);
   }
@@ -387,9 +394,18 @@ Result<std::optional<std::string>> Database::set_pragma(std::string_view name, s
 }
 
 Result<std::string> Database::set_journal_mode(std::string_view mode) {
-  auto reported = set_pragma("journal_mode", mode);
-  if (!reported) return unexpected(std::move(reported).error());
-  return reported->value_or("");
+  // SQLite does not wait for another connection's lock here: a change of mode that meets one (another program
+  // opening the same new file) fails at once. It is tried again until the busy timeout has passed, as a statement
+  // would wait.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_timeout_ms_);
+  for (;;) {
+    auto reported = set_pragma("journal_mode", mode);
+    if (reported) return reported->value_or("");
+    if (reported.error().primary_code() != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) {
+      return unexpected(std::move(reported).error());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 Status Database::set_synchronous(std::string_view level) {
@@ -403,6 +419,7 @@ Status Database::set_busy_timeout(int milliseconds) {
   if (const int code = sqlite3_busy_timeout(db_, milliseconds); code != SQLITE_OK) {
     return unexpected(last_error(code));
   }
+  busy_timeout_ms_ = std::max(milliseconds, 0);
   return {};
 }
 

@@ -175,7 +175,8 @@ class Database {
   // so anything else is refused (SQLITE_MISUSE) rather than pasted into SQL.
   Result<std::optional<std::string>> set_pragma(std::string_view name, std::string_view value);
 
-  // journal_mode=WAL and friends: the mode SQLite reports back, lower case as SQLite writes it.
+  // journal_mode=WAL and friends: the mode SQLite reports back, lower case as SQLite writes it. Another
+  // connection's lock is waited out within the busy timeout, as statements do.
   Result<std::string> set_journal_mode(std::string_view mode);
   Status set_synchronous(std::string_view level);  // "OFF", "NORMAL", "FULL", "EXTRA"
   Status set_busy_timeout(int milliseconds);
@@ -208,6 +209,7 @@ class Database {
   void close();
 
   sqlite3* db_ = nullptr;
+  int busy_timeout_ms_ = 0;
   // On the heap so that SQLite's pointer to it survives moves of the connection.
   std::unique_ptr<std::function<void(int)>> wal_hook_;
   // Finalised before the connection closes; each statement keeps its address while leases point to it.

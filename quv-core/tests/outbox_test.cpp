@@ -124,6 +124,7 @@ void write_old_outbox(const std::filesystem::path& directory, int64_t version) {
 void expect_migrated(OutboxDb& outbox, int64_t version) {
   sqlite::Database& db = outbox.connection;
   EXPECT_EQ(*db.user_version(), kOutboxSchemaVersion);
+  EXPECT_EQ(pragma(db, "journal_mode"), "wal");
   EXPECT_EQ(schema_names(db), kSchemaNames);
   auto rows = db.prepare("SELECT COUNT(*) FROM outbox_events");
   ASSERT_TRUE(*rows->step());
@@ -158,13 +159,14 @@ TEST(OpenOutbox, MigratesOlderFilesKeepingTheirRows) {
 }
 
 // Two programs (a second start racing the first, a program and a tool) open the same old file at the same moment.
-// The one that migrates second finds the work done rather than adding the same column again.
+// The one that migrates second finds the work done rather than adding the same column again. Version 0 is no file
+// at all: both make it, and the one that switches it to write-ahead logging second waits for the first.
 TEST(OpenOutbox, TwoOpenersOfAnOlderFileBothSucceed) {
-  for (int64_t version = 1; version < kOutboxSchemaVersion; ++version) {
+  for (int64_t version = 0; version < kOutboxSchemaVersion; ++version) {
     for (int attempt = 0; attempt < 10; ++attempt) {
       SCOPED_TRACE(::testing::Message() << "version " << version << ", attempt " << attempt);
       const auto directory = fresh_directory("data");
-      write_old_outbox(directory, version);
+      if (version > 0) write_old_outbox(directory, version);
       for (auto& outbox : at_once(2, [&] { return open_outbox(directory); })) {
         ASSERT_TRUE(outbox) << outbox.error().text();
         auto guard = outbox->lock();

@@ -422,6 +422,34 @@ TEST(SqliteMigrate, ASecondConnectionWaitsForTheFirstsMigrationAndRunsNothing) {
   EXPECT_EQ(columns_of_a(*second), (std::vector<std::string>{"x", "y"}));
 }
 
+// SQLite fails a change of journal mode at once when another connection holds a lock; the wrapper waits for it
+// within the busy timeout, as for a statement, so that two programs making the same new file both get there.
+TEST(SqlitePragma, ASwitchToWriteAheadLoggingWaitsForAnotherConnectionsWrite) {
+  TempDir dir;
+  const std::string path = dir.file("j.sqlite3");
+  auto first = Database::open(path);
+  auto second = Database::open(path);
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(first->execute("CREATE TABLE t (x INTEGER)"));
+  auto transaction = first->begin(TransactionKind::Immediate);
+  ASSERT_TRUE(transaction);
+  ASSERT_TRUE(first->execute("INSERT INTO t VALUES (1)"));
+
+  auto refused = second->set_journal_mode("WAL");  // no busy timeout: no wait
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().primary_code(), SQLITE_BUSY);
+
+  ASSERT_TRUE(second->set_busy_timeout(5'000));
+  std::optional<Result<std::string>> mode;
+  std::thread switcher([&] { mode.emplace(second->set_journal_mode("WAL")); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(transaction->commit());
+  switcher.join();
+  ASSERT_TRUE(*mode) << (*mode).error().text();
+  EXPECT_EQ(**mode, "wal");
+  EXPECT_EQ(count_rows(*second, "t"), 1);
+}
+
 TEST(SqliteTransaction, ImmediateTakesTheWriteLockAtOnce) {
   TempDir dir;
   auto [first, second] = two_connections(dir);
