@@ -694,16 +694,17 @@ export function dayPieces(page: Page): Promise<Offender[]> {
 
 /** Draws no focus ring while set on the root: what a focused control looks like without its ring. */
 const RING_OFF = "data-quv-ring-off";
-const ringOffStyle = `html[${RING_OFF}] :is(:focus-visible, :focus-within) { outline-color: transparent !important; }
+const ringOffStyle = `html[${RING_OFF}] :is(:focus-visible, :focus-visible *, :focus-within, :has(> :focus-visible) > *) { outline-color: transparent !important; }
 html[${RING_OFF}] :is(:focus-visible, :has(> :focus-visible))::after, html[${RING_OFF}] :focus-visible::before { visibility: hidden !important; }`;
 
 /**
  * Each stop of the keyboard's walk through the page, from its start round to it again (at most `limit`), whose focus
- * ring cannot be seen: the stop is shot as it shows focused and once more with every ring taken away (a control's
- * outline or its ::after, or the ::after of the box that holds it, which draws the ring of a control that clips), and
- * at least half a ring's pixels (its width round the control's edge, where the control is in sight) must differ. A
- * ring clipped by a box, covered by what lies over it, or drawn off the window shows no difference. The page is left
- * scrolled as it was.
+ * ring cannot be seen: the stop is shot as it shows focused and once more with every ring taken away (the outline of
+ * a control, of a part of it, of a box round it or of what lies beside it in its box, its ::after, or the ::after of
+ * the box that holds it, which draws the ring of a control that clips), and at least half a ring's pixels (its width
+ * round the control's edge, where the control is in sight) must differ, anywhere near it (a label that opens on focus
+ * may carry the ring past the control). A ring clipped by a box, covered by what lies over it, or drawn off the window
+ * shows no difference. The page is left scrolled as it was.
  */
 export async function focusRings(page: Page, limit = 250): Promise<Offender[]> {
   const ringPx = 2;
@@ -732,8 +733,9 @@ export async function focusRings(page: Page, limit = 250): Promise<Offender[]> {
     if (stop.key === first) break;
     first ??= stop.key;
     const view = page.viewportSize()!;
-    const [left, top] = [Math.max(0, Math.floor(stop.box.left) - 8), Math.max(0, Math.floor(stop.box.top) - 8)];
-    const [right, bottom] = [Math.min(view.width, Math.ceil(stop.box.right) + 8), Math.min(view.height, Math.ceil(stop.box.bottom) + 8)];
+    const near = 64;
+    const [left, top] = [Math.max(0, Math.floor(stop.box.left) - near), Math.max(0, Math.floor(stop.box.top) - near)];
+    const [right, bottom] = [Math.min(view.width, Math.ceil(stop.box.right) + near), Math.min(view.height, Math.ceil(stop.box.bottom) + near)];
     const seenWidth = Math.min(view.width, stop.box.right) - Math.max(0, stop.box.left);
     const seenHeight = Math.min(view.height, stop.box.bottom) - Math.max(0, stop.box.top);
     if (right - left <= 0 || bottom - top <= 0 || seenWidth <= 0 || seenHeight <= 0) {

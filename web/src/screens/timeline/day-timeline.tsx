@@ -125,9 +125,9 @@ interface TimelinePieceProps {
 
 const TimelinePiece = memo(function TimelinePiece({ piece, top, height, flagTop, grip, selected, changed, area, scale, windowEnd, actions }: TimelinePieceProps) {
   const fit = labelFit(height, LABEL_LINE_PX);
-  const look = fitLook(fit);
   // A short piece's flag opens whole on hover and focus; one that found no place for a flag opens its label instead.
   const label = fit !== null || flagTop === undefined;
+  const look = fitLook(fit, label);
   return (
     <li className="tl-piece__item" style={{ top, height }}>
       <button

@@ -52,9 +52,12 @@ export function labelFit(heightPx: number, linePx: number): LabelFit | null {
   return { lines: Math.max(1, Math.floor((heightPx - 4) / linePx)), line: Math.min(linePx, Math.floor(inner)), thin };
 }
 
-/** The classes and line height a piece takes for its label's fit; a piece without a label of its own is bare. */
-export const fitLook = (fit: LabelFit | null) => ({
-  className: fit ? fit.thin && "tl-piece--thin" : "tl-piece--bare",
+/**
+ * The classes and line height a piece takes for its label's fit. A piece without room for its label, which it keeps
+ * to open on hover and focus, is bare; one whose flag says its name draws no label (`labelled` false).
+ */
+export const fitLook = (fit: LabelFit | null, labelled = true) => ({
+  className: fit ? fit.thin && "tl-piece--thin" : labelled && "tl-piece--bare",
   style: fit ? ({ "--tl-line": `${fit.line}px` } as CSSProperties) : undefined,
 });
 
