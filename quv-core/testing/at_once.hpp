@@ -2,6 +2,7 @@
 // the same store, say.
 #pragma once
 
+#include <cstddef>
 #include <latch>
 #include <optional>
 #include <thread>
