@@ -70,6 +70,15 @@ std::optional<uint64_t> Core::page_of(std::string_view label) const {
   return found->second->page;
 }
 
+namespace {
+
+// Whether a page's listener hears events sent to `target`: its own window's, or those of the label it follows.
+bool hears(const PageListener& listener, const std::string& target) {
+  return listener.target.has_value() ? *listener.target == target : listener.label == target;
+}
+
+}  // namespace
+
 std::unique_ptr<WindowRecord> Core::take_window(const std::string& label) {
   std::unique_ptr<WindowRecord> record;
   {
@@ -81,6 +90,7 @@ std::unique_ptr<WindowRecord> Core::take_window(const std::string& label) {
   }
   std::lock_guard lock(listeners_mutex_);
   std::erase_if(page_listeners_, [&](const auto& item) { return item.second.label == label; });
+  std::erase_if(held_events_, [&](const HeldEvent& held) { return held.label == label; });
   return record;
 }
 
@@ -409,9 +419,7 @@ void Core::deliver_event(const Event& event) {
     }
     for (const auto& [id, listener] : page_listeners_) {
       if (listener.event != event.name) continue;
-      bool hears = !event.target.has_value() ||
-                   (listener.target.has_value() ? *listener.target == *event.target : listener.label == *event.target);
-      if (hears) pages[{listener.label, listener.page}].push_back(id);
+      if (!event.target.has_value() || hears(listener, *event.target)) pages[{listener.label, listener.page}].push_back(id);
     }
   }
   for (auto& handler : natives) handler(event);
@@ -432,10 +440,54 @@ void Core::unlisten_native(ListenerId id) {
   native_listeners_.erase(id);
 }
 
+void Core::emit_when_heard(std::string label, std::string event, Json payload) {
+  auto send_or_hold = [weak = weak_from_this(), label = std::move(label), event = std::move(event),
+                       payload = std::move(payload)]() mutable {
+    auto core = weak.lock();
+    if (!core || !core->has_window(label)) return;
+    {
+      std::lock_guard lock(core->listeners_mutex_);
+      const bool heard = std::any_of(core->page_listeners_.begin(), core->page_listeners_.end(), [&](const auto& item) {
+        return item.second.event == event && hears(item.second, label);
+      });
+      if (!heard) {
+        std::erase_if(core->held_events_,
+                      [&](const HeldEvent& held) { return held.label == label && held.event == event; });
+        core->held_events_.push_back(HeldEvent{label, event, std::move(payload)});
+        return;
+      }
+    }
+    core->deliver_event(Event{event, std::move(payload), label});
+  };
+  // On the main thread, where pages listen: nothing can start listening between the look and the hold.
+  if (on_main_thread()) {
+    send_or_hold();
+  } else {
+    post(std::move(send_or_hold));
+  }
+}
+
 ListenerId Core::listen_page(PageListener listener) {
   ListenerId id = next_listener_++;
-  std::lock_guard lock(listeners_mutex_);
-  page_listeners_.emplace(id, std::move(listener));
+  std::vector<HeldEvent> now_heard;
+  {
+    std::lock_guard lock(listeners_mutex_);
+    for (auto held = held_events_.begin(); held != held_events_.end();) {
+      if (held->event == listener.event && hears(listener, held->label)) {
+        now_heard.push_back(std::move(*held));
+        held = held_events_.erase(held);
+      } else {
+        ++held;
+      }
+    }
+    page_listeners_.emplace(id, std::move(listener));
+  }
+  // On a later turn: the page knows its listener by the id that the answer to this listen carries.
+  for (HeldEvent& held : now_heard) {
+    post([weak = weak_from_this(), item = Event{std::move(held.event), std::move(held.payload), std::move(held.label)}] {
+      if (auto core = weak.lock()) core->deliver_event(item);
+    });
+  }
   return id;
 }
 

@@ -90,6 +90,9 @@ class Core : public WindowHost, public std::enable_shared_from_this<Core> {
   void emit(std::optional<std::string> target, std::string event, Json payload, bool from_page = false);
   ListenerId listen_native(std::string event, std::function<void(const Event&)> handler);
   void unlisten_native(ListenerId id);
+  // As emit to `label`, when a page of that window listens for the event; while none does (its page still loading)
+  // the event is held, the latest of each name, for the first that will, until the window goes.
+  void emit_when_heard(std::string label, std::string event, Json payload);
   ListenerId listen_page(PageListener listener);
   bool unlisten_page(const std::string& label, ListenerId id);
 
@@ -139,6 +142,13 @@ class Core : public WindowHost, public std::enable_shared_from_this<Core> {
   std::atomic<ListenerId> next_listener_{1};
   std::map<ListenerId, NativeListener> native_listeners_;
   std::map<ListenerId, PageListener> page_listeners_;
+  // Events for a window whose page does not listen yet (emit_when_heard).
+  struct HeldEvent {
+    std::string label;
+    std::string event;
+    Json payload;
+  };
+  std::vector<HeldEvent> held_events_;
 
   std::atomic<bool> exit_requested_{false};
   int exit_code_ = 0;

@@ -146,6 +146,10 @@ void AppHandle::emit_to(std::string_view label, std::string_view event, Json pay
   core_->emit(std::string(label), std::string(event), std::move(payload));
 }
 
+void AppHandle::emit_to_when_heard(std::string_view label, std::string_view event, Json payload) const {
+  core_->emit_when_heard(std::string(label), std::string(event), std::move(payload));
+}
+
 ListenerId AppHandle::listen(std::string event, std::function<void(const Event&)> handler) const {
   return core_->listen_native(std::move(event), std::move(handler));
 }

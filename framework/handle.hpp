@@ -114,6 +114,9 @@ class AppHandle {
   // Events to every window or to one label; native listeners hear both. Callable from any thread.
   void emit(std::string_view event, Json payload) const;
   void emit_to(std::string_view label, std::string_view event, Json payload) const;
+  // As emit_to, but a page that does not listen yet (a new window's, still loading) gets it once it does: the latest
+  // of each event name is held for that window until then, or until the window goes.
+  void emit_to_when_heard(std::string_view label, std::string_view event, Json payload) const;
   // Native listeners run on the main thread.
   ListenerId listen(std::string event, std::function<void(const Event&)> handler) const;
   void unlisten(ListenerId id) const;

@@ -97,7 +97,9 @@ bool is_app_path(std::string_view path) {
 }
 
 fw::Result<> emit_navigate(const fw::AppHandle& app, std::string_view label, std::string_view path) {
-  app.emit_to(label, kNavigateEvent, Json{{"path", path}});
+  // A window made just now (the main window made again, the tray popup at its first showing) has no page that
+  // listens yet: the page goes there once it does.
+  app.emit_to_when_heard(label, kNavigateEvent, Json{{"path", path}});
   return {};
 }
 

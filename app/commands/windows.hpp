@@ -36,7 +36,7 @@ inline constexpr std::string_view kTrayPath = "/tray";
 // digits and & - . / = ? _.
 bool is_app_path(std::string_view path);
 
-// Sends "navigate" {path} to the windows labelled `label`.
+// Sends "navigate" {path} to the windows labelled `label`, held for a page that does not listen yet.
 fw::Result<> emit_navigate(const fw::AppHandle& app, std::string_view label, std::string_view path);
 
 // "main" as it is or, when it is gone (another program destroyed it on the display), a new one made from its

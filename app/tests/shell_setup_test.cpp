@@ -185,17 +185,20 @@ TEST(ShellSetup, AMainWindowDestroyedFromOutsideComesBackNewFromWhateverShowsIt)
   struct Opener {
     std::string name;
     std::function<void()> open;
+    std::optional<std::string> path;  // where the new window's page is sent
   };
   const std::vector<Opener> openers = {
-      {"the tray's Open QUV", [&] { ASSERT_TRUE(shell.tray()->choose("open")); }},
-      {"a second start", [&] { shell.backend()->sync([&] { on_second_instance(shell.handle(), {"quv-desktop"}, "/"); }); }},
+      {"the tray's Open QUV", [&] { ASSERT_TRUE(shell.tray()->choose("open")); }, std::nullopt},
+      {"a second start", [&] { shell.backend()->sync([&] { on_second_instance(shell.handle(), {"quv-desktop"}, "/"); }); },
+       std::nullopt},
       // From the thread the desktop reports the click on, not the main one.
-      {"a notification's click", [&] { framework_desktop_actions(shell.handle()).show_main_window(); }},
+      {"a notification's click", [&] { framework_desktop_actions(shell.handle()).show_main_window(); }, std::nullopt},
       {"the page's window request", [&] {
-         const std::optional<fw::Json> answer = popup->call("window_show", {{"window", "main"}});
+         const std::optional<fw::Json> answer =
+             popup->call("window_show", {{"window", "main"}, {"path", "/settings/devices"}});
          ASSERT_TRUE(answer);
          EXPECT_EQ((*answer)["t"], "ok") << answer->dump();
-       }},
+       }, "/settings/devices"},
   };
   const std::string page = shell.window("main")->url();
   for (const Opener& opener : openers) {
@@ -213,6 +216,14 @@ TEST(ShellSetup, AMainWindowDestroyedFromOutsideComesBackNewFromWhateverShowsIt)
     }));
     EXPECT_EQ(made->url(), page);
     EXPECT_FALSE(gone->alive());
+    if (opener.path) {
+      // Sent before the new page listened: it hears it once it does, as its boot starts listening.
+      (void)made->call("plugin:event|listen", {{"event", "navigate"}});
+      const std::optional<fw::Json> navigated =
+          made->wait_for([](const fw::Json& message) { return message["t"] == "ev" && message["event"] == "navigate"; });
+      ASSERT_TRUE(navigated);
+      EXPECT_EQ((*navigated)["payload"], (fw::Json{{"path", *opener.path}}));
+    }
     EXPECT_THAT(messages_of(logs, "quv_desktop_lib"), ElementsAre("the main window is gone; a new one is made"));
   }
 }

@@ -133,12 +133,16 @@ TEST_F(WindowsTest, TheTrayPopupIsBuiltPlacedShownAndAlwaysSentToItsOwnPage) {
   EXPECT_TRUE(tray->visible());
   EXPECT_TRUE(tray->focused());
 
-  // Over the icon once the tray has said where it is.
-  tray_icon_clicked(app.handle(), TrayIconEvent{TrayIconEvent::Kind::Move, {}, {}, 1000.7, 1044.2, 24.9, 24.0, true});
+  // The new popup's page, once it listens, hears the "/tray" of the showing that built it.
   listen(*tray, "navigate");
-  EXPECT_EQ(ok_value(show({{"window", "tray"}})), nullptr);
   ASSERT_TRUE(wait_heard(*tray, "navigate"));
   EXPECT_EQ(heard(*tray, "navigate"), (std::vector<Json>{Json{{"path", "/tray"}}}));
+
+  // Over the icon once the tray has said where it is.
+  tray_icon_clicked(app.handle(), TrayIconEvent{TrayIconEvent::Kind::Move, {}, {}, 1000.7, 1044.2, 24.9, 24.0, true});
+  EXPECT_EQ(ok_value(show({{"window", "tray"}})), nullptr);
+  ASSERT_TRUE(wait_heard(*tray, "navigate", 2));
+  EXPECT_EQ(heard(*tray, "navigate"), (std::vector<Json>{Json{{"path", "/tray"}}, Json{{"path", "/tray"}}}));
   auto position = fw::Window(app.handle().core(), "tray").outer_position();
   ASSERT_TRUE(position);
   EXPECT_EQ(*position, (fw::PhysicalPosition{1000 + 12 - 194, 1044 - 480}));

@@ -99,6 +99,41 @@ TEST_F(EventsTest, PagesEmitToAllOrOneLabelAndBadNamesAreRefused) {
               ::testing::StartsWith("invalid args `event` for command `plugin:event|listen`"));
 }
 
+// An event for a window whose page does not listen yet (a new window's, still loading) waits for that window's
+// first listener: the latest of its name, once. A window that goes takes what was held for it along.
+TEST_F(EventsTest, AnEventForAPageNotListeningYetWaitsForItsFirstListener) {
+  AppHandle app = harness.handle();
+  app.emit_to_when_heard("tray", "navigate", Json{{"path", "/a"}});
+  std::thread([&] { app.emit_to_when_heard("tray", "navigate", Json{{"path", "/b"}}); }).join();
+  settle();
+  ok_value(main->call("plugin:event|listen", {{"event", "navigate"}}));
+  Json id = ok_value(tray->call("plugin:event|listen", {{"event", "navigate"}}));
+  settle();
+  EXPECT_TRUE(heard(tray, Json{{"path", "/a"}}).empty()) << "only the latest is held";
+  EXPECT_THAT(heard(tray, Json{{"path", "/b"}}), ElementsAre(Json::array({id})));
+  EXPECT_TRUE(heard(main, Json{{"path", "/b"}}).empty()) << "another window's page, although it listens";
+
+  // Heard at once while a page listens, and what was held is not heard again.
+  app.emit_to_when_heard("tray", "navigate", Json{{"path", "/c"}});
+  settle();
+  EXPECT_THAT(heard(tray, Json{{"path", "/c"}}), ElementsAre(Json::array({id})));
+  EXPECT_EQ(heard(tray, Json{{"path", "/b"}}).size(), 1u);
+
+  // Held for a window that then goes (its page loading again, so not listening): the next window of its label does
+  // not hear it.
+  tray->reload();
+  settle();
+  app.emit_to_when_heard("tray", "navigate", Json{{"path", "/d"}});
+  settle();
+  harness.backend->sync([&] { (void)app.get_window("tray")->destroy(); });
+  settle();
+  ASSERT_TRUE(app.create_window(*app.config().window("tray")));
+  auto again = harness.window("tray");
+  ok_value(again->call("plugin:event|listen", {{"event", "navigate"}}));
+  settle();
+  EXPECT_TRUE(heard(again, Json{{"path", "/d"}}).empty());
+}
+
 TEST_F(EventsTest, FocusChangesReachTheHooksAndTheWindowsPage) {
   ok_value(main->call("plugin:event|listen", {{"event", "window://blur"}}));
   ok_value(tray->call("plugin:event|listen", {{"event", "window://focus"}}));
