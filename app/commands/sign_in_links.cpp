@@ -63,7 +63,8 @@ boost::asio::awaitable<void> sign_in_link_task(fw::AppHandle app, std::string li
   (void)show_main_window_at(app, std::nullopt);
   std::string payload;
   host::write_ipc_error_json(payload, error);
-  if (auto value = json::parse(payload)) app.emit_to("main", kSignInRefusedEvent, std::move(*value));
+  // Held for a main window made just now, whose page does not listen yet.
+  if (auto value = json::parse(payload)) app.emit_to_when_heard("main", kSignInRefusedEvent, std::move(*value));
 }
 
 }  // namespace

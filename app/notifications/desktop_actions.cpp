@@ -32,7 +32,8 @@ DesktopActions framework_desktop_actions(const fw::AppHandle& app) {
     if (!alive) return;
     fw::AppHandle handle(std::move(alive));
     if (label) {
-      handle.emit_to(*label, event, payload);
+      // The main window's page may be loading (the window made again after a click): it hears it once it listens.
+      handle.emit_to_when_heard(*label, event, payload);
     } else {
       handle.emit(event, payload);
     }

@@ -315,6 +315,31 @@ TEST_F(SignInTest, AWaitingSignInIsUsableForTenMinutesAndARefusalReachesTheMainW
   EXPECT_EQ(json::parse(verify["body"].get<std::string>())->value("code_verifier", ""), std::string(43, 'v'));
 }
 
+// Another program destroyed the main window: a refused link makes a new one, whose page hears the refusal once it
+// listens, which its boot does only after its first paint.
+TEST_F(SignInTest, ARefusalReachesAMainWindowMadeAgainOnceItsPageListens) {
+  start();
+  auto gone = app.window("main");
+  gone->destroy_from_outside();
+  ui()->client->set_pending_google(host::PendingGoogleSignIn{std::string(43, 'v'), T0});
+  log::Capture logs;
+  on_deep_link_urls(app.handle(), Json::array({"quv://auth/verify?token=" + std::string(40, 'k')}));
+  std::shared_ptr<fw::headless::HeadlessWindow> made;
+  for (int i = 0; i < 500 && !(made && made != gone); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    made = app.window("main");
+  }
+  ASSERT_TRUE(made && made != gone);
+  const auto refused = [&] {
+    return logs.contains(log::Level::Warn, kCommandsUiLogTarget, "a Google sign-in link was refused (Http)");
+  };
+  for (int i = 0; i < 500 && !refused(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  app.backend->sync([] {});
+  listen(*made, "sign-in://refused");
+  ASSERT_TRUE(wait_heard(*made, "sign-in://refused"));
+  EXPECT_EQ(heard(*made, "sign-in://refused").back()["status"], 401);
+}
+
 TEST_F(SignInTest, SignOutReachesEveryWindowAndClosesTheSmallOnes) {
   start(true);
   ASSERT_TRUE(wait_heard(*app.window("main"), "session://changed"));
