@@ -11,8 +11,11 @@ export function useAvailableHeight<T extends HTMLElement>(): [RefObject<T | null
   useLayoutEffect(() => {
     const element = ref.current;
     if (!element) return;
+    // The body's top in the page, not in the window: a page still scrolled from the last screen would take the header's
+    // height for the day's and draw it taller than the window.
+    const pageTop = (box: DOMRect) => box.top + window.scrollY;
     const box = element.getBoundingClientRect();
-    let top = box.top;
+    let top = pageTop(box);
     let width = box.width;
     const fit = () => setHeight(window.innerHeight - Math.max(0, top));
     fit();
@@ -23,7 +26,7 @@ export function useAvailableHeight<T extends HTMLElement>(): [RefObject<T | null
         ? new ResizeObserver(() => {
             const now = element.getBoundingClientRect();
             if (now.width === width) return;
-            [top, width] = [now.top, now.width];
+            [top, width] = [pageTop(now), now.width];
             fit();
           })
         : null;
