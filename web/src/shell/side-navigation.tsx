@@ -202,13 +202,16 @@ export function RunningNowCard() {
           {detail && <span className="xs muted num">{detail}</span>}
         </span>
       </button>
+      {/* In a short window the card keeps to one row: the button shows its mark, its words are only spoken. */}
       {model.pause ? (
         <Button size="sm" variant="quiet" className="nav-now__action" disabled={actions.busy === "resume"} onClick={() => void actions.resume()}>
-          Resume tracking
+          <NavIcon name="play" size={16} />
+          <span className="nav-now__words">Resume tracking</span>
         </Button>
       ) : (
         <Button size="sm" variant="quiet" className="nav-now__action" disabled={actions.busy === "pause"} onClick={() => void actions.pause()}>
-          Pause tracking
+          <NavIcon name="pause" size={16} />
+          <span className="nav-now__words">Pause tracking</span>
         </Button>
       )}
     </div>
