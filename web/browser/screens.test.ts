@@ -7,8 +7,9 @@
 // scale, and are written to build/screens/type-sizes-*.json. One page load per view; the routes are reached as the desktop reaches them, by navigating. The
 // views walk side by side, each in a browser context of its own. The day views walk again in the program's own window
 // (1100 × 720). Everything is seen at the same afternoon hour of the demo account's day, whatever the hour of the run.
-// A day view shortens no more than a few of the demo day's titles. The screenshots are written to build/screens/ for a
-// person to look at.
+// A day view shortens no more than a few of the demo day's titles, gives each piece the label or flag it should have
+// and runs no title over its piece's border; on Today and the timeline every stop of the keyboard's walk shows its focus
+// ring. The screenshots are written to build/screens/ for a person to look at.
 import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, inject, it, onTestFinished } from "vitest";
