@@ -175,14 +175,19 @@ TEST(GtkBackend, APageOfTheAssetSchemeTalksThroughTheBridge) {
   size_t windows_at_end = 0;
   size_t web_processes_at_end = 0;
   bool finished = false;
-  // The run ends once the page has done everything and the web engine has written the four downloads.
+  std::optional<std::chrono::steady_clock::time_point> done_at;
+  // The run ends once the page has done everything and the web engine has written the four downloads. The engine
+  // may still be ending a process it swapped out for the refused navigation, later on a loaded machine: the count
+  // is read once that has settled, or after a few seconds, when a second page process would be one kept for good.
   auto finish = [&](const AppHandle& app) {
     bool heard_both = reports.count("event@main") && reports["event@main"].size() == 2;
     bool channel_done = reports.count("channel@main") && reports["channel@main"] == 2;
     if (finished || !heard_both || !channel_done || !reports.count("forged@quick-log") || downloads_saved() < 4) return;
+    if (!done_at) done_at = std::chrono::steady_clock::now();
+    web_processes_at_end = web_processes();
+    if (web_processes_at_end > 1 && std::chrono::steady_clock::now() - *done_at < std::chrono::seconds(5)) return;
     finished = true;
     windows_at_end = app.windows().size();
-    web_processes_at_end = web_processes();
     app.exit(0);
   };
   Builder builder(*backend);
