@@ -169,7 +169,8 @@ export function createTimelineChanges(options: {
   return {
     waiting,
     apply(answer) {
-      const found = broughtBy(timeline.getState().rows, answer, now());
+      // Rows that waited are judged where they were last known current: what ran then and moved on since still ran.
+      const found = broughtBy(timeline.getState().rows, answer, waiting.getState().since ?? now());
       brought.moved.push(...found.moved);
       brought.other ||= found.other;
       timeline.merge(answer);

@@ -118,6 +118,24 @@ describe("what a change of the timeline reads again", () => {
     expect(askedSince(since).sort()).toEqual(["changes", "insightsDay", "meetings"]);
   });
 
+  it("a window hidden for longer than a block may sit still catches up on what runs with that day's figures alone", { timeout: 60_000 }, async () => {
+    await showInsights();
+    await setHidden(true);
+    const since = stack.service.requests.length;
+    // Each minute's word reaches the page within that minute.
+    for (let minute = 0; minute < 5; minute += 1) {
+      minutePasses();
+      await act(async () => {
+        await new Promise((resolve) => setTimeout(resolve, 60));
+      });
+    }
+    expect(askedSince(since)).toEqual([]);
+    await setHidden(false);
+    await until(() => expect(askedSince(since)).toContain("changes"));
+    await quiet();
+    expect(askedSince(since)).toEqual(["changes", "insightsDay"]);
+  });
+
   it("a hidden window asks nothing while the time moves on, and catches up once when shown", { timeout: 60_000 }, async () => {
     const { day, zone } = await showInsights();
     const { week } = keepFigures(day, zone);
