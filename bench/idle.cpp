@@ -8,8 +8,9 @@
 // changes feed and written on the page (bench/bare-live.cpp). For each process tree (the program and every process
 // under it: the web engine's web and network processes, through its sandbox): CPU time (utime + stime) and context
 // switches (voluntary + involuntary, summed over threads) per second from /proc, split by kind of process, and PSS
-// summed over the tree at the end; the wake-ups per second of the program's caption thread; and the requests each
-// made of the service during the interval, the changes pulls among them.
+// summed over the tree at the end; the wake-ups per second of the program's caption thread; the requests each
+// made of the service during the interval, the changes pulls among them; and what one announcement costs each tree
+// beyond its steady pace (the seconds just after each minute, against the median second of the rest).
 //
 // Needs a desktop session: an X display, a session bus and an unlocked keyring, which bench/idle-desktop makes
 // (`bench/idle-desktop build/bench/bench/bench_idle`). The session is put in the keyring before the program starts,
@@ -21,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -179,6 +181,37 @@ std::map<Kind, KindCost> cost_between(const std::map<int, ProcessSample>& before
   return out;
 }
 
+// CPU time of `root` and every process under it, in milliseconds.
+double tree_cpu_ms(int root) {
+  long long ticks = 0;
+  for (const auto& [pid, name] : tree_of(root)) ticks += cpu_ticks(pid).value_or(0);
+  return static_cast<double>(ticks) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The seconds after the wall clock's minute in which the stand-in moves what runs on and announces it, and the
+// programs take the change in.
+constexpr double kAnnouncementSeconds = 4;
+
+// What one announcement costs a tree beyond its steady pace: the CPU of the seconds just after each minute, less as
+// much as the median second of the rest used. `seconds` holds the CPU of each second of the interval, `after_minute`
+// whether that second lay within the announcement's seconds.
+double per_announcement_ms(const std::vector<double>& seconds, const std::vector<bool>& after_minute, int announcements) {
+  std::vector<double> quiet;
+  double announced = 0;
+  int announced_seconds = 0;
+  for (size_t index = 0; index < seconds.size(); ++index) {
+    if (after_minute[index]) {
+      announced += seconds[index];
+      ++announced_seconds;
+    } else {
+      quiet.push_back(seconds[index]);
+    }
+  }
+  if (announcements == 0 || quiet.empty()) return 0;
+  std::nth_element(quiet.begin(), quiet.begin() + static_cast<long>(quiet.size() / 2), quiet.end());
+  return (announced - quiet[quiet.size() / 2] * announced_seconds) / announcements;
+}
+
 // ---- starting the two programs ---------------------------------------------------------------------------------
 
 // Whether the program has had the day of Today from the service.
@@ -282,7 +315,27 @@ void Idle(benchmark::State& state, bool hidden) {
     const auto bare_before = sample_tree(bare.pid());
     const auto tick_before = ticking ? sample_tree(ticking->pid()) : std::map<int, ProcessSample>{};
     const auto started = Clock::now();
-    std::this_thread::sleep_for(interval);
+    // Each second on the second: the CPU each tree used in it, and whether it followed the service's minute.
+    const std::vector<int> roots{host.pid(), bare.pid(), ticking ? ticking->pid() : -1};
+    std::vector<double> last;
+    for (int root : roots) last.push_back(root > 0 ? tree_cpu_ms(root) : 0);
+    std::vector<std::vector<double>> per_second(roots.size());
+    std::vector<bool> after_minute;
+    int announcements = 0;
+    for (auto next = started + 1s; next <= started + interval; next += 1s) {
+      std::this_thread::sleep_until(next);
+      for (size_t index = 0; index < roots.size(); ++index) {
+        const double now = roots[index] > 0 ? tree_cpu_ms(roots[index]) : 0;
+        per_second[index].push_back(now - last[index]);
+        last[index] = now;
+      }
+      const auto into_minute = std::chrono::system_clock::now().time_since_epoch() % 60s;
+      const double seconds_in = std::chrono::duration<double>(into_minute).count();
+      // This second ran from a second ago: it follows the minute when it began within the announcement's seconds.
+      const bool following = seconds_in <= kAnnouncementSeconds + 1;
+      if (following && (after_minute.empty() || !after_minute.back())) ++announcements;
+      after_minute.push_back(following);
+    }
     const auto host_after = sample_tree(host.pid());
     const long long captions_after = voluntary_switches(host.pid(), "quv-captions");
     const auto bare_after = sample_tree(bare.pid());
@@ -309,6 +362,13 @@ void Idle(benchmark::State& state, bool hidden) {
     state.counters["quv_pulls"] = asked.program_pulls;
     state.counters["bare_requests"] = asked.bare;
     state.counters["bare_pulls"] = asked.bare_pulls;
+    // What the minute's announcement costs each beyond its steady pace.
+    state.counters["announcements"] = announcements;
+    state.counters["quv_cpu_ms_per_announcement"] = per_announcement_ms(per_second[0], after_minute, announcements);
+    state.counters["bare_cpu_ms_per_announcement"] = per_announcement_ms(per_second[1], after_minute, announcements);
+    if (ticking) {
+      state.counters["tick_cpu_ms_per_announcement"] = per_announcement_ms(per_second[2], after_minute, announcements);
+    }
     report(state, "bare", bare_cost, seconds, bare_memory.pss_kib);
     const auto tick_cost = ticking ? cost_between(tick_before, tick_after) : std::map<Kind, KindCost>{};
     if (ticking) report(state, "tick", tick_cost, seconds, tick_memory.pss_kib);
