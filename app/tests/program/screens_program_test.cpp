@@ -218,8 +218,8 @@ TEST(ScreensProgramTest, TheDemoAccountSeesTodayWithItsDayThenEveryMainScreenWit
   } screens[] = {
       {"areas", '2', 0, nullptr},
       {"people", '3', 0, nullptr},
-      {"meetings", 0, 298, nullptr},
-      {"journal", 0, 370, "/v1/journal"},
+      {"meetings", 0, 283, nullptr},
+      {"journal", 0, 347, "/v1/journal"},
       {"settings", ',', 0, nullptr},
   };
   for (const auto& screen : screens) {
