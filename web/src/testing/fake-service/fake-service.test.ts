@@ -263,7 +263,7 @@ describe("the fake service's reading of a typed log", () => {
     ["a project's words go to the project's area", "deck for the launch", WORK, "project", null],
     ["a person's name goes to that person's area", "dinner with Sofia", FAMILY, "people", null],
     ["an area said in the words is that area", "family time", FAMILY, "voice", null],
-    ["other focus is QUV's guess of work", "writing the spec", WORK, "rule", "quv:guess:type"],
+    ["other focus is QUV's guess of work", "writing the brief", WORK, "rule", "quv:guess:type"],
     ["other personal time is QUV's guess of relationships", "reading on the balcony", PEOPLE, "rule", "quv:guess:type"],
   ])("%s, and the reading names the area the block is in", async (_case, text, area, origin, reason) => {
     const { api, account } = withCatalogue();
@@ -275,7 +275,7 @@ describe("the fake service's reading of a typed log", () => {
 
   it("a log edited to other words moves its block to the area they name, unless the user picked the area", async () => {
     const { api, account } = withCatalogue();
-    await send(api, 1, "writing the spec");
+    await send(api, 1, "writing the brief");
     const started = () => [...account.blocks.values()].find((entry) => entry.voice_log_id === v7(1))!;
     await api.editLogText(v7(1), { text: "dinner with Sofia" });
     expect(started().areas).toEqual([{ area_id: FAMILY, role: "main", reason: null, origin: "people" }]);
