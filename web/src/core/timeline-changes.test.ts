@@ -4,7 +4,8 @@ import type { Block, ChangesAnswer } from "../client/schemas/timeline.ts";
 import { createCoreStack, type CoreStack } from "../testing/core-stack.ts";
 import { at, block, changesAnswer, layer, v7 } from "../testing/fixtures/records.ts";
 import { loadDay } from "./day-data.ts";
-import { broughtBy, joinSpans, type TimelineChange } from "./timeline-changes.ts";
+import { joinSpans } from "../lib/spans.ts";
+import { broughtBy, type TimelineChange } from "./timeline-changes.ts";
 import { createTimelineStore } from "./timeline-rows.ts";
 
 const answer = (records: Record<string, unknown>) => changesAnswer(records) as unknown as ChangesAnswer;

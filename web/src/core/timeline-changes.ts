@@ -5,20 +5,16 @@
 import type { ChangesFeed } from "../client/changes-feed.ts";
 import { compareCursors } from "../client/cursor.ts";
 import type { Block, ChangesAnswer } from "../client/schemas/timeline.ts";
+import { joinSpans, type Span } from "../lib/spans.ts";
 import { createStore, type ReadableStore } from "../lib/store.ts";
 import { TIMING } from "../lib/timing.ts";
 import { followVisibility, pageVisible } from "../lib/visibility.ts";
 import { isNewer, type TimelineRows, type TimelineStore } from "./timeline-rows.ts";
 
-/** Two instants, both inside: a change that ends on a day's first instant reaches into that day. */
-export interface Span {
-  from: number;
-  to: number;
-}
-
 export interface TimelineChange {
   /** Only running blocks' ends moved on: nothing but the figures of `spans` can have changed. */
   runningEnd: boolean;
+  /** What it reaches, both instants inside: a change that ends on a day's first instant reaches into that day. */
   spans: readonly Span[];
 }
 
@@ -26,17 +22,6 @@ export interface TimelineChange {
 interface Brought {
   moved: Span[];
   other: boolean;
-}
-
-/** Spans joined where they meet or overlap, in order. */
-export function joinSpans(spans: readonly Span[]): Span[] {
-  const joined: Span[] = [];
-  for (const span of [...spans].sort((a, b) => a.from - b.from)) {
-    const last = joined.at(-1);
-    if (last && span.from <= last.to) last.to = Math.max(last.to, span.to);
-    else joined.push({ ...span });
-  }
-  return joined;
 }
 
 /** The fields a block's record changes as its end moves on and nothing else about it does. */

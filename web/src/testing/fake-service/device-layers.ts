@@ -8,6 +8,7 @@
 // event that comes late moves the layers it belongs to, one that comes again changes nothing, and every change takes
 // the account's next change sequence (which the service then announces).
 import type { Block, Layer } from "../../client/schemas/timeline.ts";
+import { joinSpans, type Span } from "../../lib/spans.ts";
 import { ruledRelation } from "./rules.ts";
 import type { FakeService } from "./service.ts";
 import { areaOf, stamp, type AccountState } from "./state.ts";
@@ -33,11 +34,6 @@ const PHONE_PLATFORMS = new Set(["android", "ios"]);
 /** The layers made from each device's events, by device id (lower case), each with the kind of its pieces. */
 function laidOf(account: AccountState): Map<string, Map<string, Piece["kind"]>> {
   return areaOf(account, "device-layers", () => new Map<string, Map<string, Piece["kind"]>>());
-}
-
-interface Span {
-  from: number;
-  to: number;
 }
 
 /** What one layer shows: an app (and its site) on a lane over a span. */
@@ -81,15 +77,8 @@ function awaySpans(events: readonly UploadedEvent[]): Span[] {
   const spans = events
     .filter((event) => event.source === "desktop_afk" && AWAY.has(String((event.data as { status?: unknown } | null)?.status)))
     .map(spanOf)
-    .filter((span) => span !== null)
-    .sort((a, b) => a.from - b.from);
-  const joined: Span[] = [];
-  for (const span of spans) {
-    const last = joined.at(-1);
-    if (last && span.from <= last.to) last.to = Math.max(last.to, span.to);
-    else joined.push({ ...span });
-  }
-  return joined;
+    .filter((span) => span !== null);
+  return joinSpans(spans);
 }
 
 /** What is left of a piece outside the away spans. */
