@@ -3,8 +3,13 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <string_view>
 
 #include "framework/gtk/status_notifier.hpp"
 
@@ -25,6 +30,43 @@ int scale_at(int x, int y) {
   return monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
 }
 
+constexpr std::string_view kFolderPrefix = "quv-tray-";
+
+// A tray icon's folder in the user's runtime folder is locked by its process for the whole run. The lock goes with
+// the process however it ends, so a folder nobody holds was left by one that could not remove it (a kill, a lost
+// display): it is removed here, while it is held for that.
+void remove_folders_left_behind(const std::filesystem::path& runtime) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(runtime, error)) {
+    if (!entry.path().filename().string().starts_with(kFolderPrefix)) continue;
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      std::error_code ignored;
+      std::filesystem::remove_all(entry.path(), ignored);
+    }
+    ::close(fd);
+  }
+}
+
+// Makes a folder of its own in `runtime` and locks it: the descriptor that holds the lock, -1 when none could be
+// made. A folder another start removed as left behind between its making and its lock is made again.
+int make_locked_folder(const std::filesystem::path& runtime, std::filesystem::path& made) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    std::string dir = (runtime / (std::string(kFolderPrefix) + "XXXXXX")).string();
+    if (!g_mkdtemp_full(dir.data(), 0700)) return -1;
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_nlink > 0) {
+      made = dir;
+      return fd;
+    }
+    ::close(fd);
+  }
+  return -1;
+}
+
 class GtkTray : public NativeTray {
  public:
   GtkTray(TrayHost& host, const TrayIconSpec& spec)
@@ -41,16 +83,19 @@ class GtkTray : public NativeTray {
       std::error_code ignored;
       std::filesystem::remove_all(icon_dir_, ignored);
     }
+    if (icon_dir_lock_ >= 0) ::close(icon_dir_lock_);
   }
 
   Result<> build(const TrayIconSpec& spec) {
     if (icon_.width == 0 || icon_.height == 0 || icon_.rgba.size() != size_t{icon_.width} * icon_.height * 4) {
       return fail("the tray icon's image is malformed");
     }
-    // In the user's runtime folder, which the session empties at its end should the program not get to it.
-    std::string dir = (std::filesystem::path(g_get_user_runtime_dir()) / "quv-tray-XXXXXX").string();
-    if (!g_mkdtemp_full(dir.data(), 0700)) return fail("the tray icon's directory cannot be made");
-    icon_dir_ = dir;
+    // In the user's runtime folder, which the session empties at its end; a folder an earlier run could not remove
+    // goes at the next start.
+    const std::filesystem::path runtime = g_get_user_runtime_dir();
+    remove_folders_left_behind(runtime);
+    icon_dir_lock_ = make_locked_folder(runtime, icon_dir_);
+    if (icon_dir_lock_ < 0) return fail("the tray icon's directory cannot be made");
     const std::string icon_name = "quv-tray-" + id_;
     if (auto written = write_icon(icon_dir_ / (icon_name + ".png")); !written) return written;
 
@@ -238,6 +283,7 @@ class GtkTray : public NativeTray {
   Icon icon_;
   std::vector<MenuItem> menu_;  // what both forms of the menu show
   std::filesystem::path icon_dir_;
+  int icon_dir_lock_ = -1;  // held for the run: the folder is this process's
   std::unique_ptr<StatusNotifierItem> item_;
   GtkStatusIcon* status_icon_ = nullptr;
   GtkMenu* menu_widget_ = nullptr;

@@ -4,8 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <gtk/gtk.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "framework/gtk/backend.hpp"
 #include "framework/testing/status_notifier_host.hpp"
@@ -172,6 +178,50 @@ TEST_F(GtkTrayTest, AWatcherThatAppearsLaterHoldsTheItemAndOneThatComesBackHolds
     EXPECT_EQ(host.property(*item, "ToolTip"), round == 0 ? "QUV" : "QUV · 1:31 left");
     ASSERT_TRUE(tray->set_tooltip("QUV · 1:31 left"));
   }
+}
+
+// The tray icon's folders in the user's runtime folder.
+std::set<std::filesystem::path> tray_folders() {
+  std::set<std::filesystem::path> out;
+  for (const auto& entry : std::filesystem::directory_iterator(g_get_user_runtime_dir())) {
+    if (entry.path().filename().string().starts_with("quv-tray-")) out.insert(entry.path());
+  }
+  return out;
+}
+
+// A tray's folder is its process's while that runs. A run ended by a kill or by the loss of its display leaves its
+// folder behind: the next tray made removes every folder that no running tray holds, and never one that a tray holds.
+TEST_F(GtkTrayTest, ATrayRemovesTheFoldersThatEndedRunsLeftAndKeepsTheOnesStillHeld) {
+  const std::filesystem::path runtime = g_get_user_runtime_dir();
+  for (const auto& folder : tray_folders()) std::filesystem::remove_all(folder);
+  // Left behind: one with its icon and one emptied; a folder of another name, which is not a tray's; and one whose
+  // tray runs in another process, which holds its lock.
+  std::filesystem::create_directories(runtime / "quv-tray-Ab12Cd");
+  std::ofstream(runtime / "quv-tray-Ab12Cd" / "quv-tray-main.png") << "png";
+  std::filesystem::create_directories(runtime / "quv-tray-Zz9999");
+  std::filesystem::create_directories(runtime / "quv-other");
+  const std::filesystem::path held = runtime / "quv-tray-Held01";
+  std::filesystem::create_directories(held);
+  const int held_lock = ::open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held_lock, 0);
+  ASSERT_EQ(::flock(held_lock, LOCK_EX | LOCK_NB), 0);
+
+  auto made = backend->create_tray(spec(), recorded);
+  ASSERT_TRUE(made) << made.error().message;
+  tray = std::move(*made);
+  std::set<std::filesystem::path> now = tray_folders();
+  EXPECT_EQ(now.size(), 2u) << ::testing::PrintToString(now);
+  EXPECT_TRUE(now.contains(held)) << "its tray still runs";
+  now.erase(held);
+  ASSERT_FALSE(now.empty());
+  EXPECT_TRUE(std::filesystem::exists(*now.begin() / "quv-tray-main.png")) << "the new tray's own folder";
+  EXPECT_TRUE(std::filesystem::exists(runtime / "quv-other"));
+
+  tray.reset();
+  EXPECT_EQ(tray_folders(), std::set<std::filesystem::path>{held}) << "a tray that goes takes its folder";
+  ::close(held_lock);
+  std::filesystem::remove_all(held);
+  std::filesystem::remove_all(runtime / "quv-other");
 }
 
 // Without a watcher the icon docks into the XEmbed system tray, where the user's pointer clicks it and its menu; a
