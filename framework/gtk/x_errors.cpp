@@ -67,8 +67,9 @@ std::string request_name(Display* display, uint8_t request, uint16_t minor) {
   return (text[0] != '\0' ? std::string(text) + " " : std::string()) + "(" + extension + " " + numbers + ")";
 }
 
-// On the main loop, soon after errors were noted. Which trap took an error is known only here: the trap held for the
-// run says which code it took last, and an error a trap of the toolkit's own took was expected there.
+// On the main loop, soon after errors were noted. Which trap took an error is known only here, and only in part: the
+// trap held for the run says which code it took last, and an error a trap of the toolkit's own took was expected
+// there.
 gboolean look_at_trap(gpointer data) {
   auto* watch = static_cast<ErrorWatch*>(data);
   // Taking the trap waits for the display to answer everything asked so far, so every error of those requests has
@@ -81,14 +82,24 @@ gboolean look_at_trap(gpointer data) {
     noted.swap(watch->noted);
     watch->look_due = false;
   }
-  // A window or drawable another program destroyed fails the requests already on their way for it: no fault.
-  if (taken == Success || taken == BadWindow || taken == BadDrawable) return G_SOURCE_REMOVE;
+  // Every error of the turn went to a trap of the toolkit's.
+  if (taken == Success) return G_SOURCE_REMOVE;
+  // The errors after the last one of the code the trap took went to the toolkit's traps. Those up to it cannot be
+  // told apart: each of their kinds is logged, so that an error of ours followed in the same turn by one of another
+  // kind (a window destroyed from outside) is still heard, at the price of naming an expected one that came before.
+  auto candidates_end = noted.end();
+  for (auto at = noted.rbegin(); at != noted.rend(); ++at) {
+    if (at->code == taken) {
+      candidates_end = at.base();
+      break;
+    }
+  }
   Display* display = GDK_DISPLAY_XDISPLAY(watch->display);
-  // Should errors of two kinds have reached the trap in one turn of the loop, only the last kind is known as its.
-  for (const ErrorKind& kind : noted) {
-    if (kind.code != taken || !watch->logged.insert(kind).second) continue;
-    kXErrorLog.warn("unexpected x error: {} on request {}; carrying on", error_name(display, kind.code),
-                    request_name(display, kind.request, kind.minor));
+  for (auto kind = noted.begin(); kind != candidates_end; ++kind) {
+    // A window or drawable another program destroyed fails the requests already on their way for it: no fault.
+    if (kind->code == BadWindow || kind->code == BadDrawable || !watch->logged.insert(*kind).second) continue;
+    kXErrorLog.warn("unexpected x error: {} on request {}; carrying on", error_name(display, kind->code),
+                    request_name(display, kind->request, kind->minor));
   }
   return G_SOURCE_REMOVE;
 }

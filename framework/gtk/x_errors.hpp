@@ -10,7 +10,7 @@ namespace quv::fw::gtk {
 // Holds the trap for the whole run on an X display (once per display; nothing on another kind of display). An error
 // that reaches it is the program's or the toolkit's fault unless it is about a window or drawable that went away
 // (BadWindow, BadDrawable, which stay quiet): it is logged once per kind, with its code and request, and the
-// program carries on. Call on the main thread.
+// program carries on, however many errors of other kinds came with it. Call on the main thread.
 void hold_x_error_trap(GdkDisplay* display);
 
 }  // namespace quv::fw::gtk

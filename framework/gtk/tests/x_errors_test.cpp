@@ -18,8 +18,9 @@ namespace quv::fw {
 namespace {
 
 // An error that no trap of the toolkit's expects is logged once per kind, naming its code and its request, and the
-// program carries on; an error about a window or drawable that went away stays quiet, and so does one that a trap of
-// the toolkit's own took, even of a kind that is logged when nothing expects it.
+// program carries on, whatever came with it in the same turn of the loop; an error about a window or drawable that
+// went away stays quiet, and so does one that a trap of the toolkit's own took, even of a kind that is logged when
+// nothing expects it.
 TEST(XErrors, AnUnexpectedErrorIsLoggedOncePerKindAndAWindowThatWentAwayIsNot) {
   auto backend = gtk::GtkBackend::create();
   ASSERT_TRUE(backend) << backend.error().message;
@@ -48,6 +49,12 @@ TEST(XErrors, AnUnexpectedErrorIsLoggedOncePerKindAndAWindowThatWentAwayIsNot) {
     if (char* name = XGetAtomName(x, 0x7FFFFFF)) XFree(name);
   };
   const auto bad_depth_pixmap = [&] { (void)XCreatePixmap(x, root, 8, 8, 7); };
+  // A request for a window another program destroyed: the display answers BadWindow.
+  const auto map_gone_window = [&] {
+    const ::Window gone = XCreateSimpleWindow(x, root, 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(x, gone);
+    XMapWindow(x, gone);
+  };
 
   const struct {
     const char* what;
@@ -63,14 +70,22 @@ TEST(XErrors, AnUnexpectedErrorIsLoggedOncePerKindAndAWindowThatWentAwayIsNot) {
        {}},
       {"a pixmap of a depth the display lacks", bad_depth_pixmap, {"BadValue", "X_CreatePixmap (53)"}},
       {"the same again", bad_depth_pixmap, {}},
-      {"the trapped kind, with no trap", unknown_atom_name, {"BadAtom", "X_GetAtomName (17)"}},
-      {"a window that went away",
+      {"a window that went away, then an error the toolkit's own trap takes, in one turn",
        [&] {
-         const ::Window gone = XCreateSimpleWindow(x, root, 0, 0, 10, 10, 0, 0, 0);
-         XDestroyWindow(x, gone);
-         XMapWindow(x, gone);
+         map_gone_window();
+         gdk_x11_display_error_trap_push(display);
+         unknown_atom_name();
+         gdk_x11_display_error_trap_pop_ignored(display);
        },
        {}},
+      {"the trapped kind, with no trap", unknown_atom_name, {"BadAtom", "X_GetAtomName (17)"}},
+      {"a window that went away", map_gone_window, {}},
+      {"an unexpected error, then a window that went away, in one turn",
+       [&] {
+         (void)XLoadFont(x, "-quv-no-such-font-*");
+         map_gone_window();
+       },
+       {"BadName", "X_OpenFont (45)"}},
       {"a drawable that went away",
        [&] {
          const Pixmap gone = XCreatePixmap(x, root, 8, 8, static_cast<unsigned>(DefaultDepth(x, DefaultScreen(x))));
