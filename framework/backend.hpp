@@ -107,6 +107,11 @@ class Backend {
   // the user asks the process to end while the loop runs (a logout, a shutdown, Ctrl+C, kill). A backend that
   // hears no such request keeps nothing.
   virtual void on_end_requested(std::function<void(std::string_view request)> end) { (void)end; }
+  // Told before run(): `lost` runs, with the reason, when the connection to the display is lost (the display server
+  // ended, or another client killed ours). Nothing of the display may be used then, nor the loop: `lost` does what
+  // can be done without them, and once it returns the backend ends the process with kDisplayLostExit. A backend
+  // without a display keeps nothing.
+  virtual void on_display_lost(std::function<void(std::string_view reason)> lost) { (void)lost; }
   virtual Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config, WindowHost& host) = 0;
   virtual std::vector<Monitor> monitors() = 0;
   virtual std::optional<Monitor> primary_monitor() = 0;
@@ -122,6 +127,10 @@ class Backend {
     return fail("this backend has no tray");
   }
 };
+
+// The status the process ends with when its connection to the display was lost (sysexits' EX_IOERR): neither the
+// toolkit's own 1 nor the 101 of a program that cannot start.
+inline constexpr int kDisplayLostExit = 74;
 
 // The origin every page of ours is served from.
 inline constexpr std::string_view kAssetScheme = "quv";

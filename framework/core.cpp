@@ -522,6 +522,18 @@ int Core::run(RunCallback callback) {
     quv::log::info(kLogTarget, "asked to end ({}); ending as on an exit", request);
     core->request_exit(0);
   });
+  // The display gone, the loop cannot turn again: the program's exit work is done here, where it still can be (the
+  // run callback's Exit; its windows, which live on the display, are left as they are), and the process then ends.
+  backend_->on_display_lost([self = weak_from_this()](std::string_view reason) {
+    quv::log::error(kLogTarget,
+                    "lost the connection to the display ({}); storing what can be stored and ending with status {}",
+                    reason, kDisplayLostExit);
+    auto core = self.lock();
+    if (!core) return;
+    core->exit_requested_ = true;
+    core->exit_code_ = kDisplayLostExit;
+    core->deliver_exit();
+  });
   backend_->run([this] {
     for (const WindowConfig& config : context_.config.windows) {
       if (!config.create) continue;
@@ -545,7 +557,7 @@ int Core::run(RunCallback callback) {
     if (run_callback_) run_callback_(AppHandle(shared_from_this()), RunEvent{RunEventKind::Ready, 0});
   });
   exit_requested_ = true;
-  if (run_callback_ && exit_code_ != 101) run_callback_(AppHandle(shared_from_this()), RunEvent{RunEventKind::Exit, exit_code_});
+  if (exit_code_ != 101) deliver_exit();
   std::map<std::string, std::unique_ptr<WindowRecord>, std::less<>> closing;
   {
     std::lock_guard lock(windows_mutex_);
@@ -554,6 +566,11 @@ int Core::run(RunCallback callback) {
   closing.clear();
   close_trays(*this);
   return exit_code_;
+}
+
+void Core::deliver_exit() {
+  if (exit_delivered_.exchange(true) || !run_callback_) return;
+  run_callback_(AppHandle(shared_from_this()), RunEvent{RunEventKind::Exit, exit_code_});
 }
 
 Monitor Core::monitor_for(const Rect& rect) const {

@@ -101,6 +101,8 @@ class Core : public WindowHost, public std::enable_shared_from_this<Core> {
 
   void request_exit(int code);
   int run(RunCallback callback);
+  // The run callback's Exit with exit_code_, at most once.
+  void deliver_exit();
 
   Plugin* find_plugin(std::string_view name) const;
   // Drops the plugins (last, in reverse order of registration) so that their handles release the core.
@@ -151,6 +153,7 @@ class Core : public WindowHost, public std::enable_shared_from_this<Core> {
   std::vector<HeldEvent> held_events_;
 
   std::atomic<bool> exit_requested_{false};
+  std::atomic<bool> exit_delivered_{false};  // the run callback's Exit, once whichever way the run ends
   int exit_code_ = 0;
   RunCallback run_callback_;
 };

@@ -22,7 +22,8 @@ fw::Builder make_builder(std::shared_ptr<fw::Backend> backend, std::vector<std::
 std::optional<fw::Context> build_context_on_large_stack();
 
 // Runs the program with its command line; answers the exit code. 101 when it cannot start: no display, the context
-// or the application cannot be built, or the set-up failed.
+// or the application cannot be built, or the set-up failed. A run whose display is lost does not come back here: the
+// exit hook stores what the tracker holds and the process ends with status 74 (fw::kDisplayLostExit).
 int run(std::vector<std::string> args);
 
 }  // namespace quv::app

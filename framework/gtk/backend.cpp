@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <webkit2/webkit2.h>
 
-
 #include "framework/gtk/hotkeys.hpp"
 #include "framework/gtk/tray.hpp"
 #include "framework/gtk/window.hpp"
@@ -121,6 +120,7 @@ GtkBackend::~GtkBackend() {
 Result<std::shared_ptr<GtkBackend>> GtkBackend::create() {
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open a display");
   hold_x_error_trap(gdk_display_get_default());
+  hear_display_loss(gdk_display_get_default());
   return std::shared_ptr<GtkBackend>(new GtkBackend());
 }
 
@@ -161,6 +161,10 @@ void GtkBackend::run(std::function<void()> ready) {
 
 void GtkBackend::on_end_requested(std::function<void(std::string_view request)> end) {
   state_->end_requested = std::move(end);
+}
+
+void GtkBackend::on_display_lost(std::function<void(std::string_view reason)> lost) {
+  set_display_lost(std::move(lost));
 }
 
 void GtkBackend::post(std::function<void()> task) {

@@ -21,6 +21,8 @@ class GtkBackend : public Backend, public std::enable_shared_from_this<GtkBacken
   void quit() override;
   // SIGTERM, SIGINT and SIGHUP, heard on the main loop while it runs.
   void on_end_requested(std::function<void(std::string_view request)> end) override;
+  // Heard through Xlib's handler for a broken connection, in place of the toolkit's, which ends the process at once.
+  void on_display_lost(std::function<void(std::string_view reason)> lost) override;
   Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config, WindowHost& host) override;
   std::vector<Monitor> monitors() override;
   std::optional<Monitor> primary_monitor() override;

@@ -2,14 +2,23 @@
 
 #include <gdk/gdkx.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "framework/backend.hpp"
 #include "quv-core/log/log.hpp"
 
 // Last, and compiled apart from the other files of the target: the display's internals (its chain of handlers that
@@ -120,7 +129,72 @@ Bool note_error(Display*, xReply* reply, char*, int, XPointer data) {
   return False;
 }
 
+// ---- the connection lost ----
+
+struct DisplayLoss {
+  std::mutex mutex;
+  std::function<void(std::string_view)> lost;
+  std::atomic<bool> heard{false};
+};
+
+DisplayLoss& display_loss() {
+  static auto* loss = new DisplayLoss;  // never freed: the handler may run while the process ends
+  return *loss;
+}
+
+thread_local bool ending_here = false;
+
+std::string loss_reason(Display* display, int system_error) {
+  std::string reason = "the X server of ";
+  reason += display != nullptr && DisplayString(display) != nullptr ? DisplayString(display) : "the display";
+  reason += " ended, or closed this program's connection";
+  // What the last failed call of the connection said, when that says more than "try again".
+  if (system_error != 0 && system_error != EAGAIN && system_error != EINTR) {
+    reason += std::string(" (") + std::strerror(system_error) + ")";
+  }
+  return reason;
+}
+
+// Xlib's handler for a connection that cannot be used any more. It must not return into Xlib, whose default then
+// ends the process, nor use the display: it runs the program's hook and ends the process itself.
+int on_connection_lost(Display* display) {
+  const int system_error = errno;
+  // The hook used the display after all: what it had to do is as done as it gets.
+  if (ending_here) std::_Exit(kDisplayLostExit);
+  ending_here = true;
+  DisplayLoss& loss = display_loss();
+  // Another thread is ending the process already, its hook at work: this one waits for the end.
+  if (loss.heard.exchange(true)) {
+    for (;;) ::pause();
+  }
+  std::function<void(std::string_view)> lost;
+  {
+    std::lock_guard lock(loss.mutex);
+    lost = loss.lost;
+  }
+  const std::string reason = loss_reason(display, system_error);
+  if (lost) {
+    lost(reason);
+  } else {
+    kXErrorLog.error("lost the connection to the display ({}); ending with status {}", reason, kDisplayLostExit);
+  }
+  std::fflush(nullptr);
+  std::_Exit(kDisplayLostExit);
+}
+
 }  // namespace
+
+void hear_display_loss(GdkDisplay* display) {
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return;
+  // The handler is the process's, not the display's; the toolkit set its own when it opened the display.
+  XSetIOErrorHandler(on_connection_lost);
+}
+
+void set_display_lost(std::function<void(std::string_view reason)> lost) {
+  DisplayLoss& loss = display_loss();
+  std::lock_guard lock(loss.mutex);
+  loss.lost = std::move(lost);
+}
 
 void hold_x_error_trap(GdkDisplay* display) {
   if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/tests/program/program_fixture.hpp"
+#include "framework/backend.hpp"
 #include "quv-core/time/time.hpp"
 #include "quv-core/url/url.hpp"
 #include "quv-host/session/stored_session.hpp"
@@ -85,6 +86,40 @@ std::vector<std::string> tray_folders(const Home& home) {
   return out;
 }
 
+// Spans of both kinds the outbox held before the program's end.
+struct SpansBefore {
+  size_t windows = 0;
+  size_t presence = 0;
+};
+
+// The user switches between two programs (this test and the service's node) until a span is stored, and presses a
+// key: the tracker runs, the window in front has an open span, and so has the user at work. Answers what was
+// stored before.
+SpansBefore at_work_with_open_spans(const Home& user, Program& program, ActiveWindows& windows,
+                                    fw::testing::XKeyboard& keyboard, pid_t service_pid) {
+  const pid_t apps[] = {::getpid(), service_pid};
+  bool tracked = false;
+  for (size_t turn = 0; turn < 8 && !tracked; ++turn) {
+    windows.activate("Draft", apps[turn % 2]);
+    tracked = eventually([&] { return !stored_spans(user, "desktop_window").empty(); }, milliseconds(6'000));
+  }
+  EXPECT_TRUE(tracked) << program.output();
+  const SpansBefore before{stored_spans(user, "desktop_window").size(), stored_spans(user, "desktop_afk").size()};
+  EXPECT_TRUE(keyboard.chord({fw::testing::XKeyboard::kShift}));
+  return before;
+}
+
+// The open window span and the presence span are stored, each ending when the program was made to end.
+void expect_open_spans_stored(const Home& user, const SpansBefore& before, int64_t ended_ms) {
+  const std::vector<Span> window_spans = stored_spans(user, "desktop_window");
+  const std::vector<Span> presence_spans = stored_spans(user, "desktop_afk");
+  ASSERT_GT(window_spans.size(), before.windows) << "the open window span is stored";
+  ASSERT_GT(presence_spans.size(), before.presence) << "the open presence span is stored";
+  for (const Span& last : {window_spans.back(), presence_spans.back()}) {
+    EXPECT_LE(std::abs(last.end_ms - ended_ms), 1'000) << "ends " << last.end_ms - ended_ms << " ms from the end";
+  }
+}
+
 // Logout and shutdown end a program with SIGTERM (SIGHUP when its terminal goes), Ctrl+C with SIGINT: each ends it
 // as "Quit QUV" does: the open window span and the presence span of a user at work until then are stored up to the
 // moment it was asked to end, and its tray icon's file goes with it.
@@ -102,35 +137,74 @@ TEST_F(ProcessProgramTest, EndedFromOutsideItStoresTheOpenSpansAsQuitDoes) {
     ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
     ASSERT_TRUE(new_live_connection(before)) << program.output();
     EXPECT_EQ(tray_folders(user).size(), 1u) << "the tray icon's file, in the runtime folder";
+    const SpansBefore stored = at_work_with_open_spans(user, program, windows, keyboard, service.pid());
+    if (HasFatalFailure()) return;
 
-    // The user switches between two programs (this test and the service's node) until a span is stored: the
-    // tracker runs, and the window in front now has the open span.
-    const pid_t apps[] = {::getpid(), service.pid()};
-    bool tracked = false;
-    for (size_t turn = 0; turn < 8 && !tracked; ++turn) {
-      windows.activate("Draft", apps[turn % 2]);
-      tracked = eventually([&] { return !stored_spans(user, "desktop_window").empty(); }, milliseconds(6'000));
-    }
-    ASSERT_TRUE(tracked) << program.output();
-    const size_t windows_before = stored_spans(user, "desktop_window").size();
-    const size_t presence_before = stored_spans(user, "desktop_afk").size();
-
-    // At work until the end: a key pressed just before.
-    ASSERT_TRUE(keyboard.chord({fw::testing::XKeyboard::kShift}));
     const int64_t asked_ms = now_ms();
     ASSERT_EQ(::kill(program.pid(), signal), 0);
     EXPECT_EQ(program.wait_exit(milliseconds(5'000)), 0) << program.output() << program.errors();
 
-    const std::vector<Span> window_spans = stored_spans(user, "desktop_window");
-    const std::vector<Span> presence_spans = stored_spans(user, "desktop_afk");
-    ASSERT_GT(window_spans.size(), windows_before) << "the open window span is stored";
-    ASSERT_GT(presence_spans.size(), presence_before) << "the open presence span is stored";
-    for (const Span& last : {window_spans.back(), presence_spans.back()}) {
-      EXPECT_LE(std::abs(last.end_ms - asked_ms), 1'000) << "ends " << last.end_ms - asked_ms << " ms from the signal";
-    }
+    expect_open_spans_stored(user, stored, asked_ms);
     EXPECT_THAT(program.output(), ::testing::HasSubstr(std::string("asked to end (SIG") + ::sigabbrev_np(signal) + ")"));
     EXPECT_TRUE(tray_folders(user).empty()) << ::testing::PrintToString(tray_folders(user));
   }
+}
+
+// Kills the X connection of the shown window of this title, as xkill does: the display server closes the connection
+// of the client that made the window. False when no such window is shown.
+bool kill_connection_of_window(const std::string& title) {
+  xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+  std::optional<xcb_window_t> found;
+  if (!xcb_connection_has_error(x)) {
+    for_each_shown_window(x, [&](xcb_window_t id, const std::string& shown) {
+      if (shown == title) found = id;
+    });
+    if (found) {
+      xcb_kill_client(x, *found);
+      free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+    }
+  }
+  xcb_disconnect(x);
+  return found.has_value();
+}
+
+// The display's connection killed under it, the program can no longer show anything: it says why it ends, stores
+// the open spans as on a signal, and ends with the status of a lost display. Its tray icon's folder, which only the
+// display's loop would have removed, goes at the next start.
+TEST_F(ProcessProgramTest, ALostDisplayEndsItWithAWordAndTheOpenSpansStored) {
+  ActiveWindows windows;
+  ASSERT_TRUE(windows.ok());
+  fw::testing::XKeyboard keyboard;
+  Home user;
+  signed_in_earlier("ada@example.com");
+  if (HasFatalFailure()) return;
+  const std::set<std::string> before = live_connections();
+  std::vector<std::string> left;
+  {
+    Program program(user, service.base_url());
+    ASSERT_TRUE(program.wait_for_output("QUV desktop started")) << program.errors();
+    ASSERT_TRUE(new_live_connection(before)) << program.output();
+    ASSERT_TRUE(eventually([] { return window_shown("QUV"); }));
+    const SpansBefore stored = at_work_with_open_spans(user, program, windows, keyboard, service.pid());
+    if (HasFatalFailure()) return;
+
+    const int64_t killed_ms = now_ms();
+    ASSERT_TRUE(kill_connection_of_window("QUV"));
+    EXPECT_EQ(program.wait_exit(milliseconds(10'000)), fw::kDisplayLostExit) << program.output() << program.errors();
+
+    EXPECT_THAT(program.output(), ::testing::HasSubstr("lost the connection to the display (the X server of "));
+    expect_open_spans_stored(user, stored, killed_ms);
+    left = tray_folders(user);
+    ASSERT_EQ(left.size(), 1u) << "the folder of the lost run's tray icon";
+  }
+
+  Program again(user, service.base_url());
+  ASSERT_TRUE(again.wait_for_output("QUV desktop started")) << again.errors();
+  const std::vector<std::string> now = tray_folders(user);
+  ASSERT_EQ(now.size(), 1u) << ::testing::PrintToString(now);
+  EXPECT_NE(now.front(), left.front()) << "the lost run's folder is gone, the new run's is there";
+  ASSERT_EQ(::kill(again.pid(), SIGTERM), 0);
+  EXPECT_EQ(again.wait_exit(milliseconds(5'000)), 0) << again.output() << again.errors();
 }
 
 // A process of the machine as /proc shows it: its name and parent.
