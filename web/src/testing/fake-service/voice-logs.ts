@@ -11,10 +11,21 @@ import { areaOf, nextVersion, notFound, ok, stamp, type AccountState } from "./s
 
 type VoiceLog = Record<string, unknown> & { id: string; status: string; transcript: string | null };
 
+/** A block as it was before a log cut or replaced it, and whether it ran then: what an undo puts back. */
+interface Before {
+  id: string;
+  end_at: string;
+  deleted_at: string | null;
+  ran: boolean;
+}
+
 export interface LogStore {
   logs: Map<string, VoiceLog>;
-  /** The block each applied log started, and the block it ended. */
-  made: Map<string, { started: string; ended: { id: string; end_at: string } | null }>;
+  /**
+   * The block each applied log started, and the blocks it ended or replaced as they were. (`ended` is the one
+   * block that ran, as files kept before a log could change more than one hold it.)
+   */
+  made: Map<string, { started: string; before?: Before[]; ended?: { id: string; end_at: string } | null }>;
   /** Blocks whose end follows the clock. */
   running: Set<string>;
 }
@@ -119,25 +130,49 @@ export function runOnAs(account: AccountState, fromId: string, toId: string): vo
   running.add(toId.toLowerCase());
 }
 
-/** Applies a typed log: what ran ends where the log starts, and the log's block starts running. */
+/**
+ * Where a log's block starts: the start of the minute it was logged in, never past the clock's. The log's reading
+ * names this start too, and the page takes a log's block to be the one starting exactly at the minute its reading
+ * names, so its timer counts from the same instant whether it reads the log or the block.
+ */
+const startOf = (at: string, now: number) => Math.min(minute(Date.parse(at)), minute(now));
+
+/**
+ * Applies a typed log at the start of its minute: what ran ends there (a block that began there is replaced), and
+ * the log's block runs from there, so no time is counted twice. A log older than a block already begun after it
+ * (sent late) fills the time up to that block and does not run.
+ */
 function apply(service: FakeService, account: AccountState, log: VoiceLog, text: string, at: string): void {
   const store = logsOf(account);
-  const { parse, block: fields } = read(account, text, at);
   const now = service.isoNow();
-  let ended: { id: string; end_at: string } | null = null;
-  for (const id of store.running) {
-    const running = account.blocks.get(id);
-    if (running && running.deleted_at === null) {
-      ended = { id, end_at: running.end_at };
-      nextVersion(account, account.blocks, { ...running, end_at: at }, now);
+  const start = startOf(at, service.now());
+  const startIso = new Date(start).toISOString();
+  const { parse, block: fields } = read(account, text, startIso);
+  const before: Before[] = [];
+  let next: number | null = null;
+  for (const block of [...account.blocks.values()]) {
+    if (block.deleted_at !== null) continue;
+    const id = block.id.toLowerCase();
+    const ran = store.running.has(id);
+    const from = Date.parse(block.start_at);
+    // A block begun after the log's start, by now: the log came late, and its time ends where that block begins.
+    if (from > start) {
+      if (from <= service.now()) next = Math.min(next ?? from, from);
+      continue;
     }
+    // What ran ends at the log's start even where its end had not caught up with the clock; an ended block only
+    // where it reaches past it.
+    const cut = from < start && (ran || Date.parse(block.end_at) > start);
+    const replaced = from === start;
+    if (!cut && !replaced) continue;
+    before.push({ id, end_at: block.end_at, deleted_at: block.deleted_at, ran });
     store.running.delete(id);
+    nextVersion(account, account.blocks, replaced ? { ...block, deleted_at: now } : { ...block, end_at: startIso }, now);
   }
-  const start = minute(Date.parse(at));
   const block = stamp(account, {
     id: service.newId(),
-    start_at: new Date(start).toISOString(),
-    end_at: new Date(Math.max(start + 60_000, minute(service.now()))).toISOString(),
+    start_at: startIso,
+    end_at: new Date(next ?? Math.max(start + 60_000, minute(service.now()))).toISOString(),
     type: fields.type,
     title: fields.title,
     project_id: fields.project_id,
@@ -156,8 +191,8 @@ function apply(service: FakeService, account: AccountState, log: VoiceLog, text:
     deleted_at: null,
   } satisfies Block);
   account.blocks.set(block.id.toLowerCase(), block);
-  store.running.add(block.id.toLowerCase());
-  store.made.set(log.id.toLowerCase(), { started: block.id.toLowerCase(), ended });
+  if (next === null) store.running.add(block.id.toLowerCase());
+  store.made.set(log.id.toLowerCase(), { started: block.id.toLowerCase(), before });
   Object.assign(log, { status: "applied", transcript: text, parse, decision: "apply", error: null });
 }
 
@@ -201,10 +236,12 @@ export const voiceLogHandlers: Partial<Record<ApiMethodName, Handler>> = {
       const started = account.blocks.get(made.started);
       if (started) nextVersion(account, account.blocks, { ...started, deleted_at: now }, now);
       store.running.delete(made.started);
-      const ended = made.ended && account.blocks.get(made.ended.id);
-      if (ended && made.ended) {
-        nextVersion(account, account.blocks, { ...ended, end_at: made.ended.end_at }, now);
-        store.running.add(made.ended.id);
+      const before = made.before ?? (made.ended ? [{ ...made.ended, deleted_at: null, ran: true }] : []);
+      for (const { id, end_at, deleted_at, ran } of before) {
+        const block = account.blocks.get(id);
+        if (!block) continue;
+        nextVersion(account, account.blocks, { ...block, end_at, deleted_at }, now);
+        if (ran) store.running.add(id);
       }
     }
     log.status = "undone";
