@@ -144,6 +144,38 @@ describe("the quick-log window's first opening", () => {
   });
 });
 
+describe("the quick-log box under the pointer", () => {
+  it("a typed log with the pointer resting on the quick phrases holds the box open, and it closes once the pointer leaves the window", async () => {
+    const viewport = shared.viewportSize();
+    const hides = async () => (await hostState(shared)).calls.filter((call) => call.cmd === "plugin:window|hide").length;
+    // The window as high as the box, as the desktop fits it to the height the page asks for.
+    const fit = async () => shared.setViewportSize({ width: 608, height: (await hostState(shared)).size!.height });
+    try {
+      await shared.setViewportSize({ width: 608, height: 400 });
+      const page = await open({ label: "quick-log", visible: true, service: {}, answers: { voice_permission: "unavailable" } });
+      const phrases = page.locator('[data-screen="quick-log"]:not([data-first-look]) [aria-label="Quick phrases"]');
+      await phrases.waitFor();
+      await fit();
+      const chip = (await phrases.getByRole("button").last().boundingBox())!;
+      await page.mouse.move(chip.x + chip.width / 2, chip.y + chip.height / 2);
+      await page.keyboard.type("Dinner with family");
+      await page.keyboard.press("Enter");
+      await page.locator(".quick-log__words").waitFor();
+      await expect.poll(() => page.locator('[aria-label="Quick phrases"]').count()).toBe(0);
+      await fit();
+      // Past the 2.4 s after which an understood log closes the box: the pointer still rests on it.
+      await page.waitForTimeout(3_500);
+      expect(await hides()).toBe(0);
+      expect(await page.locator(".toast").count()).toBe(1);
+      await page.screenshot({ path: path.join(shotsDir, "quick-log-logged-held.png") });
+      await page.mouse.move(chip.x + chip.width / 2, -20);
+      await expect.poll(hides, { timeout: 5_000 }).toBe(1);
+    } finally {
+      if (viewport) await shared.setViewportSize(viewport);
+    }
+  });
+});
+
 describe("the meeting window's code that loads with a call", () => {
   it("takes a followed call's line, checks it and hands it to the desktop's store, and ends the meeting with the call", async () => {
     const page = await open({ label: "meeting" });

@@ -60,18 +60,21 @@ export function QuickLogScreen() {
   const [peak, setPeak] = useState(0);
   const link = useRef<Link>(null);
   const mounted = useRef(false);
-  const hovered = useRef(false);
+  const box = useRef<HTMLElement>(null);
   const closing = useRef(false);
   const field = useRef<HTMLInputElement>(null);
   const { send } = useTypedSend();
   const { log } = useVoiceLog(logId);
   const noticeShown = consent.state === "needed";
 
+  // Whether the pointer is over the box is asked of the page's hover state at each try, not kept from the box's
+  // pointer events: when the row under a resting pointer gives way to the log's reading, the web engine sends the
+  // pointer's later leave to the row that went, and the box would wait for a leave that never comes.
   const close = useCallback(() => {
     if (closing.current) return;
     closing.current = true;
     const attempt = () => {
-      if (hovered.current) {
+      if (box.current?.matches(":hover")) {
         core.timers.setTimeout(attempt, HOVER_RECHECK_MS);
         return;
       }
@@ -273,7 +276,7 @@ export function QuickLogScreen() {
   const words = log?.transcript || heard;
 
   return (
-    <QuickLogBox leaving={leaving} onHover={(inside) => (hovered.current = inside)}>
+    <QuickLogBox leaving={leaving} boxRef={box}>
       <QuickLogEntry mic={{ phase, disabled: sent || !canTalk, start: () => void startVoice(), stop: () => void recorder.stop() }}>
         {showMeter ? (
           <LevelMeter level={listening ? recorder.level : logged ? peak : 0} thinking={understanding} label={meterLabelOf({ logged, understanding })} />

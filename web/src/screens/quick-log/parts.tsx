@@ -11,24 +11,23 @@ import { meterFactors } from "./quick-log.ts";
 export function QuickLogBox({
   firstLook = false,
   leaving = false,
-  onHover,
+  boxRef,
   children,
 }: {
   firstLook?: boolean;
   leaving?: boolean;
-  onHover?: (inside: boolean) => void;
+  boxRef?: Ref<HTMLElement>;
   children: ReactNode;
 }) {
   return (
     <section
+      ref={boxRef}
       className="surface-window ql quick-log"
       data-screen="quick-log"
       data-first-look={firstLook ? "true" : undefined}
       role="dialog"
       aria-label="Log what you’re doing"
       data-leaving={leaving ? "true" : undefined}
-      onPointerEnter={onHover && (() => onHover(true))}
-      onPointerLeave={onHover && (() => onHover(false))}
     >
       {/* The box shows no title of its own; a screen reader still hears what it is. */}
       <h1 className="sr-only">Log what you’re doing</h1>

@@ -18,6 +18,7 @@ afterEach(() => {
   unmountWithCore();
   stack = null;
   vi.useRealTimers();
+  vi.restoreAllMocks();
   forgetMicrophone();
 });
 
@@ -276,7 +277,52 @@ describe("the preview", () => {
   });
 });
 
+/**
+ * The page's hover state as the web engine keeps it: the element the pointer moved onto and those around it are
+ * hovered, as long as they are in the page (when that element goes, the hover falls to those left around it). The
+ * engine tells the page of a move by pointer events on the element the pointer was over, even one that has gone from
+ * the page since, so then nothing of them reaches the elements that were around it.
+ */
+function pointerModel() {
+  let over: Element[] = [];
+  const matches = Element.prototype.matches;
+  vi.spyOn(Element.prototype, "matches").mockImplementation(function (this: Element, selector: string) {
+    return selector === ":hover" ? this.isConnected && over.includes(this) : matches.call(this, selector);
+  });
+  return {
+    moveTo: (element: Element | null) =>
+      act(async () => {
+        const from = over[0] ?? null;
+        over = [];
+        for (let at = element; at; at = at.parentElement) over.push(at);
+        from?.dispatchEvent(new PointerEvent("pointerout", { bubbles: true, relatedTarget: element }));
+        element?.dispatchEvent(new PointerEvent("pointerover", { bubbles: true, relatedTarget: from }));
+      }),
+  };
+}
+
 describe("closing after a log", () => {
+  it("waits while the pointer is over the box, and goes once it leaves, also when the row it rested on gave way to the log", async () => {
+    const pointer = pointerModel();
+    await open({ platform: { recorder: undefined } });
+    await until(() => expect(document.querySelector('[aria-label="Quick phrases"]')).not.toBeNull());
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const chip = [...document.querySelectorAll('[aria-label="Quick phrases"] button')].find((button) => button.textContent === "Break")!;
+    await pointer.moveTo(chip);
+    await act(async () => (chip as HTMLButtonElement).click());
+    await until(() => expect(status()).toBe("Logged"));
+    expect(chip.isConnected).toBe(false);
+    // The box's own leaving: a hide an earlier test's box asked for may still reach this test's host.
+    const leaving = () => document.querySelector('[data-screen="quick-log"]')!.getAttribute("data-leaving");
+    await act(async () => vi.advanceTimersByTimeAsync(10_000));
+    expect(leaving()).toBeNull();
+    // Out of the window: the engine tells only the chip that went.
+    await pointer.moveTo(null);
+    await act(async () => vi.advanceTimersByTimeAsync(1_000));
+    expect(leaving()).toBe("true");
+    await until(() => expect(hides()).toBeGreaterThan(0), 1_000);
+  });
+
   it.each([
     ["applied", true, 2_400],
     ["needs_answer", true, 2_400],
