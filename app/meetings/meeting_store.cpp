@@ -54,6 +54,14 @@ constexpr log::Logger kLog{"quv_desktop_lib::meeting"};
 
 MeetingStoreError sql(sqlite::Error error) { return MeetingStoreError::from(std::move(error)); }
 
+// A newer program's file, or one no program of ours wrote: a version below 0 is no place to migrate from, and the
+// store opened without its tables would fail at every write (the event outbox refuses it the same way).
+std::optional<MeetingStoreError> refuse_version(int64_t version) {
+  if (version > kMeetingStoreVersion) return MeetingStoreError::schema_too_new();
+  if (version < 0) return sql(sqlite::unknown_version("meeting outbox", version));
+  return std::nullopt;
+}
+
 MeetingStoreResult<int64_t> changed(sqlite::Result<int64_t> rows) {
   if (!rows) return unexpected(sql(std::move(rows).error()));
   return *rows;
@@ -96,12 +104,12 @@ MeetingStoreResult<sqlite::Database> meeting_store_open(sqlite::Database connect
   }
   auto version = connection.user_version();
   if (!version) return unexpected(sql(version.error()));
-  if (*version > kMeetingStoreVersion) return unexpected(MeetingStoreError::schema_too_new());
+  if (auto refused = refuse_version(*version)) return unexpected(std::move(*refused));
   // Read again inside the migrations' write transaction, where another program's open of the same file cannot come
-  // between the reading and the migrating. A negative version runs nothing.
+  // between the reading and the migrating.
   auto migrated = sqlite::migrate(connection, kMeetingStoreMigrations);
   if (!migrated) return unexpected(sql(migrated.error()));
-  if (*migrated > kMeetingStoreVersion) return unexpected(MeetingStoreError::schema_too_new());
+  if (auto refused = refuse_version(*migrated)) return unexpected(std::move(*refused));
   return connection;
 }
 
@@ -117,10 +125,11 @@ MeetingStoreResult<MeetingStore> open_meeting_store(const std::filesystem::path&
   if (auto status = connection->set_busy_timeout(kMeetingStoreBusyTimeoutMs); !status) {
     return unexpected(sql(status.error()));
   }
-  // A file of a newer program is refused before anything is written to it, its journal mode included.
+  // A file of a newer program (or of none of ours) is refused before anything is written to it, its journal mode
+  // included.
   auto version = connection->user_version();
   if (!version) return unexpected(sql(version.error()));
-  if (*version > kMeetingStoreVersion) return unexpected(MeetingStoreError::schema_too_new());
+  if (auto refused = refuse_version(*version)) return unexpected(std::move(*refused));
   if (auto mode = connection->set_journal_mode("WAL"); !mode) return unexpected(sql(mode.error()));
   auto opened = meeting_store_open(std::move(*connection));
   if (!opened) return unexpected(std::move(opened).error());

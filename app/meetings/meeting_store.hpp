@@ -49,7 +49,8 @@ using MeetingStoreLock = sync::Mutex<sqlite::Database>;
 using MeetingStore = std::shared_ptr<MeetingStoreLock>;
 
 // Synchronous NORMAL, a 5,000 ms busy timeout, and the schema brought to the current version in one write
-// transaction; a file of a newer version is left exactly as it is. A negative version (never written by this program) runs no migration.
+// transaction; a file of a newer version is left exactly as it is, and so is one whose version lies below 0 (which
+// no program of ours writes), refused as an unknown version.
 MeetingStoreResult<sqlite::Database> meeting_store_open(sqlite::Database connection);
 
 // The data directory's "meetings.sqlite3" (directory and file made when missing), in write-ahead logging and

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 #include "app/meetings/meeting_queue.hpp"
 #include "app/tests/meeting_fixture.hpp"
@@ -80,6 +81,48 @@ TEST(MeetingStoreFile, CreatedMigratedAndRefusedWhenNewer) {
   EXPECT_EQ(user_version(file), kMeetingStoreVersion + 1);
   auto db = sqlite::Database::open(file.string());
   EXPECT_EQ(*db->pragma("journal_mode"), "delete");  // a newer program's file is left exactly as it was
+}
+
+// A version below 0 is no program's of ours: like the event outbox, the store refuses it rather than opening without
+// its tables, which failed every write the interface queued; the file is left as it was, as a newer one is.
+TEST(MeetingStoreFile, AVersionBelowZeroIsRefusedAndTheFileLeftAsItWas) {
+  const struct {
+    int64_t version;
+    const char* text;
+  } cases[] = {
+      {-1, "meeting outbox: unknown meeting outbox schema version -1"},
+      // The header keeps a signed 32-bit number.
+      {std::numeric_limits<int32_t>::min(), "meeting outbox: unknown meeting outbox schema version -2147483648"},
+      {kMeetingStoreVersion + 1, "meeting outbox: made by a newer QUV"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    const auto directory = fresh_directory() / "odd";
+    std::filesystem::create_directories(directory);
+    const auto file = directory / kMeetingStoreFileName;
+    {
+      auto db = sqlite::Database::open(file.string());
+      ASSERT_TRUE(db->execute_batch("CREATE TABLE other (x TEXT); INSERT INTO other VALUES ('kept');").has_value());
+      ASSERT_TRUE(db->set_user_version(c.version).has_value());
+    }
+    const auto contents = [&] {
+      std::ifstream in(file, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = contents();
+
+    auto opened = open_meeting_store(directory);
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error().text(), c.text);
+    EXPECT_EQ(contents(), before);
+    EXPECT_FALSE(std::filesystem::exists(directory / "meetings.sqlite3-wal"));
+
+    // The store's own opening, on a connection the set-up made, refuses it the same way.
+    auto refused = meeting_store_open(*sqlite::Database::open(file.string()));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().text(), c.text);
+    EXPECT_EQ(user_version(file), c.version);
+  }
 }
 
 // An earlier build's file of `version` (1 or later), in write-ahead logging as the set-up left it, with one

@@ -92,10 +92,7 @@ namespace {
 // A newer program's file, or one this program never wrote.
 std::optional<OutboxError> refuse_version(int64_t version) {
   if (version > kOutboxSchemaVersion) return OutboxError{SchemaTooNew{version, kOutboxSchemaVersion}};
-  // Running migrations from a negative index would be meaningless.
-  if (version < 0) {
-    return sqlite_failure(sqlite::Error{26 /* SQLITE_NOTADB */, fmt::format("unknown outbox schema version {}", version)});
-  }
+  if (version < 0) return sqlite_failure(sqlite::unknown_version("outbox", version));
   return std::nullopt;
 }
 

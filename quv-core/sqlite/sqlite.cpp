@@ -469,6 +469,10 @@ Result<int64_t> migrate(Database& connection, std::span<const std::string_view> 
   return *version;
 }
 
+Error unknown_version(std::string_view what, int64_t version) {
+  return Error{SQLITE_NOTADB, "unknown " + std::string(what) + " schema version " + std::to_string(version)};
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Transaction
 

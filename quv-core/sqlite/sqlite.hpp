@@ -263,4 +263,9 @@ class [[nodiscard]] Transaction {
 // of the call is undone when one fails.
 Result<int64_t> migrate(Database& connection, std::span<const std::string_view> migrations);
 
+// The error for a file whose version lies below 0, which no program of ours writes: no migration can start from it,
+// and a file opened without them lacks its tables. Reported as not being a database of ours (SQLITE_NOTADB), with
+// `what` naming the file: "unknown {what} schema version {version}".
+Error unknown_version(std::string_view what, int64_t version);
+
 }  // namespace quv::sqlite
