@@ -41,11 +41,10 @@ constexpr std::string_view kPending =
     "             ORDER BY seq LIMIT ?2";
 constexpr std::string_view kSetAside =
     "UPDATE ops SET set_aside_at_ms = ?4 WHERE seq = ?1 AND owner = ?2 AND body IS ?3 AND set_aside_at_ms IS NULL";
-// The earlier of the first refusal and now: a first refusal in the future means the clock was set back.
-constexpr std::string_view kCountLoneRefusal =
-    "UPDATE ops SET lone_refusals = lone_refusals + 1, lone_refused_at_ms = min(coalesce(lone_refused_at_ms, ?4), ?4)\n"
-    "             WHERE seq = ?1 AND owner = ?2 AND body IS ?3 AND set_aside_at_ms IS NULL\n"
-    "             RETURNING lone_refusals, lone_refused_at_ms";
+constexpr std::string_view kLoneRefusalsOfWaiting =
+    "SELECT lone_refusals, lone_refused_at_ms FROM ops\n"
+    "             WHERE seq = ?1 AND owner = ?2 AND body IS ?3 AND set_aside_at_ms IS NULL";
+constexpr std::string_view kSetLoneRefusals = "UPDATE ops SET lone_refusals = ?2, lone_refused_at_ms = ?3 WHERE seq = ?1";
 constexpr std::string_view kDeleteSent = "DELETE FROM ops WHERE seq = ?1 AND owner = ?2 AND body IS ?3";
 constexpr std::string_view kDeleteMeeting = "DELETE FROM ops WHERE meeting_id = ?1 AND owner = ?2";
 constexpr std::string_view kDeleteRow = "DELETE FROM ops WHERE seq = ?1";
@@ -65,6 +64,14 @@ std::optional<MeetingStoreError> refuse_version(int64_t version) {
 MeetingStoreResult<int64_t> changed(sqlite::Result<int64_t> rows) {
   if (!rows) return unexpected(sql(std::move(rows).error()));
   return *rows;
+}
+
+// The column's integer; none for a value of another type. The table is not strict: a count from a damaged file may
+// be a value of any type, which counts as damaged too.
+std::optional<int64_t> whole_number(const sqlite::Statement& statement, int column) {
+  if (statement.column_type(column) != sqlite::ColumnType::Integer) return std::nullopt;
+  auto value = statement.column_int64(column);
+  return value ? std::optional<int64_t>(*value) : std::nullopt;
 }
 
 MeetingStoreResult<MeetingOpRow> read_row(const sqlite::Statement& statement) {
@@ -199,17 +206,35 @@ MeetingStoreResult<std::optional<LoneRefusals>> meeting_ops_count_lone_refusal(s
                                                                                int64_t seq, std::string_view owner,
                                                                                const std::optional<std::string>& sent_body,
                                                                                int64_t now_ms) {
-  auto statement = connection.prepare(kCountLoneRefusal);
-  if (!statement) return unexpected(sql(statement.error()));
-  if (auto bound = statement->bind_all({seq, owner, sent_body, now_ms}); !bound) return unexpected(sql(bound.error()));
-  auto row = statement->step();
-  if (!row) return unexpected(sql(row.error()));
-  if (!*row) return std::optional<LoneRefusals>{};
-  auto rounds = statement->column_int64(0);
-  if (!rounds) return unexpected(sql(rounds.error()));
-  auto first = statement->column_int64(1);
-  if (!first) return unexpected(sql(first.error()));
-  return std::optional<LoneRefusals>{LoneRefusals{*rounds, *first}};
+  std::optional<sqlite::Transaction> transaction;
+  if (!connection.in_transaction()) {
+    auto begun = connection.begin(sqlite::TransactionKind::Immediate);
+    if (!begun) return unexpected(sql(begun.error()));
+    transaction.emplace(std::move(*begun));
+  }
+  std::optional<int64_t> rounds;
+  std::optional<int64_t> first_at_ms;
+  {
+    auto statement = connection.prepare(kLoneRefusalsOfWaiting);
+    if (!statement) return unexpected(sql(statement.error()));
+    if (auto bound = statement->bind_all({seq, owner, sent_body}); !bound) return unexpected(sql(bound.error()));
+    auto row = statement->step();
+    if (!row) return unexpected(sql(row.error()));
+    if (!*row) return std::optional<LoneRefusals>{};
+    rounds = whole_number(*statement, 0);
+    first_at_ms = whole_number(*statement, 1);
+  }
+  const NextLoneRefusals next = next_lone_refusals(rounds, first_at_ms, now_ms);
+  if (auto set = connection.execute(kSetLoneRefusals, {seq, next.counted.rounds, next.counted.first_at_ms}); !set) {
+    return unexpected(sql(std::move(set).error()));
+  }
+  if (transaction) {
+    if (auto committed = transaction->commit(); !committed) return unexpected(sql(committed.error()));
+  }
+  if (next.restarted) {
+    kLog.warn("a queued meeting write (seq {}) had a damaged count of lone refusals; counted again from 1", seq);
+  }
+  return std::optional<LoneRefusals>{next.counted};
 }
 
 MeetingStoreResult<std::vector<MeetingOpRow>> meeting_ops_pending(sqlite::Database& connection,

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <limits>
 
@@ -205,6 +206,59 @@ TEST(MeetingStoreFile, LoneRefusalsAreKeptWithTheWriteAcrossReopening) {
   ASSERT_TRUE(meeting_ops_upsert(*db, "u1", kMeetingA, "note", kMeetingA, R"({"note":"short"})").has_value());
   EXPECT_EQ(meeting_ops_count_lone_refusal(*db, seq, "u1", R"({"note":"short"})", 700).value(),
             (LoneRefusals{1, 700}));
+}
+
+// A count no program of ours writes is counted again from the refusal at hand, with one warning, where it made every
+// later count fail (the write was never set aside and the meeting writes behind it waited for good) or needed that
+// many more refusals. The table is not strict, so a count of another type is damaged too.
+TEST(MeetingStoreFile, ADamagedLoneRefusalCountStartsAgain) {
+  const auto directory = fresh_directory() / "damaged";
+  auto store = open_meeting_store(directory);
+  ASSERT_TRUE(store.has_value()) << store.error().text();
+  auto db = (*store)->lock();
+  ASSERT_TRUE(claim_meeting_ops(*db, "u1").has_value());
+  const std::optional<std::string> sent = R"({"note":"long"})";
+  const int64_t first = 1'000;
+  const int64_t now = 5'000;
+  const struct {
+    const char* stored;  // SQL for the stored count
+    LoneRefusals counted;
+    bool warned;
+  } cases[] = {
+      {"9223372036854775807", {1, now}, true},
+      {"-3", {1, now}, true},
+      {"1000001", {1, now}, true},  // just over the bound
+      {"2.5", {1, now}, true},
+      {"'many'", {1, now}, true},
+      {"1000000", {kMaxLoneRefusals, first}, false},
+      {"4", {5, first}, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const std::string meeting = id_of(++n);
+    ASSERT_TRUE(meeting_ops_upsert(*db, "u1", meeting, "note", meeting, sent).has_value());
+    const int64_t seq = meeting_ops_pending(*db, "u1", 1).value().front().seq;
+    ASSERT_TRUE(db->execute("UPDATE ops SET lone_refusals = " + std::string(c.stored) +
+                                ", lone_refused_at_ms = ?2 WHERE seq = ?1",
+                            {seq, first})
+                    .has_value());
+    log::Capture capture;
+    auto counted = meeting_ops_count_lone_refusal(*db, seq, "u1", sent, now);
+    ASSERT_TRUE(counted.has_value()) << counted.error().text();
+    EXPECT_EQ(*counted, c.counted);
+    const auto records = capture.records();
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const log::Record& r) {
+                              return r.level == log::Level::Warn && r.target == "quv_desktop_lib::meeting" &&
+                                     r.message.find("damaged count of lone refusals") != std::string::npos;
+                            }),
+              c.warned ? 1 : 0);
+    auto again = meeting_ops_count_lone_refusal(*db, seq, "u1", sent, now + 1);
+    ASSERT_TRUE(again.has_value()) << again.error().text();
+    EXPECT_EQ(**again, (LoneRefusals{std::min(c.counted.rounds + 1, kMaxLoneRefusals), c.counted.first_at_ms}));
+    ASSERT_EQ(meeting_ops_set_aside(*db, seq, "u1", sent, now).value(), 1);  // out of the next case's way
+  }
 }
 
 // Captions are private: the file, its write-ahead log and its index are the owner's alone, and so is a folder made

@@ -23,12 +23,11 @@ constexpr std::string_view kDeletePendingRow = "DELETE FROM outbox_events WHERE 
 constexpr std::string_view kSetAside =
     "UPDATE outbox_events SET set_aside_at_ms = ?2\n"
     "WHERE seq = ?1 AND uploaded_at_ms IS NULL AND set_aside_at_ms IS NULL";
-// The earlier of the first refusal and now: a first refusal in the future means the clock was set back.
-constexpr std::string_view kCountLoneRefusal =
-    "UPDATE outbox_events SET lone_refusals = lone_refusals + 1,\n"
-    "lone_refused_at_ms = min(coalesce(lone_refused_at_ms, ?2), ?2)\n"
-    "WHERE seq = ?1 AND uploaded_at_ms IS NULL AND set_aside_at_ms IS NULL\n"
-    "RETURNING lone_refusals, lone_refused_at_ms";
+constexpr std::string_view kLoneRefusalsOfWaiting =
+    "SELECT lone_refusals, lone_refused_at_ms FROM outbox_events\n"
+    "WHERE seq = ?1 AND uploaded_at_ms IS NULL AND set_aside_at_ms IS NULL";
+constexpr std::string_view kSetLoneRefusals =
+    "UPDATE outbox_events SET lone_refusals = ?2, lone_refused_at_ms = ?3 WHERE seq = ?1";
 constexpr std::string_view kEndLoneRefusals =
     "UPDATE outbox_events SET lone_refusals = 0, lone_refused_at_ms = NULL\n"
     "WHERE seq = ?1 AND lone_refused_at_ms IS NOT NULL";
@@ -329,28 +328,44 @@ Expected<int64_t, OutboxError> outbox_drop_pending(OutboxDb& db, std::string_vie
   return deleted;
 }
 
+NextLoneRefusals next_lone_refusals(std::optional<int64_t> rounds, std::optional<int64_t> first_at_ms,
+                                    int64_t now_ms) {
+  if (!rounds || *rounds < 0 || *rounds > kMaxLoneRefusals) return NextLoneRefusals{LoneRefusals{1, now_ms}, true};
+  return NextLoneRefusals{
+      LoneRefusals{std::min(*rounds + 1, kMaxLoneRefusals), std::min(first_at_ms.value_or(now_ms), now_ms)}, false};
+}
+
 Expected<std::optional<LoneRefusals>, OutboxError> outbox_count_lone_refusal(OutboxDb& db, std::string_view user,
                                                                             int64_t seq, int64_t now_ms) {
   auto transaction = db.connection.begin(sqlite::TransactionKind::Immediate);
   if (!transaction) return unexpected(sqlite_failure(transaction.error()));
   if (auto owned = check_owner(db, user); !owned) return unexpected(std::move(owned).error());
-  std::optional<LoneRefusals> counted;
+  int64_t rounds = 0;
+  std::optional<int64_t> first_at_ms;
   {
-    auto statement = db.connection.cached(kCountLoneRefusal);
+    auto statement = db.connection.cached(kLoneRefusalsOfWaiting);
     if (!statement) return unexpected(sqlite_failure(statement.error()));
-    if (auto bound = (*statement)->bind_all({seq, now_ms}); !bound) return unexpected(sqlite_failure(bound.error()));
+    if (auto bound = (*statement)->bind_all({seq}); !bound) return unexpected(sqlite_failure(bound.error()));
     auto row = (*statement)->step();
     if (!row) return unexpected(sqlite_failure(row.error()));
-    if (*row) {
-      auto rounds = (*statement)->column_int64(0);
-      if (!rounds) return unexpected(sqlite_failure(rounds.error()));
-      auto first = (*statement)->column_int64(1);
-      if (!first) return unexpected(sqlite_failure(first.error()));
-      counted = LoneRefusals{*rounds, *first};
-    }
-  }  // the statement is given back, and so reset, before the commit
+    if (!*row) return std::optional<LoneRefusals>{};
+    auto stored = (*statement)->column_int64(0);
+    if (!stored) return unexpected(sqlite_failure(stored.error()));
+    rounds = *stored;
+    auto first = (*statement)->column_optional_int64(1);
+    if (!first) return unexpected(sqlite_failure(first.error()));
+    first_at_ms = *first;
+  }  // the statement is given back, and so reset, before the update
+  const NextLoneRefusals next = next_lone_refusals(rounds, first_at_ms, now_ms);
+  if (auto set = run(db.connection, kSetLoneRefusals, {seq, next.counted.rounds, next.counted.first_at_ms}); !set) {
+    return unexpected(std::move(set).error());
+  }
   if (auto committed = transaction->commit(); !committed) return unexpected(sqlite_failure(committed.error()));
-  return counted;
+  if (next.restarted) {
+    kUploadLog.warn("pending event at seq {} had a damaged count of lone refusals ({}); counted again from 1", seq,
+                    rounds);
+  }
+  return std::optional<LoneRefusals>{next.counted};
 }
 
 Expected<int64_t, OutboxError> outbox_set_aside(OutboxDb& db, std::string_view user, int64_t seq, int64_t now_ms) {

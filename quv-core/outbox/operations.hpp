@@ -124,10 +124,25 @@ struct LoneRefusals {
   bool operator==(const LoneRefusals&) const = default;
 };
 
-// Counts one more refusal of the waiting row `seq`, sent alone, at `now_ms`, after checking again that `user` owns
-// the outbox; the count so far, none when the row no longer waits. A first refusal later than `now_ms` (the clock
-// was set back) starts the span again at `now_ms`. A 200 answer that leaves the row without a result ends the count
-// (outbox_mark_uploaded).
+// A count of lone refusals above this, or below 0, is a damaged store's: no program of ours counts that far, as a
+// write is set aside after a handful of refusals. Counting stops at the bound, so a count read within it can always
+// be counted once more.
+inline constexpr int64_t kMaxLoneRefusals = 1'000'000;
+
+// What one more lone refusal at `now_ms` makes of the count a store holds (none when it is not a whole number) and
+// of its first refusal's time. A first refusal later than `now_ms` (the clock was set back) starts the span again at
+// `now_ms`. A damaged count starts again from `now_ms`, `restarted` saying so: it must neither stop the counting
+// nor put the setting aside off for good.
+struct NextLoneRefusals {
+  LoneRefusals counted;
+  bool restarted = false;
+  bool operator==(const NextLoneRefusals&) const = default;
+};
+NextLoneRefusals next_lone_refusals(std::optional<int64_t> rounds, std::optional<int64_t> first_at_ms, int64_t now_ms);
+
+// Counts one more refusal of the waiting row `seq`, sent alone, at `now_ms` (see next_lone_refusals), after checking
+// again that `user` owns the outbox; the count so far, none when the row no longer waits. A damaged count is started
+// again with a warning. A 200 answer that leaves the row without a result ends the count (outbox_mark_uploaded).
 Expected<std::optional<LoneRefusals>, OutboxError> outbox_count_lone_refusal(OutboxDb& db, std::string_view user,
                                                                             int64_t seq, int64_t now_ms);
 

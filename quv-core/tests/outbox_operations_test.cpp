@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "outbox_fixture.hpp"
 #include "quv-core/log/log.hpp"
 
@@ -352,6 +355,52 @@ TEST_F(OutboxOperationsTest, ABatchTakenWithoutAResultForARowEndsItsLoneRefusals
   ASSERT_TRUE(outbox_mark_uploaded(db(), std::span<const PendingRow>(batch), std::vector{created(batch[1].item.id)},
                                    kStartMs + 2));
   EXPECT_EQ(**outbox_count_lone_refusal(db(), "u1", batch[0].seq, kStartMs + 3), (LoneRefusals{1, kStartMs + 3}));
+}
+
+// A count no program of ours writes (a damaged file, another program's edit) is counted again from the refusal at
+// hand, with one warning: it must neither make every later count fail, which kept the row from ever being set aside
+// and the events behind it waiting for good, nor need that many more refusals. A count within bounds goes on, up
+// to the bound.
+TEST_F(OutboxOperationsTest, ADamagedLoneRefusalCountStartsAgain) {
+  claim("u1");
+  const int64_t first = kStartMs - 3'600'000;
+  const int64_t now = kStartMs;
+  const struct {
+    int64_t stored;
+    LoneRefusals counted;
+    bool warned;
+  } cases[] = {
+      {std::numeric_limits<int64_t>::max(), {1, now}, true},
+      {std::numeric_limits<int64_t>::min(), {1, now}, true},
+      {-3, {1, now}, true},
+      {kMaxLoneRefusals + 1, {1, now}, true},
+      {kMaxLoneRefusals, {kMaxLoneRefusals, first}, false},
+      {4, {5, first}, false},
+      {0, {1, first}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const int64_t seq = pending_rows("u1", 1).back().seq;
+    ASSERT_TRUE(db().connection.execute(
+        "UPDATE outbox_events SET lone_refusals = ?2, lone_refused_at_ms = ?3 WHERE seq = ?1", {seq, c.stored, first}));
+    log::Capture capture;
+    auto counted = outbox_count_lone_refusal(db(), "u1", seq, now);
+    ASSERT_TRUE(counted) << outbox_error_text(counted.error());
+    EXPECT_EQ(*counted, c.counted);
+    const auto records = capture.records();
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const log::Record& r) {
+                              return r.level == log::Level::Warn && r.target == "quv_desktop_lib::upload" &&
+                                     r.message.find("damaged count of lone refusals") != std::string::npos;
+                            }),
+              c.warned ? 1 : 0);
+    // Counted on from what was stored.
+    auto again = outbox_count_lone_refusal(db(), "u1", seq, now + 1);
+    ASSERT_TRUE(again) << outbox_error_text(again.error());
+    EXPECT_EQ((*again)->rounds, std::min(c.counted.rounds + 1, kMaxLoneRefusals));
+    EXPECT_EQ((*again)->first_at_ms, c.counted.first_at_ms);
+    ASSERT_EQ(*outbox_set_aside(db(), "u1", seq, now), 1);  // out of the next case's way
+  }
 }
 
 TEST_F(OutboxOperationsTest, PruneDeletesUploadedRowsOlderThanTheCutoffOnly) {
