@@ -37,7 +37,7 @@ constexpr std::string_view kUpsert =
 constexpr std::string_view kCount = "SELECT count(*) FROM ops WHERE owner = ?1 AND set_aside_at_ms IS NULL";
 constexpr std::string_view kSetAsideCount = "SELECT count(*) FROM ops WHERE owner = ?1 AND set_aside_at_ms IS NOT NULL";
 constexpr std::string_view kPending =
-    "SELECT seq, meeting_id, kind, key, body FROM ops WHERE owner = ?1 AND set_aside_at_ms IS NULL\n"
+    "SELECT seq, meeting_id, kind, key, body, lone_refusals FROM ops WHERE owner = ?1 AND set_aside_at_ms IS NULL\n"
     "             ORDER BY seq LIMIT ?2";
 constexpr std::string_view kSetAside =
     "UPDATE ops SET set_aside_at_ms = ?4 WHERE seq = ?1 AND owner = ?2 AND body IS ?3 AND set_aside_at_ms IS NULL";
@@ -85,7 +85,10 @@ MeetingStoreResult<MeetingOpRow> read_row(const sqlite::Statement& statement) {
   if (!key) return unexpected(sql(key.error()));
   auto body = statement.column_optional_text(4);
   if (!body) return unexpected(sql(body.error()));
-  return MeetingOpRow{*seq, std::move(*meeting_id), std::move(*kind), std::move(*key), std::move(*body)};
+  // Only what decides how the row is sent, not the row itself: a damaged count is no reason to remove it.
+  const int64_t lone_refusals = whole_number(statement, 5).value_or(0);
+  return MeetingOpRow{*seq, std::move(*meeting_id), std::move(*kind), std::move(*key), std::move(*body),
+                      lone_refusals};
 }
 
 }  // namespace

@@ -70,6 +70,9 @@ struct MeetingOpRow {
   std::string kind;  // "meeting", "line", "mark", "note"
   std::string key;
   std::optional<std::string> body;
+  // How often the row was refused alone as too large (413) in a row, as the store counts it; 0 also for a count
+  // that is not a whole number.
+  int64_t lone_refusals = 0;
   bool operator==(const MeetingOpRow&) const = default;
 };
 

@@ -33,6 +33,9 @@ MeetingUploadRequest line_batch(std::span<const MeetingOpRow> rows, size_t max_l
   for (const MeetingOpRow& row : rows) {
     if (!row.body || row.kind != "line" || row.meeting_id != head.meeting_id) break;
     const bool first = request.rows.empty();
+    // A line the service refused alone goes alone again, also after a restart, which starts the batch size at 500:
+    // halving down to it again would take a pass and a back-off per halving before it is counted once more.
+    if (!first && (head.lone_refusals > 0 || row.lone_refusals > 0)) break;
     if (!first && request.rows.size() >= max_lines) break;
     if (!first && body.size() + 1 + row.body->size() + kLinesClose.size() > kMaxLineBatchBytes) break;
     if (!first) body += ',';

@@ -30,7 +30,8 @@ inline constexpr size_t kMaxLineBatchBytes = 2'097'152;
 inline constexpr int64_t kMeetingRequestTimeoutMs = 120'000;
 
 // One request built from the head of the queue: the head row alone, or the run of line rows of one meeting that
-// follow it (at most 500 rows and 2 MiB of body; a single longer line goes alone).
+// follow it (at most 500 rows and 2 MiB of body; a single longer line goes alone, and so does a line the service
+// has refused alone before).
 struct MeetingUploadRequest {
   std::vector<MeetingOpRow> rows;  // the rows it carries, in queue order, as they were read
   std::string meeting_id;

@@ -157,6 +157,10 @@ TEST(MeetingRequest, LineBatchesStopAtAnotherKindMeetingOrTheSizeLimit) {
   auto row = [](int64_t seq, std::string meeting, std::string kind, std::string key, std::optional<std::string> body) {
     return MeetingOpRow{seq, std::move(meeting), std::move(kind), std::move(key), std::move(body)};
   };
+  auto refused = [](MeetingOpRow r, int64_t lone_refusals) {
+    r.lone_refusals = lone_refusals;
+    return r;
+  };
   const std::string big(kMaxLineBatchBytes / 2, 'x');
   struct Case {
     std::string what;
@@ -175,6 +179,11 @@ TEST(MeetingRequest, LineBatchesStopAtAnotherKindMeetingOrTheSizeLimit) {
        "{\"lines\":[" + big + "]}"},
       {"a single line over the limit goes alone", {row(1, a, "line", "l1", big + big), row(2, a, "line", "l2", "{}")},
        {1}, "{\"lines\":[" + big + big + "]}"},
+      {"a line refused alone before goes alone",
+       {refused(row(1, a, "line", "l1", "{1}"), 1), row(2, a, "line", "l2", "{2}")}, {1}, R"({"lines":[{1}]})"},
+      {"the batch ends before a line refused alone",
+       {row(1, a, "line", "l1", "{1}"), row(2, a, "line", "l2", "{2}"), refused(row(3, a, "line", "l3", "{3}"), 2)},
+       {1, 2}, R"({"lines":[{1},{2}]})"},
   };
   for (const Case& c : cases) {
     auto request = build_meeting_request(c.rows);
@@ -472,6 +481,47 @@ TEST_F(MeetingUploadTest, AWriteRefusedAloneIsSetAsideTenMinutesAfterItsFirstRef
   EXPECT_TRUE(pass_at(kLoneRefusalSpanBeforeSetAsideMs));
   EXPECT_FALSE(service_meeting(a).is_null());
   EXPECT_EQ(meeting_upload_now(*meeting_.state), (MeetingUploadStatus{0, false, std::nullopt, 1}));
+}
+
+// The batch size is not kept across a restart, the count of lone refusals is: a line the service refused alone
+// goes alone in the first pass of a program started again, and is counted once more. Sent in a batch of 500
+// instead, it took a pass and a back-off per halving to be refused alone again.
+TEST_F(MeetingUploadTest, ALineRefusedAloneGoesAloneInTheFirstPassAfterARestart) {
+  service_.configure(R"({"max_body_bytes":2048})");
+  const std::string a = id7(1);
+  queue_meeting(a, meeting_body());
+  queue_lines(a, 0, 1, std::string(2'000, 'w'));
+  queue_lines(a, 1, 3);
+  const auto lone_refusals = [&] {
+    auto db = meeting_.state->store->lock();
+    return meeting_ops_pending(*db, user_, 1).value().front().lone_refusals;
+  };
+  // The bytes of each line batch sent (a body over the service's limit is not kept, only its size).
+  const auto line_batches = [&] {
+    std::vector<int64_t> bytes;
+    for (const auto& request : service_.requests("?path_prefix=/v1/meetings")) {
+      if (request["path"].get<std::string>().ends_with("/lines")) bytes.push_back(request["body_bytes"].get<int64_t>());
+    }
+    return bytes;
+  };
+  // 4 lines, then 2, then the long one alone.
+  for (int halving = 0; halving < 3; ++halving) EXPECT_FALSE(pass()) << halving;
+  const auto before = line_batches();
+  ASSERT_EQ(before.size(), 3u);
+  ASSERT_EQ(lone_refusals(), 1);
+
+  upload_ = MeetingUploadState{};  // the program starts again
+  EXPECT_FALSE(pass());
+  const auto after = line_batches();
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_EQ(after.back(), before.back()) << "sent alone at once";
+  EXPECT_EQ(lone_refusals(), 2) << "and counted towards its setting aside";
+
+  // Once the service takes it (alone again), the lines after it follow.
+  service_.configure(R"({"max_body_bytes":1048576})");
+  EXPECT_TRUE(pass());
+  EXPECT_EQ(line_batches().size(), 6u);
+  EXPECT_EQ(service_meeting(a)["transcript"].size(), 4u);
 }
 
 // One row whose text is not UTF-8 (a damaged file, another program's write) is set aside with a warning; the

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/tests/upload_fixture.hpp"
+#include "app/upload/event_batch.hpp"
 #include "quv-core/log/log.hpp"
 #include "quv-core/time/time.hpp"
 
@@ -245,7 +246,6 @@ TEST_F(UploadTest, AnEventRefusedAloneIsSetAsideTenMinutesAfterItsFirstRefusalAc
 
   open();  // the program starts again: the loop's state is new, the outbox the same file
   UploadState restarted;
-  restarted.batch_size = 1;
   for (int64_t since_first_ms : {int64_t{360'000}, int64_t{480'000}, kLoneRefusalSpanBeforeSetAsideMs - 1}) {
     EXPECT_EQ(round_at(restarted, since_first_ms), (RoundOutcome{true, "server answered 413"})) << since_first_ms;
   }
@@ -257,6 +257,54 @@ TEST_F(UploadTest, AnEventRefusedAloneIsSetAsideTenMinutesAfterItsFirstRefusalAc
                             "an event " + refused + " was set aside: " + std::string(kSetAsideWhy)));
   EXPECT_EQ(rows().front(), std::pair(refused, false)) << "kept in the outbox, not uploaded";
   EXPECT_EQ(pending_count(), 0);
+}
+
+// The loop's batch size is not kept across a restart, the count of lone refusals is: an event the service refused
+// alone goes alone in the first round of a program started again. Sent in a batch of 500 instead, it took a round
+// and a back-off per halving (9.8 to 12 minutes in all) to be refused alone again, and a program restarted more
+// often than that never set it aside, holding everything behind it back.
+TEST_F(UploadTest, AnEventRefusedAloneGoesAloneInTheFirstRoundAfterARestart) {
+  service_.configure(R"({"events_max_body_bytes":4096})");
+  const auto directory = fresh_directory();
+  const auto open = [&] {
+    outbox_.reset();
+    auto opened = open_outbox(directory, clock_, std::make_shared<SeededRandom>(7));
+    ASSERT_TRUE(opened) << opened.error().text();
+    outbox_.emplace(std::move(*opened));
+  };
+  open();
+  claim(user_);
+  const std::string refused = record_wide();
+  const auto after = record(3);
+  const auto lone_refusals = [&] {
+    auto db = outbox_->lock();
+    auto statement = db->connection.prepare("SELECT lone_refusals FROM outbox_events WHERE id = ?1");
+    EXPECT_TRUE(statement && statement->bind(1, refused) && *statement->step());
+    return statement ? statement->column_int64(0).value_or(-1) : -1;
+  };
+
+  UploadState first;
+  first.batch_size = 1;
+  EXPECT_EQ(round(first), (RoundOutcome{true, "server answered 413"}));
+  ASSERT_EQ(lone_refusals(), 1);
+
+  open();  // the program starts again: a new loop with its state as at start, over the same outbox file
+  UploadState restarted;
+  ASSERT_EQ(restarted.batch_size, kMaxBatchEvents);
+  EXPECT_EQ(round(restarted), (RoundOutcome{true, "server answered 413"}));
+  EXPECT_EQ(batch_sizes(), (std::vector<size_t>{1, 1})) << "sent alone at once";
+  EXPECT_EQ(lone_refusals(), 2) << "and counted towards its setting aside";
+
+  // Once the service takes it (alone again), the events after it follow in the same round.
+  service_.configure(R"({"events_max_body_bytes":1048576})");
+  clock_->advance_ms(restarted.backoff.left_ms(*clock_).value_or(0));
+  EXPECT_EQ(round(restarted), RoundOutcome{});
+  const auto sizes = batch_sizes();
+  ASSERT_GE(sizes.size(), 4u);
+  EXPECT_EQ(sizes[2], 1u);
+  std::vector<std::string> all{refused};
+  all.insert(all.end(), after.begin(), after.end());
+  EXPECT_EQ(service_ids(), all);
 }
 
 TEST_F(UploadTest, A401IsAnsweredWithOneRefreshAndASecondOneBacksOff) {

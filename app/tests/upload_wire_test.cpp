@@ -137,6 +137,38 @@ TEST(EventBatchBody, TheSizeRuleStopsAtThreeMebibytesButAlwaysTakesTheFirstRow) 
   EXPECT_LE(filling.body().size(), kMaxBatchBytes);
 }
 
+// A row the service has refused alone goes alone again, wherever the read meets it; rows counted as never refused
+// alone (or with a count below 0, which is no refusal) fill the batch as usual.
+TEST(EventBatchBody, ARowRefusedAloneBeforeGoesAlone) {
+  const auto refused = [](int64_t seq, int64_t lone_refusals) {
+    PendingRow r = row(seq, "code");
+    r.lone_refusals = lone_refusals;
+    return r;
+  };
+  const struct {
+    const char* name;
+    std::vector<int64_t> lone_refusals;  // of the rows offered, seq 1, 2, ...
+    size_t taken;
+  } cases[] = {
+      {"at the head", {1, 0, 0}, 1},
+      {"after others", {0, 0, 3, 0}, 2},
+      {"never", {0, 0, 0}, 3},
+      {"a damaged negative count", {-2, 0}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventBatch batch;
+    size_t taken = 0;
+    for (size_t i = 0; i < c.lone_refusals.size(); ++i) {
+      if (!batch.offer(refused(static_cast<int64_t>(i) + 1, c.lone_refusals[i]))) break;
+      ++taken;
+    }
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_EQ(batch.size(), c.taken);
+    EXPECT_TRUE(json::parse(batch.body())) << "only whole rows are in the body";
+  }
+}
+
 TEST(EventBatchAnswer, ReadsEachResultOrRefusesTheWholeAnswer) {
   const struct {
     const char* body;

@@ -15,6 +15,8 @@ constexpr std::string_view kBodyEnd = "]}";
 EventBatch::EventBatch() : open_body_(kBodyStart) {}
 
 bool EventBatch::offer(PendingRow&& row) {
+  if (!rows_.empty() && (alone_ || row.lone_refusals > 0)) return false;
+  alone_ = row.lone_refusals > 0;
   const size_t before = open_body_.size();
   const size_t comma = rows_.empty() ? 0 : 1;
   if (comma != 0) open_body_.push_back(',');

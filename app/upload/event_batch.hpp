@@ -23,7 +23,11 @@ class EventBatch {
   EventBatch();
 
   // Takes the row unless the batch already holds an event and the row's text would take it past kMaxBatchBytes;
-  // the first row is always taken. Usable as the outbox's pending-row visitor.
+  // the first row is always taken. A row the service has refused alone as too large goes alone again: the batch
+  // ends before it, and one that begins with it takes nothing more. Else the halving of the batch that a 413 brings
+  // has to come down to it again from 500 after every restart of the program, a round and a back-off per halving,
+  // before it is refused alone once more and counted towards its setting aside. Usable as the outbox's pending-row
+  // visitor.
   bool offer(PendingRow&& row);
 
   bool empty() const { return rows_.empty(); }
@@ -37,6 +41,7 @@ class EventBatch {
   size_t running_size_ = 16;
   std::vector<SentRow> rows_;
   std::string open_body_;  // the body without its closing brackets
+  bool alone_ = false;     // the first row was refused alone before: nothing joins it
 };
 
 struct EventBatchResponse {

@@ -25,7 +25,7 @@ inline constexpr std::string_view kInsertEvent =
     "INSERT INTO outbox_events (id, source, started_at_ms, duration_ms, data, created_at_ms)\n"
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (id) DO NOTHING";
 inline constexpr std::string_view kPendingBatch =
-    "SELECT seq, id, source, started_at_ms, duration_ms, data FROM outbox_events\n"
+    "SELECT seq, id, source, started_at_ms, duration_ms, data, lone_refusals FROM outbox_events\n"
     "WHERE uploaded_at_ms IS NULL AND set_aside_at_ms IS NULL AND seq > ?2 ORDER BY seq LIMIT ?1";
 inline constexpr std::string_view kMarkUploaded =
     "UPDATE outbox_events SET uploaded_at_ms = ?1, server_seq = ?2\n"
@@ -43,6 +43,8 @@ Expected<std::vector<std::string>, OutboxError> outbox_insert(OutboxDb& db, std:
 struct PendingRow {
   int64_t seq = 0;
   EventItem item;
+  // How often the row was refused alone as too large (413) in a row, as the outbox counts it.
+  int64_t lone_refusals = 0;
   bool operator==(const PendingRow&) const = default;
 };
 
