@@ -247,13 +247,10 @@ TEST(MeetingStoreFile, ADamagedLoneRefusalCountStartsAgain) {
     auto counted = meeting_ops_count_lone_refusal(*db, seq, "u1", sent, now);
     ASSERT_TRUE(counted.has_value()) << counted.error().text();
     EXPECT_EQ(*counted, c.counted);
-    const auto records = capture.records();
-    EXPECT_EQ(std::count_if(records.begin(), records.end(),
-                            [](const log::Record& r) {
-                              return r.level == log::Level::Warn && r.target == "quv_desktop_lib::meeting" &&
-                                     r.message.find("damaged count of lone refusals") != std::string::npos;
-                            }),
-              c.warned ? 1 : 0);
+    const std::string message = "a queued meeting write (seq " + std::to_string(seq) +
+                                ") had a damaged count of lone refusals; counted again from 1";
+    const std::vector<log::Record> warning{{log::Level::Warn, "quv_desktop_lib::meeting", message}};
+    EXPECT_EQ(capture.records(), c.warned ? warning : std::vector<log::Record>{});
     auto again = meeting_ops_count_lone_refusal(*db, seq, "u1", sent, now + 1);
     ASSERT_TRUE(again.has_value()) << again.error().text();
     EXPECT_EQ(**again, (LoneRefusals{std::min(c.counted.rounds + 1, kMaxLoneRefusals), c.counted.first_at_ms}));

@@ -217,22 +217,35 @@ TEST_F(UploadTest, A413ToASmallBatchDropsNothingAndBacksOff) {
   EXPECT_EQ(state.backoff, Backoff{});
 }
 
+// An outbox in a file of its own, which a program started again opens again, holding one event of about 5 KB that
+// the service (taking bodies up to 4 KiB) refuses alone, and three after it.
+class RefusedAloneTest : public UploadTest {
+ protected:
+  void SetUp() override {
+    UploadTest::SetUp();
+    service_.configure(R"({"events_max_body_bytes":4096})");
+    reopen();
+    claim(user_);
+    refused_ = record_wide();
+    after_ = record(3);
+  }
+
+  void reopen() {
+    outbox_.reset();
+    auto opened = open_outbox(directory_, clock_, std::make_shared<SeededRandom>(7));
+    ASSERT_TRUE(opened) << opened.error().text();
+    outbox_.emplace(std::move(*opened));
+  }
+
+  std::filesystem::path directory_ = fresh_directory();
+  std::string refused_;
+  std::vector<std::string> after_;
+};
+
 // An event refused alone is set aside ten minutes after its first refusal even when the program started again in
 // between: the count and the first refusal's time are the outbox's. Counted from the restart, a program restarted
 // every half hour would never get there, and the events after it would wait for ever.
-TEST_F(UploadTest, AnEventRefusedAloneIsSetAsideTenMinutesAfterItsFirstRefusalAcrossARestart) {
-  service_.configure(R"({"events_max_body_bytes":4096})");
-  const auto directory = fresh_directory();
-  const auto open = [&] {
-    outbox_.reset();
-    auto opened = open_outbox(directory, clock_, std::make_shared<SeededRandom>(7));
-    ASSERT_TRUE(opened) << opened.error().text();
-    outbox_.emplace(std::move(*opened));
-  };
-  open();
-  claim(user_);
-  const std::string refused = record_wide();
-  const auto after = record(3);
+TEST_F(RefusedAloneTest, AnEventRefusedAloneIsSetAsideTenMinutesAfterItsFirstRefusalAcrossARestart) {
   const int64_t first = clock_->now_ms();
   const auto round_at = [&](UploadState& state, int64_t since_first_ms) {
     clock_->advance_ms(first + since_first_ms - clock_->now_ms());
@@ -244,7 +257,7 @@ TEST_F(UploadTest, AnEventRefusedAloneIsSetAsideTenMinutesAfterItsFirstRefusalAc
   EXPECT_EQ(round_at(before, 0), (RoundOutcome{true, "server answered 413"}));
   EXPECT_EQ(round_at(before, 180'000), (RoundOutcome{true, "server answered 413"}));
 
-  open();  // the program starts again: the loop's state is new, the outbox the same file
+  reopen();  // the program starts again: the loop's state is new, the outbox the same file
   UploadState restarted;
   for (int64_t since_first_ms : {int64_t{360'000}, int64_t{480'000}, kLoneRefusalSpanBeforeSetAsideMs - 1}) {
     EXPECT_EQ(round_at(restarted, since_first_ms), (RoundOutcome{true, "server answered 413"})) << since_first_ms;
@@ -252,10 +265,10 @@ TEST_F(UploadTest, AnEventRefusedAloneIsSetAsideTenMinutesAfterItsFirstRefusalAc
   EXPECT_TRUE(service_ids().empty()) << "refused alone five times, but not yet for ten minutes";
   log::Capture logs;
   EXPECT_EQ(round_at(restarted, kLoneRefusalSpanBeforeSetAsideMs), RoundOutcome{});
-  EXPECT_EQ(service_ids(), after);
+  EXPECT_EQ(service_ids(), after_);
   EXPECT_TRUE(logs.contains(log::Level::Warn, kUploadLogTarget,
-                            "an event " + refused + " was set aside: " + std::string(kSetAsideWhy)));
-  EXPECT_EQ(rows().front(), std::pair(refused, false)) << "kept in the outbox, not uploaded";
+                            "an event " + refused_ + " was set aside: " + std::string(kSetAsideWhy)));
+  EXPECT_EQ(rows().front(), std::pair(refused_, false)) << "kept in the outbox, not uploaded";
   EXPECT_EQ(pending_count(), 0);
 }
 
@@ -263,23 +276,11 @@ TEST_F(UploadTest, AnEventRefusedAloneIsSetAsideTenMinutesAfterItsFirstRefusalAc
 // alone goes alone in the first round of a program started again. Sent in a batch of 500 instead, it took a round
 // and a back-off per halving (9.8 to 12 minutes in all) to be refused alone again, and a program restarted more
 // often than that never set it aside, holding everything behind it back.
-TEST_F(UploadTest, AnEventRefusedAloneGoesAloneInTheFirstRoundAfterARestart) {
-  service_.configure(R"({"events_max_body_bytes":4096})");
-  const auto directory = fresh_directory();
-  const auto open = [&] {
-    outbox_.reset();
-    auto opened = open_outbox(directory, clock_, std::make_shared<SeededRandom>(7));
-    ASSERT_TRUE(opened) << opened.error().text();
-    outbox_.emplace(std::move(*opened));
-  };
-  open();
-  claim(user_);
-  const std::string refused = record_wide();
-  const auto after = record(3);
+TEST_F(RefusedAloneTest, AnEventRefusedAloneGoesAloneInTheFirstRoundAfterARestart) {
   const auto lone_refusals = [&] {
     auto db = outbox_->lock();
     auto statement = db->connection.prepare("SELECT lone_refusals FROM outbox_events WHERE id = ?1");
-    EXPECT_TRUE(statement && statement->bind(1, refused) && *statement->step());
+    EXPECT_TRUE(statement && statement->bind(1, refused_) && *statement->step());
     return statement ? statement->column_int64(0).value_or(-1) : -1;
   };
 
@@ -288,7 +289,7 @@ TEST_F(UploadTest, AnEventRefusedAloneGoesAloneInTheFirstRoundAfterARestart) {
   EXPECT_EQ(round(first), (RoundOutcome{true, "server answered 413"}));
   ASSERT_EQ(lone_refusals(), 1);
 
-  open();  // the program starts again: a new loop with its state as at start, over the same outbox file
+  reopen();  // the program starts again: a new loop with its state as at start, over the same outbox file
   UploadState restarted;
   ASSERT_EQ(restarted.batch_size, kMaxBatchEvents);
   EXPECT_EQ(round(restarted), (RoundOutcome{true, "server answered 413"}));
@@ -302,8 +303,8 @@ TEST_F(UploadTest, AnEventRefusedAloneGoesAloneInTheFirstRoundAfterARestart) {
   const auto sizes = batch_sizes();
   ASSERT_GE(sizes.size(), 4u);
   EXPECT_EQ(sizes[2], 1u);
-  std::vector<std::string> all{refused};
-  all.insert(all.end(), after.begin(), after.end());
+  std::vector<std::string> all{refused_};
+  all.insert(all.end(), after_.begin(), after_.end());
   EXPECT_EQ(service_ids(), all);
 }
 

@@ -84,7 +84,8 @@ Outcome<RowRead> read_pending_row(const sqlite::Statement& statement) {
   auto started = statement.column_int64(3);
   auto duration = statement.column_int64(4);
   auto data_text = statement.column_text_view(5);
-  auto lone_refusals = statement.column_int64(6);
+  // Only how the row is sent hangs on it, not the row itself: a count that does not read is none.
+  const int64_t lone_refusals = statement.column_int64(6).value_or(0);
   std::string reason;
   if (!id) {
     reason = "id: " + id.error().text();
@@ -96,13 +97,11 @@ Outcome<RowRead> read_pending_row(const sqlite::Statement& statement) {
     reason = "duration_ms: " + duration.error().text();
   } else if (!data_text) {
     reason = "data: " + data_text.error().text();
-  } else if (!lone_refusals) {
-    reason = "lone_refusals: " + lone_refusals.error().text();
   } else {
     auto data = decode_event_row(*source, *data_text);
     if (data) {
       return RowRead{
-          PendingRow{*seq, EventItem{std::move(*id), *started, *duration, std::move(*data)}, *lone_refusals}, {}};
+          PendingRow{*seq, EventItem{std::move(*id), *started, *duration, std::move(*data)}, lone_refusals}, {}};
     }
     reason = outbox_error_text(data.error());
   }

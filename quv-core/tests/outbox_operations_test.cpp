@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "outbox_fixture.hpp"
 #include "quv-core/log/log.hpp"
@@ -387,13 +388,11 @@ TEST_F(OutboxOperationsTest, ADamagedLoneRefusalCountStartsAgain) {
     auto counted = outbox_count_lone_refusal(db(), "u1", seq, now);
     ASSERT_TRUE(counted) << outbox_error_text(counted.error());
     EXPECT_EQ(*counted, c.counted);
-    const auto records = capture.records();
-    EXPECT_EQ(std::count_if(records.begin(), records.end(),
-                            [](const log::Record& r) {
-                              return r.level == log::Level::Warn && r.target == "quv_desktop_lib::upload" &&
-                                     r.message.find("damaged count of lone refusals") != std::string::npos;
-                            }),
-              c.warned ? 1 : 0);
+    const std::string message = "pending event at seq " + std::to_string(seq) +
+                                " had a damaged count of lone refusals (" + std::to_string(c.stored) +
+                                "); counted again from 1";
+    const std::vector<log::Record> warning{{log::Level::Warn, "quv_desktop_lib::upload", message}};
+    EXPECT_EQ(capture.records(), c.warned ? warning : std::vector<log::Record>{});
     // Counted on from what was stored.
     auto again = outbox_count_lone_refusal(db(), "u1", seq, now + 1);
     ASSERT_TRUE(again) << outbox_error_text(again.error());
