@@ -440,11 +440,15 @@ TEST(SqlitePragma, ASwitchToWriteAheadLoggingWaitsForAnotherConnectionsWrite) {
   EXPECT_EQ(refused.error().primary_code(), SQLITE_BUSY);
 
   ASSERT_TRUE(second->set_busy_timeout(5'000));
+  // Each try of the switch reads the file under a shared lock, which the commit's exclusive lock must wait out: on a
+  // loaded machine the commit can meet one of those tries.
+  ASSERT_TRUE(first->set_busy_timeout(5'000));
   std::optional<Result<std::string>> mode;
-  std::thread switcher([&] { mode.emplace(second->set_journal_mode("WAL")); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(transaction->commit());
-  switcher.join();
+  {
+    std::jthread switcher([&] { mode.emplace(second->set_journal_mode("WAL")); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(transaction->commit());
+  }
   ASSERT_TRUE(*mode) << (*mode).error().text();
   EXPECT_EQ(**mode, "wal");
   EXPECT_EQ(count_rows(*second, "t"), 1);
