@@ -106,8 +106,9 @@ MonitorList monitor_list(Desktop& desktop);
 // Visible, not minimised, its own root owner, no tool window, not cloaked, with a title.
 bool is_app_window(Desktop& desktop, WindowId window);
 
-// The window's application (for a frame host, the hosted application), its title and monitor number; none when
-// its process cannot be named.
+// The window's application (for a frame host, the hosted application) by the name the program goes by
+// (program_name: firefox-esr's windows are Firefox's), its title and monitor number; none when its process cannot be
+// named.
 std::optional<WindowSample> window_app_and_monitor(Desktop& desktop, ProcessInfo& processes, WindowId window,
                                                    const MonitorList& monitors);
 

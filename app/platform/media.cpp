@@ -1,6 +1,9 @@
 #include "app/platform/media.hpp"
 
+#include <algorithm>
+
 #include "quv-core/log/log.hpp"
+#include "quv-core/os/identify.hpp"
 #include "quv-core/os/media.hpp"
 
 namespace quv::app {
@@ -37,7 +40,16 @@ PlatformResult<MediaUse> DeviceMediaSource::media_in_use() {
   input.own_process_id = own_process_id_;
   input.read_process_table = [this] { return process_table(processes_); };
   input.process_image_name = [this](uint32_t id) { return process_image_name(processes_, id); };
-  return attribute_media_use(input);
+  MediaUse use = attribute_media_use(input);
+  // By the names the window source gives the same programs, so that a call in a browser finds the site its window
+  // shows; two processes of one program are that program once.
+  std::vector<std::string> programs;
+  for (std::string& app : use.apps) {
+    std::string program = program_name(std::move(app));
+    if (std::find(programs.begin(), programs.end(), program) == programs.end()) programs.push_back(std::move(program));
+  }
+  use.apps = std::move(programs);
+  return use;
 }
 
 }  // namespace quv::app

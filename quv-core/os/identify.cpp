@@ -50,6 +50,11 @@ std::optional<std::string_view> program_short_name(std::string_view normalized_n
   return std::nullopt;
 }
 
+std::string program_name(std::string image_name) {
+  if (auto short_name = program_short_name(normalize_name(image_name))) return std::string(*short_name);
+  return image_name;
+}
+
 std::vector<std::string> title_words(std::string_view text) {
   std::string lowered = to_lower_full(text);
   std::vector<std::string> words;

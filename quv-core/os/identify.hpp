@@ -38,14 +38,16 @@ inline constexpr std::array<std::string_view, 7> LINUX_BROWSERS = {
     "firefox-esr", "firefox-bin", "chromium-browser", "vivaldi-bin", "epiphany", "falkon", "konqueror",
 };
 
-// A Linux process name beside the short name a user knows the program by, so that a privacy entry typed as
-// "firefox" covers Debian's firefox-esr the way "firefox" covers firefox.exe.
+// A Linux process name beside the short name a user knows the program by, which is also what the program records on
+// the other platforms: Debian's firefox-esr is "firefox" as firefox.exe is, GNOME's terminal draws its windows from
+// gnome-terminal-server, and every LibreOffice window belongs to soffice.bin. A privacy entry typed either way covers
+// both names.
 struct ProgramAlias {
   std::string_view process;
   std::string_view short_name;
 };
 
-inline constexpr std::array<ProgramAlias, 8> LINUX_PROGRAM_ALIASES = {{
+inline constexpr std::array<ProgramAlias, 10> LINUX_PROGRAM_ALIASES = {{
     {"firefox-esr", "firefox"},
     {"firefox-bin", "firefox"},
     {"chromium-browser", "chromium"},
@@ -54,6 +56,8 @@ inline constexpr std::array<ProgramAlias, 8> LINUX_PROGRAM_ALIASES = {{
     {"signal-desktop", "signal"},
     {"telegram-desktop", "telegram"},
     {"teams-for-linux", "teams"},
+    {"gnome-terminal-server", "gnome-terminal"},
+    {"soffice.bin", "libreoffice"},
 }};
 
 // Trimmed of Unicode white space, fully lower-cased, then one trailing ".exe" and after it one leading "www."
@@ -65,6 +69,10 @@ bool is_browser(std::string_view name);
 
 // The short name of a normalised Linux process name of the alias table; none for every other name.
 std::optional<std::string_view> program_short_name(std::string_view normalized_name);
+
+// The application a window or a microphone user is recorded as, from the file name of its process image: the short
+// name where the alias table knows the process, else the name as the system reports it.
+std::string program_name(std::string image_name);
 
 // The lower-cased title cut at every character that is neither alphabetic nor numeric; no empty words.
 std::vector<std::string> title_words(std::string_view text);

@@ -16,9 +16,12 @@ bool contains(const std::vector<std::string>& list, std::string_view value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+// A Linux process name of the alias table stands for its program, whichever of the two names the entry or the
+// application carries.
+std::string_view program_of(std::string_view name) { return program_short_name(name).value_or(name); }
+
 bool entry_matches(std::string_view entry, std::string_view app, const std::optional<std::string>& domain) {
-  if (entry == app) return true;
-  if (auto short_name = program_short_name(app); short_name && entry == *short_name) return true;
+  if (entry == app || program_of(entry) == program_of(app)) return true;
   if (!domain) return false;
   if (entry == *domain) return true;
   return domain->size() > entry.size() && domain->ends_with(entry) &&

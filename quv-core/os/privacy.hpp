@@ -36,8 +36,9 @@ PrivacyRules merge_privacy_lists(const std::vector<std::string>& excluded, const
 
 std::vector<KeywordRule> normalize_keywords(const std::vector<std::string>& keywords);
 
-// A domain entry covers its sub-domains; application names match exactly, or by the short name of a Linux process
-// name ("firefox" covers firefox-esr), never by suffix. Excluded wins over private.
+// A domain entry covers its sub-domains; application names match exactly, or through the short name of a Linux
+// process name ("firefox" covers firefox-esr, and an entry firefox-esr covers firefox), never by suffix. Excluded
+// wins over private.
 PrivacyClass privacy_class(const PrivacyRules& rules, std::string_view app, const std::optional<std::string>& domain);
 
 // Labels of the rules whose words occur consecutively in the title, in rule order, at most MAX_TITLE_KEYWORDS.

@@ -69,12 +69,15 @@ TEST(AppTables, KnowDebianProcessNames) {
       {"teams-for-linux", false, true, "teams"},
       {"CiscoCollabHost", false, true, std::nullopt},
       {"firefox-esr-bin", false, false, std::nullopt},
-      {"gnome-terminal-server", false, false, std::nullopt},
+      {"gnome-terminal-server", false, false, "gnome-terminal"},
+      {"soffice.bin", false, false, "libreoffice"},
+      {"gnome-terminal", false, false, std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_browser(c.process), c.browser) << c.process;
     EXPECT_EQ(is_meeting_app(c.process), c.meeting) << c.process;
     EXPECT_EQ(program_short_name(normalize_name(c.process)), c.short_name) << c.process;
+    EXPECT_EQ(program_name(std::string(c.process)), c.short_name.value_or(c.process)) << c.process;
   }
 }
 

@@ -104,10 +104,11 @@ TEST(PrivacyClass, MatchesAppsExactlyAndDomainsWithSubdomains) {
   EXPECT_EQ(privacy_class(both, "chrome", std::nullopt), PrivacyClass::Excluded);
 }
 
-// A program's short name covers the name its Linux process runs by, as "firefox" covers firefox.exe; the process name
-// itself matches too, and a short name never widens beyond the programs of the alias table.
+// A program's short name covers the name its Linux process runs by, as "firefox" covers firefox.exe, and an entry
+// typed as the process name covers the program the window source records under its short name; a short name never
+// widens beyond the programs of the alias table.
 TEST(PrivacyClass, ShortNamesCoverTheLinuxProcessNames) {
-  PrivacyRules rules = merge_privacy_lists({"Firefox", "skypeforlinux"}, {"telegram"});
+  PrivacyRules rules = merge_privacy_lists({"Firefox", "skypeforlinux"}, {"telegram", "Gnome-Terminal-Server"});
   struct Case {
     std::string_view app;
     PrivacyClass expected;
@@ -117,7 +118,11 @@ TEST(PrivacyClass, ShortNamesCoverTheLinuxProcessNames) {
       {"firefox-bin", PrivacyClass::Excluded},
       {"firefox", PrivacyClass::Excluded},
       {"skypeforlinux", PrivacyClass::Excluded},
+      {"skype", PrivacyClass::Excluded},
       {"telegram-desktop", PrivacyClass::Private},
+      {"gnome-terminal", PrivacyClass::Private},
+      {"gnome-terminal-server", PrivacyClass::Private},
+      {"terminal", PrivacyClass::Shown},
       {"firefox-developer", PrivacyClass::Shown},
       {"signal-desktop", PrivacyClass::Shown},
   };

@@ -23,6 +23,9 @@ const displayNames: Record<string, string> = {
   powerpnt: "PowerPoint",
   "quv-desktop": "QUV",
   quv: "QUV",
+  // Names a Linux desktop records for programs its process names call otherwise (gnome-terminal-server, soffice.bin).
+  "gnome-terminal": "GNOME Terminal",
+  libreoffice: "LibreOffice",
 };
 
 /** Launchers and system surfaces: time in them is never an application of a device lane. */

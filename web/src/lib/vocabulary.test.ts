@@ -20,6 +20,8 @@ describe("application names", () => {
     ["ACME.EXE", "ACME"],
     ["Photoshop.exe", "Photoshop"],
     ["Acme-desktop", "Acme-desktop"],
+    ["gnome-terminal", "GNOME Terminal"],
+    ["libreoffice", "LibreOffice"],
     ["  ", ""],
   ])("%j shows as %j", (name, expected) => {
     expect(appDisplayName(name)).toBe(expected);
