@@ -131,20 +131,39 @@ class SecretServiceVault final : public SessionVault {
 }  // namespace
 
 std::shared_ptr<SessionVault> open_secret_service_vault(std::string_view service_host, int timeout_ms) {
-  // The service must answer: loading its collections asks it something rather than only naming it on the bus.
-  const bool answered = run_bounded(
+  // Getting the service starts it where the bus knows how (a keyring daemon starts on demand).
+  SecretService* service = run_bounded(
       timeout_ms,
       [](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-        secret_service_get(SECRET_SERVICE_LOAD_COLLECTIONS, cancellable, callback, data);
+        secret_service_get(SECRET_SERVICE_NONE, cancellable, callback, data);
       },
       [](GAsyncResult* result) {
         GError* error = nullptr;
-        SecretService* service = secret_service_get_finish(result, &error);
+        SecretService* got = secret_service_get_finish(result, &error);
         if (error != nullptr) g_error_free(error);
-        if (service == nullptr) return false;
-        g_object_unref(service);
-        return true;
+        return got;
       });
+  if (service == nullptr) return nullptr;
+  // Where nobody owns the name after that, the bus offers no Secret Service; without the list of its collections
+  // libsecret's loading of them never calls back, and the wait for it would never end.
+  gchar* owner = g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service));
+  GVariant* collections = g_dbus_proxy_get_cached_property(G_DBUS_PROXY(service), "Collections");
+  const bool offered = owner != nullptr && collections != nullptr;
+  g_free(owner);
+  if (collections != nullptr) g_variant_unref(collections);
+  // The service must answer: loading its collections asks it something rather than only naming it on the bus.
+  const bool answered = offered && run_bounded(
+      timeout_ms,
+      [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+        secret_service_load_collections(service, cancellable, callback, data);
+      },
+      [&](GAsyncResult* result) {
+        GError* error = nullptr;
+        const gboolean loaded = secret_service_load_collections_finish(service, result, &error);
+        if (error != nullptr) g_error_free(error);
+        return loaded == TRUE;
+      });
+  g_object_unref(service);
   if (!answered) return nullptr;
   return std::make_shared<SecretServiceVault>(session_user_name(service_host), timeout_ms);
 }

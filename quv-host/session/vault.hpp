@@ -43,8 +43,8 @@ class MemoryVault final : public SessionVault {
 // "session@" + the service's host name.
 std::string session_user_name(std::string_view service_host);
 
-// The Secret Service entry of the session for this service host, or nothing when no Secret Service answers within
-// `timeout_ms`. Each later operation is bounded by the same time-out, so a locked or hung keyring cannot hold the
+// The Secret Service entry of the session for this service host, or nothing, without waiting, when the bus offers
+// no Secret Service, and nothing when the one it offers does not answer within `timeout_ms`. Each later operation is bounded by the same time-out, so a locked or hung keyring cannot hold the
 // session store for longer; a time-out counts as a failure of that operation.
 std::shared_ptr<SessionVault> open_secret_service_vault(std::string_view service_host, int timeout_ms = 10'000);
 

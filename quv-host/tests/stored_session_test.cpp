@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "quv-core/log/log.hpp"
 
 namespace quv::host {
 namespace {
@@ -100,6 +106,26 @@ TEST(SecretServiceVault, NoSessionBusMeansNoVault) {
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quv-test-bus", 1);
   EXPECT_EQ(open_secret_service_vault("api.quv.example", 2'000), nullptr);
   EXPECT_NE(dynamic_cast<MemoryVault*>(open_session_vault("api.quv.example").get()), nullptr);
+}
+
+// Runs only inside a private session bus that offers no Secret Service, the bus of a run without a display (the test
+// registered for that sets the variable). Such a bus says at once that nobody offers one, so nothing waits for the
+// opening's long time-out, and the session is kept in memory.
+TEST(SecretServiceVault, ABusWithoutASecretServiceMeansNoVaultAtOnce) {
+  if (std::getenv("QUV_TEST_NO_SECRET_SERVICE") == nullptr) GTEST_SKIP() << "no bus without a keyring for this run";
+  // On a thread of its own, so that an opening that waits out its time-out, or for ever, fails the case instead of
+  // holding it.
+  auto opened = std::make_shared<std::promise<bool>>();
+  std::thread([opened] { opened->set_value(open_secret_service_vault("127.0.0.1", 600'000) == nullptr); }).detach();
+  auto outcome = opened->get_future();
+  ASSERT_EQ(outcome.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+      << "the opening waited for a Secret Service that the bus does not offer";
+  EXPECT_TRUE(outcome.get());
+
+  log::Capture capture;
+  EXPECT_NE(dynamic_cast<MemoryVault*>(open_session_vault("127.0.0.1").get()), nullptr);
+  EXPECT_TRUE(capture.contains(log::Level::Warn, "quv_desktop_lib::commands_ui",
+                               "the keychain can't be opened; the session lasts until QUV quits"));
 }
 
 // Runs only inside a private session bus with a keyring (the test registered for that sets the variable).
