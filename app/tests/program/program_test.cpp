@@ -305,18 +305,20 @@ std::vector<json::Value> day_layers(const quv::testing::StandIn& service, const 
   return out;
 }
 
-// What the tracker sees reaches the day: the browser the user has in front shows, with its site, in the Laptop lane
-// of the day the service answers, from this computer, over the time it was in front.
+// What the tracker sees reaches the day: the browser the user has in front shows, by the name it goes by on every
+// platform and with its site, in the Laptop lane of the day the service answers, from this computer, over the time
+// it was in front.
 TEST_F(ProgramTest, TheBrowserTheUserHasInFrontShowsWithItsSiteInTheLaptopLaneOfTheDay) {
   install_stand_in_browser(home);  // should a key reach "Continue with Google", no real browser opens
   ActiveWindows windows;
   ASSERT_TRUE(windows.ok());
-  // The user's browser: a program whose image is named chromium, which shows the page's address in its title.
-  const std::filesystem::path image = home.base() / "chromium";
+  // The user's browser: a program whose image is named as Debian's Firefox, which shows the page's address in its
+  // title.
+  const std::filesystem::path image = home.base() / "firefox-esr";
   std::filesystem::copy_file("/bin/sleep", image);
   std::filesystem::permissions(image, std::filesystem::perms::owner_all);
   const pid_t browser = spawn_process({image.string(), "600"}, home.environment(service.base_url()),
-                                      home.base() / "chromium.out", home.base() / "chromium.err");
+                                      home.base() / "firefox.out", home.base() / "firefox.err");
   ASSERT_GT(browser, 0);
   struct Ended {
     pid_t pid;
@@ -333,11 +335,11 @@ TEST_F(ProgramTest, TheBrowserTheUserHasInFrontShowsWithItsSiteInTheLaptopLaneOf
   if (HasFatalFailure()) return;
 
   const int64_t shown_at = now_ms();
-  windows.activate("Release notes - docs.example.org/guide - Chromium", browser);
+  windows.activate("Release notes - docs.example.org/guide \xE2\x80\x94 Mozilla Firefox", browser);
   const auto browser_layers = [&] {
     std::vector<json::Value> found;
     for (const json::Value& layer : day_layers(service, email, shown_at, "laptop")) {
-      if (layer.value("app", "") == "chromium") found.push_back(layer);
+      if (layer.value("app", "") == "firefox") found.push_back(layer);
     }
     return found;
   };
