@@ -1,9 +1,9 @@
 // The wide window's side navigation: the brand, search and fold buttons, the log button, the places with their keys,
 // the groups of days, areas and finding, and at its foot settings and the account with its sync state.
 import { Link } from "@tanstack/react-router";
-import { useEffect, useMemo, type ReactNode } from "react";
-import { useAppCore, useMe, useTick, useTimeZone } from "../core/context.tsx";
-import { useCatalog, useDay } from "../core/day-data.ts";
+import { useEffect, type ReactNode } from "react";
+import { useAppCore, useMe } from "../core/context.tsx";
+import { useCatalog } from "../core/day-data.ts";
 import { Button } from "../kit/button.tsx";
 import { cx } from "../kit/class-join.ts";
 import { KeyChips } from "../kit/fields.tsx";
@@ -17,20 +17,9 @@ import { queryKeys } from "../lib/query-keys.ts";
 import { useNow, useNowActions } from "../services/now.ts";
 import type { LifeArea } from "../client/schemas/catalogue.ts";
 import { useStore } from "../lib/store.ts";
-import { dayTotals } from "../services/areas/day-totals.ts";
-import { dayOf, shortDuration } from "../lib/time.ts";
+import { useTodayTotals } from "../services/areas/today-totals.ts";
+import { shortDuration } from "../lib/time.ts";
 import { quickLogKeys, findItems, itemTarget, owns, places, settingsItem, wideDays, type NavItem, type SidebarState } from "./navigation.ts";
-
-const MINUTE_MS = 60_000;
-
-/** Today's logged time per area: blocks up to now, not deleted, not untracked or away; refreshed every minute. */
-function useAreaTimes(enabled: boolean): Map<string, number> {
-  const zone = useTimeZone();
-  const now = useTick(MINUTE_MS);
-  const today = dayOf(now, zone);
-  const { view, range } = useDay(today, zone, enabled);
-  return useMemo(() => dayTotals(view.blocks, range.from, now).byArea, [view, range.from, now]);
-}
 
 export function NavLink({ item, to, path, rail = false, keys, onChoose, label }: { item: NavItem; to: string; path: string; rail?: boolean; keys?: string[]; onChoose?: () => void; label?: ReactNode }) {
   const current = owns(item, path, rail);
@@ -221,7 +210,8 @@ export function RunningNowCard() {
 export function SideNavigation({ path, signedIn, hasRoute, mod, onLog, microphone, sidebar, setSidebar }: NavProps & { sidebar: SidebarState; setSidebar: (change: (state: SidebarState) => SidebarState) => void }) {
   const core = useAppCore();
   const { areas } = useCatalog();
-  const times = useAreaTimes(signedIn);
+  // Today's logged time per area, as Insights' day counts it.
+  const times = useTodayTotals(signedIn).byArea;
   const keys = quickLogKeys(core.platform);
   const toggle = (group: keyof SidebarState["groups"]) => setSidebar((state) => ({ ...state, groups: { ...state.groups, [group]: !state.groups[group] } }));
   return (

@@ -26,7 +26,7 @@ import { addDays, dayOf, hourOf, shortDayLabel, spentDuration, weekLabel, weekSt
 import { areaList, blockAreaId } from "../../services/areas/areas-model.ts";
 import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
 import { areasKey, insightActions, type AreaNotice } from "../../services/insights/actions.ts";
-import { balanceBars, eveningLine, useDayInsights, useInsightsRefresh, stretchWhen, useStretches, useWeekFigures, type JournalPage } from "../../services/insights/figures.ts";
+import { balanceBars, eveningLine, useDayFigures, useInsightsRefresh, stretchWhen, useStretches, useWeekFigures, type JournalPage } from "../../services/insights/figures.ts";
 import { reviewSubLine, weekdayOf } from "../../services/insights/texts.ts";
 import { isGuessedArea } from "../../client/record-utils.ts";
 import { DayCountsSection, FocusSection, HealthSection, NumbersSection } from "./figure-cards.tsx";
@@ -147,12 +147,11 @@ function Journal({ pages, week }: { pages: readonly JournalPage[]; week: boolean
 
 function DayBody({ day, zone, onPencil }: { day: string; zone: string; onPencil(ids: readonly string[]): void }) {
   const core = useAppCore();
-  const insights = useDayInsights(day, zone);
+  const { insights, data, waiting } = useDayFigures(day, zone);
   const names = useCatalogueNames();
   const navigate = useNavigate();
-  if (insights.isPending) return <InsightsSkeleton cards={3} />;
-  if (insights.isError) return <InsightsError error={insights.error} onRetry={() => void insights.refetch()} />;
-  const data = insights.data;
+  if (insights.isPending || waiting) return <InsightsSkeleton cards={3} />;
+  if (insights.isError || !data) return <InsightsError error={insights.error} onRetry={() => void insights.refetch()} />;
   const order = areaList(names.catalog.areas);
   const rows = order.filter((area) => (data.areas.get(area.id.toLowerCase()) ?? 0) > 0);
   const total = rows.reduce((sum, area) => sum + (data.areas.get(area.id.toLowerCase()) ?? 0), 0);

@@ -72,7 +72,7 @@ describe("the insights header", { timeout: 30_000 }, () => {
 
   it("changing the period fades the old body out for the fast duration before the new one shows", async () => {
     await show("/areas/insights", ist("2026-03-04", "10:00"), (made) => {
-      made.day = { focus_ms: 60_000, areas: [] };
+      made.day = { phone_ms: 60_000, areas: [] };
     });
     await waitFor(() => expect(text()).toContain("By life area"));
     document.documentElement.style.setProperty("--quv-duration-fast", "90ms");

@@ -55,15 +55,23 @@ describe("the day's logged time", () => {
     { case: "a block that starts later", fields: { start_at: at("11:00"), end_at: at("12:00") }, ms: 0 },
   ])("counts $case", ({ fields, ms }) => {
     const counted = inArea(WORK, { id: v7(1), ...fields });
-    expect(dayTotals([counted], FROM, ten)).toEqual({ byArea: ms > 0 ? new Map([[WORK.toLowerCase(), ms]]) : new Map(), total: ms });
+    expect(dayTotals([counted], FROM, ten)).toEqual({
+      byArea: ms > 0 ? new Map([[WORK.toLowerCase(), ms]]) : new Map(),
+      byType: ms > 0 ? new Map([[counted.type, ms]]) : new Map(),
+      total: ms,
+    });
     // The area figures of the Areas screens count the same time.
     expect(areaFigures({ blocks: [counted], moments: [], areaIds: [WORK], from: FROM, now: ten, momentArea: () => null }).get(WORK.toLowerCase())!.ms).toBe(ms);
   });
 
-  it("puts a block without an area in the day's total only", () => {
-    const loose = block({ id: v7(2), start_at: at("08:00"), end_at: at("08:20"), areas: [] }) as Block;
+  it("puts a block without an area in the day's total and its type's only", () => {
+    const loose = block({ id: v7(2), type: "meeting", start_at: at("08:00"), end_at: at("08:20"), areas: [] }) as Block;
     expect(dayTotals([loose, inArea(HEALTH, { id: v7(3), start_at: at("07:00"), end_at: at("07:40") })], FROM, ten)).toEqual({
       byArea: new Map([[HEALTH.toLowerCase(), 40 * 60_000]]),
+      byType: new Map([
+        ["meeting", 20 * 60_000],
+        ["focus", 40 * 60_000],
+      ]),
       total: 60 * 60_000,
     });
   });

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
-// One day read where a user meets its totals: the side navigation's areas, Today's "Today so far", the Areas tiles
-// and the tray's day line. Each counts by the day's one function, so a day with sleep, a phone call, a block from
-// last night, a deleted block and gaps reads the same in every place.
+// One day read where a user meets its totals: the side navigation's areas, Today's "Today so far", Insights' day, the
+// Areas tiles and the tray's day line. Each counts by the day's one function, so a day with sleep, a phone call, a
+// block from last night, a deleted block and gaps reads the same in every place.
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
 import { block, lifeArea, v7 } from "../../testing/fixtures/records.ts";
@@ -67,6 +67,16 @@ const places = [
       const row = [...document.querySelectorAll('[aria-label="Today so far"] li')].find((item) => item.textContent?.includes(name));
       // An area with nothing today has no row there.
       return row ? row.querySelector(".num")!.textContent : document.querySelector('[aria-label="Today so far"] ul') ? "0 m" : null;
+    },
+  },
+  {
+    place: "Insights' day",
+    path: "/areas/insights",
+    read: (name: string) => {
+      const section = document.querySelector('section[aria-label="By life area"]');
+      const row = [...(section?.querySelectorAll(".figure-bar") ?? [])].find((item) => item.querySelector(".figure-bar__name")?.textContent?.includes(name));
+      // An area with nothing today has no row there.
+      return row ? row.children[1]!.textContent : section ? "0 m" : null;
     },
   },
   {

@@ -1,5 +1,5 @@
-// The day's logged time, alone in its module: the tray's day line and the side navigation read it without the rest of
-// the areas model.
+// The day's logged time, alone in its module: the tray's day line, the side navigation and Insights' day read it
+// without the rest of the areas model.
 import type { Block } from "../../client/schemas/timeline.ts";
 
 /** Block types whose time is nobody's logged time: sleep is counted on its own, untracked and away are gaps. */
@@ -19,18 +19,30 @@ export function loggedMs(block: Pick<Block, "deleted_at" | "type" | "start_at" |
   return Math.max(0, Math.min(Date.parse(block.end_at), now) - Math.max(Date.parse(block.start_at), from));
 }
 
-/** The day's logged time so far: each area's (by its main area id in lower case) and the whole day's. */
-export function dayTotals(blocks: Iterable<Block>, from: number, now: number): { byArea: Map<string, number>; total: number } {
+export interface DayTotals {
+  /** By the main area's id in lower case. */
+  byArea: Map<string, number>;
+  /** By the block's type. */
+  byType: Map<string, number>;
+  total: number;
+}
+
+const add = (sums: Map<string, number>, key: string, ms: number) => sums.set(key, (sums.get(key) ?? 0) + ms);
+
+/** The day's logged time so far: each area's, each type's and the whole day's. */
+export function dayTotals(blocks: Iterable<Block>, from: number, now: number): DayTotals {
   const byArea = new Map<string, number>();
+  const byType = new Map<string, number>();
   let total = 0;
   for (const block of blocks) {
     const ms = loggedMs(block, from, now);
     if (ms === 0) continue;
     total += ms;
+    add(byType, block.type, ms);
     const areaId = blockAreaId(block);
-    if (areaId !== null) byArea.set(areaId, (byArea.get(areaId) ?? 0) + ms);
+    if (areaId !== null) add(byArea, areaId, ms);
   }
-  return { byArea, total };
+  return { byArea, byType, total };
 }
 
 /** A block's area: its main area's id in lower case. */

@@ -7,6 +7,7 @@ import type { Block } from "../../client/schemas/timeline.ts";
 import type { AppCore } from "../../core/app-core.ts";
 import { useAppCore, useMe, useSession, useTimeZone } from "../../core/context.tsx";
 import { STRETCHES_KEY } from "./actions.ts";
+import { useTodayTotals, type TodayTotals } from "../areas/today-totals.ts";
 import { blockTitle } from "../../lib/labels.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { addDays, clockTime, dayOf, shortDayLabel, spentDuration, timeRange, weekStart } from "../../lib/time.ts";
@@ -166,6 +167,37 @@ export function useDayInsights(date: string, zone: string) {
     staleTime: 0,
     refetchOnMount: "always",
   });
+}
+
+/**
+ * The figures of a day with what its own blocks add up to so far laid over the service's: the time of each area, of
+ * focus and of meetings, and the longest focus's length (it may be what runs). These are counted as the side
+ * navigation counts them, so a running block's minutes are one figure wherever they show.
+ */
+export function countedDay(given: DayInsights, counted: Pick<TodayTotals, "byArea" | "byType" | "blocks" | "now">): DayInsights {
+  const { evening } = given;
+  const longest = evening && counted.blocks.find((block) => block.id.toLowerCase() === evening.blockId.toLowerCase());
+  return {
+    ...given,
+    areas: counted.byArea,
+    focusMs: counted.byType.get("focus") ?? 0,
+    meetingMs: counted.byType.get("meeting") ?? 0,
+    evening: evening && longest ? { ...evening, ms: Math.max(0, Math.min(Date.parse(longest.end_at), counted.now) - Date.parse(longest.start_at)) } : evening,
+  };
+}
+
+/**
+ * The day insights of a date, counted on from today's blocks when the date is today (see `countedDay`): they move on
+ * the minute and with the service's word that what runs moved on, as the side navigation does. While today's blocks
+ * load the figures wait for them; without them the service's figures stand.
+ */
+export function useDayFigures(date: string, zone: string) {
+  const insights = useDayInsights(date, zone);
+  const counted = useTodayTotals();
+  const today = counted.day === date;
+  const given = insights.data;
+  const data = given && today && counted.status === "ready" ? countedDay(given, counted) : given;
+  return { insights, data, waiting: today && counted.status === "loading" };
 }
 
 /** The stretches of the given ids within a span, in the order of the ids; deleted ones left out. */
