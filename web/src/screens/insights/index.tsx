@@ -4,32 +4,24 @@
 // the new-area proposal, and focus and meetings when the numbers are not there.
 import { useNavigate } from "@tanstack/react-router";
 import { Suspense, useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
-import type { Block } from "../../client/schemas/timeline.ts";
 import { useAppCore, useTick, useTimeZone } from "../../core/context.tsx";
 import { AreaMark } from "../../kit/area-mark.tsx";
-import { BlockAreaRow } from "../../kit/block-area-row.tsx";
 import { Button } from "../../kit/button.tsx";
-import { cx } from "../../kit/class-join.ts";
-import { BlockGlyph, Icon } from "../../kit/icons.tsx";
-import { isBlockType } from "../../lib/vocabulary.ts";
 import { JournalSheet } from "../../kit/journal/journal-sheet.tsx";
 import { FigureBar } from "../../kit/insights/figure-bar.tsx";
 import { InsightsError, InsightsSkeleton, NewAreaCard, ReviewList, useReview } from "../../kit/insights/review.tsx";
 import { Page } from "../../kit/page.tsx";
 import { Segmented } from "../../kit/segmented.tsx";
-import { Sheet, SheetFooter } from "../../kit/sheet.tsx";
 import { useSlide } from "../../kit/slide.ts";
-import { plainLabel } from "../../lib/labels.ts";
 import { themeDurationMs } from "../../lib/motion.ts";
 import { queryKeys } from "../../lib/query-keys.ts";
 import { addDays, dayOf, hourOf, shortDayLabel, spentDuration, weekLabel, weekStart } from "../../lib/time.ts";
-import { areaList, blockAreaId } from "../../services/areas/areas-model.ts";
+import { areaList } from "../../services/areas/areas-model.ts";
 import { useCatalogueNames } from "../../services/areas/catalogue-names.ts";
-import { areasKey, insightActions, type AreaNotice } from "../../services/insights/actions.ts";
-import { balanceBars, eveningLine, useDayFigures, useInsightsRefresh, stretchWhen, useStretches, useWeekFigures, type JournalPage } from "../../services/insights/figures.ts";
+import { balanceBars, eveningLine, useDayFigures, useInsightsRefresh, useWeekFigures, type JournalPage } from "../../services/insights/figures.ts";
 import { reviewSubLine, weekdayOf } from "../../services/insights/texts.ts";
-import { isGuessedArea } from "../../client/record-utils.ts";
 import { DayCountsSection, FocusSection, HealthSection, NumbersSection } from "./figure-cards.tsx";
+import { PencilRow, PencilSheet } from "./pencil.tsx";
 import { SearchArea } from "./search-area.tsx";
 import { screen } from "../../shell/routes.tsx";
 import "./insights.css";
@@ -84,24 +76,6 @@ function Figure({ label, ms }: { label: string; ms: number }) {
       <span className="small muted">{label}</span>
       <span className="insights-figure__value">{spentDuration(ms)}</span>
     </div>
-  );
-}
-
-function PencilRow({ ids, onOpen }: { ids: readonly string[]; onOpen(): void }) {
-  if (ids.length === 0) {
-    return (
-      <p className="insights-pencil small">
-        <Icon name="check" size={16} /> Every stretch has its area, confirmed.
-      </p>
-    );
-  }
-  return (
-    <button type="button" className="insights-pencil insights-pencil--open press" onClick={onOpen}>
-      <span>
-        {ids.length} {ids.length === 1 ? "stretch" : "stretches"} in pencil
-      </span>
-      <span className="small muted">QUV isn't sure of their area. Confirm them, with why.</span>
-    </button>
   );
 }
 
@@ -344,79 +318,6 @@ function WeekBody({ label, onPencil }: { label: string; onPencil(ids: readonly s
         </div>
       </Suspense>
     </>
-  );
-}
-
-// ---- the pencil sheet ----
-
-function PencilSheet({ ids, from, to, onClose }: { ids: readonly string[]; from: string; to: string; onClose(): void }) {
-  const core = useAppCore();
-  const zone = useTimeZone();
-  const names = useCatalogueNames();
-  const stretches = useStretches(ids, from, to);
-  const [notice, setNotice] = useState<AreaNotice | null>(null);
-  const [confirming, setConfirming] = useState(false);
-  const guessed = (stretches.data ?? []).filter((block) => {
-    const main = block.areas.find((area) => area.role === "main");
-    return main !== undefined && isGuessedArea(main);
-  });
-  const confirmAll = async () => {
-    if (confirming || guessed.length === 0) return;
-    setConfirming(true);
-    // The sheet closes on success, so the answer and its undo are told as a toast; a failure stays in the strip.
-    const actions = insightActions(core);
-    const done = await actions.setAreas(
-      guessed.map((block) => ({ block, areaId: blockAreaId(block)! })),
-      names,
-      (told) => (told.tone === "danger" ? setNotice(told) : actions.toast(told)),
-    );
-    setConfirming(false);
-    if (done) onClose();
-  };
-  const footer = (
-    <SheetFooter
-      primary={
-        guessed.length > 0
-          ? {
-              label: guessed.length === ids.length ? `Confirm all ${guessed.length}` : `Confirm ${guessed.length}`,
-              busy: confirming || insightActions(core).busy(areasKey(guessed)),
-              onPress: () => void confirmAll(),
-            }
-          : { label: "Done", onPress: onClose }
-      }
-    />
-  );
-  return (
-    <Sheet open onOpenChange={(open) => !open && onClose()} label="Stretches in pencil" title="Stretches in pencil" modal footer={footer}>
-      <p className="small muted">QUV's best guess for each, and why. Tap the right area to ink it in.</p>
-      {notice && (
-        <p className={cx("small", notice.tone === "danger" && "insights-notice--danger")} aria-live="polite">
-          {notice.text}
-        </p>
-      )}
-      {stretches.isPending ? (
-        <p className="small muted" role="status">
-          Loading the stretches…
-        </p>
-      ) : stretches.isError ? (
-        <InsightsError error={stretches.error} onRetry={() => void stretches.refetch()} />
-      ) : (stretches.data ?? []).length === 0 ? (
-        <p className="small muted">Every stretch here has its area now.</p>
-      ) : (
-        <ul className="insights-stretches">
-          {stretches.data!.map((block: Block) => (
-            <li key={block.id} className="insights-stretch">
-              <p>
-                {isBlockType(block.type) && <BlockGlyph type={block.type} size={16} />} <b>{plainLabel(block)}</b>{" "}
-                <span className="small muted">{spentDuration(Math.min(Date.parse(block.end_at), core.now()) - Date.parse(block.start_at))}</span>
-              </p>
-              <p className="xs muted">{stretchWhen(block, core.now(), zone)}</p>
-              <BlockAreaRow block={block} />
-            </li>
-          ))}
-        </ul>
-      )}
-    </Sheet>
   );
 }
 

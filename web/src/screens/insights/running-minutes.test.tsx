@@ -2,6 +2,7 @@
 // Insights' day beside the side navigation while a block runs: the running block's area shows one figure in both
 // places, and both move together with the minute the service announces, also when the day's stretches begin and end
 // at odd seconds (a desktop's activity ends a block where the activity ended; a call begins when it began).
+import { act } from "react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { Block } from "../../client/schemas/timeline.ts";
 import { closeApp, showApp } from "../../testing/app-screen.tsx";
@@ -35,13 +36,16 @@ const inWork = [{ area_id: WORK, role: "main", reason: null, origin: "manual" }]
 // 30 seconds past a whole minute when the service last moved Deck's end, and a figure counted to any later
 // instant of that minute carries into the next one.
 const CALL = block({ id: v7(2), type: "meeting", title: "Standup", start_at: iso(ist("09:00:00")), end_at: iso(ist("09:40:50")), areas: inWork });
-const DECK = block({ id: v7(1), type: "focus", title: "Deck", start_at: iso(ist("10:00:20")), end_at: iso(ist("10:30:00")), areas: inWork });
+// Deck's area is QUV's guess, so it is also in pencil, where its length to now shows.
+const guessedWork = [{ area_id: WORK, role: "main", reason: "quv:guess:type", origin: "rule" }];
+const DECK = block({ id: v7(1), type: "focus", title: "Deck", start_at: iso(ist("10:00:20")), end_at: iso(ist("10:30:00")), areas: guessedWork });
 
 const sideWork = () =>
   [...document.querySelectorAll("nav.sidenav a.navlink")].find((link) => link.querySelector(".navlink__label")?.textContent === "Work")?.querySelector(".num")?.textContent ?? null;
 const insightsWork = () =>
   [...document.querySelectorAll('section[aria-label="By life area"] .figure-bar')].find((row) => row.querySelector(".figure-bar__name")?.textContent?.includes("Work"))?.children[1]
     ?.textContent ?? null;
+const pencilLength = () => document.querySelector('[role="dialog"] .insights-stretch p .muted')?.textContent ?? null;
 const focusFigure = () => [...document.querySelectorAll(".insights-figure")].find((figure) => figure.textContent?.startsWith("Focus"))?.lastElementChild?.textContent ?? null;
 
 /** Whole minutes of "1 h 05 m" or "1 h 5 m". */
@@ -70,15 +74,22 @@ describe("the running block's minutes on Insights and in the side navigation", {
     await until(() => expect(stack.host.listenerCount("live://message")).toBeGreaterThan(0));
     const account = stack.service.account();
     const told = () => ({ side: sideWork(), insights: insightsWork() });
-    const agree = (expected: number) =>
+    // Work in both places, and Deck's own minutes on Insights: its focus and its length in pencil.
+    const agree = (work: number, deck: number) =>
       until(() => {
         const now = told();
-        expect({ side: minutesOf(now.side), insights: minutesOf(now.insights) }).toEqual({ side: expected, insights: expected });
+        expect({ side: minutesOf(now.side), insights: minutesOf(now.insights) }).toEqual({ side: work, insights: work });
+        expect({ focus: minutesOf(focusFigure()), pencil: minutesOf(pencilLength()) }).toEqual({ focus: deck, pencil: deck });
       });
 
+    const pencilRow = await until(() => {
+      const found = [...document.querySelectorAll<HTMLButtonElement>("button.insights-pencil")].find((button) => button.textContent?.startsWith("1 stretch in pencil"));
+      expect(found).toBeDefined();
+      return found!;
+    });
+    await act(async () => pencilRow.click());
     // 40 m 50 s of the call and 29 m 40 s of Deck to its end at 10:30.
-    await agree(70);
-    expect(minutesOf(focusFigure())).toBe(29);
+    await agree(70, 29);
 
     // Each minute the service moves Deck's end on and says so; the window pulls it in.
     const minutePasses = async () => {
@@ -86,8 +97,7 @@ describe("the running block's minutes on Insights and in the side navigation", {
       announcing(stack.service, account, () => followClock(account, Date.now()));
     };
     await minutePasses();
-    await agree(71);
-    expect(minutesOf(focusFigure())).toBe(30);
+    await agree(71, 30);
 
     // Later in the minute another device changes the day, and the window reads it again: still the same minute.
     await clock.advance(35_000);
@@ -97,10 +107,9 @@ describe("the running block's minutes on Insights and in the side navigation", {
     await until(() => expect(stack.core.timeline.getState().rows.blocks.get(CALL.id.toLowerCase())?.title).toBe("Standup with Ana"));
     await until(() => expect(stack.service.requestsOf("insightsDay").length).toBeGreaterThan(reads));
     await until(() => expect(stack.core.queryClient.isFetching()).toBe(0));
-    await agree(71);
+    await agree(71, 30);
 
     await minutePasses();
-    await agree(72);
-    expect(minutesOf(focusFigure())).toBe(31);
+    await agree(72, 31);
   });
 });
