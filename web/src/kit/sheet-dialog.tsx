@@ -2,30 +2,13 @@
 // them, the head with its title, back and close, and the body marked "under" while it scrolls further. Loaded by
 // ./sheet.tsx when a sheet first opens.
 import * as Dialog from "@radix-ui/react-dialog";
-import { useContext, useLayoutEffect, useRef, useState } from "react";
+import { useContext, useRef, useState } from "react";
 import { Button } from "./button.tsx";
 import { cx } from "./class-join.ts";
 import { NARROW_QUERY, useMedia } from "./hooks.ts";
 import { Icon } from "./icons.tsx";
+import { useScrollEdges } from "./scroll-edges.ts";
 import { SheetHostContext, type SheetProps } from "./sheet.tsx";
-
-/** Marks the sheet "under" while its body can scroll further (1 px of tolerance). */
-function useUnder(body: HTMLElement | null): boolean {
-  const [under, setUnder] = useState(false);
-  useLayoutEffect(() => {
-    if (!body) return;
-    const measure = () => setUnder(body.scrollTop + body.clientHeight < body.scrollHeight - 1);
-    measure();
-    const observer = typeof ResizeObserver === "function" ? new ResizeObserver(measure) : null;
-    observer?.observe(body);
-    body.addEventListener("scroll", measure, { passive: true });
-    return () => {
-      observer?.disconnect();
-      body.removeEventListener("scroll", measure);
-    };
-  }, [body]);
-  return under;
-}
 
 export function SheetDialog({ open, onOpenChange, label, closeLabel = "Close", title, summary, back, footer, header, actions, modal = false, className, children }: SheetProps) {
   const narrow = useMedia(NARROW_QUERY);
@@ -34,7 +17,8 @@ export function SheetDialog({ open, onOpenChange, label, closeLabel = "Close", t
   const hosted = !isModal && host !== null;
   const content = useRef<HTMLDivElement>(null);
   const [body, setBody] = useState<HTMLDivElement | null>(null);
-  const under = useUnder(body);
+  // Marked "under" while its body can scroll further.
+  const under = useScrollEdges(body).below;
 
   const closeButton = (size: number) => (
     <Dialog.Close asChild>

@@ -1,7 +1,7 @@
 // The wide window's side navigation: the brand, search and fold buttons, the log button, the places with their keys,
 // the groups of days, areas and finding, and at its foot settings and the account with its sync state.
 import { Link } from "@tanstack/react-router";
-import { useEffect, type ReactNode } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import { useAppCore, useMe } from "../core/context.tsx";
 import { useCatalog } from "../core/day-data.ts";
 import { Button } from "../kit/button.tsx";
@@ -10,6 +10,7 @@ import { KeyChips } from "../kit/fields.tsx";
 import { useNowOpener } from "../kit/contexts.ts";
 import { BlockGlyph } from "../kit/icons.tsx";
 import { NavIcon } from "../kit/nav-icon.tsx";
+import { useScrollEdges } from "../kit/scroll-edges.ts";
 import { BrandMark } from "../kit/brand-mark.tsx";
 import { isBlockType } from "../lib/vocabulary.ts";
 import { useLiveMeeting } from "../services/meetings/list.ts";
@@ -213,6 +214,8 @@ export function SideNavigation({ path, signedIn, hasRoute, mod, onLog, microphon
   // Today's logged time per area, as Insights' day counts it.
   const times = useTodayTotals(signedIn).byArea;
   const keys = quickLogKeys(core.platform);
+  const [entries, setEntries] = useState<HTMLDivElement | null>(null);
+  const edges = useScrollEdges(entries);
   const toggle = (group: keyof SidebarState["groups"]) => setSidebar((state) => ({ ...state, groups: { ...state.groups, [group]: !state.groups[group] } }));
   return (
     <nav className="sidenav" aria-label="Main" data-folded={sidebar.folded ? "true" : undefined}>
@@ -242,8 +245,8 @@ export function SideNavigation({ path, signedIn, hasRoute, mod, onLog, microphon
         </Button>
       )}
       {/* The entries scroll between the top and the foot, so that the foot covers none of them and a focused one
-          scrolls into sight above it. */}
-      <div className="sidenav__entries">
+          scrolls into sight above it; an edge that cuts entries off says so. */}
+      <div className="sidenav__entries" ref={setEntries} data-more={[edges.above && "above", edges.below && "below"].filter(Boolean).join(" ") || undefined}>
         <ul className="nav-list">
           {places.map((item, index) => {
             const to = itemTarget(item, hasRoute);
