@@ -17,6 +17,8 @@
 //   frame(page)           where the page's title, its way back, the line under it and its gutter start
 //   dayPieces(page)       day pieces without the label or flag they should have, and titles over their piece's border
 //   focusRings(page)      stops of the keyboard's walk whose focus ring cannot be seen
+//   ringGaps(page)        stops whose ring round the control does not start 2 px outside its border box
+//   keyboardWalk(page)    both of these in one walk
 //
 // Elements are described by tag, classes and a bit of their text, enough to find them in a screenshot.
 import type { Page } from "playwright-core";
@@ -694,21 +696,43 @@ export function dayPieces(page: Page): Promise<Offender[]> {
 
 /** Draws no focus ring while set on the root: what a focused control looks like without its ring. */
 const RING_OFF = "data-quv-ring-off";
+/** Draws none of the ring a focused control draws round itself (its outline or ::after, or its holder's). */
+const OWN_RING_OFF = "data-quv-own-ring-off";
 const ringOffStyle = `html[${RING_OFF}] :is(:focus-visible, :focus-visible *, :focus-within, :has(> :focus-visible) > *) { outline-color: transparent !important; }
-html[${RING_OFF}] :is(:focus-visible, :has(> :focus-visible))::after, html[${RING_OFF}] :focus-visible::before { visibility: hidden !important; }`;
+html[${RING_OFF}] :is(:focus-visible, :has(> :focus-visible))::after, html[${RING_OFF}] :focus-visible::before { visibility: hidden !important; }
+html[${OWN_RING_OFF}] :is(:focus-visible, :has(> :focus-visible)) { outline-color: transparent !important; }
+html[${OWN_RING_OFF}] :is(:focus-visible, :has(> :focus-visible))::after { visibility: hidden !important; }`;
+
+/** Where the ring of a focused control starts outside its border box, in px. */
+const RING_GAP = { PX: 2, SLACK_PX: 0.5 };
+
+/** What the keyboard's walk through a page finds at its stops. */
+export interface KeyboardWalk {
+  /** Stops whose focus ring cannot be seen. */
+  rings: Offender[];
+  /** Stops whose ring round the control does not start 2 px outside its border box. */
+  ringGaps: Offender[];
+}
 
 /**
- * Each stop of the keyboard's walk through the page, from its start round to it again (at most `limit`), whose focus
- * ring cannot be seen: the stop is shot as it shows focused and once more with every ring taken away (the outline of
- * a control, of a part of it, of a box round it or of what lies beside it in its box, its ::after, or the ::after of
- * the box that holds it, which draws the ring of a control that clips), and at least half a ring's pixels (its width
- * round the control's edge, where the control is in sight) must differ, anywhere near it (a label that opens on focus
- * may carry the ring past the control). A ring clipped by a box, covered by what lies over it, or drawn off the window
- * shows no difference. The page is left scrolled as it was.
+ * Each stop of the keyboard's walk through the page, from its start round to it again (at most `limit`), shot as it
+ * shows focused, once more with every ring taken away (the outline of a control, of a part of it, of a box round it or
+ * of what lies beside it in its box, its ::after, or the ::after of the box that holds it, which draws the ring of a
+ * control that clips), and once with only the ring the control draws round itself (its own outline or ::after, or
+ * those of the box that holds it) taken away. The page is left scrolled as it was.
+ *
+ * Rings: at least half a ring's pixels (its width round the control's edge, where the control is in sight) must
+ * differ between the first two shots, anywhere near it (a label that opens on focus may carry the ring past the
+ * control). A ring clipped by a box, covered by what lies over it, or drawn off the window shows no difference.
+ *
+ * Ring gaps: on the middle line of each side of the control, going out from inside its border box, the ring round the
+ * control starts where the last two shots first differ (a pixel the ring covers in part counts as that part), and
+ * must start 2 px outside the border box. A side where that ring does not show (something lies over it there, or the
+ * ring is drawn round a part of the control) says nothing.
  */
-export async function focusRings(page: Page, limit = 250): Promise<Offender[]> {
+export async function keyboardWalk(page: Page, limit = 250): Promise<KeyboardWalk> {
   const ringPx = 2;
-  const offenders: Offender[] = [];
+  const walk: KeyboardWalk = { rings: [], ringGaps: [] };
   await page.addStyleTag({ content: ringOffStyle });
   await page.mouse.move(0, 0);
   await page.evaluate(() => {
@@ -718,6 +742,12 @@ export async function focusRings(page: Page, limit = 250): Promise<Offender[]> {
       if (box && (box.scrollTop !== 0 || box.scrollLeft !== 0 || box.scrollHeight > box.clientHeight)) box.setAttribute("data-quv-scrolled", `${box.scrollLeft} ${box.scrollTop}`);
     }
   });
+  const shot = async (clip: { x: number; y: number; width: number; height: number }, off: string | null) => {
+    if (off) await page.evaluate((name) => document.documentElement.setAttribute(name, ""), off);
+    const picture = await page.screenshot({ clip, animations: "disabled" });
+    if (off) await page.evaluate((name) => document.documentElement.removeAttribute(name), off);
+    return picture;
+  };
   let first: string | null = null;
   for (let count = 0; count < limit; count++) {
     await page.keyboard.press("Tab");
@@ -739,17 +769,21 @@ export async function focusRings(page: Page, limit = 250): Promise<Offender[]> {
     const seenWidth = Math.min(view.width, stop.box.right) - Math.max(0, stop.box.left);
     const seenHeight = Math.min(view.height, stop.box.bottom) - Math.max(0, stop.box.top);
     if (right - left <= 0 || bottom - top <= 0 || seenWidth <= 0 || seenHeight <= 0) {
-      offenders.push({ element: stop.name, detail: "focused out of the window's sight" });
+      walk.rings.push({ element: stop.name, detail: "focused out of the window's sight" });
       continue;
     }
     const clip = { x: left, y: top, width: right - left, height: bottom - top };
-    const ringed = await page.screenshot({ clip, animations: "disabled" });
-    await page.evaluate((name) => document.documentElement.setAttribute(name, ""), RING_OFF);
-    const bare = await page.screenshot({ clip, animations: "disabled" });
-    await page.evaluate((name) => document.documentElement.removeAttribute(name), RING_OFF);
-    const changed = await differingPixels(page, ringed, bare);
+    const ringed = await shot(clip, null);
+    const bare = await shot(clip, RING_OFF);
+    const unringed = await shot(clip, OWN_RING_OFF);
+    const box = { left: stop.box.left - left, top: stop.box.top - top, right: stop.box.right - left, bottom: stop.box.bottom - top };
+    const { changed, gaps } = await compareShots(page, [ringed, bare, unringed], box, ringPx);
     const ring = 2 * ringPx * (seenWidth + seenHeight);
-    if (changed < ring / 2) offenders.push({ element: stop.name, detail: `its ring shows ${changed} of about ${Math.round(ring)} pixels` });
+    if (changed < ring / 2) walk.rings.push({ element: stop.name, detail: `its ring shows ${changed} of about ${Math.round(ring)} pixels` });
+    const off = Object.entries(gaps).filter(([, gap]) => Math.abs(gap - RING_GAP.PX) > RING_GAP.SLACK_PX);
+    if (off.length > 0) {
+      walk.ringGaps.push({ element: stop.name, detail: `its ring starts ${off.map(([side, gap]) => `${gap.toFixed(1)} px outside its ${side} edge`).join(", ")}; ${RING_GAP.PX} px is its place` });
+    }
   }
   await page.evaluate(() => {
     (document.activeElement as HTMLElement | null)?.blur();
@@ -760,29 +794,88 @@ export async function focusRings(page: Page, limit = 250): Promise<Offender[]> {
       box.removeAttribute("data-quv-scrolled");
     }
   });
-  return offenders;
+  return walk;
 }
 
-/** How many pixels of two PNG pictures of one size differ by more than a shade, read by the page's own canvas. */
-function differingPixels(page: Page, a: Buffer, b: Buffer): Promise<number> {
-  return page.evaluate(async ([first, second]) => {
-    const pixels = async (data: string) => {
-      const image = new Image();
-      image.src = `data:image/png;base64,${data}`;
-      await image.decode();
-      const canvas = document.createElement("canvas");
-      [canvas.width, canvas.height] = [image.width, image.height];
-      const context = canvas.getContext("2d", { willReadFrequently: true })!;
-      context.drawImage(image, 0, 0);
-      return context.getImageData(0, 0, image.width, image.height).data;
-    };
-    const [x, y] = await Promise.all([pixels(first), pixels(second)]);
-    let count = 0;
-    for (let index = 0; index < x.length; index += 4) {
-      if (Math.max(Math.abs(x[index]! - y[index]!), Math.abs(x[index + 1]! - y[index + 1]!), Math.abs(x[index + 2]! - y[index + 2]!)) > 24) count += 1;
-    }
-    return count;
-  }, [a.toString("base64"), b.toString("base64")] as const);
+/** Stops of the keyboard's walk whose focus ring cannot be seen (keyboardWalk). */
+export async function focusRings(page: Page, limit = 250): Promise<Offender[]> {
+  return (await keyboardWalk(page, limit)).rings;
+}
+
+/** Stops of the keyboard's walk whose ring round the control is not 2 px outside its border box (keyboardWalk). */
+export async function ringGaps(page: Page, limit = 250): Promise<Offender[]> {
+  return (await keyboardWalk(page, limit)).ringGaps;
+}
+
+/**
+ * Three PNG pictures of one size, read by the page's own canvas: how many pixels of the first two differ by more than
+ * a shade, and, by side of `box` (in the pictures' pixels), how far outside it the first and third start to differ on
+ * the side's middle line, where they differ by a band as wide as a ring of `ringPx`.
+ */
+function compareShots(
+  page: Page,
+  [ringed, bare, unringed]: [Buffer, Buffer, Buffer],
+  box: { left: number; top: number; right: number; bottom: number },
+  ringPx: number,
+): Promise<{ changed: number; gaps: Record<string, number> }> {
+  return page.evaluate(
+    async ([shots, box, ringPx]) => {
+      const pixels = async (data: string) => {
+        const image = new Image();
+        image.src = `data:image/png;base64,${data}`;
+        await image.decode();
+        const canvas = document.createElement("canvas");
+        [canvas.width, canvas.height] = [image.width, image.height];
+        const context = canvas.getContext("2d", { willReadFrequently: true })!;
+        context.drawImage(image, 0, 0);
+        return { width: image.width, height: image.height, data: context.getImageData(0, 0, image.width, image.height).data };
+      };
+      const [x, y, z] = await Promise.all(shots.map(pixels));
+      const shade = 24;
+      const difference = (a: Uint8ClampedArray, b: Uint8ClampedArray, index: number) =>
+        Math.max(Math.abs(a[index]! - b[index]!), Math.abs(a[index + 1]! - b[index + 1]!), Math.abs(a[index + 2]! - b[index + 2]!));
+      let changed = 0;
+      for (let index = 0; index < x!.data.length; index += 4) if (difference(x!.data, y!.data, index) > shade) changed += 1;
+      const { width, height } = x!;
+      const gaps: Record<string, number> = {};
+      const sides = [
+        { side: "left", edge: box.left, out: -1, across: (box.top + box.bottom) / 2, horizontal: true },
+        { side: "right", edge: box.right, out: 1, across: (box.top + box.bottom) / 2, horizontal: true },
+        { side: "top", edge: box.top, out: -1, across: (box.left + box.right) / 2, horizontal: false },
+        { side: "bottom", edge: box.bottom, out: 1, across: (box.left + box.right) / 2, horizontal: false },
+      ];
+      for (const { side, edge: exact, out, across, horizontal } of sides) {
+        // The engine draws a box's edges on whole pixels, and its outline from there.
+        const edge = Math.round(exact);
+        const line = Math.floor(across);
+        const length = horizontal ? width : height;
+        if (line < 0 || line >= (horizontal ? height : width) || edge <= 0 || edge >= length) continue;
+        // Pixel by pixel outwards, from 4 px inside the edge to 12 px outside it, with how far outside the edge each
+        // pixel starts.
+        const steps: { near: number; change: number }[] = [];
+        for (let near = -4; near <= 12; near++) {
+          const at = out < 0 ? edge - near - 1 : edge + near;
+          if (at < 0 || at >= length) break;
+          const index = 4 * (horizontal ? line * width + at : at * width + line);
+          steps.push({ near, change: difference(x!.data, z!.data, index) });
+        }
+        const start = steps.findIndex((step) => step.change > shade);
+        if (start < 0) continue;
+        let end = start;
+        while (end < steps.length && steps[end]!.change > shade) end += 1;
+        const run = steps.slice(start, end);
+        const strongest = Math.max(...run.map((step) => step.change));
+        // How many pixels' worth the run covers, each pixel as much as its change is of the strongest one's: a ring
+        // seen whole is about its width; a sliver is the edge of a ring that something lies over.
+        const worth = run.reduce((sum, step) => sum + step.change / strongest, 0);
+        if (Math.abs(worth - ringPx) > 0.5) continue;
+        // The ring covers the outer part of its first pixel.
+        gaps[side] = Math.round((run[0]!.near + 1 - run[0]!.change / strongest) * 10) / 10;
+      }
+      return { changed, gaps };
+    },
+    [[ringed, bare, unringed].map((shot) => shot.toString("base64")), box, ringPx] as const,
+  );
 }
 
 /** Every check that needs nothing but the page, by name. */

@@ -35,9 +35,11 @@ describe("the day views' checks", () => {
       { rule: ".tl-piece__label { display: none !important; }", check: dayPieces, finds: /px tall, and shows no label of its own$/ },
       { rule: ".tl-flag { display: none !important; }", check: dayPieces, finds: /with neither label nor flag, though a flag fits/ },
       { rule: ".tl-piece { --tl-line: 22px !important; }", check: dayPieces, finds: /its title runs [\d.]+ px past the piece's inner box/ },
-      // The ring as the pieces drew it before: only their own ::after, which the piece's clip cuts away.
+      // The ring as the pieces once drew it: only their own ::after, which the piece's clip cuts away.
       {
-        rule: ".tl-piece.press::after { content: '' !important; } .tl-piece__item::after { content: none !important; } .tl-piece__label, .tl-flag { outline: none !important; }",
+        rule:
+          ".tl-piece.press:focus-visible::after { content: ''; position: absolute; inset: -2px; box-shadow: 0 0 0 2px var(--quv-color-focus-ring); } " +
+          ".tl-piece__item::after { content: none !important; } .tl-piece__label, .tl-flag { outline: none !important; }",
         check: focusRings,
         finds: /^its ring shows \d+ of about \d+ pixels$/,
       },

@@ -1,9 +1,11 @@
-// What a pointer meets on the day views, with the stand-in's demo account at the walk's hour in both widths and in the
-// program's own window: the Plan lane's add button takes a click at its middle, as a user presses it, and opens the
-// plan drafting sheet.
+// What a pointer and the keyboard meet on the day views, with the stand-in's demo account at the walk's hour in both
+// widths and in the program's own window: the Plan lane's add button takes a click at its middle, as a user presses
+// it, and opens the plan drafting sheet; and the walk's check of where a focus ring starts passes on the page's own
+// stylesheet and finds its fault in one broken on purpose (one rule added).
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import { DEMO_EMAIL } from "../src/testing/fake-service/seed/index.ts";
+import { keyboardWalk, ringGaps, type Offender } from "./checks.ts";
 import { collectErrors, launchChromium, motionDone, preparePageIn, servePage, visit } from "./harness.ts";
 import { bindStandIn, relayLive, startStandIn, type DeskSession, type LiveRelay, type StandIn } from "./stand-in.ts";
 
@@ -65,6 +67,16 @@ async function planLane(width: number) {
   await page.locator(".tl-lane--plan").waitFor();
 }
 
+/** What `check` reports with `rule` added to the page's stylesheet. */
+async function withRule(rule: string, check: (page: Page) => Promise<Offender[]>): Promise<Offender[]> {
+  const style = await page.addStyleTag({ content: rule });
+  try {
+    return await check(page);
+  } finally {
+    await style.evaluate((element) => (element as Element).remove());
+  }
+}
+
 describe.each(sizes)("at $width × $height", (size) => {
   it("the Plan lane's add button opens the plan drafting sheet at a click on its middle", { timeout: 60_000 }, async () => {
     await show(size, "/timeline");
@@ -73,6 +85,26 @@ describe.each(sizes)("at $width × $height", (size) => {
     const box = (await add.boundingBox())!;
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
     await page.locator(".draft-sheet").waitFor({ timeout: 5_000 });
+    expect(errors.splice(0)).toEqual([]);
+  });
+
+  it("the check of where a ring starts passes on Today and the timeline", { timeout: 180_000 }, async () => {
+    for (const route of ["/today", "/timeline"] as const) {
+      await show(size, route);
+      expect(await keyboardWalk(page), route).toEqual({ rings: [], ringGaps: [] });
+    }
+    expect(errors.splice(0)).toEqual([]);
+  });
+
+  it("the check of where a ring starts finds its fault in a stylesheet broken on purpose", { timeout: 180_000 }, async () => {
+    await show(size, "/timeline");
+    // The ring drawn round the padding box, inside a button's border: a bordered button's ring starts 1 px out.
+    const inside = await withRule(
+      ".press:focus-visible { outline: none !important; } .press:focus-visible::after { content: ''; position: absolute; inset: -2px; border-radius: inherit; box-shadow: 0 0 0 2px var(--quv-color-focus-ring); }",
+      ringGaps,
+    );
+    expect(inside.length, JSON.stringify(inside)).toBeGreaterThan(0);
+    for (const found of inside) expect(found.detail).toMatch(/^its ring starts 1\.0 px outside its \w+ edge(, 1\.0 px outside its \w+ edge)*; 2 px is its place$/);
     expect(errors.splice(0)).toEqual([]);
   });
 });

@@ -9,13 +9,13 @@
 // (1100 × 720). Everything is seen at the same afternoon hour of the demo account's day, whatever the hour of the run.
 // A day view shortens no more than a few of the demo day's titles, gives each piece the label or flag it should have
 // and runs no title over its piece's border; on Today and the timeline every stop of the keyboard's walk shows its focus
-// ring. The screenshots are written to build/screens/ for a person to look at.
+// ring, 2 px outside the control. The screenshots are written to build/screens/ for a person to look at.
 import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, inject, it, onTestFinished } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { DEMO_EMAIL, NEW_EMAIL } from "../src/testing/fake-service/seed/index.ts";
-import { dayPieces, focusRings, fontSizes, frame, framePlaces, overlaps, pageChecks, quietIndent, shortened, type Frame, type Offender } from "./checks.ts";
+import { dayPieces, fontSizes, frame, framePlaces, keyboardWalk, overlaps, pageChecks, quietIndent, shortened, type Frame, type Offender } from "./checks.ts";
 import { collectErrors, launchChromium, motionDone, preparePageIn, servePage, shotsDir as shots, visit, type Scenario } from "./harness.ts";
 import { bindStandIn, relayLive, startStandIn, type DeskSession, type LiveRelay, type StandIn } from "./stand-in.ts";
 import { SEEDED_NOW } from "../src/testing/seeded-day.ts";
@@ -527,8 +527,12 @@ describe.concurrent.each(views)("$walk at $width px, $look look, $scheme", (view
         if (cut.length > MAX_SHORTENED_TITLES) found.shortenedTitles = cut;
         found.dayPieces = await dayPieces(page);
       }
-      // The screens a user walks with the keyboard most: every stop shows where the focus is.
-      if (route.name === "today" || route.name === "timeline") found.focusRings = await focusRings(page);
+      // The screens a user walks with the keyboard most: every stop shows where the focus is, its ring 2 px out.
+      if (route.name === "today" || route.name === "timeline") {
+        const walk = await keyboardWalk(page);
+        found.focusRings = walk.rings;
+        found.ringGaps = walk.ringGaps;
+      }
       if (route.name === "journal") found.dayDots = await dayDots(page);
       if (route.name === "timesheet") found.figureWraps = await wrapped(page, ".ts-table :is(thead th, td)");
       if (quietLined.has(route.name)) found.quietIndent = await quietIndent(page);
