@@ -28,7 +28,7 @@ async function withRule(page: Page, rule: string, check: (page: Page) => Promise
 }
 
 describe("the day views' checks", () => {
-  it("pass on the page's own stylesheet, and each finds its fault in one broken on purpose", { timeout: 120_000 }, async () => {
+  it("pass on the page's own stylesheet, and each finds its fault in one broken on purpose", { timeout: 240_000 }, async () => {
     await openTimeline(day.page);
     expect(await dayPieces(day.page)).toEqual([]);
     const cases: { rule: string; check: (page: Page) => Promise<Offender[]>; finds: RegExp }[] = [

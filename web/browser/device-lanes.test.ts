@@ -4,57 +4,33 @@
 // browser and the editor over their minutes and nothing over the time away. Screenshots go to build/screens/, at
 // both sides of the desk width, light and dark.
 import path from "node:path";
-import type { Browser, BrowserContext, Locator, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import type { Locator } from "playwright-core";
+import { describe, expect, it } from "vitest";
 import { NEW_EMAIL } from "../src/testing/fake-service/seed/index.ts";
-import { collectErrors, launchChromium, motionDone, preparePageIn, servePage, shotsDir, visit } from "./harness.ts";
-import { bindStandIn, relayLive, startStandIn, type DeskSession, type LiveRelay, type StandIn } from "./stand-in.ts";
+import { motionDone, shotsDir, standInForFile, visit } from "./harness.ts";
 
 const MINUTE_MS = 60_000;
 
-let browser: Browser;
-let server: { url: string; close: () => Promise<void> };
-let service: StandIn;
-let context: BrowserContext;
-let desk: DeskSession;
-let relay: LiveRelay;
-let page: Page;
-const errors: string[] = [];
-
-beforeAll(async () => {
-  // An afternoon, so the minutes the test lays lie well inside today whenever it runs.
-  [browser, server, service] = await Promise.all([launchChromium(), servePage(inject("pageDir")), startStandIn({ clockAt: "14:30" })]);
-  context = await browser.newContext({ timezoneId: service.zone });
-  await context.clock.install({ time: service.now() });
-  desk = await bindStandIn(context, service, NEW_EMAIL);
-  relay = await relayLive(context, desk);
-  page = await preparePageIn(context, server.url, inject("fakeHostScript"));
-  collectErrors(page, () => errors);
-}, 90_000);
-afterAll(async () => {
-  await relay?.close();
-  await browser?.close();
-  await server?.close();
-  await service?.stop();
-});
+// An afternoon, so the minutes the test lays lie well inside today whenever it runs.
+const fresh = standInForFile(NEW_EMAIL, "14:30");
 
 type Scheme = "light" | "dark";
 
 /** The day open at today, drawn at this width in this scheme. */
 async function openDay(width: number, scheme: Scheme) {
-  await page.setViewportSize({ width, height: 800 });
-  const standIn = { baseUrl: desk.baseUrl, userId: desk.userId, deviceId: desk.deviceId };
+  await fresh.page.setViewportSize({ width, height: 800 });
+  const standIn = { baseUrl: fresh.desk.baseUrl, userId: fresh.desk.userId, deviceId: fresh.desk.deviceId };
   const stores = { "ui-prefs.json": { "quv.prefs.look": "classic", "quv.prefs.theme": scheme } };
-  await visit(page, server.url, { scenario: { label: "main", visible: true, standIn, stores }, colorScheme: scheme });
-  await page.locator('[data-screen="today"]').first().waitFor();
+  await visit(fresh.page, fresh.origin, { scenario: { label: "main", visible: true, standIn, stores }, colorScheme: scheme });
+  await fresh.page.locator('[data-screen="today"]').first().waitFor();
   // The main window opens at Today; the desktop moves it to the day, as "See the whole day" does.
-  await page.evaluate(() => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path: "/timeline" }));
+  await fresh.page.evaluate(() => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path: "/timeline" }));
 }
 
 /** The day's Laptop lane: beside the others on a wide page, chosen with the lane switch on a narrow one. */
 async function laptopLane(width: number): Promise<Locator> {
-  if (width < 860) await page.locator(".tl-lane-switch button", { hasText: "Laptop" }).click();
-  return page.locator("section.tl-lane--laptop");
+  if (width < 860) await fresh.page.locator(".tl-lane-switch button", { hasText: "Laptop" }).click();
+  return fresh.page.locator("section.tl-lane--laptop");
 }
 
 /** The names the lane's pieces are read out by ("Chromium, 2:00 – 2:15 PM"). */
@@ -72,9 +48,9 @@ async function upload(events: { started_at: number; minutes: number; source: str
       data: event.data,
     })),
   };
-  const response = await fetch(`${desk.baseUrl}/v1/events`, {
+  const response = await fetch(`${fresh.desk.baseUrl}/v1/events`, {
     method: "POST",
-    headers: { authorization: `Bearer ${desk.accessToken()}`, "content-type": "application/json", "x-client-time": String(service.now()) },
+    headers: { authorization: `Bearer ${fresh.desk.accessToken()}`, "content-type": "application/json", "x-client-time": String(fresh.service.now()) },
     body: JSON.stringify(body),
   });
   expect(response.status).toBe(200);
@@ -83,15 +59,15 @@ async function upload(events: { started_at: number; minutes: number; source: str
 describe("the Laptop lane of a new account", () => {
   it("draws the browser with its minutes and the editor after it, not the time away, once the desktop uploads them", async () => {
     // A new account is asked first whether its logs may be read; the answer is kept with the account.
-    await page.setViewportSize({ width: 1280, height: 800 });
-    await visit(page, server.url, { scenario: { label: "main", visible: true, standIn: { baseUrl: desk.baseUrl, userId: desk.userId, deviceId: desk.deviceId } } });
-    await page.getByRole("button", { name: "Agree and continue" }).click();
+    await fresh.page.setViewportSize({ width: 1280, height: 800 });
+    await visit(fresh.page, fresh.origin, { scenario: { label: "main", visible: true, standIn: { baseUrl: fresh.desk.baseUrl, userId: fresh.desk.userId, deviceId: fresh.desk.deviceId } } });
+    await fresh.page.getByRole("button", { name: "Agree and continue" }).click();
     await openDay(1280, "light");
     const lane = await laptopLane(1280);
     await lane.getByText("Nothing from your laptop yet.").waitFor();
 
     // As the tracker cuts them: a minute a piece while an app is in front.
-    const now = Math.floor(service.now() / MINUTE_MS) * MINUTE_MS;
+    const now = Math.floor(fresh.service.now() / MINUTE_MS) * MINUTE_MS;
     const minutes = (from: number, to: number, data: Record<string, unknown>) =>
       Array.from({ length: to - from }, (_, i) => ({ started_at: now + (from + i) * MINUTE_MS, minutes: 1, source: "desktop_window", data }));
     const browserOn = { app: "chromium", title_keywords: [], domain: "docs.example.org", monitor: 1 };
@@ -108,12 +84,12 @@ describe("the Laptop lane of a new account", () => {
     expect(names.filter((name) => name.startsWith("Chromium,"))).toHaveLength(2);
     expect(names.some((name) => name.includes("Switching"))).toBe(false);
     await expect(lane.getByText("Nothing from your laptop yet.").count()).resolves.toBe(0);
-    await motionDone(page);
-    await page.screenshot({ path: path.join(shotsDir, "device-lanes-laptop-1280-light.png") });
+    await motionDone(fresh.page);
+    await fresh.page.screenshot({ path: path.join(shotsDir, "device-lanes-laptop-1280-light.png") });
     // Two pixels a minute: each piece carries its name.
-    await page.getByRole("button", { name: "Hours" }).click();
-    await motionDone(page);
-    await page.screenshot({ path: path.join(shotsDir, "device-lanes-laptop-1280-light-hours.png") });
+    await fresh.page.getByRole("button", { name: "Hours" }).click();
+    await motionDone(fresh.page);
+    await fresh.page.screenshot({ path: path.join(shotsDir, "device-lanes-laptop-1280-light-hours.png") });
   });
 
   it.each([
@@ -125,11 +101,11 @@ describe("the Laptop lane of a new account", () => {
     const lane = await laptopLane(width);
     await lane.locator('[aria-label^="VS Code,"]').waitFor();
     expect((await pieceNames(lane)).filter((name) => name.startsWith("Chromium,"))).toHaveLength(2);
-    await motionDone(page);
-    await page.screenshot({ path: path.join(shotsDir, `device-lanes-laptop-${width}-${scheme}.png`) });
+    await motionDone(fresh.page);
+    await fresh.page.screenshot({ path: path.join(shotsDir, `device-lanes-laptop-${width}-${scheme}.png`) });
   });
 
   it("reported no errors on the page", () => {
-    expect(errors).toEqual([]);
+    expect(fresh.errors).toEqual([]);
   });
 });

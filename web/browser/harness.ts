@@ -9,6 +9,7 @@ import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import { afterAll, beforeAll, inject } from "vitest";
 import { SEEDED_NOW } from "../src/testing/seeded-day.ts";
+import { bindStandIn, relayLive, startStandIn, type DeskSession, type LiveRelay, type StandIn } from "./stand-in.ts";
 
 const contentTypes: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -207,4 +208,55 @@ export async function openSeededDay(pageDir: string, fakeHostScript: string): Pr
     await close();
     throw error;
   }
+}
+
+/** The stand-in's account in a main window a test file's tests share, and what its page reported as errors. */
+export interface StandInFile {
+  readonly page: Page;
+  /** Where the built page is served. */
+  readonly origin: string;
+  readonly service: StandIn;
+  readonly desk: DeskSession;
+  errors: string[];
+}
+
+/**
+ * Chromium, the built page and a stand-in whose clock runs from `clockAt` ("HH:MM") of today in its accounts' zone,
+ * for a whole test file: one page in a context of that zone whose clock runs on from the stand-in's, signed in as
+ * `email`, with the stand-in's live socket handed to it as the desktop hands it to its windows.
+ */
+export function standInForFile(email: string, clockAt: string): StandInFile {
+  // What is open so far: closed after the file's tests whatever of it came.
+  const open: Partial<{ browser: Browser; server: { url: string; close: () => Promise<void> }; service: StandIn; desk: DeskSession; relay: LiveRelay; page: Page }> = {};
+  const file = {
+    get page() {
+      return open.page!;
+    },
+    get origin() {
+      return open.server!.url;
+    },
+    get service() {
+      return open.service!;
+    },
+    get desk() {
+      return open.desk!;
+    },
+    errors: [] as string[],
+  };
+  beforeAll(async () => {
+    [open.browser, open.server, open.service] = await Promise.all([launchChromium(), servePage(inject("pageDir")), startStandIn({ clockAt })]);
+    const context = await open.browser.newContext({ timezoneId: open.service.zone });
+    await context.clock.install({ time: open.service.now() });
+    open.desk = await bindStandIn(context, open.service, email);
+    open.relay = await relayLive(context, open.desk);
+    open.page = await preparePageIn(context, open.server.url, inject("fakeHostScript"));
+    collectErrors(open.page, () => file.errors);
+  }, 90_000);
+  afterAll(async () => {
+    await open.relay?.close();
+    await open.browser?.close();
+    await open.server?.close();
+    await open.service?.stop();
+  });
+  return file;
 }

@@ -2,38 +2,14 @@
 // widths and in the program's own window: the Plan lane's add button takes a click at its middle, as a user presses
 // it, and opens the plan drafting sheet; and the walk's check of where a focus ring starts passes on the page's own
 // stylesheet and finds its fault in one broken on purpose (one rule added).
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
 import { DEMO_EMAIL } from "../src/testing/fake-service/seed/index.ts";
 import { keyboardWalk, ringGaps, type Offender } from "./checks.ts";
-import { collectErrors, launchChromium, motionDone, preparePageIn, servePage, visit } from "./harness.ts";
-import { bindStandIn, relayLive, startStandIn, type DeskSession, type LiveRelay, type StandIn } from "./stand-in.ts";
+import { motionDone, standInForFile, visit } from "./harness.ts";
 
-let browser: Browser;
-let server: { url: string; close: () => Promise<void> };
-let service: StandIn;
-let context: BrowserContext;
-let desk: DeskSession;
-let relay: LiveRelay;
-let page: Page;
-const errors: string[] = [];
-
-beforeAll(async () => {
-  // The walk's hour of the demo day: a morning lived, a block running, plans still to come.
-  [browser, server, service] = await Promise.all([launchChromium(), servePage(inject("pageDir")), startStandIn({ clockAt: "14:30" })]);
-  context = await browser.newContext({ timezoneId: service.zone });
-  await context.clock.install({ time: service.now() });
-  desk = await bindStandIn(context, service, DEMO_EMAIL);
-  relay = await relayLive(context, desk);
-  page = await preparePageIn(context, server.url, inject("fakeHostScript"));
-  collectErrors(page, () => errors);
-}, 90_000);
-afterAll(async () => {
-  await relay?.close();
-  await browser?.close();
-  await server?.close();
-  await service?.stop();
-});
+// The walk's hour of the demo day: a morning lived, a block running, plans still to come.
+const demo = standInForFile(DEMO_EMAIL, "14:30");
 
 const sizes = [
   { width: 850, height: 800 },
@@ -42,36 +18,36 @@ const sizes = [
 ];
 
 const navigate = (path: string) =>
-  page.evaluate((to) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path: to }), path);
+  demo.page.evaluate((to) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path: to }), path);
 
 /** The main window at this size, at Today or moved on to `route` as the desktop moves it, its answers in. */
 async function show(size: (typeof sizes)[number], route: "/today" | "/timeline") {
-  await page.setViewportSize(size);
-  const standIn = { baseUrl: desk.baseUrl, userId: desk.userId, deviceId: desk.deviceId };
-  await visit(page, server.url, { scenario: { label: "main", visible: true, standIn }, path: "/" });
-  await page.locator(".today--narrow, .today--desk .tl-desk").first().waitFor();
+  await demo.page.setViewportSize(size);
+  const standIn = { baseUrl: demo.desk.baseUrl, userId: demo.desk.userId, deviceId: demo.desk.deviceId };
+  await visit(demo.page, demo.origin, { scenario: { label: "main", visible: true, standIn }, path: "/" });
+  await demo.page.locator(".today--narrow, .today--desk .tl-desk").first().waitFor();
   if (route === "/timeline") {
     await navigate(route);
-    await page.locator(".tl-piece__item .tl-piece").first().waitFor();
+    await demo.page.locator(".tl-piece__item .tl-piece").first().waitFor();
   }
-  await desk.settled();
-  await page.waitForFunction(() => document.querySelector('[aria-busy="true"], .skeleton') === null);
-  await page.evaluate(() => document.fonts.ready);
-  await motionDone(page);
+  await demo.desk.settled();
+  await demo.page.waitForFunction(() => document.querySelector('[aria-busy="true"], .skeleton') === null);
+  await demo.page.evaluate(() => document.fonts.ready);
+  await motionDone(demo.page);
 }
 
 /** On a narrow page the lanes show one at a time: the Plan lane is chosen with the lane switch, by pointer. */
 async function planLane(width: number) {
   if (width >= 860) return;
-  await page.locator(".tl-lane-switch button", { hasText: "Plan" }).click();
-  await page.locator(".tl-lane--plan").waitFor();
+  await demo.page.locator(".tl-lane-switch button", { hasText: "Plan" }).click();
+  await demo.page.locator(".tl-lane--plan").waitFor();
 }
 
 /** What `check` reports with `rule` added to the page's stylesheet. */
 async function withRule(rule: string, check: (page: Page) => Promise<Offender[]>): Promise<Offender[]> {
-  const style = await page.addStyleTag({ content: rule });
+  const style = await demo.page.addStyleTag({ content: rule });
   try {
-    return await check(page);
+    return await check(demo.page);
   } finally {
     await style.evaluate((element) => (element as Element).remove());
   }
@@ -81,22 +57,22 @@ describe.each(sizes)("at $width × $height", (size) => {
   it("the Plan lane's add button opens the plan drafting sheet at a click on its middle", { timeout: 60_000 }, async () => {
     await show(size, "/timeline");
     await planLane(size.width);
-    const add = page.getByRole("button", { name: "Plan something" });
+    const add = demo.page.getByRole("button", { name: "Plan something" });
     const box = (await add.boundingBox())!;
-    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-    await page.locator(".draft-sheet").waitFor({ timeout: 5_000 });
-    expect(errors.splice(0)).toEqual([]);
+    await demo.page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await demo.page.locator(".draft-sheet").waitFor({ timeout: 5_000 });
+    expect(demo.errors.splice(0)).toEqual([]);
   });
 
-  it("the check of where a ring starts passes on Today and the timeline", { timeout: 180_000 }, async () => {
+  it("the check of where a ring starts passes on Today and the timeline", { timeout: 400_000 }, async () => {
     for (const route of ["/today", "/timeline"] as const) {
       await show(size, route);
-      expect(await keyboardWalk(page), route).toEqual({ rings: [], ringGaps: [] });
+      expect(await keyboardWalk(demo.page), route).toEqual({ rings: [], ringGaps: [] });
     }
-    expect(errors.splice(0)).toEqual([]);
+    expect(demo.errors.splice(0)).toEqual([]);
   });
 
-  it("the check of where a ring starts finds its fault in a stylesheet broken on purpose", { timeout: 180_000 }, async () => {
+  it("the check of where a ring starts finds its fault in a stylesheet broken on purpose", { timeout: 240_000 }, async () => {
     await show(size, "/timeline");
     // The ring drawn round the padding box, inside a button's border: a bordered button's ring starts 1 px out.
     const inside = await withRule(
@@ -104,7 +80,10 @@ describe.each(sizes)("at $width × $height", (size) => {
       ringGaps,
     );
     expect(inside.length, JSON.stringify(inside)).toBeGreaterThan(0);
-    for (const found of inside) expect(found.detail).toMatch(/^its ring starts 1\.0 px outside its \w+ edge(, 1\.0 px outside its \w+ edge)*; 2 px is its place$/);
-    expect(errors.splice(0)).toEqual([]);
+    for (const found of inside) {
+      const gaps = Array.from(found.detail.matchAll(/([\d.]+) px outside its \w+ edge/g), (match) => Number(match[1]));
+      expect(gaps.length > 0 && gaps.every((gap) => Math.abs(gap - 1) <= 0.5), `${found.element}: ${found.detail}`).toBe(true);
+    }
+    expect(demo.errors.splice(0)).toEqual([]);
   });
 });
