@@ -16,6 +16,7 @@
 //   shortened(page, sel)  texts of the given elements that end in an ellipsis (or a line clamp) to fit their box
 //   frame(page)           where the page's title, its way back, the line under it and its gutter start
 //   dayPieces(page)       day pieces without the label or flag they should have, and titles over their piece's border
+//   covered(page)         controls in sight that something else lies over at their middle, where a click lands
 //   focusRings(page)      stops of the keyboard's walk whose focus ring cannot be seen
 //   ringGaps(page)        stops whose ring round the control does not start 2 px outside its border box
 //   keyboardWalk(page)    both of these in one walk
@@ -878,6 +879,83 @@ function compareShots(
   );
 }
 
+/**
+ * Controls a pointer cannot reach: the element at the middle of a control in sight (a button, a link, a field, or
+ * anything else the keyboard stops at) is neither the control, nor a part of it, nor the label that passes a press on
+ * to it, but something laid over it, see-through or not. A control that a box clips away at its middle is out of
+ * sight there; one a modal dialog shuts out lies under its scrim on purpose, and one an open sheet or panel lies over
+ * waits for it to close. A control partly scrolled under a header or bar that stays put is met at the middle of what
+ * shows of it.
+ */
+const coveredCheck = (h: Helpers): Offender[] => {
+  const controls =
+    'a[href], button, input:not([type="hidden"]), select, textarea, summary, [contenteditable=""], [contenteditable="true"], [tabindex]:not([tabindex^="-"]), ' +
+    ":is([role=button], [role=link], [role=checkbox], [role=radio], [role=switch], [role=tab], [role=menuitem], [role=option], [role=slider], [role=combobox])";
+  const width = document.documentElement.clientWidth;
+  const height = document.documentElement.clientHeight;
+  /** Whether a box between the control and the page clips the point away. */
+  const clippedAt = (element: Element, x: number, y: number) => {
+    for (let box = element.parentElement; box && box !== document.body; box = box.parentElement) {
+      const style = getComputedStyle(box);
+      if (style.overflowX !== "visible" || style.overflowY !== "visible") {
+        const rect = box.getBoundingClientRect();
+        const left = rect.left + box.clientLeft;
+        const top = rect.top + box.clientTop;
+        if (x < left || x >= left + box.clientWidth || y < top || y >= top + box.clientHeight) return true;
+      }
+      if (style.position === "fixed") break;
+    }
+    return false;
+  };
+  /** The box round `element` that stays where it is while what is under it scrolls (sticky or fixed), if any. */
+  const staying = (element: Element) => {
+    for (let box: Element | null = element; box && box !== document.body; box = box.parentElement) {
+      if (["sticky", "fixed"].includes(getComputedStyle(box).position)) return box;
+    }
+    return null;
+  };
+  /** Whether a box round `element` (or the page) scrolls, moving it under what stays put. */
+  const scrolls = (element: Element) => {
+    for (let box = element.parentElement; box; box = box.parentElement) {
+      const overflow = box === document.documentElement ? "auto" : getComputedStyle(box).overflowY;
+      if (/auto|scroll/.test(overflow) && box.scrollHeight > box.clientHeight) return true;
+    }
+    return false;
+  };
+  const offenders: { element: string; detail: string }[] = [];
+  for (const control of Array.from(document.querySelectorAll(controls))) {
+    if (!h.visible(control) || h.srOnly(control)) continue;
+    const box = control.getBoundingClientRect();
+    const x = box.left + box.width / 2;
+    let y = box.top + box.height / 2;
+    if (x < 0 || y < 0 || x >= width || y >= height || clippedAt(control, x, y)) continue;
+    let top = document.elementFromPoint(x, y);
+    if (!top || control.contains(top)) continue;
+    // A header or bar that stays put covers what is scrolled under it, by the scrolling: what a pointer meets is the
+    // part of the control left in sight beside it, at that part's middle.
+    const bar = staying(top);
+    if (bar && !bar.contains(control) && scrolls(control)) {
+      const over = bar.getBoundingClientRect();
+      const [from, to] = over.top <= box.top ? [Math.max(box.top, over.bottom), box.bottom] : [box.top, Math.min(box.bottom, over.top)];
+      if (to - from < 1) continue;
+      y = (from + to) / 2;
+      if (clippedAt(control, x, y)) continue;
+      top = document.elementFromPoint(x, y);
+      if (!top || control.contains(top)) continue;
+    }
+    const label = top.closest("label");
+    if (label && (label.control === control || label.contains(control))) continue;
+    // An open sheet or panel lies over the page on purpose, modal or not: what is under it waits until it closes.
+    if (top.closest('[role="dialog"], [role="alertdialog"], dialog[open]')) continue;
+    offenders.push({ element: h.describe(control), detail: `at its middle (${Math.round(x)}, ${Math.round(y)}) lies ${h.describe(top).slice(0, 80)}` });
+  }
+  return offenders;
+};
+
+export function covered(page: Page): Promise<Offender[]> {
+  return run(page, coveredCheck, null);
+}
+
 /** Every check that needs nothing but the page, by name. */
 const pageWide = {
   overflow: overflowCheck,
@@ -889,6 +967,7 @@ const pageWide = {
   stretched: stretchedCheck,
   splitDurations: splitDurationsCheck,
   offScale: offScaleCheck,
+  covered: coveredCheck,
 };
 
 /**

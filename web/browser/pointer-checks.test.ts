@@ -1,11 +1,11 @@
 // What a pointer and the keyboard meet on the day views, with the stand-in's demo account at the walk's hour in both
 // widths and in the program's own window: the Plan lane's add button takes a click at its middle, as a user presses
-// it, and opens the plan drafting sheet; and the walk's check of where a focus ring starts passes on the page's own
-// stylesheet and finds its fault in one broken on purpose (one rule added).
+// it, and opens the plan drafting sheet; and the walk's checks of covered controls and of where a focus ring starts
+// pass on the page's own stylesheet, and each finds its fault in one broken on purpose (one rule added).
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { DEMO_EMAIL } from "../src/testing/fake-service/seed/index.ts";
-import { keyboardWalk, ringGaps, type Offender } from "./checks.ts";
+import { covered, keyboardWalk, ringGaps, type Offender } from "./checks.ts";
 import { motionDone, standInForFile, visit } from "./harness.ts";
 
 // The walk's hour of the demo day: a morning lived, a block running, plans still to come.
@@ -64,16 +64,21 @@ describe.each(sizes)("at $width × $height", (size) => {
     expect(demo.errors.splice(0)).toEqual([]);
   });
 
-  it("the check of where a ring starts passes on Today and the timeline", { timeout: 400_000 }, async () => {
+  it("the checks of covered controls and of where a ring starts pass on Today and the timeline", { timeout: 400_000 }, async () => {
     for (const route of ["/today", "/timeline"] as const) {
       await show(size, route);
+      expect(await covered(demo.page), route).toEqual([]);
       expect(await keyboardWalk(demo.page), route).toEqual({ rings: [], ringGaps: [] });
     }
     expect(demo.errors.splice(0)).toEqual([]);
   });
 
-  it("the check of where a ring starts finds its fault in a stylesheet broken on purpose", { timeout: 240_000 }, async () => {
+  it("each check finds its fault in a stylesheet broken on purpose", { timeout: 240_000 }, async () => {
     await show(size, "/timeline");
+    await planLane(size.width);
+    // The lane's name under its see-through body, which lies over the name's add button.
+    const under = await withRule(".tl-lane__name { z-index: auto !important; }", covered);
+    expect(under.map((found) => found.detail), JSON.stringify(under)).toEqual([expect.stringMatching(/^at its middle \(\d+, \d+\) lies ol\.tl-lane__body /)]);
     // The ring drawn round the padding box, inside a button's border: a bordered button's ring starts 1 px out.
     const inside = await withRule(
       ".press:focus-visible { outline: none !important; } .press:focus-visible::after { content: ''; position: absolute; inset: -2px; border-radius: inherit; box-shadow: 0 0 0 2px var(--quv-color-focus-ring); }",

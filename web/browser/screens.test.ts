@@ -9,7 +9,8 @@
 // (1100 × 720). Everything is seen at the same afternoon hour of the demo account's day, whatever the hour of the run.
 // A day view shortens no more than a few of the demo day's titles, gives each piece the label or flag it should have
 // and runs no title over its piece's border; on Today and the timeline every stop of the keyboard's walk shows its focus
-// ring, 2 px outside the control. The screenshots are written to build/screens/ for a person to look at.
+// ring, 2 px outside the control. On every screen each control in sight takes a click at its middle: nothing lies over
+// it there. The screenshots are written to build/screens/ for a person to look at.
 import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, inject, it, onTestFinished } from "vitest";
@@ -496,7 +497,7 @@ function defectLedger() {
 
 describe.concurrent.each(views)("$walk at $width px, $look look, $scheme", (view) => {
   const main = windowFor(DEMO_EMAIL);
-  it("shows real content, passes the page-wide checks, keeps the day's marks apart, and shares one frame", { timeout: 600_000 }, async () => {
+  it("shows real content, passes the page-wide checks, keeps the day's marks apart, and shares one frame", { timeout: 900_000 }, async () => {
     const { page, desk, errors } = main();
     const frames: Record<string, Frame> = {};
     // The sizes the view's text is set in, over all its routes, for whoever tunes the type scale.
