@@ -154,7 +154,8 @@ void fetched(GObject* source, GAsyncResult* result, gpointer data) {
       const char* value = soup_message_headers_get_one(received, name);
       if (value == nullptr) continue;
       if (headers.size() > 1) headers += ",";
-      headers += "[" + json_string(name) + "," + json_string(value) + "]";
+      // Appended piece by piece: GCC 12 at -O3 takes `"[" + json_string(name)` for an overlapping copy, a false alarm.
+      headers.append("[").append(json_string(name)).append(",").append(json_string(value)).append("]");
     }
     headers += "]";
     gsize length = 0;
@@ -246,7 +247,8 @@ gboolean report_and_end(gpointer) {
   std::string out = "{\"answers\":{\"main\":{";
   bool first = true;
   for (const auto& [path, count] : app.served) {
-    out += (first ? "" : ",") + json_string(path) + ":" + std::to_string(count);
+    // Appended piece by piece, as in fetched.
+    out.append(first ? "" : ",").append(json_string(path)).append(":").append(std::to_string(count));
     first = false;
   }
   out += "}},\"decompressed_bytes\":0}";

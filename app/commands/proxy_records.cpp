@@ -19,7 +19,8 @@ std::string fields_text(std::initializer_list<std::string_view> fields) {
   size_t index = 0;
   for (std::string_view field : fields) {
     if (index > 0) text += index + 1 == fields.size() ? " or " : ", ";
-    text += "`" + std::string(field) + "`";
+    // Appended piece by piece: GCC 12 at -O3 takes `"`" + std::string(field)` for an overlapping copy, a false alarm.
+    text.append("`").append(field).append("`");
     ++index;
   }
   return text;

@@ -98,7 +98,9 @@ class FakeScreenSaver {
   FakeScreenSaver(const std::string& address, bool active, std::string name = "org.mate.ScreenSaver")
       : active_(active),
         name_(std::move(name)),
-        path_("/" + std::string(name_).replace(name_.find('.'), 1, "/").replace(name_.rfind('.'), 1, "/")),
+        // Appended: GCC 12 at -O3 takes `"/" + std::string(...)` for an overlapping copy, a false alarm.
+        path_(std::string("/").append(
+            std::string(name_).replace(name_.find('.'), 1, "/").replace(name_.rfind('.'), 1, "/"))),
         introspection_(screen_saver_introspection(name_)),
         service_(address, name_.c_str(), introspection_.c_str(),
                  [this](GDBusConnection* connection, GDBusInterfaceInfo* const* interfaces) {

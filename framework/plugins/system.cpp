@@ -118,7 +118,9 @@ std::filesystem::path AutostartPlugin::entry_path() const {
 
 std::string AutostartPlugin::entry_text() const {
   std::string exec = desktop_exec_quote(app_->executable_path());
-  for (const std::string& arg : args_) exec += " " + desktop_exec_quote(arg);
+  // Appended piece by piece: GCC 12 at -O3 takes `" " + desktop_exec_quote(arg)` for an overlapping copy, a false
+  // alarm.
+  for (const std::string& arg : args_) exec.append(" ").append(desktop_exec_quote(arg));
   std::string name = app_->context().package.product_name.empty() ? app_->config().identifier
                                                                    : app_->context().package.product_name;
   return "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + name + "\nExec=" + exec +

@@ -79,7 +79,8 @@ MeetingSnapshot caption_tracker_update(CaptionTracker& tracker, uint64_t call, i
     } else {
       slot = ++tracker.slot_counter;
     }
-    snapshot.entries.push_back(CaptionEntry{line.speaker, line.text, "w" + std::to_string(slot)});
+    // Appended, not `"w" + std::to_string(slot)`, which GCC 12 at -O3 takes for an overlapping copy (a false alarm).
+    snapshot.entries.push_back(CaptionEntry{line.speaker, line.text, std::string("w").append(std::to_string(slot))});
     next.push_back(TrackedCaption{std::move(line.speaker), std::move(line.text), slot});
   }
   tracker.tracked = std::move(next);

@@ -126,7 +126,12 @@ Expected<std::filesystem::path, std::error_code> move_aside(const std::filesyste
   for (int number = 1; number <= 1000; ++number) {
     std::filesystem::path kept = path;
     kept += suffix;
-    if (number > 1) kept += "." + std::to_string(number);
+    // Two appends, not `"." + std::to_string(number)`, which GCC 12 at -O3 takes for an overlapping copy (a false
+    // alarm).
+    if (number > 1) {
+      kept += ".";
+      kept += std::to_string(number);
+    }
     if (rename_no_replace(path, kept) == 0) return kept;
     if (errno != EEXIST) return unexpected(last_error());
   }

@@ -141,8 +141,10 @@ TEST(MatchTitleKeywords, FindsConsecutiveWordsInRuleOrder) {
   std::vector<std::string> many;
   std::string title;
   for (int i = 0; i < 60; ++i) {
-    many.push_back("w" + std::to_string(i));
-    title += "w" + std::to_string(i) + " ";
+    // Appended, not `"w" + std::to_string(i)`, which GCC 12 at -O3 takes for an overlapping copy (a false alarm).
+    const std::string word = std::string("w").append(std::to_string(i));
+    many.push_back(word);
+    title += word + " ";
   }
   auto labels = match_title_keywords(normalize_keywords(many), title);
   ASSERT_EQ(labels.size(), MAX_TITLE_KEYWORDS);
