@@ -149,7 +149,10 @@ std::vector<uint8_t> wav_bytes(std::span<const int16_t> pcm) {
   const uint32_t data_bytes = static_cast<uint32_t>(2 * pcm.size());
   std::vector<uint8_t> out;
   out.reserve(44 + data_bytes);
-  auto text = [&](const char (&tag)[5]) { out.insert(out.end(), tag, tag + 4); };
+  // Byte by byte: GCC 12 at -O3 takes a ranged insert into the reserved vector for an overflow, a false alarm.
+  auto text = [&](const char (&tag)[5]) {
+    for (size_t i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
+  };
   text("RIFF");
   append_le(out, 36 + data_bytes, 4);
   text("WAVE");
