@@ -169,9 +169,15 @@ class Receiver {
 
   Expected<T, RecvError> take(std::unique_lock<std::mutex>&) {
     if (state_->queue.empty()) return unexpected(RecvError::Disconnected);
+    // GCC 12 at -O3 follows the moves of a variant holding a reply sender along paths its index rules out, and
+    // warns that the sender's parts are read uninitialized: a false alarm.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     T value = std::move(state_->queue.front());
     state_->queue.pop_front();
     return value;
+#pragma GCC diagnostic pop
   }
   void close() {
     if (!state_) return;
