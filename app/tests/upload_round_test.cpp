@@ -373,14 +373,16 @@ TEST_F(UploadTest, WhatComesAfterABatchDependsOnItsAnswerNotOnTheBatchReadAhead)
     Batches batches;
     int64_t pending;
   } cases[] = {
-      {"413", {{"status", 413}}, {true, "server answered 413"}, {{0, 500}, {500, 500}}, 1'000},
+      // Outcomes that carry an error are written out in full: from braces alone GCC 12 at -O3 warns that the
+      // table's clean-up may read an optional it never set, a false alarm.
+      {"413", {{"status", 413}}, RoundOutcome{true, std::string("server answered 413")}, {{0, 500}, {500, 500}}, 1'000},
       {"401", {{"status", 401}}, {}, {{0, 500}, {500, 500}, {500, 500}, {1'000, 500}}, 0},
       {"results for half", nullptr, {}, {{0, 500}, {500, 500}, {750, 500}, {1'250, 250}}, 0},
       {"results for none", {{"status", 200}, {"body", {{"server_time", "x"}, {"results", json::Value::array()}}}},
        {}, {{0, 500}, {500, 500}}, 1'000},
       {"unreadable", {{"status", 200}, {"body", {{"results", json::Value::array()}}}},
-       {true, "unreadable answer"}, {{0, 500}, {500, 500}}, 1'000},
-      {"503", {{"status", 503}}, {true, "server answered 503"}, {{0, 500}, {500, 500}}, 1'000},
+       RoundOutcome{true, std::string("unreadable answer")}, {{0, 500}, {500, 500}}, 1'000},
+      {"503", {{"status", 503}}, RoundOutcome{true, std::string("server answered 503")}, {{0, 500}, {500, 500}}, 1'000},
   };
   for (const auto& c : cases) {
     {
