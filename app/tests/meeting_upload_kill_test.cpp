@@ -28,7 +28,8 @@ constexpr int kLinesPerOp = 7;
 const std::string kMeeting = "0190a5b0-0000-7000-8000-00000000abcd";
 
 std::string line_id(int run, int op, int line) {
-  char text[37];
+  // Room for any int in each field: an op past 0xfff widens its ids instead of cutting off their last digit.
+  char text[sizeof "0190a5b0-ffffffff-7ffffffff-8000-0000ffffffff"];
   std::snprintf(text, sizeof text, "0190a5b0-%04x-7%03x-8000-%012x", run, op, line);
   return text;
 }
