@@ -82,13 +82,22 @@ run: $(STAMP) web $(STAND_IN) $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target quv-desktop >$$log 2>&1 || { cat $$log; exit 1; }
 	@scripts/run-with-stand-in $(BUILD)/app/quv-desktop
 
-# The bench preset is the release build whose program can be pointed at the stand-in service.
+# The bench preset is the release build whose program can be pointed at the stand-in service. Its warnings are not
+# errors: the optimiser's analyses that only this build runs raise false alarms as inlining and the unity batches
+# change, and one must not stop the measurements. Their count is repeated after the benchmarks' long output instead,
+# so that none passes unseen.
+BENCH_LOG := build/bench-build.log
 bench: $(STAMP) web $(STAND_IN)
-	@cmake --preset bench >/dev/null && cmake --build build/bench -j $(JOBS)
+	@cmake --preset bench >/dev/null
+	@rm -f $(BENCH_LOG).failed; \
+	{ cmake --build build/bench -j $(JOBS) 2>&1 || touch $(BENCH_LOG).failed; } | tee $(BENCH_LOG); \
+	[ ! -e $(BENCH_LOG).failed ]
 	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] || continue; \
 	  case "$$b" in *webview) xvfb-run -a dbus-run-session -- "$$b" ;; */bench_idle|*/bench_start) bench/idle-desktop "$$b" ;; \
 	  *) "$$b" ;; esac; done; true
 	@cd web && QUV_WEB_BENCH=1 npx vitest run --project bench
+	@count=$$(grep -c "warning:" $(BENCH_LOG)); [ "$$count" -eq 0 ] || \
+	  echo "make bench: its build printed $$count compiler warnings, which the dev build never sees ($(BENCH_LOG))"
 
 # Every source compiled on its own, without the unity batches of the other builds: a file that compiles only beside
 # the files of its batch (a name or an include it takes from them) fails here. Not part of `make test`.
