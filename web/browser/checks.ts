@@ -774,14 +774,23 @@ export async function keyboardWalk(page: Page, limit = 250): Promise<KeyboardWal
       continue;
     }
     const clip = { x: left, y: top, width: right - left, height: bottom - top };
-    const ringed = await shot(clip, null);
-    const bare = await shot(clip, RING_OFF);
-    const unringed = await shot(clip, OWN_RING_OFF);
     const box = { left: stop.box.left - left, top: stop.box.top - top, right: stop.box.right - left, bottom: stop.box.bottom - top };
-    const { changed, gaps } = await compareShots(page, [ringed, bare, unringed], box, ringPx);
+    const look = async () => {
+      const ringed = await shot(clip, null);
+      const bare = await shot(clip, RING_OFF);
+      const unringed = await shot(clip, OWN_RING_OFF);
+      const { changed, gaps } = await compareShots(page, [ringed, bare, unringed], box, ringPx);
+      return { changed, off: Object.entries(gaps).filter(([, gap]) => Math.abs(gap - RING_GAP.PX) > RING_GAP.SLACK_PX) };
+    };
+    let { changed, off } = await look();
+    // A stop whose look was still settling between its shots (a label opening on focus, a row the focus scrolled in)
+    // is looked at once more after two frames: only what holds then is the page's.
+    if (off.length > 0) {
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      ({ changed, off } = await look());
+    }
     const ring = 2 * ringPx * (seenWidth + seenHeight);
     if (changed < ring / 2) walk.rings.push({ element: stop.name, detail: `its ring shows ${changed} of about ${Math.round(ring)} pixels` });
-    const off = Object.entries(gaps).filter(([, gap]) => Math.abs(gap - RING_GAP.PX) > RING_GAP.SLACK_PX);
     if (off.length > 0) {
       walk.ringGaps.push({ element: stop.name, detail: `its ring starts ${off.map(([side, gap]) => `${gap.toFixed(1)} px outside its ${side} edge`).join(", ")}; ${RING_GAP.PX} px is its place` });
     }
