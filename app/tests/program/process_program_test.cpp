@@ -339,14 +339,27 @@ TEST_F(ProcessProgramTest, TheProcessesItStartsHoldNoneOfItsSockets) {
       EXPECT_TRUE(refresh_open()) << "the call ended too early";
     }
 
+    // The web engine hands a new process the ends of its own connections to it, and keeps a copy of them until the
+    // process has started: a socket held by both for that moment is given, not leaked. One still shared once the
+    // engine has let go of what it handed over is.
     std::vector<Leak> leaks;
     std::set<std::string> names;
-    for (const auto& [pid, name] : descendants(program.pid())) {
-      names.insert(name);
-      for (const std::string& inode : sockets_of(pid)) {
-        if (own.contains(inode) || to_service.contains(inode)) leaks.push_back(Leak{name, inode});
+    const auto shared_now = [&] {
+      const std::set<std::string> held = sockets_of(program.pid());
+      const std::set<std::string> service_now = connections_to(program.pid(), port);
+      leaks.clear();
+      names.clear();
+      for (const auto& [pid, name] : descendants(program.pid())) {
+        names.insert(name);
+        for (const std::string& inode : sockets_of(pid)) {
+          if (held.contains(inode) || to_service.contains(inode) || service_now.contains(inode)) {
+            leaks.push_back(Leak{name, inode});
+          }
+        }
       }
-    }
+      return leaks.empty();
+    };
+    eventually(shared_now, milliseconds(5'000));
     EXPECT_THAT(names, ::testing::IsSupersetOf({"WebKitWebProces", "WebKitNetworkPr"}));
     EXPECT_THAT(leaks, ::testing::IsEmpty());
   }
