@@ -327,7 +327,7 @@ TEST_F(SignInTest, ARefusalReachesAMainWindowMadeAgainOnceItsPageListens) {
   std::shared_ptr<fw::headless::HeadlessWindow> made;
   for (int i = 0; i < 500 && !(made && made != gone); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    made = app.window("main");
+    made = app.backend->window("main");  // only looks: the fixture's window() would make one first and race the program
   }
   ASSERT_TRUE(made && made != gone);
   const auto refused = [&] {
