@@ -93,7 +93,7 @@ bench: $(STAMP) web $(STAND_IN)
 	{ cmake --build build/bench -j $(JOBS) 2>&1 || touch $(BENCH_LOG).failed; } | tee $(BENCH_LOG); \
 	[ ! -e $(BENCH_LOG).failed ]
 	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] || continue; \
-	  case "$$b" in *webview) xvfb-run -a dbus-run-session -- "$$b" ;; */bench_idle|*/bench_start) bench/idle-desktop "$$b" ;; \
+	  case "$$b" in *webview) scripts/with-private-display -- dbus-run-session -- "$$b" ;; */bench_idle|*/bench_start) bench/idle-desktop "$$b" ;; \
 	  *) "$$b" ;; esac; done; true
 	@cd web && QUV_WEB_BENCH=1 npx vitest run --project bench
 	@count=$$(grep -c "warning:" $(BENCH_LOG)); [ "$$count" -eq 0 ] || \

@@ -7,7 +7,7 @@
 // round by round, so both see the same load of the machine; the figures are medians of the rounds. PSS divides a
 // shared page among every process of the machine that maps it, so the absolute figures move with whatever else
 // runs (other web engines above all); the ratios are the figures to read.
-// Needs a display: `xvfb-run -a dbus-run-session -- build/bench/bench/bench_webview`.
+// Needs a display: `scripts/with-private-display -- dbus-run-session -- build/bench/bench/bench_webview`.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

@@ -1,7 +1,8 @@
 // Running the real program as a user starts it: its own home and XDG directories, the session bus and X display of
-// the test (xvfb-run and dbus-run-session around the test program), and the stand-in service as its service. What
-// the test sees is what a desktop sees: the program's windows on the X display, its tray item registered with a
-// StatusNotifierWatcher of the test's own and the menu that item exports, its output, exit code and files.
+// the test (with-private-display and dbus-run-session around the test program), and the stand-in service as its
+// service. What the test sees is what a desktop sees: the program's windows on the X display, its tray item
+// registered with a StatusNotifierWatcher of the test's own and the menu that item exports, its output, exit code and
+// files.
 #pragma once
 
 #include <gio/gio.h>
