@@ -54,7 +54,8 @@ describe("the tray's first opening", () => {
 
       release();
       await day.page.locator('.tray__now[data-tint="area"]').waitFor();
-      expect(await day.page.locator(".tray__placeholder").count()).toBe(0);
+      // The day's line can come a moment after what runs: each waits for its own answer.
+      await expect.poll(() => day.page.locator(".tray__placeholder").count()).toBe(0);
       // What runs, the actions and the day's line stay where the first look put them; what comes below them is new.
       expect(await layout()).toEqual(first);
       expect(day.errors).toEqual([]);
