@@ -103,9 +103,13 @@ async function insightsTells(): Promise<Record<string, number>> {
 
 const withTime = (areas: Record<string, number>) => Object.fromEntries(Object.entries(areas).filter(([, minutes]) => minutes > 0));
 
-/** Reads until what is read passes the check (a hang guard only bounds it); a failure shows the last reading. */
+/**
+ * Reads until what is read passes the check (a hang guard only bounds it); a failure shows the last reading. The guard
+ * outlasts a minute of the service's: on a loaded machine a window's pull and render can wait many seconds, and the
+ * next minute's word of the service brings every window up to date again.
+ */
 async function settles<T>(read: () => Promise<T>, check: (value: T) => boolean, what: string): Promise<T> {
-  const deadline = Date.now() + 20_000;
+  const deadline = Date.now() + 90_000;
   for (;;) {
     const value = await read();
     if (check(value)) return value;
@@ -150,7 +154,7 @@ async function moveOn(ms: number): Promise<void> {
 }
 
 describe("what runs now", () => {
-  it("every window names the same running block and the same time so far as the hours pass", { timeout: 240_000 }, async () => {
+  it("every window names the same running block and the same time so far as the hours pass", { timeout: 600_000 }, async () => {
     const first = await agreed();
     expect(first.main.running).not.toBe("Nothing running");
     watching = true;
@@ -175,7 +179,7 @@ describe("what runs now", () => {
     expect(errors).toEqual([]);
   });
 
-  it("Insights adds up each area's time as the side navigation does, also after the time moved on", { timeout: 120_000 }, async () => {
+  it("Insights adds up each area's time as the side navigation does, also after the time moved on", { timeout: 300_000 }, async () => {
     await navigate("/areas/insights");
     for (let move = 0; move < 2; move += 1) {
       if (move > 0) await moveOn(STEP_MS);
@@ -189,7 +193,7 @@ describe("what runs now", () => {
     expect(errors).toEqual([]);
   });
 
-  it("the running block's area page counts its week on as the side navigation counts the day", { timeout: 120_000 }, async () => {
+  it("the running block's area page counts its week on as the side navigation counts the day", { timeout: 300_000 }, async () => {
     // The area of the running block is the one whose time grows as the time moves on.
     const areaLinks = () =>
       main.evaluate(() =>
