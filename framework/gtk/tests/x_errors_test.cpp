@@ -48,6 +48,12 @@ TEST(XErrors, AnUnexpectedErrorIsLoggedOncePerKindAndAWindowThatWentAwayIsNot) {
   const auto unknown_atom_name = [&] {
     if (char* name = XGetAtomName(x, 0x7FFFFFF)) XFree(name);
   };
+  // The same error, taken by a trap of the toolkit's own, as its calls that expect errors take them.
+  const auto unknown_atom_name_trapped = [&] {
+    gdk_x11_display_error_trap_push(display);
+    unknown_atom_name();
+    gdk_x11_display_error_trap_pop_ignored(display);
+  };
   const auto bad_depth_pixmap = [&] { (void)XCreatePixmap(x, root, 8, 8, 7); };
   // A request for a window another program destroyed: the display answers BadWindow.
   const auto map_gone_window = [&] {
@@ -61,21 +67,13 @@ TEST(XErrors, AnUnexpectedErrorIsLoggedOncePerKindAndAWindowThatWentAwayIsNot) {
     std::function<void()> requests;
     std::vector<std::string> expected;  // the error's and the request's names each line holds
   } steps[] = {
-      {"an error the toolkit's own trap takes",
-       [&] {
-         gdk_x11_display_error_trap_push(display);
-         unknown_atom_name();
-         gdk_x11_display_error_trap_pop_ignored(display);
-       },
-       {}},
+      {"an error the toolkit's own trap takes", unknown_atom_name_trapped, {}},
       {"a pixmap of a depth the display lacks", bad_depth_pixmap, {"BadValue", "X_CreatePixmap (53)"}},
       {"the same again", bad_depth_pixmap, {}},
       {"a window that went away, then an error the toolkit's own trap takes, in one turn",
        [&] {
          map_gone_window();
-         gdk_x11_display_error_trap_push(display);
-         unknown_atom_name();
-         gdk_x11_display_error_trap_pop_ignored(display);
+         unknown_atom_name_trapped();
        },
        {}},
       {"the trapped kind, with no trap", unknown_atom_name, {"BadAtom", "X_GetAtomName (17)"}},
