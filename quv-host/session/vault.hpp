@@ -44,8 +44,9 @@ class MemoryVault final : public SessionVault {
 std::string session_user_name(std::string_view service_host);
 
 // The Secret Service entry of the session for this service host, or nothing, without waiting, when the bus offers
-// no Secret Service, and nothing when the one it offers does not answer within `timeout_ms`. Each later operation is bounded by the same time-out, so a locked or hung keyring cannot hold the
-// session store for longer; a time-out counts as a failure of that operation.
+// no Secret Service, and nothing when the one it offers does not answer within `timeout_ms`. Each later operation is
+// bounded by the same time-out, so a locked or hung keyring cannot hold the session store for longer; a time-out
+// counts as a failure of that operation.
 std::shared_ptr<SessionVault> open_secret_service_vault(std::string_view service_host, int timeout_ms = 10'000);
 
 // The Secret Service entry, or, when that cannot be opened, a MemoryVault after the warning "the keychain can't be
