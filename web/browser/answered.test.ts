@@ -5,7 +5,7 @@ import path from "node:path";
 import { describe, expect, it } from "vitest";
 import type { Locator } from "playwright-core";
 import { pageChecks, type Offender } from "./checks.ts";
-import { shotsDir, visit, seededDayForFile } from "./harness.ts";
+import { navigateMain, shotsDir, visit, seededDayForFile } from "./harness.ts";
 
 // After the fake host's script and before the page's own, so the answers are in place before any screen asks.
 const day = seededDayForFile((page) => page.addInitScript(answerInPage));
@@ -28,8 +28,7 @@ function answerInPage() {
   }));
 }
 
-const navigate = (to: string) =>
-  day.page.evaluate((target) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path: target }), to);
+const navigate = (to: string) => navigateMain(day.page, to);
 const settled = () => day.page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => {}))));
 /** Scrolls what holds the element to its end, so the element stands clear of the now bar at the window's foot. */
 async function toEnd(element: Locator) {

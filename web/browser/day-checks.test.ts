@@ -3,7 +3,7 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { dayPieces, focusRings, type Offender } from "./checks.ts";
-import { seededDayForFile, visit } from "./harness.ts";
+import { navigateMain, seededDayForFile, visit } from "./harness.ts";
 
 const day = seededDayForFile();
 
@@ -12,7 +12,7 @@ async function openTimeline(page: Page) {
   await page.setViewportSize({ width: 1100, height: 720 });
   await visit(page, day.origin, { scenario: { label: "main", service: { seed: "day" } }, path: "/" });
   await page.locator(".tl-desk__item .tl-piece").first().waitFor();
-  await page.evaluate((path) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path }), "/timeline");
+  await navigateMain(page, "/timeline");
   await page.locator(".tl-piece__item .tl-piece").first().waitFor();
   await page.evaluate(() => document.fonts.ready);
 }

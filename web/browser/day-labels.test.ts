@@ -5,7 +5,7 @@
 import path from "node:path";
 import { describe, expect, it } from "vitest";
 import type { Locator } from "playwright-core";
-import { shotsDir, visit, seededDayForFile } from "./harness.ts";
+import { navigateMain, shotsDir, visit, seededDayForFile } from "./harness.ts";
 
 const day = seededDayForFile();
 
@@ -25,7 +25,7 @@ describe("a day view's label that does not show whole", () => {
     await day.page.setViewportSize({ width: 1100, height: 720 });
     await visit(day.page, day.origin, { scenario: { label: "main", service: { seed: "day" } }, path: "/" });
     await day.page.locator(".tl-desk__item .tl-piece__label").first().waitFor();
-    if (route) await day.page.evaluate((path) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path }), route);
+    if (route) await navigateMain(day.page, route);
     await day.page.locator(`${selector} .tl-piece__label`).first().waitFor();
     const pieces = await day.page.locator(selector).filter({ has: day.page.locator(".tl-piece__label") }).all();
     const cut: Locator[] = [];
@@ -50,7 +50,7 @@ describe("a day view's label that does not show whole", () => {
     await day.page.setViewportSize({ width: 1100, height: 720 });
     await visit(day.page, day.origin, { scenario: { label: "main", service: { seed: "day" } }, path: "/" });
     await day.page.locator(".tl-desk__item .tl-piece__label").first().waitFor();
-    await day.page.evaluate((path) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path }), "/timeline");
+    await navigateMain(day.page, "/timeline");
     await day.page.locator(".tl-piece__item .tl-piece").first().waitFor();
     const bare = await day.page.locator(".tl-piece__item:not(:has(.tl-flag)) > .tl-piece--bare").all();
     // The seeded day has short pieces that find no place for a flag.
@@ -81,7 +81,7 @@ describe("a day view's label that opens", () => {
     await day.page.setViewportSize({ width: 1100, height: 720 });
     await visit(day.page, day.origin, { scenario: { label: "main", service: { seed: "day" } }, path: "/" });
     await day.page.locator(".tl-desk__item .tl-piece__label").first().waitFor();
-    if (route) await day.page.evaluate((path) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path }), route);
+    if (route) await navigateMain(day.page, route);
     await day.page.locator(`${item} .tl-piece`).first().waitFor();
     await day.page.evaluate(() => document.fonts.ready);
     // The first piece in sight (nothing over its middle) whose label opens under the pointer, whole in sight once open

@@ -6,7 +6,7 @@ import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { uuid, v7 } from "../src/testing/fixtures/records.ts";
 import { overflow, type Offender } from "./checks.ts";
-import { shotsDir as shots, visit, seededDayForFile, type Scenario } from "./harness.ts";
+import { navigateMain, shotsDir as shots, visit, seededDayForFile, type Scenario } from "./harness.ts";
 import { SEEDED_NOW } from "../src/testing/seeded-day.ts";
 
 const day = seededDayForFile();
@@ -103,7 +103,7 @@ async function scriptService() {
 }
 
 async function navigate(to: string) {
-  await day.page.evaluate((path) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path }), to);
+  await navigateMain(day.page, to);
 }
 
 async function settle(ready: string) {

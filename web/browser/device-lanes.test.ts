@@ -7,7 +7,7 @@ import path from "node:path";
 import type { Locator } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { NEW_EMAIL } from "../src/testing/fake-service/seed/index.ts";
-import { motionDone, shotsDir, standInForFile, visit } from "./harness.ts";
+import { motionDone, navigateMain, shotsDir, standInForFile, visit } from "./harness.ts";
 
 const MINUTE_MS = 60_000;
 
@@ -24,7 +24,7 @@ async function openDay(width: number, scheme: Scheme) {
   await visit(fresh.page, fresh.origin, { scenario: { label: "main", visible: true, standIn, stores }, colorScheme: scheme });
   await fresh.page.locator('[data-screen="today"]').first().waitFor();
   // The main window opens at Today; the desktop moves it to the day, as "See the whole day" does.
-  await fresh.page.evaluate(() => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path: "/timeline" }));
+  await navigateMain(fresh.page, "/timeline");
 }
 
 /** The day's Laptop lane: beside the others on a wide page, chosen with the lane switch on a narrow one. */

@@ -210,6 +210,11 @@ export async function openSeededDay(pageDir: string, fakeHostScript: string): Pr
   }
 }
 
+/** Moves the main window's page to `path`, as the desktop does when it opens the main window at a path. */
+export function navigateMain(page: Page, path: string): Promise<void> {
+  return page.evaluate((to) => (window as unknown as { __QUV_FAKE__: { emitTo(label: string, event: string, payload: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path: to }), path);
+}
+
 /** The stand-in's account in a main window a test file's tests share, and what its page reported as errors. */
 export interface StandInFile {
   readonly page: Page;

@@ -1,6 +1,7 @@
 // Moving the main window through its routes as the desktop does, and reading its JavaScript heap, for the page's
 // benchmarks.
 import type { CDPSession, Page } from "playwright-core";
+import { navigateMain } from "./harness.ts";
 import type { DeskSession } from "./stand-in.ts";
 
 /** Every main route, from Today round to Today. */
@@ -26,7 +27,7 @@ export async function showRoute(page: Page, desk: DeskSession, route: string): P
     for (const heading of Array.from(document.querySelectorAll("h1"))) heading.setAttribute("data-shown-before", "");
     return (document.querySelector("#main") ?? document.body).textContent ?? "";
   });
-  await page.evaluate((to) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path: to }), route);
+  await navigateMain(page, route);
   await page.waitForFunction(
     (text) => document.querySelector("h1:not([data-shown-before])") !== null || ((document.querySelector("#main") ?? document.body).textContent ?? "") !== text,
     before,

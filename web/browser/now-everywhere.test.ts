@@ -8,7 +8,7 @@ import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import { TIMING } from "../src/lib/timing.ts";
 import { DEMO_EMAIL } from "../src/testing/fake-service/seed/index.ts";
-import { collectErrors, launchChromium, preparePageIn, servePage, shotsDir, visit } from "./harness.ts";
+import { collectErrors, launchChromium, navigateMain, preparePageIn, servePage, shotsDir, visit } from "./harness.ts";
 import { bindStandIn, relayLive, startStandIn, type DeskSession, type LiveRelay, type StandIn } from "./stand-in.ts";
 
 const MINUTE_MS = 60_000;
@@ -135,8 +135,7 @@ const agreed = () =>
   );
 
 /** Opens a path in the main window, as the desktop does. */
-const navigate = (to: string) =>
-  main.evaluate((path) => (window as unknown as { __QUV_FAKE__: { emitTo(label: string, event: string, payload: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path }), to);
+const navigate = (to: string) => navigateMain(main, to);
 
 type Logged = { requests: { status: number | string | null }[]; last_seq: number };
 

@@ -6,7 +6,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { DEMO_EMAIL } from "../src/testing/fake-service/seed/index.ts";
 import { covered, keyboardWalk, ringGaps, type Offender } from "./checks.ts";
-import { motionDone, standInForFile, visit } from "./harness.ts";
+import { motionDone, navigateMain, standInForFile, visit } from "./harness.ts";
 
 // The walk's hour of the demo day: a morning lived, a block running, plans still to come.
 const demo = standInForFile(DEMO_EMAIL, "14:30");
@@ -17,8 +17,7 @@ const sizes = [
   { width: 1280, height: 800 },
 ];
 
-const navigate = (path: string) =>
-  demo.page.evaluate((to) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path: to }), path);
+const navigate = (path: string) => navigateMain(demo.page, path);
 
 /** The main window at this size, at Today or moved on to `route` as the desktop moves it, its answers in. */
 async function show(size: (typeof sizes)[number], route: "/today" | "/timeline") {

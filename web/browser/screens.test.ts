@@ -17,7 +17,7 @@ import { afterAll, beforeAll, describe, expect, inject, it, onTestFinished } fro
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { DEMO_EMAIL, NEW_EMAIL } from "../src/testing/fake-service/seed/index.ts";
 import { dayPieces, fontSizes, frame, framePlaces, keyboardWalk, overlaps, pageChecks, quietIndent, shortened, type Frame, type Offender } from "./checks.ts";
-import { collectErrors, launchChromium, motionDone, preparePageIn, servePage, shotsDir as shots, visit, type Scenario } from "./harness.ts";
+import { collectErrors, launchChromium, motionDone, navigateMain, preparePageIn, servePage, shotsDir as shots, visit, type Scenario } from "./harness.ts";
 import { bindStandIn, relayLive, startStandIn, type DeskSession, type LiveRelay, type StandIn } from "./stand-in.ts";
 import { SEEDED_NOW } from "../src/testing/seeded-day.ts";
 
@@ -316,10 +316,6 @@ const endlessMotion = (at: Page): Promise<Offender[]> =>
       }),
   );
 
-/** Moves the main window to an address as the desktop does. */
-const navigate = (at: Page, address: string) =>
-  at.evaluate((to) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path: to }), address);
-
 const busy = '[aria-busy="true"], .skeleton, .pv-skeleton';
 const openPane = '.split[data-open="true"] > .split__detail';
 /** A screen's whole "nothing yet" state: the kit's empty state, or a screen's own (its class ends in "-empty"). */
@@ -372,7 +368,7 @@ async function show(at: Page, session: DeskSession, route: Route, address: strin
     for (const heading of Array.from(document.querySelectorAll("h1"))) heading.setAttribute("data-shown-before", "");
     return (document.querySelector("#main") ?? document.body).textContent ?? "";
   });
-  await navigate(at, address);
+  await navigateMain(at, address);
   const changed = () =>
     at.waitForFunction(
       (text) =>

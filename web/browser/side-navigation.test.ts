@@ -6,7 +6,7 @@
 import path from "node:path";
 import { beforeAll, describe, expect, it } from "vitest";
 import { DEMO_EMAIL } from "../src/testing/fake-service/seed/index.ts";
-import { motionDone, shotsDir, standInForFile, visit } from "./harness.ts";
+import { motionDone, navigateMain, shotsDir, standInForFile, visit } from "./harness.ts";
 
 /** A name the now card cut at one line in the program's window. */
 const LONG_NAME = "Candidate interviews recap";
@@ -47,7 +47,7 @@ async function openAt(width: number, height: number, scheme: Scheme, to: string)
   const stores = { "ui-prefs.json": { "quv.prefs.look": "classic", "quv.prefs.theme": scheme } };
   await visit(page, demo.origin, { scenario: { label: "main", visible: true, standIn, stores }, colorScheme: scheme });
   await page.locator('[data-screen="today"]').first().waitFor();
-  await page.evaluate((path) => (window as unknown as { __QUV_FAKE__: { emitTo(l: string, e: string, p: unknown): void } }).__QUV_FAKE__.emitTo("main", "navigate", { path }), to);
+  await navigateMain(page, to);
 }
 
 /** The entries' scrolling box: the edges it says cut entries off, whether it fades them there, whether it scrolls. */
